@@ -1,0 +1,35 @@
+#pragma once
+// The command table's single entry point. The desktop shell and tunova-cli both
+// dispatch through it, so the page and the tools see exactly the same commands,
+// argument errors and records.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tunova::bridge {
+
+// Progress of a running folder scan: files looked at so far and audio tracks
+// found so far. Only "scan_directory_native" reports it; the callback may be
+// called from any thread, at any rate, and must be cheap.
+struct ScanProgress {
+    std::uint64_t filesSeen = 0;
+    std::uint64_t tracksFound = 0;
+};
+using ProgressFn = std::function<void(const ScanProgress&)>;
+
+// The result of one invocation: on success `text` is the JSON result, on
+// failure it is the single error string the page's promise rejects with.
+struct Outcome {
+    bool ok = false;
+    std::string text;
+};
+
+// Looks `command` up, decodes `argsJson` (a JSON object of named arguments),
+// runs the command and serialises its result. Never throws: error results and
+// stray exceptions both come back as an Outcome with ok == false.
+Outcome dispatch(std::string_view command, std::string_view argsJson,
+                 const ProgressFn& progress = {}) noexcept;
+
+}  // namespace tunova::bridge

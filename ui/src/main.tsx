@@ -1,0 +1,13 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import './index.css';
+
+function FirstScreen() {
+  return <main className="p-8 text-lg">Tunova Desktop</main>;
+}
+
+createRoot(document.getElementById('root')!).render(
+  <StrictMode>
+    <FirstScreen />
+  </StrictMode>,
+);
