@@ -1,0 +1,85 @@
+// An in-memory stand-in for the desktop host, for page tests. Commands are
+// answered by handlers the test registers; events are emitted by the test.
+import type { CommandName, HostApi, HostEventName, HostEvents } from './types';
+
+type Handler = (args: Record<string, unknown>) => unknown;
+
+export interface FakeHost extends HostApi {
+  /** Registers the answer of a command; a thrown string becomes the rejection. */
+  handle(command: CommandName, handler: Handler): void;
+  /** Delivers an event to every listener, as the host would. */
+  emit<E extends HostEventName>(event: E, payload: HostEvents[E]): void;
+  /** Every invocation so far, in order. */
+  readonly calls: { command: CommandName; args: Record<string, unknown> }[];
+  /** What the dialogs answer next (null = cancelled). */
+  dialogAnswers: { folder: string | null; open: string | null; save: string | null };
+  readonly messages: string[];
+  readonly windowRequests: unknown[];
+}
+
+export function createFakeHost(): FakeHost {
+  const handlers = new Map<CommandName, Handler>();
+  const listeners = new Map<HostEventName, Set<(payload: never) => void>>();
+  const calls: FakeHost['calls'] = [];
+  const messages: string[] = [];
+  const windowRequests: unknown[] = [];
+
+  const host: FakeHost = {
+    calls,
+    messages,
+    windowRequests,
+    dialogAnswers: { folder: null, open: null, save: null },
+    handle(command, handler) {
+      handlers.set(command, handler);
+    },
+    emit(event, payload) {
+      for (const listener of [...(listeners.get(event) ?? [])]) {
+        (listener as (p: typeof payload) => void)(payload);
+      }
+    },
+    async invoke<T>(command: CommandName, args: Record<string, unknown>): Promise<T> {
+      calls.push({ command, args });
+      const handler = handlers.get(command);
+      if (!handler) throw `unknown command ${command}`;
+      try {
+        return (await handler(args)) as T;
+      } catch (error) {
+        throw typeof error === 'string' ? error : String(error);
+      }
+    },
+    listen(event, handler) {
+      let set = listeners.get(event);
+      if (!set) listeners.set(event, (set = new Set()));
+      const entry = handler as (payload: never) => void;
+      set.add(entry);
+      return () => {
+        set.delete(entry);
+      };
+    },
+    async openFolderDialog() {
+      return host.dialogAnswers.folder;
+    },
+    async openFileDialog() {
+      return host.dialogAnswers.open;
+    },
+    async saveFileDialog() {
+      return host.dialogAnswers.save;
+    },
+    async message(text) {
+      messages.push(text);
+    },
+    async setWindowSize(width, height) {
+      windowRequests.push({ size: [width, height] });
+    },
+    async setAlwaysOnTop(onTop) {
+      windowRequests.push({ alwaysOnTop: onTop });
+    },
+    fileUrl(path) {
+      return `tunova://app/file${path.split('/').map(encodeURIComponent).join('/')}`;
+    },
+    mediaUrl(path) {
+      return host.fileUrl(path);
+    },
+  };
+  return host;
+}

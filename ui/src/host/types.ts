@@ -1,0 +1,72 @@
+// The page's view of the desktop host. Components never talk to the host
+// directly: they go through `ui/src/bridge` (typed commands) or this interface,
+// so tests can swap in `createFakeHost()` from `./fake`.
+
+/** The eight host commands. */
+export type CommandName =
+  | 'scan_directory_native'
+  | 'parse_metadata_native'
+  | 'write_mp3_tags'
+  | 'read_lrc_file'
+  | 'read_text_file'
+  | 'write_text_file'
+  | 'show_item_in_folder'
+  | 'open_external_url';
+
+/** Events the host sends to the page, with their payloads. */
+export interface HostEvents {
+  'media-action': 'play-pause' | 'next' | 'prev';
+  'scan-progress': { filesSeen: number; tracksFound: number };
+  /** Full paths of files and folders dropped on the window. */
+  'files-dropped': string[];
+}
+export type HostEventName = keyof HostEvents;
+
+export interface DialogFilter {
+  name: string;
+  extensions: string[];
+}
+
+export interface OpenDialogOptions {
+  title?: string;
+  defaultPath?: string;
+  filters?: DialogFilter[];
+}
+
+export interface SaveDialogOptions extends OpenDialogOptions {
+  /** Suggested file name, shown in the name field. */
+  suggestedName?: string;
+}
+
+export interface MessageOptions {
+  title?: string;
+  kind?: 'info' | 'warning' | 'error';
+}
+
+export interface HostApi {
+  /**
+   * Runs a host command. Resolves with the parsed JSON result; rejects with the
+   * error text itself (a string, never an Error object).
+   */
+  invoke<T = unknown>(command: CommandName, args: Record<string, unknown>): Promise<T>;
+  /** Subscribes to a host event; the returned function unsubscribes. */
+  listen<E extends HostEventName>(event: E, handler: (payload: HostEvents[E]) => void): () => void;
+  /** Folder picker; resolves with the chosen absolute path or null when cancelled. */
+  openFolderDialog(options?: OpenDialogOptions): Promise<string | null>;
+  /** Single-file picker; resolves with the chosen absolute path or null. */
+  openFileDialog(options?: OpenDialogOptions): Promise<string | null>;
+  /** Save dialog; resolves with the chosen absolute path or null. */
+  saveFileDialog(options?: SaveDialogOptions): Promise<string | null>;
+  /** Native message box; resolves when it is shown (it never holds up the page). */
+  message(text: string, options?: MessageOptions): Promise<void>;
+  /** Mini-player window requests; every other window change is refused by the host. */
+  setWindowSize(width: number, height: number): Promise<void>;
+  setAlwaysOnTop(onTop: boolean): Promise<void>;
+  /** Address under which the host serves the local file at `path` byte for byte. */
+  fileUrl(path: string): string;
+  /**
+   * Address a media element should play for `path`: `fileUrl(path)`, or the
+   * host's on-the-fly PCM decoding of an Ogg file where the engine cannot play Ogg.
+   */
+  mediaUrl(path: string): string;
+}
