@@ -1,0 +1,132 @@
+import { describe, expect, it } from 'vitest';
+import {
+  countTracks,
+  filterTreeByDuration,
+  folderFromScan,
+  getAllTracksFromNode,
+  nameFromFileName,
+  updateTrackInTree,
+  type Folder,
+  type ScannedFolder,
+  type Track,
+} from './model';
+
+function track(id: string, duration = 60, extra: Partial<Track> = {}): Track {
+  return { id, name: id, artist: 'Unknown Artist', album: 'Unknown Album', duration, size: 1, path: id, ...extra };
+}
+
+function folder(name: string, tracks: Track[], subfolders: Folder[] = []): Folder {
+  return { name, path: `/m/${name}`, tracks, subfolders };
+}
+
+const ids = (tracks: Track[]) => tracks.map((t) => t.id);
+
+describe('getAllTracksFromNode', () => {
+  it('lists a folder’s own tracks first, then each subtree whole, depth first', () => {
+    const root = folder('root', [track('a'), track('b')], [
+      folder('X', [track('x1'), track('x2')], [folder('X1', [track('xx')])]),
+      folder('Y', [track('y1')]),
+    ]);
+    expect(ids(getAllTracksFromNode(root))).toEqual(['a', 'b', 'x1', 'x2', 'xx', 'y1']);
+    expect(countTracks(root)).toBe(6);
+  });
+
+  it('gives an empty list for an empty folder', () => {
+    expect(getAllTracksFromNode(folder('e', []))).toEqual([]);
+  });
+});
+
+describe('filterTreeByDuration', () => {
+  const cases: { label: string; duration: number; threshold: number; kept: boolean }[] = [
+    { label: 'unknown length is always kept', duration: 0, threshold: 120, kept: true },
+    { label: 'exactly at the threshold is kept', duration: 30, threshold: 30, kept: true },
+    { label: 'just under the threshold is hidden', duration: 29.99, threshold: 30, kept: false },
+    { label: 'well above is kept', duration: 240.5, threshold: 30, kept: true },
+    { label: 'a higher threshold hides it', duration: 100, threshold: 105, kept: false },
+  ];
+  it.each(cases)('$label', ({ duration, threshold, kept }) => {
+    const root = folder('root', [track('t', duration)]);
+    expect(ids(getAllTracksFromNode(filterTreeByDuration(root, true, threshold)))).toEqual(kept ? ['t'] : []);
+  });
+
+  it('returns the very same folder when the filter is off', () => {
+    const root = folder('root', [track('short', 3)]);
+    expect(filterTreeByDuration(root, false, 30)).toBe(root);
+  });
+
+  it('drops folders left empty, also their parents, but always keeps the root', () => {
+    const root = folder('root', [track('short', 5)], [
+      folder('Parent', [], [folder('OnlyShort', [track('s1', 10), track('s2', 2)])]),
+      folder('Mixed', [track('long', 200), track('tiny', 1)]),
+    ]);
+    const filtered = filterTreeByDuration(root, true, 30);
+    expect(filtered.name).toBe('root');
+    expect(filtered.subfolders.map((f) => f.name)).toEqual(['Mixed']);
+    expect(ids(getAllTracksFromNode(filtered))).toEqual(['long']);
+    // The unfiltered tree is untouched, so turning the filter off shows it all again.
+    expect(getAllTracksFromNode(root)).toHaveLength(5);
+  });
+
+  it('keeps an empty root when every track is too short', () => {
+    const root = folder('root', [track('a', 1)], [folder('S', [track('b', 2)])]);
+    const filtered = filterTreeByDuration(root, true, 30);
+    expect(filtered).toMatchObject({ name: 'root', path: '/m/root', tracks: [], subfolders: [] });
+  });
+});
+
+describe('updateTrackInTree', () => {
+  it('replaces every copy of the id, shares unchanged tracks and builds new folders', () => {
+    const same = track('same');
+    const sub = folder('S', [track('dup'), same]);
+    const root = folder('root', [track('dup')], [sub]);
+    const next = updateTrackInTree(root, 'dup', { name: 'New', coverUrl: 'data:x' });
+    expect(next).not.toBe(root);
+    expect(next.subfolders[0]).not.toBe(sub);
+    expect(next.subfolders[0].tracks[1]).toBe(same);
+    expect(getAllTracksFromNode(next).filter((t) => t.id === 'dup').map((t) => t.name)).toEqual(['New', 'New']);
+    // The old tree still reads as it was.
+    expect(root.tracks[0].name).toBe('dup');
+  });
+
+  it('lays a field named without a value over the track too', () => {
+    const root = folder('root', [track('t', 60, { lyrics: 'la' })]);
+    const next = updateTrackInTree(root, 't', { lyrics: undefined });
+    expect('lyrics' in next.tracks[0]).toBe(true);
+    expect(next.tracks[0].lyrics).toBeUndefined();
+  });
+
+  it('returns a new but equal tree when no track matches', () => {
+    const root = folder('root', [track('a')], [folder('S', [track('b')])]);
+    const next = updateTrackInTree(root, 'nope', { name: 'x' });
+    expect(next).not.toBe(root);
+    expect(next).toEqual(root);
+  });
+});
+
+describe('nameFromFileName', () => {
+  it.each([
+    ['a-b_c.d.flac', 'a b c.d'],
+    ['no dot here', 'no dot here'],
+    ['.mp3', ''],
+    ['Artist - Title.mp3', 'Artist   Title'],
+    ['trailing.', 'trailing.'],
+    ['dir.v2/file', 'dir.v2/file'],
+    ['שיר_יפה.MP3', 'שיר יפה'],
+  ])('%j becomes %j', (input, expected) => {
+    expect(nameFromFileName(input)).toBe(expected);
+  });
+});
+
+describe('folderFromScan', () => {
+  it('reads a length the scanner could not express as unknown', () => {
+    const scanned: ScannedFolder = {
+      name: 'root',
+      path: '/m',
+      subfolders: [{ name: 'S', path: '/m/S', subfolders: [], tracks: [{ id: '/m/S/a.mp3', name: 'a', artist: 'Unknown Artist', album: 'Unknown Album', duration: null, size: 3, coverUrl: null, lyrics: null, path: '/m/S/a.mp3', metadataLoaded: false }] }],
+      tracks: [],
+    };
+    const root = folderFromScan(scanned);
+    expect(root.subfolders[0].tracks[0].duration).toBe(0);
+    expect(ids(getAllTracksFromNode(filterTreeByDuration(root, true, 30)))).toEqual(['/m/S/a.mp3']);
+  });
+});

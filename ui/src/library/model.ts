@@ -1,0 +1,147 @@
+// The page's records of the music library and the pure operations on them.
+// The tree arrives whole from the folder scan and is never edited in place:
+// every change builds new records along the way and shares what did not change.
+
+/** The page's handle to the bytes of a dropped file. */
+export type TrackFile = Blob;
+
+/** One playable item, wherever it is held (tree, queues, files). */
+export interface Track {
+  id: string;
+  name: string;
+  artist: string;
+  album: string;
+  /** Seconds, fractional; 0 means unknown. */
+  duration: number;
+  /** Bytes. */
+  size: number;
+  path: string;
+  coverUrl?: string | null;
+  lyrics?: string | null;
+  metadataLoaded?: boolean;
+  file?: TrackFile;
+}
+
+/** One directory of the library tree. */
+export interface Folder {
+  name: string;
+  path: string;
+  subfolders: Folder[];
+  tracks: Track[];
+}
+
+/** A track as the folder scan returns it. */
+export interface ScannedTrack {
+  id: string;
+  name: string;
+  artist: string;
+  album: string;
+  /** Null when the length read from the file was not a finite number. */
+  duration: number | null;
+  size: number;
+  coverUrl: null;
+  lyrics: null;
+  path: string;
+  metadataLoaded: boolean;
+}
+
+/** A folder as the folder scan returns it. */
+export interface ScannedFolder {
+  name: string;
+  path: string;
+  subfolders: ScannedFolder[];
+  tracks: ScannedTrack[];
+}
+
+export const UNKNOWN_ARTIST = 'Unknown Artist';
+export const UNKNOWN_ALBUM = 'Unknown Album';
+
+/** Default minimum-duration filter: on, 30 seconds. */
+export const DEFAULT_EXCLUSION_ENABLED = true;
+export const DEFAULT_EXCLUSION_THRESHOLD = 30;
+
+/**
+ * Takes the scanned tree as the library tree. A length the scanner could not
+ * express (null) counts as unknown (0), so such a track is never filtered out
+ * as "too short". The freshly parsed tree belongs to nobody else yet, so it is
+ * adjusted where it lies instead of being copied.
+ */
+export function folderFromScan(scanned: ScannedFolder): Folder {
+  const stack: ScannedFolder[] = [scanned];
+  while (stack.length > 0) {
+    const folder = stack.pop()!;
+    for (const track of folder.tracks) {
+      if (typeof track.duration !== 'number' || !Number.isFinite(track.duration)) track.duration = 0;
+    }
+    for (const sub of folder.subfolders) stack.push(sub);
+  }
+  return scanned as unknown as Folder;
+}
+
+/**
+ * All tracks under a folder: its own tracks in order, then each subfolder's
+ * in turn, depth first.
+ */
+export function getAllTracksFromNode(folder: Folder): Track[] {
+  const out: Track[] = [];
+  const walk = (node: Folder): void => {
+    for (const track of node.tracks) out.push(track);
+    for (const sub of node.subfolders) walk(sub);
+  };
+  walk(folder);
+  return out;
+}
+
+/** Number of tracks under a folder at any depth. */
+export function countTracks(folder: Folder): number {
+  let total = folder.tracks.length;
+  for (const sub of folder.subfolders) total += countTracks(sub);
+  return total;
+}
+
+/** Whether a track passes the minimum-duration filter. Unknown length always passes. */
+export function passesDurationFilter(track: Track, enabled: boolean, threshold: number): boolean {
+  return !enabled || track.duration === 0 || track.duration >= threshold;
+}
+
+/**
+ * Hides tracks shorter than the threshold, and folders left with nothing.
+ * The folder passed in always comes back (possibly empty); when the filter is
+ * off it comes back unchanged.
+ */
+export function filterTreeByDuration(folder: Folder, enabled: boolean, threshold: number): Folder {
+  if (!enabled) return folder;
+  const filter = (node: Folder): Folder => {
+    const tracks = node.tracks.filter((track) => passesDurationFilter(track, true, threshold));
+    const subfolders: Folder[] = [];
+    for (const sub of node.subfolders) {
+      const kept = filter(sub);
+      if (kept.tracks.length > 0 || kept.subfolders.length > 0) subfolders.push(kept);
+    }
+    return { ...node, tracks, subfolders };
+  };
+  return filter(folder);
+}
+
+/**
+ * A new tree in which every track with `id` has the patch laid over it. A
+ * field named in the patch replaces the track's, also when its value is
+ * undefined. Folders are always new; tracks that do not match are shared.
+ */
+export function updateTrackInTree(folder: Folder, id: string, patch: Partial<Track>): Folder {
+  const update = (node: Folder): Folder => ({
+    ...node,
+    tracks: node.tracks.map((track) => (track.id === id ? { ...track, ...patch } : track)),
+    subfolders: node.subfolders.map(update),
+  });
+  return update(folder);
+}
+
+/**
+ * The page's name rule for a file name: drop the last extension (a final "."
+ * and one or more characters that are neither "/" nor "."), then turn every
+ * "_" and "-" into a space. Spaces are kept as they are.
+ */
+export function nameFromFileName(fileName: string): string {
+  return fileName.replace(/\.[^/.]+$/, '').replace(/[_-]/g, ' ');
+}

@@ -1,0 +1,39 @@
+// Quick search over the library's tracks. The lowered texts are prepared once
+// per track list so that each keystroke only runs plain substring checks.
+import type { Track } from './model';
+
+/** A prepared list: the tracks and, beside each, its lowered searchable texts. */
+export interface SearchIndex {
+  readonly tracks: readonly Track[];
+  /** name, artist and album lowered, joined by a character no typed text contains. */
+  readonly haystacks: readonly string[];
+}
+
+const SEPARATOR = '\u0000';
+
+export function buildSearchIndex(tracks: readonly Track[]): SearchIndex {
+  const haystacks = new Array<string>(tracks.length);
+  for (let i = 0; i < tracks.length; i++) {
+    const track = tracks[i];
+    haystacks[i] = `${track.name ?? ''}${SEPARATOR}${track.artist ?? ''}${SEPARATOR}${track.album ?? ''}`.toLowerCase();
+  }
+  return { tracks, haystacks };
+}
+
+/**
+ * Tracks whose name, artist or album contains the query, compared by lowering
+ * both sides, in the list's order. The query is not trimmed. An empty query
+ * matches nothing (the view then shows the tree instead).
+ */
+export function searchTracks(index: SearchIndex, query: string): Track[] {
+  if (query === '') return [];
+  const needle = query.toLowerCase();
+  // A needle holding the separator could match across two fields.
+  if (needle.includes(SEPARATOR)) return [];
+  const out: Track[] = [];
+  const { tracks, haystacks } = index;
+  for (let i = 0; i < haystacks.length; i++) {
+    if (haystacks[i].includes(needle)) out.push(tracks[i]);
+  }
+  return out;
+}
