@@ -1,0 +1,374 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { AudioEngine } from './engine';
+import { createFakeAudio, FakeContext, FakeMedia, FakeNode, FakeParam, type FakeAudio } from './testing/fakeAudio';
+
+type GainFake = FakeNode & { gain: FakeParam };
+type BiquadFake = FakeNode & { type: string; frequency: FakeParam; gain: FakeParam; Q: FakeParam };
+
+let audio: FakeAudio;
+let engine: AudioEngine;
+let A: FakeMedia;
+let B: FakeMedia;
+let radio: FakeMedia;
+
+function gains(ctx: FakeContext): GainFake[] {
+  return ctx.created.filter((n) => n.kind === 'gain') as GainFake[];
+}
+const fadeA = () => gains(audio.ctx)[0].gain;
+const fadeB = () => gains(audio.ctx)[1].gain;
+const preamp = () => gains(audio.ctx)[2].gain;
+const mainGain = () => gains(audio.ctx)[3].gain;
+const biquads = () => audio.ctx.created.filter((n) => n.kind === 'biquad') as BiquadFake[];
+const compressor = () =>
+  audio.ctx.created.find((n) => n.kind === 'compressor') as unknown as Record<string, FakeParam>;
+
+beforeEach(() => {
+  FakeMedia.refused.clear();
+  audio = createFakeAudio();
+  engine = new AudioEngine(audio.deps);
+  [A, B, radio] = audio.media;
+});
+
+afterEach(() => {
+  engine.dispose();
+  vi.useRealTimers();
+});
+
+describe('graph', () => {
+  it('chains the nodes in the documented order and leaves the radio outside', async () => {
+    await engine.initContext();
+    const chain: string[] = [];
+    let node: FakeNode | undefined = audio.ctx.created.find(
+      (n) => n.kind === 'source' && (n as unknown as { mediaElement: FakeMedia }).mediaElement === A,
+    );
+    while (node) {
+      const b = node as BiquadFake;
+      chain.push(node.kind === 'biquad' ? `${b.type}@${b.frequency.value}` : node.kind);
+      node = node.outputs[0];
+    }
+    expect(chain).toEqual([
+      'source', 'gain', 'gain', 'pitch',
+      'peaking@31', 'peaking@62', 'peaking@125', 'peaking@250', 'peaking@500',
+      'peaking@1000', 'peaking@2000', 'peaking@4000', 'peaking@8000', 'peaking@16000',
+      'lowshelf@150', 'highshelf@6000', 'analyser', 'compressor', 'gain', 'destination',
+    ]);
+    // Player B joins at the same pre-amplifier; the radio player has no source node.
+    const sources = audio.ctx.created.filter((n) => n.kind === 'source');
+    expect(sources).toHaveLength(2);
+    expect(sources[1].outputs[0].outputs[0]).toBe(gains(audio.ctx)[2]);
+    expect(fadeA().value).toBe(1);
+    expect(fadeB().value).toBe(0);
+    expect(mainGain().value).toBe(0.8);
+    expect(engine.isInitialized).toBe(true);
+    expect(biquads().slice(0, 10).every((f) => f.Q.value === 1 && f.gain.value === 0)).toBe(true);
+  });
+
+  it('builds the graph once, also when asked concurrently', async () => {
+    await Promise.all([engine.initContext(), engine.setPitch(2), engine.initContext()]);
+    expect(audio.ctx.created.filter((n) => n.kind === 'source')).toHaveLength(2);
+    expect(engine.getPitch()).toBe(2);
+  });
+
+  it.each([
+    [12, 6],
+    [-7, -6],
+    [3, 3],
+  ])('setPitch(%d) gives %d semitones', async (input, expected) => {
+    await engine.setPitch(input);
+    expect(engine.getPitch()).toBe(expected);
+  });
+
+  it('returns 128 analyser bytes once the graph exists, none before', async () => {
+    expect(engine.getAnalyserData()).toBeNull();
+    await engine.initContext();
+    const data = engine.getAnalyserData();
+    expect(data).toHaveLength(128);
+    expect(data).not.toBe(engine.getAnalyserData());
+  });
+});
+
+describe('levels', () => {
+  it.each([
+    [0.5, 0.5],
+    [1.5, 1],
+    [-0.2, 0],
+  ])('setVolume(%d) sets %d on every player and on the main gain', async (input, expected) => {
+    await engine.initContext();
+    engine.setVolume(input);
+    expect(engine.currentVolume).toBe(expected);
+    expect([A.volume, B.volume, radio.volume]).toEqual([expected, expected, expected]);
+    // Player volume × main gain: at 0.5 a track is heard at a quarter of full scale.
+    expect(mainGain().value).toBe(expected);
+  });
+
+  it('mutes through the main gain and every player, and restores the volume', async () => {
+    await engine.initContext();
+    engine.setVolume(0.6);
+    engine.setMute(true);
+    expect(mainGain().value).toBe(0);
+    expect([A.muted, B.muted, radio.muted]).toEqual([true, true, true]);
+    engine.setVolume(0.3); // stored, but the main gain stays silent while muted
+    expect(mainGain().value).toBe(0);
+    engine.setMute(false);
+    expect(mainGain().value).toBe(0.3);
+    expect(A.muted).toBe(false);
+  });
+
+  it('applies equalizer values, neutral while disabled, stored values when enabled again', async () => {
+    await engine.initContext();
+    engine.setEQBand(3, 5);
+    engine.setPreamp(6);
+    engine.setBassBoost(50);
+    engine.setTrebleBoost(100);
+    expect(biquads()[3].gain.value).toBe(5);
+    expect(preamp().value).toBeCloseTo(1.9953, 4);
+    expect(biquads()[10].gain.value).toBe(6);
+    expect(biquads()[11].gain.value).toBe(12);
+    engine.setEQEnabled(false);
+    expect(biquads().map((f) => f.gain.value)).toEqual(new Array(12).fill(0));
+    expect(preamp().value).toBe(1);
+    engine.setEQBand(3, -4); // inaudible while disabled
+    expect(biquads()[3].gain.value).toBe(0);
+    engine.setEQEnabled(true);
+    expect(biquads()[3].gain.value).toBe(-4);
+    expect(biquads()[10].gain.value).toBe(6);
+    expect(engine.currentEQSettings.bands[3]).toBe(-4);
+  });
+
+  it('applies equalizer values given before the graph existed', async () => {
+    engine.setEQBand(0, 7);
+    engine.setVolume(0.4);
+    await engine.initContext();
+    expect(biquads()[0].gain.value).toBe(7);
+    expect(mainGain().value).toBe(0.4);
+  });
+
+  it.each([
+    [true, { threshold: -24, knee: 30, ratio: 3, attack: 0.1, release: 0.25 }],
+    [false, { threshold: 0, knee: 0, ratio: 1, attack: 0.003, release: 0.25 }],
+  ])('sets the compressor for sound check %s', async (on, expected) => {
+    engine.setSoundCheck(!on);
+    await engine.initContext();
+    engine.setSoundCheck(on);
+    const c = compressor();
+    expect({
+      threshold: c.threshold.value,
+      knee: c.knee.value,
+      ratio: c.ratio.value,
+      attack: c.attack.value,
+      release: c.release.value,
+    }).toEqual(expected);
+    expect(engine.isSoundCheckEnabled()).toBe(on);
+  });
+});
+
+describe('playing tracks', () => {
+  it('plays on the active player at full fade gain and resumes a suspended context', async () => {
+    await engine.playFile('tunova://app/file/a.mp3');
+    expect(A.src).toBe('tunova://app/file/a.mp3');
+    expect(A.paused).toBe(false);
+    expect(A.crossOrigin).toBe('anonymous');
+    expect(A.preservesPitch).toBe(true);
+    expect(audio.ctx.state).toBe('running');
+    expect(engine.element).toBe(A as unknown as HTMLMediaElement);
+    expect(fadeA().value).toBe(1);
+    expect(fadeB().value).toBe(0);
+  });
+
+  it('re-applies the speed whenever a player gets a source, not to the radio', async () => {
+    engine.setSpeed(1.5);
+    await engine.playFile('a');
+    expect([A.playbackRate, A.defaultPlaybackRate]).toEqual([1.5, 1.5]);
+    await engine.playFileWithCrossfade('b', 3);
+    expect([B.playbackRate, B.defaultPlaybackRate]).toEqual([1.5, 1.5]);
+    // A load that resets the rate (as this engine does) is corrected on metadata.
+    B.playbackRate = 1;
+    B.metadata(100);
+    expect(B.playbackRate).toBe(1.5);
+    await engine.playStream('http://radio.test/live');
+    expect(radio.playbackRate).toBe(1);
+  });
+
+  it('reports a player that refuses to start', async () => {
+    FakeMedia.refused.add('missing.mp3');
+    await expect(engine.playFile('missing.mp3')).rejects.toThrow(/supported/);
+  });
+
+  it('releases an in-memory address on the next source and when radio starts', async () => {
+    const blob = new Blob(['x']);
+    await engine.playFile(blob);
+    expect(A.src).toBe('blob:fake-1');
+    await engine.playFile('b.mp3');
+    expect(audio.revoked).toEqual(['blob:fake-1']);
+    await engine.playFile(blob);
+    await engine.playStream('http://radio.test/live');
+    expect(audio.revoked).toEqual(['blob:fake-1', 'blob:fake-2']);
+    expect(engine.activeUrlA).toBeNull();
+  });
+
+  it('treats a crossfade of 0 s exactly as a plain load', async () => {
+    await engine.playFile('a');
+    await engine.playFileWithCrossfade('b', 0);
+    expect(engine.activeElementIndex).toBe('A');
+    expect(A.src).toBe('b');
+    expect(B.src).toBe('');
+  });
+});
+
+describe('crossfade', () => {
+  it('ramps both gains linearly and stops the outgoing player afterwards', async () => {
+    vi.useFakeTimers();
+    await engine.playFile('a');
+    audio.ctx.currentTime = 10;
+    await engine.playFileWithCrossfade('b', 3);
+    expect(engine.activeElementIndex).toBe('B');
+    expect(engine.element).toBe(B as unknown as HTMLMediaElement);
+    expect(fadeA().valueAt(11.5)).toBeCloseTo(0.5, 9);
+    expect(fadeB().valueAt(11.5)).toBeCloseTo(0.5, 9);
+    expect(fadeA().valueAt(13)).toBe(0);
+    expect(fadeB().valueAt(13)).toBe(1);
+    vi.advanceTimersByTime(3099);
+    expect(A.paused).toBe(false);
+    vi.advanceTimersByTime(1);
+    expect(A.paused).toBe(true);
+    expect(A.src).toBe('');
+    expect(B.paused).toBe(false);
+  });
+
+  it('drops the first deferred stop when a second crossfade reuses its player', async () => {
+    vi.useFakeTimers();
+    await engine.playFile('one');
+    audio.ctx.currentTime = 0;
+    await engine.playFileWithCrossfade('two', 3); // A → B, stop of A armed for 3.1 s
+    vi.advanceTimersByTime(1000);
+    audio.ctx.currentTime = 1;
+    await engine.playFileWithCrossfade('three', 3); // B → A
+    expect(engine.activeElementIndex).toBe('A');
+    // B was at 1/3 of its ramp; its fade-out starts from there.
+    expect(fadeB().valueAt(1)).toBeCloseTo(1 / 3, 9);
+    expect(fadeB().valueAt(2.5)).toBeCloseTo(1 / 6, 9);
+    vi.advanceTimersByTime(2500); // past the first crossfade's 3.1 s
+    expect(A.paused).toBe(false);
+    expect(A.src).toBe('three');
+    vi.advanceTimersByTime(1000); // the second one's stop of B at 1 + 3.1 s
+    expect(B.paused).toBe(true);
+    expect(A.paused).toBe(false);
+  });
+
+  it('plain load during a crossfade silences the other player at once', async () => {
+    await engine.playFile('a');
+    await engine.playFileWithCrossfade('b', 3);
+    audio.ctx.currentTime = 1;
+    await engine.playFile('c');
+    expect(B.src).toBe('c');
+    expect(fadeB().value).toBe(1);
+    expect(fadeA().value).toBe(0);
+  });
+});
+
+describe('radio', () => {
+  it('stops and empties both track players and plays outside the graph', async () => {
+    engine.setVolume(0.5);
+    engine.setMute(true);
+    await engine.playFile('a');
+    await engine.playStream('http://radio.test/live.mp3');
+    expect(engine.isRadioActive).toBe(true);
+    expect(engine.element).toBe(radio as unknown as HTMLMediaElement);
+    expect([A.paused, A.src, B.src]).toEqual([true, '', '']);
+    expect([radio.src, radio.paused, radio.volume, radio.muted]).toEqual([
+      'http://radio.test/live.mp3', false, 0.5, true,
+    ]);
+    await engine.playFile('b');
+    expect(engine.isRadioActive).toBe(false);
+    expect([radio.paused, radio.src]).toEqual([true, '']);
+  });
+
+  it('plays .m3u8 streams through hls.js and destroys it when a track starts', async () => {
+    await engine.playStream('http://127.0.0.1:8000/live/index.m3u8?x=1');
+    const [hls] = audio.hls.instances;
+    expect(hls.source).toBe('http://127.0.0.1:8000/live/index.m3u8?x=1');
+    expect(hls.media).toBe(radio);
+    expect(radio.paused).toBe(false);
+    await engine.playFile('a');
+    expect(hls.destroyed).toBe(true);
+  });
+});
+
+describe('fadeAndPause', () => {
+  it('fades the main gain in 40 steps of 250 ms, pauses, restores, then completes', async () => {
+    vi.useFakeTimers();
+    await engine.playFile('a');
+    const done = vi.fn();
+    engine.fadeAndPause(done);
+    vi.advanceTimersByTime(250 * 20);
+    expect(mainGain().value).toBeCloseTo(0.4, 9);
+    expect(A.paused).toBe(false);
+    vi.advanceTimersByTime(250 * 19);
+    expect(mainGain().value).toBeCloseTo(0.02, 9);
+    expect(done).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(250);
+    expect(A.paused).toBe(true);
+    expect(mainGain().value).toBe(0.8);
+    expect(done).toHaveBeenCalledTimes(1);
+    vi.advanceTimersByTime(5000);
+    expect(done).toHaveBeenCalledTimes(1);
+  });
+
+  it('keeps the gain at 0 throughout while muted', async () => {
+    vi.useFakeTimers();
+    await engine.playFile('a');
+    engine.setMute(true);
+    engine.fadeAndPause(() => undefined);
+    for (let i = 0; i < 40; i++) {
+      vi.advanceTimersByTime(250);
+      expect(mainGain().value).toBe(0);
+    }
+    expect(A.paused).toBe(true);
+  });
+
+  it('pauses at once while radio plays', async () => {
+    await engine.playStream('http://radio.test/live');
+    const done = vi.fn();
+    engine.fadeAndPause(done);
+    expect(radio.paused).toBe(true);
+    expect(done).toHaveBeenCalledOnce();
+  });
+});
+
+describe('without an audio context', () => {
+  it('logs, still plays through the players and pauses at once on fade', async () => {
+    audio = createFakeAudio({ failContext: true });
+    engine = new AudioEngine(audio.deps);
+    [A] = audio.media;
+    await engine.playFile('a');
+    expect(A.paused).toBe(false);
+    expect(audio.logs[0][0]).toBe('Failed to initialize Web Audio API Context');
+    expect(engine.isInitialized).toBe(false);
+    expect(engine.getAnalyserData()).toBeNull();
+    engine.setVolume(0.5);
+    expect(A.volume).toBe(0.5);
+    const done = vi.fn();
+    engine.fadeAndPause(done);
+    expect(A.paused).toBe(true);
+    expect(done).toHaveBeenCalledOnce();
+  });
+});
+
+describe('snapshot', () => {
+  it('follows the current player position and reported duration', async () => {
+    const seen: number[] = [];
+    engine.subscribe(() => seen.push(engine.getSnapshot().position));
+    await engine.playFile('a');
+    A.currentTime = 12;
+    A.dispatchEvent(new Event('timeupdate'));
+    A.metadata(200);
+    expect(engine.getSnapshot()).toMatchObject({ position: 12, duration: 200, activeElementIndex: 'A' });
+    engine.seek(50);
+    expect(A.currentTime).toBe(50);
+    expect(engine.getSnapshot().position).toBe(50);
+    await engine.playStream('http://radio.test/live');
+    radio.metadata(Infinity);
+    expect(engine.getSnapshot().duration).toBe(Infinity);
+    expect(seen).toContain(12);
+  });
+});

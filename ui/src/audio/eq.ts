@@ -1,0 +1,35 @@
+// The equalizer settings record shared by the engine, the controller and the
+// equalizer panel.
+
+/** Band centre frequencies in Hz, lowest first. */
+export const EQ_FREQUENCIES = [31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000] as const;
+
+export interface EqSettings {
+  enabled: boolean;
+  /** Ten gains in dB, one per band of EQ_FREQUENCIES. */
+  bands: number[];
+  /** Percent, 0..100: 0 to +12 dB on the low shelf. */
+  bassBoost: number;
+  /** Percent, 0..100: 0 to +12 dB on the high shelf. */
+  trebleBoost: number;
+  /** Pre-amplifier in dB. */
+  preamp: number;
+}
+
+export function defaultEqSettings(): EqSettings {
+  return { enabled: true, bands: EQ_FREQUENCIES.map(() => 0), bassBoost: 0, trebleBoost: 0, preamp: 0 };
+}
+
+/** Shelf gain in dB for a boost percentage: 0..100 % maps to 0..12 dB, no cut. */
+export function shelfGainDb(percent: number): number {
+  return (percent / 100) * 12;
+}
+
+/** Linear gain of the pre-amplifier for a value in dB. */
+export function preampLinear(db: number): number {
+  return Math.pow(10, db / 20);
+}
+
+/** Compressor parameters of the sound check, on and off (ratio 1 leaves the level alone). */
+export const SOUND_CHECK_ON = { threshold: -24, knee: 30, ratio: 3, attack: 0.1, release: 0.25 } as const;
+export const SOUND_CHECK_OFF = { threshold: 0, knee: 0, ratio: 1, attack: 0.003, release: 0.25 } as const;

@@ -1,0 +1,234 @@
+// Fakes of the media elements and the Web Audio nodes the engine uses, for
+// tests. Audio parameters keep their automation events and compute the value
+// at any time, so gain laws and ramps can be checked exactly.
+import type { EngineDeps, HlsLike, HlsModule, PitchStage } from '../engine';
+
+type ParamEvent = { kind: 'set' | 'ramp'; value: number; time: number };
+
+export class FakeParam {
+  events: ParamEvent[] = [];
+  constructor(
+    private readonly clock: { currentTime: number },
+    private initial: number,
+  ) {}
+  get value(): number {
+    return this.valueAt(this.clock.currentTime);
+  }
+  set value(v: number) {
+    this.initial = v;
+    this.events = [];
+  }
+  setValueAtTime(value: number, time: number) {
+    this.events.push({ kind: 'set', value, time });
+    this.events.sort((a, b) => a.time - b.time);
+    return this;
+  }
+  linearRampToValueAtTime(value: number, time: number) {
+    this.events.push({ kind: 'ramp', value, time });
+    this.events.sort((a, b) => a.time - b.time);
+    return this;
+  }
+  cancelScheduledValues(time: number) {
+    this.events = this.events.filter((e) => e.time < time);
+    return this;
+  }
+  /** Value under the Web Audio automation rules for set and linear-ramp events. */
+  valueAt(t: number): number {
+    let value = this.initial;
+    let prevTime = 0;
+    for (const e of this.events) {
+      if (e.time > t) {
+        if (e.kind === 'ramp') {
+          const span = e.time - prevTime;
+          return span <= 0 ? e.value : value + ((e.value - value) * (t - prevTime)) / span;
+        }
+        break;
+      }
+      value = e.value;
+      prevTime = e.time;
+    }
+    return value;
+  }
+}
+
+export class FakeNode {
+  readonly outputs: FakeNode[] = [];
+  constructor(readonly kind: string) {}
+  connect(target: FakeNode) {
+    this.outputs.push(target);
+    return target;
+  }
+  disconnect() {
+    this.outputs.length = 0;
+  }
+}
+
+export class FakeAnalyser extends FakeNode {
+  fftSize = 2048;
+  constructor() {
+    super('analyser');
+  }
+  get frequencyBinCount() {
+    return this.fftSize / 2;
+  }
+  getByteFrequencyData(data: Uint8Array) {
+    data.fill(7);
+  }
+}
+
+export class FakeContext {
+  currentTime = 0;
+  state: 'suspended' | 'running' = 'suspended';
+  readonly destination = new FakeNode('destination');
+  readonly created: FakeNode[] = [];
+  resumeCalls = 0;
+  async resume() {
+    this.resumeCalls += 1;
+    this.state = 'running';
+  }
+  private make<T extends FakeNode>(node: T): T {
+    this.created.push(node);
+    return node;
+  }
+  createMediaElementSource(el: FakeMedia) {
+    return this.make(Object.assign(new FakeNode('source'), { mediaElement: el }));
+  }
+  createGain() {
+    return this.make(Object.assign(new FakeNode('gain'), { gain: new FakeParam(this, 1) }));
+  }
+  createBiquadFilter() {
+    return this.make(
+      Object.assign(new FakeNode('biquad'), {
+        type: 'lowpass',
+        frequency: new FakeParam(this, 350),
+        Q: new FakeParam(this, 1),
+        gain: new FakeParam(this, 0),
+      }),
+    );
+  }
+  createAnalyser() {
+    return this.make(new FakeAnalyser());
+  }
+  createDynamicsCompressor() {
+    return this.make(
+      Object.assign(new FakeNode('compressor'), {
+        threshold: new FakeParam(this, -24),
+        knee: new FakeParam(this, 30),
+        ratio: new FakeParam(this, 12),
+        attack: new FakeParam(this, 0.003),
+        release: new FakeParam(this, 0.25),
+      }),
+    );
+  }
+}
+
+/** A media element that starts when asked, unless its address is in `refused`. */
+export class FakeMedia extends EventTarget {
+  src = '';
+  crossOrigin: string | null = null;
+  currentTime = 0;
+  duration = Number.NaN;
+  paused = true;
+  volume = 1;
+  muted = false;
+  playbackRate = 1;
+  defaultPlaybackRate = 1;
+  preservesPitch = false;
+  loads = 0;
+  static refused = new Set<string>();
+  removeAttribute(name: string) {
+    if (name === 'src') this.src = '';
+  }
+  load() {
+    this.loads += 1;
+    // Like the real element: loading resets the rate to the default rate.
+    this.playbackRate = this.defaultPlaybackRate;
+  }
+  async play() {
+    if (!this.src || FakeMedia.refused.has(this.src)) {
+      throw new Error('NotSupportedError: no supported source');
+    }
+    this.paused = false;
+  }
+  pause() {
+    this.paused = true;
+  }
+  /** Test helper: the medium's duration becomes known. */
+  metadata(duration: number) {
+    this.duration = duration;
+    this.dispatchEvent(new Event('loadedmetadata'));
+  }
+}
+
+export class FakePitch implements PitchStage {
+  pitch = 0;
+  readonly node = new FakeNode('pitch') as unknown as AudioNode;
+  setPitch(semitones: number) {
+    this.pitch = Math.min(6, Math.max(-6, semitones));
+  }
+}
+
+export interface FakeAudio {
+  deps: EngineDeps;
+  ctx: FakeContext;
+  media: FakeMedia[];
+  revoked: string[];
+  logs: unknown[][];
+  hls: { instances: FakeHls[]; supported: boolean };
+}
+
+export class FakeHls implements HlsLike {
+  handlers = new Map<string, (event: string, data: { fatal?: boolean; details?: string }) => void>();
+  source = '';
+  media: HTMLMediaElement | null = null;
+  destroyed = false;
+  loadSource(url: string) {
+    this.source = url;
+    queueMicrotask(() => this.handlers.get('manifestParsed')?.('manifestParsed', {}));
+  }
+  attachMedia(media: HTMLMediaElement) {
+    this.media = media;
+    (media as unknown as FakeMedia).src = 'blob:mse-1';
+  }
+  on(event: string, handler: (event: string, data: { fatal?: boolean; details?: string }) => void) {
+    this.handlers.set(event, handler);
+  }
+  destroy() {
+    this.destroyed = true;
+  }
+}
+
+export function createFakeAudio(options: { failContext?: boolean } = {}): FakeAudio {
+  const ctx = new FakeContext();
+  const media: FakeMedia[] = [];
+  const revoked: string[] = [];
+  const logs: unknown[][] = [];
+  const hls = { instances: [] as FakeHls[], supported: true };
+  let urls = 0;
+  const module: HlsModule = {
+    isSupported: () => hls.supported,
+    create: () => {
+      const h = new FakeHls();
+      hls.instances.push(h);
+      return h;
+    },
+    events: { MANIFEST_PARSED: 'manifestParsed', ERROR: 'hlsError' },
+  };
+  const deps: EngineDeps = {
+    createMediaElement: () => {
+      const m = new FakeMedia();
+      media.push(m);
+      return m as unknown as HTMLMediaElement;
+    },
+    createAudioContext: () => {
+      if (options.failContext) throw new Error('no audio device');
+      return ctx as unknown as AudioContext;
+    },
+    createPitchStage: async () => new FakePitch(),
+    createObjectURL: () => `blob:fake-${++urls}`,
+    revokeObjectURL: (url) => revoked.push(url),
+    loadHls: async () => module,
+    log: (...args) => logs.push(args),
+  };
+  return { deps, ctx, media, revoked, logs, hls };
+}
