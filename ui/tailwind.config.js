@@ -1,7 +1,35 @@
 /** @type {import('tailwindcss').Config} */
+// Surfaces and texts come from the palette's custom properties, so a change of
+// look repaints everything; the accent is fixed and so takes opacity modifiers.
 export default {
   content: ['./index.html', './src/**/*.{ts,tsx}'],
   darkMode: 'class',
-  theme: { extend: {} },
+  theme: {
+    extend: {
+      colors: {
+        app: 'var(--bg-app)',
+        sidebar: 'var(--bg-sidebar)',
+        main: 'var(--bg-main)',
+        'main-veil': 'var(--bg-main-veil)',
+        card: 'var(--bg-card)',
+        'card-hover': 'var(--bg-card-hover)',
+        input: 'var(--bg-input)',
+        drawer: 'var(--bg-drawer)',
+        primary: 'var(--text-primary)',
+        secondary: 'var(--text-secondary)',
+        muted: 'var(--text-muted)',
+        line: 'var(--border-color)',
+        brand: '#f59e0b',
+        'brand-bright': '#fbbf24',
+      },
+      fontFamily: {
+        sans: ['Outfit', '-apple-system', 'BlinkMacSystemFont', '"Segoe UI"', 'Roboto', 'sans-serif'],
+        mono: ['ui-monospace', 'SFMono-Regular', 'Menlo', 'Monaco', 'Consolas', '"Liberation Mono"', '"Courier New"', 'monospace'],
+      },
+      transitionDuration: {
+        150: '150ms',
+      },
+    },
+  },
   plugins: [],
 };

@@ -1,0 +1,160 @@
+// The library tree, windowed: the visible folders and tracks are laid out as
+// flat rows (see treeRows.ts) and only the rows on screen are drawn.
+import { memo, useCallback, useEffect, useMemo, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { ChevronRight, Folder as FolderClosed, FolderOpen, Play, Plus } from 'lucide-react';
+import { getAllTracksFromNode, type Folder, type Track } from './model';
+import { buildTreeRows, folderCounts, pruneExpansion, toggleExpansion, type ExpansionMap, type TreeRow } from './treeRows';
+import { TRACK_ROW_HEIGHT, TrackRow } from './TrackRow';
+import { lt } from './strings';
+import { VirtualList } from '../shell/components/VirtualList';
+import { directionOf, type Lang } from '../shell/i18n/lookup';
+
+export const FOLDER_ROW_HEIGHT = 36;
+/** How far each expanded block stands in from its parent's leading edge. */
+const BLOCK_INDENT = 12;
+
+export interface FolderTreeProps {
+  root: Folder;
+  lang: Lang;
+  addedTrackIds: ReadonlyMap<string, true>;
+  onPlayTracks: (tracks: Track[]) => void;
+  onAddTracks: (tracks: Track[]) => void;
+  onAddTrackWithFeedback: (track: Track) => void;
+}
+
+const rowHeight = (row: TreeRow) => (row.kind === 'folder' ? FOLDER_ROW_HEIGHT : TRACK_ROW_HEIGHT);
+const rowKey = (row: TreeRow) => row.key;
+
+/** Thin lines along the leading edge of each enclosing expanded block. */
+function Guides({ levels }: { levels: number }) {
+  const lines = [];
+  for (let level = 1; level <= levels; level++) {
+    lines.push(
+      <span
+        key={level}
+        aria-hidden
+        className="pointer-events-none absolute top-0 bottom-0 w-px bg-line"
+        style={{ insetInlineStart: level * BLOCK_INDENT - 6 }}
+      />,
+    );
+  }
+  return <>{lines}</>;
+}
+
+interface FolderRowProps {
+  row: Extract<TreeRow, { kind: 'folder' }>;
+  lang: Lang;
+  onToggle: (folder: Folder, depth: number) => void;
+  onPlayTracks: (tracks: Track[]) => void;
+  onAddTracks: (tracks: Track[]) => void;
+}
+
+const FolderRow = memo(function FolderRow({ row, lang, onToggle, onPlayTracks, onAddTracks }: FolderRowProps) {
+  const { folder, depth, count, expanded } = row;
+  const rtl = directionOf(lang) === 'rtl';
+  const chevronTurn = expanded ? 'rotate(90deg)' : rtl ? 'rotate(180deg)' : 'none';
+  const act = (event: MouseEvent, run: (tracks: Track[]) => void) => {
+    event.stopPropagation();
+    run(getAllTracksFromNode(folder));
+  };
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.target === event.currentTarget && (event.key === 'Enter' || event.key === ' ')) {
+      event.preventDefault();
+      onToggle(folder, depth);
+    }
+  };
+  return (
+    <div className="relative h-full" style={{ paddingInlineStart: depth * BLOCK_INDENT }}>
+      <Guides levels={depth} />
+      <div
+        role="button"
+        tabIndex={0}
+        aria-expanded={expanded}
+        data-testid="folder-row"
+        onClick={() => onToggle(folder, depth)}
+        onKeyDown={onKeyDown}
+        className="group flex h-full cursor-pointer items-center gap-2 rounded-lg pe-2 hover:bg-card-hover focus:outline-none focus-visible:ring-1 focus-visible:ring-brand/40 transition-colors duration-150"
+        style={{ paddingInlineStart: Math.max(6, 10 * depth) }}
+      >
+        <span className="inline-flex text-muted transition-transform duration-[250ms]" style={{ transform: chevronTurn }} aria-hidden>
+          <ChevronRight className="h-4 w-4" />
+        </span>
+        {expanded ? <FolderOpen className="h-4 w-4 shrink-0 text-brand" aria-hidden /> : <FolderClosed className="h-4 w-4 shrink-0 text-secondary" aria-hidden />}
+        <span className="max-w-[160px] truncate text-sm font-medium text-primary" title={folder.name}>
+          {folder.name}
+        </span>
+        <span data-testid="folder-count" className="rounded-full bg-card-hover px-2 py-0.5 text-[10px] font-semibold text-muted border border-line">
+          {count}
+        </span>
+        <span className="flex-1" />
+        {count > 0 && (
+          <span className="flex items-center gap-1 opacity-0 group-hover:opacity-100 group-focus-within:opacity-100 transition-opacity">
+            <button
+              type="button"
+              title={lt(lang, 'playFolder')}
+              aria-label={lt(lang, 'playFolder')}
+              className="rounded-md p-1.5 text-secondary hover:bg-brand/10 hover:text-brand"
+              onClick={(event) => act(event, onPlayTracks)}
+            >
+              <Play className="h-3.5 w-3.5" aria-hidden />
+            </button>
+            <button
+              type="button"
+              title={lt(lang, 'addToQueue')}
+              aria-label={lt(lang, 'addToQueue')}
+              className="rounded-md p-1.5 text-secondary hover:bg-brand/10 hover:text-brand"
+              onClick={(event) => act(event, onAddTracks)}
+            >
+              <Plus className="h-3.5 w-3.5" aria-hidden />
+            </button>
+          </span>
+        )}
+      </div>
+    </div>
+  );
+});
+
+export function FolderTree({ root, lang, addedTrackIds, onPlayTracks, onAddTracks, onAddTrackWithFeedback }: FolderTreeProps) {
+  const [expansion, setExpansion] = useState<ExpansionMap>(() => new Map());
+
+  // Folders hidden by the filter (or gone with a new tree) start again from
+  // their initial state when they come back.
+  useEffect(() => {
+    setExpansion((prev) => pruneExpansion(prev, root));
+  }, [root]);
+
+  const counts = useMemo(() => folderCounts(root), [root]);
+  const rows = useMemo(() => buildTreeRows(root, expansion, counts), [root, expansion, counts]);
+
+  const onToggle = useCallback((folder: Folder, depth: number) => {
+    setExpansion((prev) => toggleExpansion(prev, folder, depth));
+  }, []);
+  const onPlayOne = useCallback((track: Track) => onPlayTracks([track]), [onPlayTracks]);
+
+  const renderRow = useCallback(
+    (row: TreeRow) => {
+      if (row.kind === 'folder') {
+        return <FolderRow row={row} lang={lang} onToggle={onToggle} onPlayTracks={onPlayTracks} onAddTracks={onAddTracks} />;
+      }
+      // A track sits inside its folder's expanded block, one level deeper.
+      return (
+        <div className="relative h-full" style={{ paddingInlineStart: (row.depth + 1) * BLOCK_INDENT }}>
+          <Guides levels={row.depth + 1} />
+          <TrackRow
+            track={row.track}
+            lang={lang}
+            added={addedTrackIds.has(row.track.id)}
+            addAlwaysVisible={false}
+            indentStart={Math.max(12, 8 * (row.depth + 1))}
+            indentEnd={12}
+            onPlay={onPlayOne}
+            onAdd={onAddTrackWithFeedback}
+          />
+        </div>
+      );
+    },
+    [lang, onToggle, onPlayTracks, onAddTracks, onPlayOne, onAddTrackWithFeedback, addedTrackIds],
+  );
+
+  return <VirtualList items={rows} rowHeight={rowHeight} rowKey={rowKey} renderRow={renderRow} className="h-full" aria-label={lt(lang, 'library')} />;
+}

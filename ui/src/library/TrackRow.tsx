@@ -1,0 +1,87 @@
+// One track line, shared by the tree and the search results: icon, name,
+// artist and path, with the show-in-folder and add buttons at the far side.
+import { memo, type KeyboardEvent, type MouseEvent } from 'react';
+import { Check, FolderOpen, Music, Plus } from 'lucide-react';
+import { UNKNOWN_ARTIST, type Track } from './model';
+import { lt } from './strings';
+import { canShowInFolder, showInFolder } from './scan';
+import type { Lang } from '../shell/i18n/lookup';
+
+export const TRACK_ROW_HEIGHT = 52;
+
+export interface TrackRowProps {
+  track: Track;
+  lang: Lang;
+  added: boolean;
+  /** Whether the add button stays visible when the row is not hovered. */
+  addAlwaysVisible: boolean;
+  indentStart: number;
+  indentEnd: number;
+  onPlay: (track: Track) => void;
+  onAdd: (track: Track) => void;
+}
+
+function stop(event: MouseEvent) {
+  event.stopPropagation();
+}
+
+export const TrackRow = memo(function TrackRow({ track, lang, added, addAlwaysVisible, indentStart, indentEnd, onPlay, onAdd }: TrackRowProps) {
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.target === event.currentTarget && (event.key === 'Enter' || event.key === ' ')) {
+      event.preventDefault();
+      onPlay(track);
+    }
+  };
+  const hoverOnly = 'opacity-0 group-hover:opacity-100 group-focus-within:opacity-100';
+  return (
+    <div
+      role="button"
+      tabIndex={0}
+      data-testid="track-row"
+      onClick={() => onPlay(track)}
+      onKeyDown={onKeyDown}
+      className="group flex h-full cursor-pointer items-center gap-3 rounded-lg hover:bg-card-hover focus:outline-none focus-visible:ring-1 focus-visible:ring-brand/40 transition-colors duration-150"
+      style={{ paddingInlineStart: indentStart, paddingInlineEnd: indentEnd }}
+    >
+      <Music className="h-4 w-4 shrink-0 text-muted group-hover:text-brand" aria-hidden />
+      <div className="min-w-0 flex-1">
+        <div className="truncate text-sm font-medium text-primary">{track.name}</div>
+        <div className="flex min-w-0 items-center gap-2 text-[11px] text-muted">
+          {track.artist && track.artist !== UNKNOWN_ARTIST && <span className="shrink-0 truncate max-w-[40%]">{track.artist}</span>}
+          <span dir="ltr" title={track.path} className="min-w-0 truncate text-left font-mono text-[10px] select-all">
+            {track.path}
+          </span>
+        </div>
+      </div>
+      <div className="flex shrink-0 items-center gap-1">
+        {canShowInFolder() && (
+          <button
+            type="button"
+            title={lt(lang, 'showInFolder')}
+            aria-label={lt(lang, 'showInFolder')}
+            className={`rounded-md p-1.5 text-secondary hover:bg-card-hover hover:text-brand transition ${hoverOnly}`}
+            onClick={(event) => {
+              stop(event);
+              showInFolder(track.path);
+            }}
+          >
+            <FolderOpen className="h-4 w-4" aria-hidden />
+          </button>
+        )}
+        <button
+          type="button"
+          title={lt(lang, 'addToQueue')}
+          aria-label={lt(lang, 'addToQueue')}
+          data-added={added || undefined}
+          className={`rounded-md p-1.5 hover:bg-card-hover transition ${added ? 'text-green-500' : 'text-secondary hover:text-brand'} ${added || addAlwaysVisible ? '' : hoverOnly}`}
+          onClick={(event) => {
+            stop(event);
+            onAdd(track);
+          }}
+        >
+          {added ? <Check className="h-4 w-4" aria-hidden /> : <Plus className="h-4 w-4" aria-hidden />}
+        </button>
+      </div>
+    </div>
+  );
+});

@@ -1,0 +1,93 @@
+// A small windowing list: only the rows inside the visible band (plus some
+// overscan) are in the document, so lists of tens of thousands of rows scroll
+// and update as fast as short ones. Row heights are known up front per row.
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+
+export interface VirtualListProps<T> {
+  items: readonly T[];
+  rowHeight: (item: T) => number;
+  rowKey: (item: T) => string;
+  renderRow: (item: T) => ReactNode;
+  className?: string;
+  /** Extra pixels drawn above and below the visible band. */
+  overscan?: number;
+  /** Height assumed until the list has been measured (and where layout is unavailable). */
+  fallbackHeight?: number;
+  'aria-label'?: string;
+}
+
+/** Start offsets of every row, and the total height as the last entry. */
+export function rowOffsets<T>(items: readonly T[], rowHeight: (item: T) => number): Float64Array {
+  const offsets = new Float64Array(items.length + 1);
+  for (let i = 0; i < items.length; i++) offsets[i + 1] = offsets[i] + rowHeight(items[i]);
+  return offsets;
+}
+
+/** Index range [first, last) of the rows that intersect [top, bottom). */
+export function visibleRange(offsets: Float64Array, top: number, bottom: number): [number, number] {
+  const count = offsets.length - 1;
+  let lo = 0;
+  let hi = count;
+  // First row whose end lies below `top`.
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (offsets[mid + 1] <= top) lo = mid + 1;
+    else hi = mid;
+  }
+  let last = lo;
+  while (last < count && offsets[last] < bottom) last++;
+  return [lo, last];
+}
+
+export function VirtualList<T>({
+  items,
+  rowHeight,
+  rowKey,
+  renderRow,
+  className = '',
+  overscan = 400,
+  fallbackHeight = 900,
+  'aria-label': ariaLabel,
+}: VirtualListProps<T>) {
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const [scrollTop, setScrollTop] = useState(0);
+  const [height, setHeight] = useState(0);
+
+  useEffect(() => {
+    const element = scrollRef.current;
+    if (!element) return;
+    const measure = () => setHeight(element.clientHeight);
+    measure();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  const offsets = useMemo(() => rowOffsets(items, rowHeight), [items, rowHeight]);
+  const total = offsets[offsets.length - 1];
+  const viewport = height > 0 ? height : fallbackHeight;
+  const [first, last] = visibleRange(offsets, Math.max(0, scrollTop - overscan), scrollTop + viewport + overscan);
+
+  const rows: ReactNode[] = [];
+  for (let i = first; i < last; i++) {
+    const item = items[i];
+    rows.push(
+      <div key={rowKey(item)} role="listitem" style={{ position: 'absolute', top: offsets[i], left: 0, right: 0, height: offsets[i + 1] - offsets[i] }}>
+        {renderRow(item)}
+      </div>,
+    );
+  }
+
+  return (
+    <div
+      ref={scrollRef}
+      className={`overflow-y-auto custom-scrollbar ${className}`}
+      onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}
+    >
+      <div role="list" aria-label={ariaLabel} style={{ position: 'relative', height: total }}>
+        {rows}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,72 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { applyTheme, effectiveLook, parseStoredTheme } from './theme';
+
+/** A media query the test can flip, like the operating system would. */
+function fakeMedia(initiallyDark: boolean) {
+  const listeners = new Set<(e: MediaQueryListEvent) => void>();
+  const mql = {
+    matches: initiallyDark,
+    addEventListener: (_: string, l: (e: MediaQueryListEvent) => void) => listeners.add(l),
+    removeEventListener: (_: string, l: (e: MediaQueryListEvent) => void) => listeners.delete(l),
+  };
+  return {
+    matchMedia: () => mql as unknown as MediaQueryList,
+    flip(dark: boolean) {
+      mql.matches = dark;
+      for (const l of [...listeners]) l({ matches: dark } as MediaQueryListEvent);
+    },
+    listenerCount: () => listeners.size,
+  };
+}
+
+afterEach(() => {
+  document.documentElement.className = '';
+  localStorage.clear();
+});
+
+describe('theme', () => {
+  it.each([
+    [null, 'dark'],
+    ['light', 'light'],
+    ['system', 'system'],
+    ['Dark', 'dark'],
+    ['', 'dark'],
+  ])('stored %j reads as %j', (stored, expected) => {
+    expect(parseStoredTheme(stored)).toBe(expected);
+  });
+
+  it.each([
+    ['dark', false, 'dark'],
+    ['light', true, 'light'],
+    ['system', true, 'dark'],
+    ['system', false, 'light'],
+  ] as const)('%s with the system preferring dark=%s looks %s', (setting, prefersDark, look) => {
+    expect(effectiveLook(setting, prefersDark)).toBe(look);
+  });
+
+  it('sets exactly one mark and stores the setting', () => {
+    const root = document.documentElement;
+    root.classList.add('light', 'dark');
+    applyTheme('light', { root })();
+    expect([...root.classList]).toEqual(['light']);
+    expect(localStorage.getItem('theme')).toBe('light');
+  });
+
+  it('follows the operating system live while on system, and stops when the setting changes', () => {
+    const root = document.documentElement;
+    const media = fakeMedia(true);
+    const stop = applyTheme('system', { root, matchMedia: media.matchMedia });
+    expect(root.classList.contains('dark')).toBe(true);
+    media.flip(false);
+    expect([...root.classList]).toEqual(['light']);
+    media.flip(true);
+    expect([...root.classList]).toEqual(['dark']);
+
+    stop();
+    applyTheme('light', { root, matchMedia: media.matchMedia });
+    expect(media.listenerCount()).toBe(0);
+    media.flip(true);
+    expect([...root.classList]).toEqual(['light']);
+    expect(localStorage.getItem('theme')).toBe('light');
+  });
+});
