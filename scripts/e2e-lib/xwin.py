@@ -1,0 +1,87 @@
+#!/usr/bin/python3
+"""Top-level X windows of a process, and closing one as a window manager would.
+
+  xwin.py list PID      JSON list of PID's top-level windows (id, title, mapped,
+                        geometry, minimum size, override-redirect)
+  xwin.py close WINDOW  send WM_DELETE_WINDOW (the title bar's close button)
+
+Under Xvfb there is no window manager, so the tests ask the program to close
+its window with the same client message a window manager sends.
+Needs Debian's python3-xlib.
+"""
+import json
+import sys
+
+from Xlib import X, display, protocol
+
+
+def prop(d, win, name, kind=X.AnyPropertyType):
+    try:
+        value = win.get_full_property(d.intern_atom(name), kind)
+    except Exception:  # the window went away meanwhile
+        return None
+    return value.value if value else None
+
+
+def text(value):
+    if value is None:
+        return None
+    if isinstance(value, bytes):
+        return value.decode('utf-8', 'replace')
+    return str(value)
+
+
+def list_windows(pid):
+    d = display.Display()
+    out = []
+    for win in d.screen().root.query_tree().children:
+        pids = prop(d, win, '_NET_WM_PID')
+        if not pids or pids[0] != pid:
+            continue
+        try:
+            attrs = win.get_attributes()
+            geom = win.get_geometry()
+        except Exception:
+            continue
+        hints = None
+        try:
+            hints = win.get_wm_normal_hints()
+        except Exception:
+            pass
+        out.append({
+            'id': win.id,
+            'title': text(prop(d, win, '_NET_WM_NAME')) or text(prop(d, win, 'WM_NAME')),
+            'mapped': attrs.map_state == X.IsViewable,
+            'overrideRedirect': bool(attrs.override_redirect),
+            'x': geom.x, 'y': geom.y, 'width': geom.width, 'height': geom.height,
+            'minWidth': hints.min_width if hints else None,
+            'minHeight': hints.min_height if hints else None,
+            'windowType': [d.get_atom_name(a) for a in (prop(d, win, '_NET_WM_WINDOW_TYPE') or [])],
+        })
+    print(json.dumps(out))
+
+
+def close_window(window_id):
+    d = display.Display()
+    win = d.create_resource_object('window', window_id)
+    protocols = d.intern_atom('WM_PROTOCOLS')
+    delete = d.intern_atom('WM_DELETE_WINDOW')
+    event = protocol.event.ClientMessage(
+        window=win, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    win.send_event(event, event_mask=X.NoEventMask)
+    d.sync()
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == 'list':
+        list_windows(int(argv[2]))
+    elif len(argv) == 3 and argv[1] == 'close':
+        close_window(int(argv[2], 0))
+    else:
+        sys.stderr.write(__doc__)
+        return 2
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))

@@ -1,0 +1,314 @@
+// The real desktop program under test: started with remote debugging on a
+// loopback port, in its own process group and with its own home and XDG
+// folders, and driven over the DevTools protocol.
+import { execFile, spawn, type ChildProcess } from 'node:child_process';
+import { appendFileSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import CDP, { type Client, type Target } from 'chrome-remote-interface';
+import type { HostApi } from '../../host/types';
+import { appPath, repoRoot, runDir, systemPython } from './env';
+
+const execFileAsync = promisify(execFile);
+
+/** The page's globals the tests use; page functions cast `window` to this. */
+export type PageWindow = Window & {
+  __tunovaHost: HostApi;
+  __tunovaHostReady: Promise<HostApi>;
+  [key: string]: unknown;
+};
+
+/** A profile: the home and XDG folders one or more program runs share. */
+export interface Profile {
+  dir: string;
+}
+
+export function newProfile(name: string): Profile {
+  const dir = mkdtempSync(path.join(runDir(), `profile-${name}-`));
+  for (const sub of ['home', 'data', 'config', 'cache', 'run']) mkdirSync(path.join(dir, sub), { mode: 0o700 });
+  return { dir };
+}
+
+export interface XWindow {
+  id: number;
+  title: string | null;
+  mapped: boolean;
+  overrideRedirect: boolean;
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  minWidth: number | null;
+  minHeight: number | null;
+  windowType: string[];
+}
+
+export interface Exit {
+  code: number | null;
+  signal: NodeJS.Signals | null;
+}
+
+function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      const port = typeof address === 'object' && address ? address.port : 0;
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+export async function waitFor<T>(
+  what: string,
+  probe: () => Promise<T | null | undefined | false> | T | null | undefined | false,
+  timeoutMs = 15000,
+  intervalMs = 100,
+): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  let lastError: unknown = null;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value) return value;
+    } catch (err) {
+      lastError = err;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`timed out waiting for ${what}${lastError ? `: ${String(lastError)}` : ''}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, intervalMs));
+  }
+}
+
+function withTimeout<T>(promise: Promise<T>, ms: number, what: string): Promise<T> {
+  let timer: NodeJS.Timeout | undefined;
+  const timeout = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} did not finish within ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+const xwin = path.join(repoRoot, 'scripts', 'e2e-lib', 'xwin.py');
+
+export interface LaunchOptions {
+  profile?: Profile;
+  env?: Record<string, string>;
+}
+
+export class DesktopApp {
+  readonly console: string[] = [];
+  readonly output: string[] = [];
+  private client: Client | null = null;
+  private exitInfo: Exit | null = null;
+  private readonly exited: Promise<Exit>;
+
+  private constructor(
+    readonly proc: ChildProcess,
+    readonly port: number,
+    readonly profile: Profile,
+  ) {
+    this.exited = new Promise((resolve) => {
+      proc.on('exit', (code, signal) => {
+        this.exitInfo = { code, signal };
+        resolve(this.exitInfo);
+      });
+    });
+    proc.stdout?.on('data', (chunk: Buffer) => this.output.push(chunk.toString()));
+    proc.stderr?.on('data', (chunk: Buffer) => this.output.push(chunk.toString()));
+  }
+
+  get pid(): number {
+    return this.proc.pid ?? -1;
+  }
+
+  get running(): boolean {
+    return this.exitInfo === null;
+  }
+
+  /**
+   * Starts the program with a profile (a fresh one unless given), waits for
+   * its page over the DevTools protocol and for the page's host transport.
+   */
+  static async launch(options: LaunchOptions = {}): Promise<DesktopApp> {
+    const profile = options.profile ?? newProfile('app');
+    const port = await freePort();
+    const dirs = (sub: string) => path.join(profile.dir, sub);
+    const proc = spawn(appPath(), [], {
+      cwd: profile.dir,
+      detached: true, // own process group, so every helper process can be ended together
+      stdio: ['ignore', 'pipe', 'pipe'],
+      env: {
+        ...process.env,
+        HOME: dirs('home'),
+        XDG_DATA_HOME: dirs('data'),
+        XDG_CONFIG_HOME: dirs('config'),
+        XDG_CACHE_HOME: dirs('cache'),
+        XDG_RUNTIME_DIR: dirs('run'),
+        // Set here only: the program never enables remote debugging by itself.
+        QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+        // Addresses handed to "the browser" go nowhere.
+        BROWSER: 'true',
+        ...options.env,
+      },
+    });
+    if (proc.pid === undefined) throw new Error(`could not start ${appPath()}`);
+    appendFileSync(path.join(runDir(), 'app-groups'), `${proc.pid}\n`);
+    const app = new DesktopApp(proc, port, profile);
+    try {
+      await app.connect();
+      await app.waitForHost();
+    } catch (err) {
+      const log = app.output.join('');
+      await app.kill();
+      throw new Error(`${String(err)}\n--- program output ---\n${log.slice(-4000)}`);
+    }
+    return app;
+  }
+
+  private async connect(): Promise<void> {
+    const target = await waitFor<Target>(
+      'the page target on the DevTools port',
+      async () => {
+        if (!this.running) throw new Error(`the program exited (${JSON.stringify(this.exitInfo)})`);
+        const targets = await CDP.List({ host: '127.0.0.1', port: this.port });
+        return targets.find((t) => t.type === 'page' && !t.url.startsWith('devtools:'));
+      },
+      30000,
+      200,
+    );
+    const client = await CDP({ host: '127.0.0.1', port: this.port, target: target.id, local: true });
+    client.on('Runtime.consoleAPICalled', (params) => {
+      const args = (params.args as { value?: unknown; description?: string }[]).map((a) =>
+        a.value !== undefined ? String(a.value) : (a.description ?? ''),
+      );
+      this.console.push(`${String(params.type)}: ${args.join(' ')}`);
+    });
+    client.on('Runtime.exceptionThrown', (params) => {
+      const details = params.exceptionDetails as { text: string; exception?: { description?: string } };
+      this.console.push(`exception: ${details.exception?.description ?? details.text}`);
+    });
+    await client.send('Runtime.enable');
+    this.client = client;
+  }
+
+  /** Waits until the page's host transport is connected (`window.__tunovaHostReady`). */
+  async waitForHost(): Promise<void> {
+    await waitFor('window.__tunovaHostReady', () =>
+      this.evaluate<boolean>('typeof window.__tunovaHostReady === "object" && window.__tunovaHostReady !== null', 5000),
+    );
+    await this.evaluate('window.__tunovaHostReady.then(() => true)', 20000);
+  }
+
+  /** Evaluates an expression in the page, awaiting a promise result. */
+  async evaluate<T>(expression: string, timeoutMs = 30000): Promise<T> {
+    if (!this.client) throw new Error('not connected to the page');
+    const result = await withTimeout(
+      this.client.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true }),
+      timeoutMs,
+      `page evaluation of ${expression.slice(0, 80)}`,
+    );
+    const details = result.exceptionDetails as
+      | { text: string; exception?: { value?: unknown; description?: string } }
+      | undefined;
+    if (details) {
+      const thrown = details.exception;
+      const text = thrown?.description ?? (thrown?.value !== undefined ? JSON.stringify(thrown.value) : details.text);
+      throw new Error(`page threw: ${text}`);
+    }
+    return (result.result as { value: T }).value;
+  }
+
+  /**
+   * Runs `fn` in the page with JSON-serialisable arguments. `fn` is sent as
+   * source text, so it may use only its parameters and page globals.
+   */
+  run<A extends unknown[], T>(fn: (...args: A) => T | Promise<T>, ...args: A): Promise<T>;
+  run<A extends unknown[], T>(fn: (...args: A) => T | Promise<T>, ...args: A): Promise<T> {
+    return this.evaluate<T>(`(${fn.toString()})(...${JSON.stringify(args)})`);
+  }
+
+  /** Invokes a host command from the page and reports how its promise settled. */
+  invoke(command: string, args: Record<string, unknown>): Promise<Settled> {
+    return this.run(
+      (c: string, a: Record<string, unknown>) =>
+        (window as unknown as PageWindow).__tunovaHost
+          .invoke(c as never, a)
+          .then(
+            (value: unknown) => ({ ok: true as const, value, errorType: null }),
+            (error: unknown) => ({ ok: false as const, value: error, errorType: typeof error }),
+          ),
+      command,
+      args,
+    );
+  }
+
+  /** Top-level X windows of the program. */
+  async windows(): Promise<XWindow[]> {
+    const { stdout } = await execFileAsync(systemPython, [xwin, 'list', String(this.pid)]);
+    return JSON.parse(stdout) as XWindow[];
+  }
+
+  /** The main window (titled "Tunova Desktop"). */
+  async mainWindow(): Promise<XWindow> {
+    const windows = await this.windows();
+    const main = windows.find((w) => !w.overrideRedirect && w.title === 'Tunova Desktop');
+    if (!main) throw new Error(`no main window among ${JSON.stringify(windows)}`);
+    return main;
+  }
+
+  /** Asks the window to close, as a window manager does for the title bar's close button. */
+  async closeWindow(windowId: number): Promise<void> {
+    await execFileAsync(systemPython, [xwin, 'close', String(windowId)]);
+  }
+
+  async screenshot(file: string): Promise<void> {
+    if (!this.client) throw new Error('not connected to the page');
+    const shot = await this.client.send('Page.captureScreenshot', { format: 'png' });
+    writeFileSync(file, Buffer.from(shot.data as string, 'base64'));
+  }
+
+  /** Resolves when the program ends (at once when it already has). */
+  waitForExit(timeoutMs = 15000): Promise<Exit> {
+    return withTimeout(this.exited, timeoutMs, 'program exit');
+  }
+
+  /** Drops the DevTools connection (a quitting program closes it anyway). */
+  async disconnect(): Promise<void> {
+    const client = this.client;
+    this.client = null;
+    if (client) await client.close().catch(() => undefined);
+  }
+
+  /** Ends the program and everything it started, if it still runs. */
+  async kill(): Promise<void> {
+    await this.disconnect();
+    const group = -this.pid;
+    const signal = (sig: NodeJS.Signals) => {
+      try {
+        process.kill(group, sig);
+      } catch {
+        /* the whole group is gone already */
+      }
+    };
+    if (this.running) {
+      signal('SIGTERM');
+      try {
+        await withTimeout(this.exited, 5000, 'exit after SIGTERM');
+      } catch {
+        signal('SIGKILL');
+        await this.exited;
+      }
+    }
+    // Helper processes left behind by the program (web engine processes).
+    signal('SIGKILL');
+  }
+}
+
+/** How a host call settled in the page: its value or its rejection, and the rejection's type. */
+export type Settled =
+  | { ok: true; value: unknown; errorType: null }
+  | { ok: false; value: unknown; errorType: string };
