@@ -1,0 +1,198 @@
+#include "dispatch.h"
+
+#include <exception>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include "commands/metadata.h"
+#include "commands/scanner.h"
+#include "commands/shell_commands.h"
+#include "commands/tag_writer.h"
+#include "commands/text_files.h"
+#include "records.h"
+
+namespace tunova::bridge {
+
+namespace {
+
+namespace cmd = tunova::commands;
+
+// An argument that cannot be decoded. Caught at the edge below, so the command
+// never runs with it.
+struct ArgumentError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The argument object plus what the JSON reader cannot tell us afterwards:
+// which keys of the `tags` object occurred more than once.
+struct Arguments {
+    std::string_view command;
+    Json object;
+    std::set<std::string> duplicateTagKeys;
+
+    const Json& require(const char* key) const {
+        const auto it = object.find(key);
+        if (it == object.end()) throw ArgumentError(describe(key, std::string("missing field `") + key + "`"));
+        return *it;
+    }
+
+    std::string string(const char* key) const {
+        const Json& value = require(key);
+        if (!value.is_string())
+            throw ArgumentError(describe(key, std::string("invalid type: ") + value.type_name() + ", expected a string"));
+        return value.get<std::string>();
+    }
+
+    cmd::Mp3Tags tags(const char* key) const {
+        const Json& value = require(key);
+        if (!value.is_object())
+            throw ArgumentError(describe(key, std::string("invalid type: ") + value.type_name() + ", expected an object"));
+        cmd::Mp3Tags tags;
+        const auto item = [&](const char* name, std::optional<std::string>& into) {
+            if (duplicateTagKeys.count(name))
+                throw ArgumentError(describe(key, std::string("duplicate field `") + name + "`"));
+            const auto it = value.find(name);
+            if (it == value.end() || it->is_null()) return;
+            if (!it->is_string())
+                throw ArgumentError(describe(key, std::string("invalid type: ") + it->type_name() + " in field `" +
+                                                      name + "`, expected a string or null"));
+            into = it->get<std::string>();
+        };
+        item("title", tags.title);
+        item("artist", tags.artist);
+        item("album", tags.album);
+        item("unsyncedLyrics", tags.unsyncedLyrics);
+        item("coverImageBase64", tags.coverImageBase64);
+        item("coverImageMime", tags.coverImageMime);
+        return tags;
+    }
+
+    std::string describe(const char* key, const std::string& fault) const {
+        return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + fault;
+    }
+};
+
+Arguments parseArguments(std::string_view command, std::string_view argsJson) {
+    Arguments args{command, {}, {}};
+    // Per open container: the keys seen so far, and the key that led to it.
+    std::vector<std::set<std::string>> seen;
+    std::vector<std::string> containerKey;
+    std::string lastKey;
+    const auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+            case Json::parse_event_t::object_start:
+            case Json::parse_event_t::array_start:
+                containerKey.push_back(seen.size() == 1 ? lastKey : std::string());
+                seen.emplace_back();
+                break;
+            case Json::parse_event_t::object_end:
+            case Json::parse_event_t::array_end:
+                if (!seen.empty()) seen.pop_back();
+                if (!containerKey.empty()) containerKey.pop_back();
+                break;
+            case Json::parse_event_t::key: {
+                lastKey = parsed.get<std::string>();
+                if (!seen.empty() && !seen.back().insert(lastKey).second && seen.size() == 2 &&
+                    containerKey.back() == "tags")
+                    args.duplicateTagKeys.insert(lastKey);
+                break;
+            }
+            case Json::parse_event_t::value:
+                break;
+        }
+        return true;
+    };
+    const std::string_view text = argsJson.empty() ? std::string_view("{}") : argsJson;
+    try {
+        args.object = Json::parse(text.begin(), text.end(), callback);
+    } catch (const Json::parse_error& e) {
+        throw ArgumentError("invalid args for command `" + std::string(command) + "`: " + e.what());
+    }
+    if (!args.object.is_object())
+        throw ArgumentError("invalid args for command `" + std::string(command) +
+                            "`: expected an object of named arguments, got " + args.object.type_name());
+    return args;
+}
+
+// A command's outcome as text: its JSON result, or its error text.
+template <class T, class ToJson>
+Outcome finish(cmd::Result<T>&& result, ToJson toJsonFn) {
+    if (!result) return Outcome{false, result.error()};
+    return Outcome{true, toJsonFn(result.value()).dump(-1, ' ', false, Json::error_handler_t::replace)};
+}
+
+Outcome nullOr(cmd::Result<cmd::Unit>&& result) {
+    if (!result) return Outcome{false, result.error()};
+    return Outcome{true, "null"};
+}
+
+using Handler = Outcome (*)(const Arguments&, const ProgressFn&);
+
+const std::unordered_map<std::string_view, Handler>& commandTable() {
+    static const std::unordered_map<std::string_view, Handler> table = {
+        {"scan_directory_native",
+         [](const Arguments& a, const ProgressFn& progress) {
+             const std::string dirPath = a.string("dirPath");
+             cmd::ScanOptions options;
+             if (progress)
+                 options.progress = [&progress](const cmd::ScanCounts& counts) {
+                     progress(ScanProgress{counts.filesSeen, counts.tracksFound});
+                 };
+             return finish(cmd::scanDirectory(dirPath, options),
+                           [](const cmd::ScannedFolder& f) { return toJson(f); });
+         }},
+        {"parse_metadata_native",
+         [](const Arguments& a, const ProgressFn&) {
+             return finish(cmd::readMetadata(a.string("filePath")),
+                           [](const cmd::MetadataResult& m) { return toJson(m); });
+         }},
+        {"write_mp3_tags",
+         [](const Arguments& a, const ProgressFn&) {
+             const std::string filePath = a.string("filePath");
+             const cmd::Mp3Tags tags = a.tags("tags");
+             return finish(cmd::writeTags(filePath, tags), [](const cmd::Unit&) { return Json(true); });
+         }},
+        {"read_lrc_file",
+         [](const Arguments& a, const ProgressFn&) {
+             return finish(cmd::readLrcFile(a.string("filePath")), [](const std::string& s) { return Json(s); });
+         }},
+        {"read_text_file",
+         [](const Arguments& a, const ProgressFn&) {
+             return finish(cmd::readTextFile(a.string("filePath")), [](const std::string& s) { return Json(s); });
+         }},
+        {"write_text_file",
+         [](const Arguments& a, const ProgressFn&) {
+             const std::string filePath = a.string("filePath");
+             const std::string content = a.string("content");
+             return nullOr(cmd::writeTextFile(filePath, content));
+         }},
+        {"show_item_in_folder",
+         [](const Arguments& a, const ProgressFn&) { return nullOr(cmd::showItemInFolder(a.string("filePath"))); }},
+        {"open_external_url",
+         [](const Arguments& a, const ProgressFn&) { return nullOr(cmd::openExternalUrl(a.string("url"))); }},
+    };
+    return table;
+}
+
+}  // namespace
+
+Outcome dispatch(std::string_view command, std::string_view argsJson, const ProgressFn& progress) noexcept {
+    // The one place where failures of every kind become the single error text.
+    try {
+        const auto& table = commandTable();
+        const auto it = table.find(command);
+        if (it == table.end()) return Outcome{false, "Command " + std::string(command) + " not found"};
+        const Arguments args = parseArguments(command, argsJson);
+        return it->second(args, progress);
+    } catch (const ArgumentError& e) {
+        return Outcome{false, e.what()};
+    } catch (const std::exception& e) {
+        return Outcome{false, std::string("Command ") + std::string(command) + " failed: " + e.what()};
+    } catch (...) {
+        return Outcome{false, std::string("Command ") + std::string(command) + " failed"};
+    }
+}
+
+}  // namespace tunova::bridge

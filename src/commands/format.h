@@ -1,0 +1,40 @@
+#pragma once
+// Recognises an audio file's container from its first bytes. TagLib 1.13 picks
+// its reader by the file name's extension, so a FLAC file named ".mp3" would be
+// read as MPEG (length 0); looking at the content first avoids that, and the
+// extension is only the fall-back.
+
+#include <string>
+#include <string_view>
+
+namespace tunova::commands {
+
+enum class AudioFormat {
+    Unknown,
+    Mpeg,       // MPEG audio frames, usually behind an ID3v2 tag
+    Adts,       // raw AAC in ADTS frames
+    Flac,
+    OggVorbis,
+    OggOpus,
+    OggSpeex,
+    OggFlac,
+    Wav,
+    Aiff,
+    Mp4,
+};
+
+struct Sniffed {
+    AudioFormat format = AudioFormat::Unknown;
+    bool leadingId3 = false;  // an ID3v2 tag stands before the audio data
+};
+
+// Looks at the content of the open file at `path`; falls back to the
+// extension when the content is not recognised.
+Sniffed sniffAudioFormat(const std::string& path);
+
+// The same decision on bytes already read (the start of the file, with
+// `afterId3` holding the bytes that follow a leading ID3v2 tag if there is one).
+AudioFormat formatFromMagic(std::string_view head);
+AudioFormat formatFromExtension(std::string_view path);
+
+}  // namespace tunova::commands

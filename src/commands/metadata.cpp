@@ -1,0 +1,195 @@
+#include "metadata.h"
+
+#include <sys/stat.h>
+
+#include <taglib/aifffile.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/flacfile.h>
+#include <taglib/flacpicture.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mp4tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/speexfile.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/unsynchronizedlyricsframe.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
+
+#include "format.h"
+#include "text.h"
+
+namespace tunova::commands {
+
+namespace {
+
+std::string utf8(const TagLib::String& s) { return s.to8Bit(true); }
+
+std::string dataUrl(const std::string& mime, const TagLib::ByteVector& data) {
+    return "data:" + mime + ";base64," + base64Encode(data.data(), data.size());
+}
+
+// The first frame with `id` in tag order, or null. (The const map's operator[]
+// must not be used for keys that may be missing.)
+const TagLib::ID3v2::Frame* firstFrame(const TagLib::ID3v2::Tag& tag, const char* id) {
+    const auto& map = tag.frameListMap();
+    const auto it = map.find(id);
+    if (it == map.end() || it->second.isEmpty()) return nullptr;
+    return it->second.front();
+}
+
+// The first frame with `id`, in tag order, if its content is text.
+std::optional<std::string> firstText(const TagLib::ID3v2::Tag& tag, const char* id) {
+    const auto* text = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(firstFrame(tag, id));
+    if (!text) return std::nullopt;
+    return utf8(text->toString());
+}
+
+MetadataResult fromId3v2(const TagLib::ID3v2::Tag* tag) {
+    MetadataResult result;
+    if (!tag) return result;
+    result.title = firstText(*tag, "TIT2");
+    result.artist = firstText(*tag, "TPE1");
+    result.album = firstText(*tag, "TALB");
+    if (const auto* f = dynamic_cast<const TagLib::ID3v2::UnsynchronizedLyricsFrame*>(firstFrame(*tag, "USLT")))
+        result.lyrics = utf8(f->text());
+    if (const auto* f = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(firstFrame(*tag, "APIC")))
+        result.coverUrl = dataUrl(utf8(f->mimeType()), f->picture());
+    return result;
+}
+
+std::optional<std::string> firstField(const TagLib::Ogg::XiphComment& comment, const char* key) {
+    const auto& fields = comment.fieldListMap();
+    const auto it = fields.find(key);
+    if (it == fields.end() || it->second.isEmpty()) return std::nullopt;
+    return utf8(it->second.front());
+}
+
+MetadataResult fromXiph(TagLib::Ogg::XiphComment* comment, const TagLib::List<TagLib::FLAC::Picture*>& blocks) {
+    MetadataResult result;
+    if (comment) {
+        result.title = firstField(*comment, "TITLE");
+        result.artist = firstField(*comment, "ARTIST");
+        result.album = firstField(*comment, "ALBUM");
+        result.lyrics = firstField(*comment, "LYRICS");
+        if (!result.lyrics) result.lyrics = firstField(*comment, "UNSYNCEDLYRICS");
+    }
+    // FLAC keeps pictures in metadata blocks; Ogg files in the comment.
+    const TagLib::FLAC::Picture* picture = nullptr;
+    if (!blocks.isEmpty()) picture = blocks.front();
+    TagLib::List<TagLib::FLAC::Picture*> commentPictures;
+    if (!picture && comment) {
+        commentPictures = comment->pictureList();
+        if (!commentPictures.isEmpty()) picture = commentPictures.front();
+    }
+    if (picture) result.coverUrl = dataUrl(utf8(picture->mimeType()), picture->data());
+    return result;
+}
+
+std::string coverMime(const TagLib::MP4::CoverArt& cover) {
+    switch (cover.format()) {
+        case TagLib::MP4::CoverArt::JPEG: return "image/jpeg";
+        case TagLib::MP4::CoverArt::PNG: return "image/png";
+        case TagLib::MP4::CoverArt::BMP: return "image/bmp";
+        case TagLib::MP4::CoverArt::GIF: return "image/gif";
+        default: break;
+    }
+    // Untyped covers: recognise the two common image formats by their bytes.
+    const auto& d = cover.data();
+    if (d.startsWith(TagLib::ByteVector("\xFF\xD8\xFF", 3))) return "image/jpeg";
+    if (d.startsWith(TagLib::ByteVector("\x89PNG", 4))) return "image/png";
+    return "application/octet-stream";
+}
+
+std::optional<std::string> mp4Text(const TagLib::MP4::Tag& tag, const char* key) {
+    if (!tag.contains(key)) return std::nullopt;
+    const auto list = tag.item(key).toStringList();
+    if (list.isEmpty()) return std::nullopt;
+    return utf8(list.front());
+}
+
+MetadataResult fromMp4(const std::string& path) {
+    MetadataResult result;
+    TagLib::MP4::File file(path.c_str(), false);
+    if (!file.isValid() || !file.tag()) return result;
+    const auto& tag = *file.tag();
+    result.title = mp4Text(tag, "\251nam");
+    result.artist = mp4Text(tag, "\251ART");
+    result.album = mp4Text(tag, "\251alb");
+    result.lyrics = mp4Text(tag, "\251lyr");
+    if (tag.contains("covr")) {
+        const auto covers = tag.item("covr").toCoverArtList();
+        if (!covers.isEmpty()) result.coverUrl = dataUrl(coverMime(covers.front()), covers.front().data());
+    }
+    return result;
+}
+
+// Items the file's own tag lacks are taken from an ID3v2 tag in front of it.
+void fillFrom(MetadataResult& result, const MetadataResult& fallback) {
+    if (!result.title) result.title = fallback.title;
+    if (!result.artist) result.artist = fallback.artist;
+    if (!result.album) result.album = fallback.album;
+    if (!result.coverUrl) result.coverUrl = fallback.coverUrl;
+    if (!result.lyrics) result.lyrics = fallback.lyrics;
+}
+
+template <class OggFile>
+MetadataResult fromOgg(const std::string& path) {
+    OggFile file(path.c_str(), false);
+    if (!file.isValid()) return {};
+    return fromXiph(file.tag(), {});
+}
+
+MetadataResult readAny(const std::string& path) {
+    switch (sniffAudioFormat(path).format) {
+        case AudioFormat::Wav: {
+            TagLib::RIFF::WAV::File file(path.c_str(), false);
+            if (!file.isValid() || !file.hasID3v2Tag()) return {};
+            return fromId3v2(file.ID3v2Tag());
+        }
+        case AudioFormat::Aiff: {
+            TagLib::RIFF::AIFF::File file(path.c_str(), false);
+            if (!file.isValid() || !file.hasID3v2Tag()) return {};
+            return fromId3v2(file.tag());
+        }
+        case AudioFormat::Flac: {
+            TagLib::FLAC::File file(path.c_str(), false);
+            if (!file.isValid()) return {};
+            MetadataResult result = fromXiph(file.hasXiphComment() ? file.xiphComment() : nullptr,
+                                             file.pictureList());
+            if (file.hasID3v2Tag()) fillFrom(result, fromId3v2(file.ID3v2Tag()));
+            return result;
+        }
+        case AudioFormat::OggVorbis: return fromOgg<TagLib::Ogg::Vorbis::File>(path);
+        case AudioFormat::OggOpus: return fromOgg<TagLib::Ogg::Opus::File>(path);
+        case AudioFormat::OggSpeex: return fromOgg<TagLib::Ogg::Speex::File>(path);
+        case AudioFormat::OggFlac: return fromOgg<TagLib::Ogg::FLAC::File>(path);
+        case AudioFormat::Mp4: return fromMp4(path);
+        case AudioFormat::Mpeg:
+        case AudioFormat::Adts:
+        case AudioFormat::Unknown:
+            break;
+    }
+    // Everything else is read from an ID3v2 tag at the start of the file.
+    TagLib::MPEG::File file(path.c_str(), false);
+    if (!file.isValid() || !file.hasID3v2Tag()) return {};
+    return fromId3v2(file.ID3v2Tag());
+}
+
+}  // namespace
+
+Result<MetadataResult> readMetadata(const std::string& filePath) {
+    struct stat st {};
+    if (::stat(filePath.c_str(), &st) != 0) return Error{errors::kFileNotFound};
+    try {
+        return readAny(filePath);
+    } catch (...) {
+        // A tag the reader cannot cope with counts as no tag.
+        return MetadataResult{};
+    }
+}
+
+}  // namespace tunova::commands

@@ -1,0 +1,274 @@
+#include "scanner.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "audio_length.h"
+#include "text.h"
+
+namespace tunova::commands {
+
+namespace {
+
+constexpr std::string_view kSkippedDirectoryNames[] = {
+    "out", "bin", "obj", "env", "tmp", "log", "ios",
+    "dist", "venv", ".env", "temp", "logs",
+    "build", ".venv", "cache", "debug",
+    "target", ".cache",
+    "appdata", "windows", "android", "release",
+    "packages",
+    "__pycache__",
+    "node_modules", "$recycle.bin",
+    "program files",
+    "bower_components",
+    "cmake-build-debug",
+    "program files (x86)", "cmake-build-release",
+    "system volume information",
+};
+
+constexpr std::string_view kAudioExtensions[] = {"mp3", "wav", "ogg", "m4a", "aac", "flac"};
+
+// Lengths are read by a small pool while the walk goes on. Each track gets a
+// slot; the tree is filled in from the slots once every length is known, so
+// the result does not depend on which thread finished first.
+class LengthPool {
+public:
+    explicit LengthPool(unsigned threads) {
+        for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { run(); });
+    }
+    LengthPool(const LengthPool&) = delete;
+    LengthPool& operator=(const LengthPool&) = delete;
+    ~LengthPool() { finish(); }
+
+    // Returns the slot that will hold the length of the file at `path`.
+    std::size_t submit(std::string path) {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(Job{std::move(path), 0.0});
+        ready_.notify_one();
+        return jobs_.size() - 1;
+    }
+
+    // Waits for every length, then stops the workers.
+    void finish() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        ready_.notify_all();
+        for (auto& w : workers_)
+            if (w.joinable()) w.join();
+    }
+
+    double length(std::size_t slot) const { return jobs_[slot].length; }
+
+private:
+    struct Job {
+        std::string path;
+        double length;
+    };
+
+    void run() {
+        while (true) {
+            std::unique_lock lock(mutex_);
+            ready_.wait(lock, [this] { return next_ < jobs_.size() || closed_; });
+            if (next_ >= jobs_.size()) return;  // closed and drained
+            // A deque keeps references stable while the walk appends.
+            Job& job = jobs_[next_++];
+            lock.unlock();
+            job.length = readAudioLength(job.path);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Job> jobs_;
+    std::size_t next_ = 0;
+    bool closed_ = false;
+    std::vector<std::thread> workers_;
+};
+
+struct PendingTrack {
+    ScannedTrack track;
+    std::size_t slot = 0;
+};
+
+struct PendingFolder {
+    std::string name;
+    std::string path;
+    std::vector<PendingFolder> subfolders;
+    std::vector<PendingTrack> tracks;
+};
+
+class Walker {
+public:
+    Walker(LengthPool* pool, const ScanProgressFn& progress) : pool_(pool), progress_(progress) {}
+
+    // Scans one directory; nothing when it cannot be listed.
+    std::optional<PendingFolder> scan(const std::string& path, std::string name) {
+        DIR* dir = ::opendir(path.c_str());
+        if (!dir) return std::nullopt;
+        const int dirFd = ::dirfd(dir);
+        PendingFolder folder{std::move(name), path, {}, {}};
+        std::vector<std::string> subdirectories;
+
+        while (true) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (!entry) break;  // end, or an error the listing cannot go past
+            const std::string_view rawName = entry->d_name;
+            if (rawName == "." || rawName == "..") continue;
+
+            unsigned char type = entry->d_type;
+            struct stat st {};
+            bool haveStat = false;
+            if (type == DT_UNKNOWN) {
+                if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                haveStat = true;
+                type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+            }
+            // Links (to files or folders) are never followed, so a link cannot
+            // make the walk leave the folder or run in a circle.
+            if (type == DT_LNK) continue;
+
+            if (type == DT_DIR) {
+                const std::string displayName = toUtf8Lossy(rawName);
+                if (isSkippedDirectoryName(displayName)) continue;
+                // Subfolders are scanned at once, depth first, in listing order.
+                auto sub = scan(pathJoin(path, rawName), displayName);
+                if (sub && (!sub->tracks.empty() || !sub->subfolders.empty()))
+                    folder.subfolders.push_back(std::move(*sub));
+                continue;
+            }
+
+            ++counts_.filesSeen;
+            const std::string displayName = toUtf8Lossy(rawName);
+            if (!isAudioFileName(displayName)) continue;
+            if (!haveStat && ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISLNK(st.st_mode)) continue;  // replaced by a link since the listing
+
+            const std::string fullPath = pathJoin(path, rawName);
+            PendingTrack track;
+            track.track.path = toUtf8Lossy(fullPath);
+            track.track.name = trackNameFromFileName(displayName);
+            track.track.size = static_cast<std::uint64_t>(st.st_size);
+            if (pool_) {
+                track.slot = pool_->submit(fullPath);
+            } else {
+                track.track.duration = readAudioLength(fullPath);
+            }
+            folder.tracks.push_back(std::move(track));
+            ++counts_.tracksFound;
+        }
+        ::closedir(dir);
+
+        sortByName(folder.tracks, [](const PendingTrack& t) -> const std::string& { return t.track.name; });
+        sortByName(folder.subfolders, [](const PendingFolder& f) -> const std::string& { return f.name; });
+        report(false);
+        return folder;
+    }
+
+    void report(bool last) {
+        if (!progress_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!last && now - lastReport_ < std::chrono::milliseconds(50)) return;
+        lastReport_ = now;
+        progress_(counts_);
+    }
+
+private:
+    // Sorts by the lower-cased names compared as UTF-8 bytes; equal keys keep
+    // the listing's order.
+    template <class T, class NameOf>
+    static void sortByName(std::vector<T>& items, NameOf nameOf) {
+        if (items.size() < 2) return;
+        std::vector<std::pair<std::string, std::size_t>> keys;
+        keys.reserve(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) keys.emplace_back(unicodeLower(nameOf(items[i])), i);
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<T> sorted;
+        sorted.reserve(items.size());
+        for (const auto& k : keys) sorted.push_back(std::move(items[k.second]));
+        items = std::move(sorted);
+    }
+
+    LengthPool* pool_;
+    const ScanProgressFn& progress_;
+    ScanCounts counts_;
+    std::chrono::steady_clock::time_point lastReport_{};
+};
+
+ScannedFolder resolve(PendingFolder&& pending, const LengthPool* pool) {
+    ScannedFolder folder;
+    folder.name = std::move(pending.name);
+    folder.path = toUtf8Lossy(pending.path);
+    folder.tracks.reserve(pending.tracks.size());
+    for (auto& t : pending.tracks) {
+        if (pool) t.track.duration = pool->length(t.slot);
+        folder.tracks.push_back(std::move(t.track));
+    }
+    folder.subfolders.reserve(pending.subfolders.size());
+    for (auto& s : pending.subfolders) folder.subfolders.push_back(resolve(std::move(s), pool));
+    return folder;
+}
+
+}  // namespace
+
+bool isSkippedDirectoryName(const std::string& directoryName) {
+    const std::string lower = unicodeLower(directoryName);
+    if (!lower.empty() && lower.front() == '.') return true;
+    return std::find(std::begin(kSkippedDirectoryNames), std::end(kSkippedDirectoryNames), lower) !=
+           std::end(kSkippedDirectoryNames);
+}
+
+bool isAudioFileName(const std::string& fileName) {
+    const auto dot = fileName.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    const std::string ext = unicodeLower(std::string_view(fileName).substr(dot + 1));
+    return std::find(std::begin(kAudioExtensions), std::end(kAudioExtensions), ext) != std::end(kAudioExtensions);
+}
+
+std::string trackNameFromFileName(const std::string& fileName) {
+    const auto dot = fileName.rfind('.');
+    std::string name = (dot == std::string::npos || dot == 0) ? fileName : fileName.substr(0, dot);
+    std::replace(name.begin(), name.end(), '-', ' ');
+    std::replace(name.begin(), name.end(), '_', ' ');
+    return name;
+}
+
+Result<ScannedFolder> scanDirectory(const std::string& dirPath, const ScanOptions& options) {
+    struct stat st {};
+    if (::stat(dirPath.c_str(), &st) != 0) return Error{errors::kDirectoryDoesNotExist};
+    const auto name = pathFileName(dirPath);
+    if (!name) return Error{errors::kFailedToScanDirectory};
+
+    unsigned threads = options.parseThreads;
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+
+    std::optional<LengthPool> pool;
+    if (threads > 1) pool.emplace(threads);
+    Walker walker(pool ? &*pool : nullptr, options.progress);
+    auto root = walker.scan(dirPath, toUtf8Lossy(*name));
+    if (pool) pool->finish();
+    walker.report(true);
+    if (!root) return Error{errors::kFailedToScanDirectory};
+    ScannedFolder result = resolve(std::move(*root), pool ? &*pool : nullptr);
+    // The root keeps the path exactly as it was given (as UTF-8).
+    result.path = toUtf8Lossy(dirPath);
+    return result;
+}
+
+}  // namespace tunova::commands

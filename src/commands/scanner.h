@@ -1,0 +1,38 @@
+#pragma once
+// The music folder scan: walks a directory tree, keeps the audio files, leaves
+// out program, build, system and hidden folders, reads each file's length and
+// returns the sorted tree.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "records.h"
+#include "result.h"
+
+namespace tunova::commands {
+
+struct ScanCounts {
+    std::uint64_t filesSeen = 0;    // file entries looked at
+    std::uint64_t tracksFound = 0;  // audio files kept
+};
+using ScanProgressFn = std::function<void(const ScanCounts&)>;
+
+struct ScanOptions {
+    // Threads that read lengths; 0 means one per core. 1 reads them on the
+    // walking thread, one after another.
+    unsigned parseThreads = 0;
+    // Called from the walking thread now and then while the scan runs, and
+    // once at the end.
+    ScanProgressFn progress;
+};
+
+Result<ScannedFolder> scanDirectory(const std::string& dirPath, const ScanOptions& options = {});
+
+// The display name made from a file name: the stem with every "-" and "_"
+// turned into a space.
+std::string trackNameFromFileName(const std::string& fileName);
+bool isAudioFileName(const std::string& fileName);
+bool isSkippedDirectoryName(const std::string& directoryName);
+
+}  // namespace tunova::commands

@@ -1,0 +1,283 @@
+#include "text.h"
+
+#include <unicode/ustring.h>
+#include <unicode/utypes.h>
+
+#include <array>
+#include <cstring>
+
+#include "result.h"
+
+namespace tunova::commands {
+
+std::string osErrorText(int errorNumber) {
+    char buffer[256];
+    // GNU strerror_r returns the message, which may or may not live in buffer.
+    const char* message = strerror_r(errorNumber, buffer, sizeof buffer);
+    return std::string(message) + " (os error " + std::to_string(errorNumber) + ")";
+}
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at the start of `s`, or 0 when the
+// bytes there do not form one. Follows the table of well-formed byte sequences
+// in the Unicode standard.
+std::size_t validSequenceLength(std::string_view s) noexcept {
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    if (b0 < 0x80) return 1;
+    std::size_t need = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 1;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;  // no surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (s.size() < need + 1) return 0;
+    const auto b1 = static_cast<unsigned char>(s[1]);
+    if (b1 < lo || b1 > hi) return 0;
+    for (std::size_t i = 2; i <= need; ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80 || b > 0xBF) return 0;
+    }
+    return need + 1;
+}
+
+// How many bytes of an invalid sequence at the start of `s` one U+FFFD stands
+// for: the longest prefix that could still have become a valid sequence.
+std::size_t invalidPrefixLength(std::string_view s) noexcept {
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    std::size_t need = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) need = 1;
+    else if (b0 >= 0xE0 && b0 <= 0xEF) { need = 2; if (b0 == 0xE0) lo = 0xA0; if (b0 == 0xED) hi = 0x9F; }
+    else if (b0 >= 0xF0 && b0 <= 0xF4) { need = 3; if (b0 == 0xF0) lo = 0x90; if (b0 == 0xF4) hi = 0x8F; }
+    else return 1;
+    std::size_t i = 1;
+    for (; i <= need && i < s.size(); ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const unsigned char l = i == 1 ? lo : 0x80, h = i == 1 ? hi : 0xBF;
+        if (b < l || b > h) break;
+    }
+    return i;
+}
+
+bool isAscii(std::string_view s) noexcept {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view bytes) noexcept {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        // Runs of ASCII are the common case; skip them quickly.
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) { ++i; continue; }
+        const std::size_t n = validSequenceLength(bytes.substr(i));
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string toUtf8Lossy(std::string_view bytes) {
+    if (isValidUtf8(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t n = validSequenceLength(bytes.substr(i));
+        if (n > 0) {
+            out.append(bytes.substr(i, n));
+            i += n;
+        } else {
+            out.append("\xEF\xBF\xBD");
+            i += invalidPrefixLength(bytes.substr(i));
+        }
+    }
+    return out;
+}
+
+std::string unicodeLower(std::string_view utf8) {
+    if (isAscii(utf8)) {
+        std::string out(utf8);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+    const std::string valid = toUtf8Lossy(utf8);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t len16 = 0;
+    u_strFromUTF8(nullptr, 0, &len16, valid.data(), static_cast<int32_t>(valid.size()), &status);
+    status = U_ZERO_ERROR;
+    std::u16string wide(static_cast<std::size_t>(len16), u'\0');
+    u_strFromUTF8(wide.data(), len16, nullptr, valid.data(), static_cast<int32_t>(valid.size()), &status);
+    if (U_FAILURE(status)) return valid;
+    // The root locale ("") gives the language-neutral full mapping, including
+    // the context-dependent final sigma.
+    std::u16string lower(wide.size() + 8, u'\0');
+    status = U_ZERO_ERROR;
+    int32_t lowerLen = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), wide.data(),
+                                    len16, "", &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        lower.assign(static_cast<std::size_t>(lowerLen), u'\0');
+        status = U_ZERO_ERROR;
+        lowerLen = u_strToLower(lower.data(), lowerLen, wide.data(), len16, "", &status);
+    }
+    if (U_FAILURE(status)) return valid;
+    int32_t len8 = 0;
+    status = U_ZERO_ERROR;
+    u_strToUTF8(nullptr, 0, &len8, lower.data(), lowerLen, &status);
+    std::string out(static_cast<std::size_t>(len8), '\0');
+    status = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), len8, nullptr, lower.data(), lowerLen, &status);
+    if (U_FAILURE(status)) return valid;
+    return out;
+}
+
+namespace {
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+constexpr std::array<int8_t, 256> makeDecodeTable() {
+    std::array<int8_t, 256> table{};
+    for (auto& v : table) v = -1;
+    for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int8_t>(i);
+    return table;
+}
+constexpr auto kDecode = makeDecodeTable();
+}  // namespace
+
+std::string base64Encode(const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::string out;
+    out.reserve((size + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= size; i += 3) {
+        const unsigned v = (p[i] << 16) | (p[i + 1] << 8) | p[i + 2];
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += kAlphabet[v & 63];
+    }
+    if (size - i == 1) {
+        const unsigned v = p[i] << 16;
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += "==";
+    } else if (size - i == 2) {
+        const unsigned v = (p[i] << 16) | (p[i + 1] << 8);
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        int v[4];
+        int pad = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char c = text[i + static_cast<std::size_t>(k)];
+            if (c == '=' && last && k >= 2) {
+                v[k] = 0;
+                ++pad;
+                continue;
+            }
+            if (pad > 0) return std::nullopt;  // data after padding
+            v[k] = kDecode[static_cast<unsigned char>(c)];
+            if (v[k] < 0) return std::nullopt;
+        }
+        const unsigned bits = (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) | unsigned(v[3]);
+        // Canonical form: the bits that padding leaves over must be zero.
+        if (pad == 1 && (bits & 0xFF) != 0) return std::nullopt;
+        if (pad == 2 && (bits & 0xFFFF) != 0) return std::nullopt;
+        out.push_back(static_cast<std::uint8_t>(bits >> 16));
+        if (pad < 2) out.push_back(static_cast<std::uint8_t>(bits >> 8));
+        if (pad < 1) out.push_back(static_cast<std::uint8_t>(bits));
+    }
+    return out;
+}
+
+namespace {
+
+// Splits off the last component of a path, ignoring trailing separators and
+// "." components. `head` is the text before that component.
+struct LastComponent {
+    std::string_view head;
+    std::string_view name;  // empty when the path has no components
+};
+
+LastComponent splitLast(std::string_view path) {
+    std::string_view rest = path;
+    while (true) {
+        while (rest.size() > 1 && rest.back() == '/') rest.remove_suffix(1);
+        if (rest == "/" || rest.empty()) return {rest, {}};
+        const auto slash = rest.rfind('/');
+        std::string_view name = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+        std::string_view head = slash == std::string_view::npos ? std::string_view{} : rest.substr(0, slash + 1);
+        // A "." in the middle or at the end does not count; a leading "." does
+        // (it is the current directory and has no name).
+        if (name == "." && !head.empty()) {
+            rest = head;
+            continue;
+        }
+        return {head, name};
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> pathFileName(std::string_view path) {
+    const auto last = splitLast(path);
+    if (last.name.empty() || last.name == "." || last.name == "..") return std::nullopt;
+    return std::string(last.name);
+}
+
+std::optional<std::string> pathFileStem(std::string_view path) {
+    auto name = pathFileName(path);
+    if (!name) return std::nullopt;
+    const auto dot = name->rfind('.');
+    if (dot == std::string::npos || dot == 0) return name;
+    return name->substr(0, dot);
+}
+
+std::optional<std::string> pathExtension(std::string_view path) {
+    auto name = pathFileName(path);
+    if (!name) return std::nullopt;
+    const auto dot = name->rfind('.');
+    if (dot == std::string::npos || dot == 0) return std::nullopt;
+    return name->substr(dot + 1);
+}
+
+std::optional<std::string> pathParent(std::string_view path) {
+    const auto last = splitLast(path);
+    if (last.name.empty()) return std::nullopt;
+    std::string_view head = last.head;
+    while (head.size() > 1 && head.back() == '/') head.remove_suffix(1);
+    return std::string(head);
+}
+
+std::string pathJoin(std::string_view base, std::string_view name) {
+    if (base.empty()) return std::string(name);
+    std::string out(base);
+    if (out.back() != '/') out += '/';
+    out.append(name);
+    return out;
+}
+
+}  // namespace tunova::commands

@@ -1,0 +1,46 @@
+#pragma once
+// Small text and path helpers shared by the commands: UTF-8 checks, full
+// Unicode lower-casing, Base64, and the path rules the bridge relies on.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tunova::commands {
+
+// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool isValidUtf8(std::string_view bytes) noexcept;
+
+// File names on Linux are bytes; the page gets UTF-8 with every invalid
+// sequence replaced by U+FFFD.
+std::string toUtf8Lossy(std::string_view bytes);
+
+// Full Unicode lower-casing (language-neutral), so that for example the
+// Kelvin sign becomes "k" and a folder "PAC\u212aAGES" matches "packages".
+std::string unicodeLower(std::string_view utf8);
+
+// Standard Base64 with "=" padding and no line breaks.
+std::string base64Encode(const void* data, std::size_t size);
+// Strict standard Base64: the "+/" alphabet, padding required, nothing else
+// (no white space, no "data:" prefix). Returns nothing when it does not decode.
+std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text);
+
+// Path rules in the form the bridge documents: trailing separators and "."
+// components do not count, a path whose last component is ".." or that is only
+// a root has no file name.
+std::optional<std::string> pathFileName(std::string_view path);
+// The file name without its last "." and extension; a name whose only dot is
+// its first character is its own stem.
+std::optional<std::string> pathFileStem(std::string_view path);
+// The extension after the last "." of the file name, if there is one.
+std::optional<std::string> pathExtension(std::string_view path);
+// The path without its last component ("" for a bare name); nothing for a root.
+std::optional<std::string> pathParent(std::string_view path);
+// Joins like the system does: no separator is added after a trailing "/", and
+// an empty base gives the name alone.
+std::string pathJoin(std::string_view base, std::string_view name);
+
+}  // namespace tunova::commands
