@@ -1,0 +1,200 @@
+// The queue store: holds the twenty queues and the active queue's id, runs the
+// pure operations of queueOps.ts, stores the result under "tunova-queues"
+// after every change and hands the requested playback effects to the player.
+// Views read it through useSyncExternalStore (getSnapshot/subscribe).
+import type { Track } from '../library/model';
+import * as ops from './queueOps';
+import type { OpResult, PlayerView, Queue, QueuesState } from './queueOps';
+
+export const QUEUES_STORAGE_KEY = 'tunova-queues';
+
+/** What the store needs from the playback controller. */
+export interface QueuePlayer {
+  view(): PlayerView;
+  /** Starts the track at once from 0, without crossfade. */
+  playTrack(track: Track): void;
+  /** Pauses, makes the track current and loads it into the player without playing. */
+  loadTrack(track: Track): void;
+  /** Pauses and clears the current track. */
+  stop(): void;
+}
+
+export interface QueueStoreOptions {
+  storage?: Pick<Storage, 'getItem' | 'setItem'> | null;
+  random?: () => number;
+  /** Called when an operation switches the page to the now-playing view. */
+  onShowNowPlaying?: () => void;
+}
+
+/** Reads the stored queues; a missing or unreadable value gives the defaults. */
+export function readStoredQueues(storage: Pick<Storage, 'getItem'> | null | undefined): Queue[] {
+  let raw: string | null = null;
+  try {
+    raw = storage?.getItem(QUEUES_STORAGE_KEY) ?? null;
+  } catch {
+    raw = null;
+  }
+  if (raw === null) return ops.createDefaultQueues();
+  try {
+    return ops.queuesFromStored(JSON.parse(raw));
+  } catch {
+    return ops.createDefaultQueues();
+  }
+}
+
+/** The compact stored text of the queues. */
+export function serializeQueues(queues: readonly Queue[]): string {
+  return JSON.stringify(ops.summarizeQueues(queues));
+}
+
+export class QueueStore {
+  private state: QueuesState = ops.initialQueuesState();
+  private restored = false;
+  private player: QueuePlayer | null = null;
+  private readonly listeners = new Set<() => void>();
+  private delayedStart: ReturnType<typeof setTimeout> | null = null;
+
+  constructor(private readonly options: QueueStoreOptions = {}) {}
+
+  /** Connects the player; the store and the controller need each other. */
+  attachPlayer(player: QueuePlayer): void {
+    this.player = player;
+  }
+
+  // ---- reading ------------------------------------------------------------------
+
+  getSnapshot = (): QueuesState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => {
+      this.listeners.delete(listener);
+    };
+  };
+
+  get activeQueue(): Queue {
+    return ops.activeQueue(this.state);
+  }
+
+  // ---- start-up and persistence --------------------------------------------------------
+
+  /**
+   * Start-up restore, once: the stored queues with their current indices;
+   * the active queue is 0 and nothing plays. Writing starts only after this.
+   */
+  restoreQueues(): void {
+    if (this.restored) return;
+    this.state = { queues: readStoredQueues(this.options.storage), activeQueueId: 0 };
+    this.restored = true;
+    this.save();
+    this.notify();
+  }
+
+  private save(): void {
+    if (!this.restored) return;
+    try {
+      this.options.storage?.setItem(QUEUES_STORAGE_KEY, serializeQueues(this.state.queues));
+    } catch {
+      // A full store keeps the queues in memory; there is nothing useful to tell the user.
+    }
+  }
+
+  private notify(): void {
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  private setState(next: QueuesState): void {
+    if (next === this.state) return;
+    const queuesChanged = next.queues !== this.state.queues;
+    this.state = next;
+    if (queuesChanged) this.save();
+    this.notify();
+  }
+
+  private playerView(): PlayerView {
+    return this.player?.view() ?? { isPlaying: false, currentTrack: null, shuffle: false };
+  }
+
+  private cancelDelayedStart(): void {
+    if (this.delayedStart !== null) clearTimeout(this.delayedStart);
+    this.delayedStart = null;
+  }
+
+  private apply(result: OpResult): void {
+    this.setState(result.state);
+    const effect = result.effect;
+    if (effect.kind !== 'none') {
+      // A newer playback request supersedes a start still waiting.
+      this.cancelDelayedStart();
+      const player = this.player;
+      if (player) {
+        if (effect.kind === 'start') {
+          if (effect.delayMs) {
+            this.delayedStart = setTimeout(() => {
+              this.delayedStart = null;
+              player.playTrack(effect.track);
+            }, effect.delayMs);
+          } else {
+            player.playTrack(effect.track);
+          }
+        } else if (effect.kind === 'load') {
+          player.loadTrack(effect.track);
+        } else {
+          player.stop();
+        }
+      }
+    }
+    if (result.showNowPlaying) this.options.onShowNowPlaying?.();
+  }
+
+  // ---- operations, by the names components receive them under ----------------------------
+
+  onSwitchQueue = (id: number): void => this.apply(ops.switchQueue(this.state, id, this.playerView()));
+
+  onPlayTrackAtIndex = (index: number): void => this.apply(ops.playTrackAtIndex(this.state, index));
+
+  onPlayTracks = (tracks: readonly Track[]): void =>
+    this.apply(ops.playTracks(this.state, tracks, this.playerView(), this.options.random));
+
+  onAddTracks = (tracks: readonly Track[]): void => this.apply(ops.addTracks(this.state, tracks, this.playerView()));
+
+  onRemoveTrack = (index: number): void => this.apply(ops.removeTrack(this.state, index));
+
+  onClearQueue = (): void => this.apply(ops.clearQueue(this.state));
+
+  onShuffleQueue = (): void => this.apply(ops.shuffleQueue(this.state, this.options.random));
+
+  onReorderQueue = (tracks: readonly Track[]): void =>
+    this.apply(ops.reorderQueue(this.state, tracks, this.playerView()));
+
+  onRenameQueue = (id: number, name: string): void => this.apply(ops.renameQueue(this.state, id, name));
+
+  onDuplicateQueue = (sourceId: number, targetId: number): void =>
+    this.apply(ops.duplicateQueue(this.state, sourceId, targetId));
+
+  onMoveTrackToQueue = (index: number, targetId: number): void =>
+    this.apply(ops.moveTrackToQueue(this.state, index, targetId));
+
+  updateTrackInQueues = (trackId: string, fields: Partial<Track>): void =>
+    this.setState(ops.updateTrackInQueues(this.state, trackId, fields));
+
+  fillTrackDuration = (trackId: string, seconds: number): void =>
+    this.setState(ops.fillTrackDuration(this.state, trackId, seconds));
+
+  loadLibraryIntoQueue = (tracks: readonly Track[]): void => this.apply(ops.loadLibraryIntoQueue(this.state, tracks));
+
+  replaceAllQueues = (summaries: unknown): void => this.setState(ops.replaceAllQueues(this.state, summaries));
+
+  /** Moves the active queue's current entry (the controller's next and previous). */
+  setCurrentIndex = (index: number): void => this.setState(ops.setCurrentIndex(this.state, index));
+
+  /** The stored form, for the backup file. */
+  summaries(): ops.QueueSummary[] {
+    return ops.summarizeQueues(this.state.queues);
+  }
+
+  dispose(): void {
+    this.cancelDelayedStart();
+    this.listeners.clear();
+  }
+}
