@@ -1,10 +1,8 @@
 #include "format.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
 
+#include "read_only_file.h"
 #include "text.h"
 
 namespace tunova::commands {
@@ -12,21 +10,6 @@ namespace tunova::commands {
 namespace {
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-struct Fd {
-    int fd = -1;
-    ~Fd() { if (fd >= 0) ::close(fd); }
-};
-
-std::size_t readAt(int fd, char* buffer, std::size_t size, off_t offset) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
-}
 
 // Size of an ID3v2 tag (header, body and optional footer) from its header.
 std::uint64_t id3v2TotalSize(std::string_view header) {
@@ -93,25 +76,24 @@ AudioFormat formatFromExtension(std::string_view path) {
     return AudioFormat::Unknown;
 }
 
-Sniffed sniffAudioFormat(const std::string& path) {
+Sniffed sniffAudioFormat(const ReadOnlyFile& file) {
     Sniffed result;
-    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd >= 0) {
+    if (file.isOpen()) {
+        std::string_view head = file.head().substr(0, 128);
         char buffer[128];
-        std::size_t n = readAt(file.fd, buffer, sizeof buffer, 0);
-        std::string_view head(buffer, n);
         if (isId3v2Header(head)) {
             // Look behind the tag: MP3 files, but also FLAC or AAC files that
             // carry an ID3v2 tag in front.
             result.leadingId3 = true;
-            const auto offset = static_cast<off_t>(id3v2TotalSize(head));
-            n = readAt(file.fd, buffer, sizeof buffer, offset);
+            const std::size_t n = file.read(id3v2TotalSize(head), buffer, sizeof buffer);
             head = std::string_view(buffer, n);
         }
         result.format = formatFromMagic(head);
     }
-    if (result.format == AudioFormat::Unknown) result.format = formatFromExtension(path);
+    if (result.format == AudioFormat::Unknown) result.format = formatFromExtension(file.path());
     return result;
 }
+
+Sniffed sniffAudioFormat(const std::string& path) { return sniffAudioFormat(ReadOnlyFile(path)); }
 
 }  // namespace tunova::commands

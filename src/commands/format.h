@@ -28,12 +28,14 @@ struct Sniffed {
     bool leadingId3 = false;  // an ID3v2 tag stands before the audio data
 };
 
-// Looks at the content of the open file at `path`; falls back to the
-// extension when the content is not recognised.
-Sniffed sniffAudioFormat(const std::string& path);
+class ReadOnlyFile;
 
-// The same decision on bytes already read (the start of the file, with
-// `afterId3` holding the bytes that follow a leading ID3v2 tag if there is one).
+// Looks at the content of the file at `path`; falls back to the extension
+// when the content is not recognised.
+Sniffed sniffAudioFormat(const std::string& path);
+Sniffed sniffAudioFormat(const ReadOnlyFile& file);
+
+// The decision on the first bytes of the audio data (after any ID3v2 tag).
 AudioFormat formatFromMagic(std::string_view head);
 AudioFormat formatFromExtension(std::string_view path);
 

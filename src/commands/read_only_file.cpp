@@ -1,0 +1,94 @@
+#include "read_only_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tunova::commands {
+
+namespace {
+constexpr std::size_t kHeadSize = 64 * 1024;
+constexpr std::size_t kTailSize = 16 * 1024;
+
+std::size_t preadAll(int fd, char* into, std::size_t length, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, into + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+}  // namespace
+
+ReadOnlyFile::ReadOnlyFile(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    head_.resize(size_ < kHeadSize ? static_cast<std::size_t>(size_) : kHeadSize);
+    head_.resize(preadAll(fd_, head_.data(), head_.size(), 0));
+    if (size_ > head_.size()) {
+        const std::uint64_t rest = size_ - head_.size();
+        const std::size_t tailLength = rest < kTailSize ? static_cast<std::size_t>(rest) : kTailSize;
+        tailOffset_ = size_ - tailLength;
+        tail_.resize(tailLength);
+        tail_.resize(preadAll(fd_, tail_.data(), tailLength, tailOffset_));
+    }
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t ReadOnlyFile::read(std::uint64_t offset, char* into, std::size_t length) const {
+    if (fd_ < 0 || offset >= size_) return 0;
+    if (offset + length > size_) length = static_cast<std::size_t>(size_ - offset);
+    if (offset + length <= head_.size()) {
+        std::memcpy(into, head_.data() + offset, length);
+        return length;
+    }
+    if (!tail_.empty() && offset >= tailOffset_ && offset + length <= tailOffset_ + tail_.size()) {
+        std::memcpy(into, tail_.data() + (offset - tailOffset_), length);
+        return length;
+    }
+    return preadAll(fd_, into, length, offset);
+}
+
+bool ReadOnlyFile::readAll(std::string& into) const {
+    if (fd_ < 0) return false;
+    into.resize(static_cast<std::size_t>(size_));
+    into.resize(read(0, into.data(), into.size()));
+    return true;
+}
+
+TagLib::ByteVector ReadOnlyStream::readBlock(unsigned long length) {
+    if (position_ < 0 || static_cast<std::uint64_t>(position_) >= file_.size() || length == 0)
+        return TagLib::ByteVector();
+    const std::uint64_t available = file_.size() - static_cast<std::uint64_t>(position_);
+    const auto wanted = static_cast<std::size_t>(length < available ? length : available);
+    TagLib::ByteVector block(static_cast<unsigned int>(wanted), '\0');
+    const std::size_t got = file_.read(static_cast<std::uint64_t>(position_), block.data(), wanted);
+    if (got < wanted) block.resize(static_cast<unsigned int>(got));
+    position_ += static_cast<long>(got);
+    return block;
+}
+
+void ReadOnlyStream::seek(long offset, Position p) {
+    long base = 0;
+    if (p == Current) base = position_;
+    else if (p == End) base = static_cast<long>(file_.size());
+    const long target = base + offset;
+    position_ = target < 0 ? 0 : target;
+}
+
+}  // namespace tunova::commands
