@@ -1,0 +1,61 @@
+// The page's local storage lives in the user's data folder and survives a
+// restart; another user (another home) does not see it.
+import { readdirSync, statSync } from 'node:fs';
+import path from 'node:path';
+import { afterEach, describe, expect, it } from 'vitest';
+import { DesktopApp, newProfile } from './harness/app';
+import { TrayBus } from './harness/tray';
+
+const running: DesktopApp[] = [];
+
+afterEach(async () => {
+  await Promise.all(running.splice(0).map((app) => app.kill()));
+});
+
+async function launch(...args: Parameters<typeof DesktopApp.launch>): Promise<DesktopApp> {
+  const app = await DesktopApp.launch(...args);
+  running.push(app);
+  return app;
+}
+
+async function quitThroughTray(app: DesktopApp): Promise<void> {
+  const tray = TrayBus.connect();
+  try {
+    const item = await tray.findItem(app.pid);
+    await app.disconnect();
+    await item.click('Quit');
+    expect(await app.waitForExit()).toEqual({ code: 0, signal: null });
+  } finally {
+    tray.close();
+  }
+}
+
+function filesUnder(dir: string): string[] {
+  return readdirSync(dir, { recursive: true, encoding: 'utf8' })
+    .map((rel) => path.join(dir, rel))
+    .filter((file) => statSync(file).isFile());
+}
+
+const readValue = (app: DesktopApp) => app.run(() => window.localStorage.getItem('e2e-survivor'));
+
+describe('local storage', () => {
+  it('survives a restart with the same user folders', async () => {
+    const profile = newProfile('restart');
+    const value = JSON.stringify({ text: 'נשמר', at: Date.now() });
+    const first = await launch({ profile });
+    expect(await readValue(first)).toBeNull();
+    await first.run((v: string) => window.localStorage.setItem('e2e-survivor', v), value);
+    await quitThroughTray(first);
+
+    // Kept under the user's data folder, not the cache or the working folder.
+    expect(filesUnder(path.join(profile.dir, 'data')).some((f) => /local storage/i.test(f))).toBe(true);
+
+    const second = await launch({ profile });
+    expect(await readValue(second)).toBe(value);
+  });
+
+  it('is not shared with another user', async () => {
+    const other = await launch({ profile: newProfile('other') });
+    expect(await readValue(other)).toBeNull();
+  });
+});

@@ -1,0 +1,193 @@
+// The window and the tray: the tray menu over D-Bus, hiding on close and
+// coming back with the same page, the page's window requests, alert(), Quit.
+import { execFile } from 'node:child_process';
+import { copyFileSync } from 'node:fs';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { DesktopApp, waitFor, type PageWindow, type XWindow } from './harness/app';
+import { tempDir } from './harness/fixtures';
+import { TrayBus, type TrayItem } from './harness/tray';
+
+const run = promisify(execFile);
+
+let app: DesktopApp;
+let tray: TrayBus;
+let item: TrayItem;
+
+beforeAll(async () => {
+  app = await DesktopApp.launch();
+  tray = TrayBus.connect();
+  item = await tray.findItem(app.pid);
+  // Every media action the page hears, in order.
+  await app.run(() => {
+    const w = window as unknown as PageWindow;
+    const heard: string[] = [];
+    w.__e2eMediaActions = heard;
+    w.__tunovaHost.listen('media-action', (action) => heard.push(action));
+  });
+});
+
+afterAll(async () => {
+  tray?.close();
+  await app?.kill();
+});
+
+const heardActions = () => app.run(() => (window as unknown as PageWindow).__e2eMediaActions as string[]);
+
+async function mainWindowWhen(what: string, test: (w: XWindow) => boolean): Promise<XWindow> {
+  return waitFor(what, async () => {
+    const w = await app.mainWindow();
+    return test(w) ? w : null;
+  });
+}
+
+describe('main window', () => {
+  it('opens at 1250 × 800 with a minimum of 900 × 650', async () => {
+    const w = await mainWindowWhen('the main window to be shown', (x) => x.mapped);
+    expect({ width: w.width, height: w.height }).toEqual({ width: 1250, height: 800 });
+    expect({ minWidth: w.minWidth, minHeight: w.minHeight }).toEqual({ minWidth: 900, minHeight: 650 });
+  });
+
+  it('shows the page (screenshot of the window under Xvfb)', async () => {
+    const w = await app.mainWindow();
+    const file = path.join(tempDir('screenshot'), 'window.png');
+    await run('import', ['-window', String(w.id), file]);
+    const { stdout } = await run('identify', ['-format', '%w %h %[fx:standard_deviation]', file]);
+    const [width, height, spread] = stdout.trim().split(' ').map(Number);
+    expect([width, height]).toEqual([1250, 800]);
+    // A blank (unpainted or single-colour) window has no spread at all.
+    expect(spread).toBeGreaterThan(0.005);
+    const target = process.env.E2E_SCREENSHOT;
+    if (target) copyFileSync(file, target);
+  });
+});
+
+describe('tray menu over D-Bus', () => {
+  it('holds the five items and the separator, in order', async () => {
+    const menu = await item.menu();
+    expect(menu.filter((i) => i.visible).map((i) => (i.type === 'separator' ? '---' : i.label))).toEqual([
+      'נגן / השהה (Play / Pause)',
+      'השיר הבא (Next Track)',
+      'השיר הקודם (Previous Track)',
+      '---',
+      'הצג נגן (Show Player)',
+      'יציאה (Quit)',
+    ]);
+    expect(menu.every((i) => i.enabled)).toBe(true);
+  });
+
+  it.each([
+    ['Next Track', 'next'],
+    ['Previous Track', 'prev'],
+    ['Play / Pause', 'play-pause'],
+  ])('"%s" reaches the page as media-action "%s"', async (label, action) => {
+    const before = (await heardActions()).length;
+    await item.click(label);
+    const heard = await waitFor(`media-action ${action}`, async () => {
+      const all = await heardActions();
+      return all.length > before ? all.slice(before) : null;
+    });
+    expect(heard).toEqual([action]);
+  });
+});
+
+describe('page requests', () => {
+  it('alert() returns at once and opens a native message box', async () => {
+    const before = (await app.windows()).filter((w) => w.mapped).length;
+    // The evaluation would hang if alert waited for the box to be closed.
+    const after = await app.run(() => {
+      window.alert('Hello from the end-to-end test');
+      return 'returned';
+    });
+    expect(after).toBe('returned');
+    const box = await waitFor('the message box window', async () => {
+      const windows = (await app.windows()).filter((w) => w.mapped && !w.overrideRedirect);
+      return windows.length > before ? windows.find((w) => w.title !== 'Tunova Desktop') : null;
+    });
+    await app.closeWindow(box.id);
+    await waitFor('the message box to close', async () => !(await app.windows()).some((w) => w.id === box.id && w.mapped));
+  });
+
+  it('refuses keeping the window on top outside the mini-player, and other window changes', async () => {
+    const refusals = await app.run(async () => {
+      const host = (window as unknown as PageWindow).__tunovaHost as PageWindow['__tunovaHost'] & {
+        windowRequest?: (action: string, args?: Record<string, unknown>) => Promise<void>;
+      };
+      const settle = (p: Promise<unknown>) =>
+        p.then(
+          () => ({ granted: true, error: null as unknown }),
+          (error: unknown) => ({ granted: false, error }),
+        );
+      const results = [await settle(host.setAlwaysOnTop(true))];
+      if (host.windowRequest) {
+        for (const action of ['close', 'minimize', 'setPosition', 'setFullscreen']) {
+          results.push(await settle(host.windowRequest(action, {})));
+        }
+      }
+      return results;
+    });
+    for (const r of refusals) {
+      expect(r.granted).toBe(false);
+      expect(typeof r.error).toBe('string');
+      expect((r.error as string).length).toBeGreaterThan(0);
+    }
+    const w = await app.mainWindow();
+    expect({ mapped: w.mapped, width: w.width, height: w.height }).toEqual({ mapped: true, width: 1250, height: 800 });
+  });
+
+  it('grants the mini-player its size and on-top, then returns to the normal window', async () => {
+    const setSize = (width: number, height: number) =>
+      app.run((wd: number, ht: number) => (window as unknown as PageWindow).__tunovaHost.setWindowSize(wd, ht), width, height);
+    await setSize(320, 370);
+    const mini = await mainWindowWhen('the mini size', (w) => w.width === 320 && w.height === 370);
+    expect(mini.minWidth ?? 0).toBeLessThanOrEqual(320);
+    expect(mini.minHeight ?? 0).toBeLessThanOrEqual(370);
+    await app.run(() => (window as unknown as PageWindow).__tunovaHost.setAlwaysOnTop(true));
+    await setSize(1250, 800);
+    const normal = await mainWindowWhen('the normal size', (w) => w.width === 1250 && w.height === 800);
+    expect({ minWidth: normal.minWidth, minHeight: normal.minHeight }).toEqual({ minWidth: 900, minHeight: 650 });
+  });
+});
+
+describe('closing the window', () => {
+  it('hides it; the tray still reaches the page; "Show Player" brings back the same page', async () => {
+    const marker = `state-${Math.random()}`;
+    const origin = await app.run((m: string) => {
+      (window as unknown as PageWindow).__e2eMarker = m;
+      return performance.timeOrigin;
+    }, marker);
+    const shown = await app.mainWindow();
+    await app.closeWindow(shown.id);
+    await mainWindowWhen('the window to hide', (w) => !w.mapped);
+    expect(app.running).toBe(true);
+
+    const before = (await heardActions()).length;
+    await item.click('Next Track');
+    await waitFor('media-action while hidden', async () => (await heardActions()).length > before);
+
+    await item.click('Show Player');
+    const back = await mainWindowWhen('the window to come back', (w) => w.mapped);
+    expect(back.id).toBe(shown.id);
+    const state = await app.run(() => ({
+      marker: (window as unknown as PageWindow).__e2eMarker,
+      origin: performance.timeOrigin,
+    }));
+    expect(state).toEqual({ marker, origin });
+  });
+
+  it('a left click on the tray icon shows the hidden window', async () => {
+    await app.closeWindow((await app.mainWindow()).id);
+    await mainWindowWhen('the window to hide', (w) => !w.mapped);
+    await item.activate();
+    await mainWindowWhen('the window to come back', (w) => w.mapped);
+  });
+
+  it('"Quit" ends the program with exit code 0, also while the window is hidden', async () => {
+    await app.closeWindow((await app.mainWindow()).id);
+    await mainWindowWhen('the window to hide', (w) => !w.mapped);
+    await app.disconnect();
+    await item.click('Quit');
+    expect(await app.waitForExit(15000)).toEqual({ code: 0, signal: null });
+  });
+});
