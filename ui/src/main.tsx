@@ -1,5 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+// Connects to the host and assigns `window.electronAPI` before the page renders.
+import './bridge/install';
 import './index.css';
 
 function FirstScreen() {

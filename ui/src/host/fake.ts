@@ -1,5 +1,6 @@
 // An in-memory stand-in for the desktop host, for page tests. Commands are
 // answered by handlers the test registers; events are emitted by the test.
+import { localAddress } from './addresses';
 import type { CommandName, HostApi, HostEventName, HostEvents } from './types';
 
 type Handler = (args: Record<string, unknown>) => unknown;
@@ -74,8 +75,13 @@ export function createFakeHost(): FakeHost {
     async setAlwaysOnTop(onTop) {
       windowRequests.push({ alwaysOnTop: onTop });
     },
+    async windowRequest(action, args) {
+      if (action === 'setSize') return host.setWindowSize(Number(args?.width), Number(args?.height));
+      if (action === 'setAlwaysOnTop') return host.setAlwaysOnTop(Boolean(args?.onTop));
+      throw `Window request not allowed: ${action}`;
+    },
     fileUrl(path) {
-      return `tunova://app/file${path.split('/').map(encodeURIComponent).join('/')}`;
+      return localAddress(path, 'file');
     },
     mediaUrl(path) {
       return host.fileUrl(path);

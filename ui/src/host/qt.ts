@@ -1,6 +1,184 @@
-// Placeholder until the Qt WebChannel transport lands (desktop shell work).
-import type { HostApi } from './types';
+// The real host: Qt's WebChannel transport to the object "host" of the
+// desktop shell. Every call carries an id; the host answers through its
+// `replied` signal with that id, JSON text on success or the error string.
+import { OGG_PROBE_URL, localAddress, mediaAddress } from './addresses';
+import { probeOggPlayback } from './ogg-probe';
+import type { CommandName, HostApi, HostEventName } from './types';
 
-export function createQtHost(): HostApi {
-  throw new Error('Qt host transport is not available yet');
+interface QtSignal<A extends unknown[]> {
+  connect(callback: (...args: A) => void): void;
+}
+
+/** The C++ object as the channel shows it (slots and signals). */
+interface HostObject {
+  invoke(id: number, command: string, argsJson: string): void;
+  openFolderDialog(id: number, optionsJson: string): void;
+  openFileDialog(id: number, optionsJson: string): void;
+  saveFileDialog(id: number, optionsJson: string): void;
+  message(id: number, text: string, optionsJson: string): void;
+  windowRequest(id: number, action: string, argsJson: string): void;
+  replied: QtSignal<[number, boolean, string]>;
+  hostEvent: QtSignal<[string, string]>;
+}
+
+interface QtWindow {
+  qt?: { webChannelTransport?: unknown };
+  QWebChannel?: new (transport: unknown, ready: (channel: { objects: { host?: HostObject } }) => void) => unknown;
+}
+
+/** The live host, with what the start-up probe found. */
+export interface QtHost extends HostApi {
+  /** Whether the engine plays Ogg Vorbis itself (false until the probe says so). */
+  readonly enginePlaysOgg: boolean;
+}
+
+const UNAVAILABLE = 'Host transport unavailable';
+
+function waitForTransport(win: QtWindow, timeoutMs: number): Promise<{ transport: unknown; Channel: NonNullable<QtWindow['QWebChannel']> }> {
+  return new Promise((resolve, reject) => {
+    const started = Date.now();
+    const check = () => {
+      const transport = win.qt?.webChannelTransport;
+      const Channel = win.QWebChannel;
+      if (transport && Channel) resolve({ transport, Channel });
+      else if (Date.now() - started > timeoutMs) reject(UNAVAILABLE);
+      else setTimeout(check, 25);
+    };
+    check();
+  });
+}
+
+function defineHidden(target: object, name: string, value: unknown): void {
+  Object.defineProperty(target, name, { value, enumerable: false, writable: false, configurable: false });
+}
+
+export function createQtHost(win: Window = window): QtHost {
+  const qtWindow = win as unknown as QtWindow;
+  const pending = new Map<number, { resolve: (text: string) => void; reject: (error: string) => void }>();
+  const listeners = new Map<HostEventName, Set<(payload: never) => void>>();
+  let nextId = 1;
+  let enginePlaysOgg = false;
+
+  const connected: Promise<HostObject> = waitForTransport(qtWindow, 10000).then(
+    ({ transport, Channel }) =>
+      new Promise<HostObject>((resolve, reject) => {
+        new Channel(transport, (channel) => {
+          const object = channel.objects.host;
+          if (!object) {
+            reject(UNAVAILABLE);
+            return;
+          }
+          object.replied.connect((id, ok, text) => {
+            const call = pending.get(id);
+            if (!call) return;
+            pending.delete(id);
+            if (ok) call.resolve(text);
+            else call.reject(text);
+          });
+          object.hostEvent.connect((name, payloadJson) => deliver(name as HostEventName, payloadJson));
+          resolve(object);
+        });
+      }),
+  );
+
+  function deliver(name: HostEventName, payloadJson: string): void {
+    const set = listeners.get(name);
+    if (!set || set.size === 0) return;
+    let payload: unknown;
+    try {
+      payload = JSON.parse(payloadJson);
+    } catch {
+      console.error(`Host event ${name} carried invalid JSON:`, payloadJson);
+      return;
+    }
+    for (const listener of [...set]) {
+      try {
+        (listener as (p: unknown) => void)(payload);
+      } catch (error) {
+        console.error(`Listener of host event ${name} failed:`, error);
+      }
+    }
+  }
+
+  /** Sends one call and resolves with the raw reply text. */
+  function call(send: (object: HostObject, id: number) => void): Promise<string> {
+    return connected.then(
+      (object) =>
+        new Promise<string>((resolve, reject) => {
+          const id = nextId++;
+          pending.set(id, { resolve, reject });
+          try {
+            send(object, id);
+          } catch (error) {
+            pending.delete(id);
+            reject(String(error));
+          }
+        }),
+    );
+  }
+
+  function parse<T>(text: string): T {
+    try {
+      return JSON.parse(text) as T;
+    } catch {
+      throw `Invalid reply from host: ${text.slice(0, 200)}`;
+    }
+  }
+
+  const host: QtHost = {
+    get enginePlaysOgg() {
+      return enginePlaysOgg;
+    },
+    async invoke<T>(command: CommandName, args: Record<string, unknown>): Promise<T> {
+      const text = await call((object, id) => object.invoke(id, command, JSON.stringify(args ?? {})));
+      return parse<T>(text);
+    },
+    listen(event, handler) {
+      let set = listeners.get(event);
+      if (!set) listeners.set(event, (set = new Set()));
+      const entry = handler as (payload: never) => void;
+      set.add(entry);
+      return () => {
+        set.delete(entry);
+      };
+    },
+    async openFolderDialog(options) {
+      return parse<string | null>(await call((o, id) => o.openFolderDialog(id, JSON.stringify(options ?? {}))));
+    },
+    async openFileDialog(options) {
+      return parse<string | null>(await call((o, id) => o.openFileDialog(id, JSON.stringify(options ?? {}))));
+    },
+    async saveFileDialog(options) {
+      return parse<string | null>(await call((o, id) => o.saveFileDialog(id, JSON.stringify(options ?? {}))));
+    },
+    async message(text, options) {
+      await call((o, id) => o.message(id, String(text), JSON.stringify(options ?? {})));
+    },
+    async windowRequest(action, args) {
+      await call((o, id) => o.windowRequest(id, action, JSON.stringify(args ?? {})));
+    },
+    setWindowSize(width, height) {
+      return host.windowRequest('setSize', { width, height });
+    },
+    setAlwaysOnTop(onTop) {
+      return host.windowRequest('setAlwaysOnTop', { onTop });
+    },
+    fileUrl(path) {
+      return localAddress(path, 'file');
+    },
+    mediaUrl(path) {
+      return mediaAddress(path, enginePlaysOgg);
+    },
+  };
+
+  // Ready once the channel is up and the Ogg probe has decided, so that
+  // mediaUrl() gives its final answer from then on.
+  const ready = connected.then(async () => {
+    enginePlaysOgg = await probeOggPlayback(OGG_PROBE_URL);
+    defineHidden(win, '__tunovaHost', host);
+    return host as HostApi;
+  });
+  ready.catch((error: unknown) => console.error('Host connection failed:', error));
+  defineHidden(win, '__tunovaHostReady', ready);
+  return host;
 }

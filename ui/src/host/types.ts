@@ -59,9 +59,19 @@ export interface HostApi {
   saveFileDialog(options?: SaveDialogOptions): Promise<string | null>;
   /** Native message box; resolves when it is shown (it never holds up the page). */
   message(text: string, options?: MessageOptions): Promise<void>;
-  /** Mini-player window requests; every other window change is refused by the host. */
+  /**
+   * Mini-player window requests. A size below 900 × 650 puts the window in
+   * mini mode (its minimum size follows); keeping it on top is granted only in
+   * mini mode, so resize first, then ask for on-top. Growing back to a normal
+   * size leaves mini mode and drops on-top. Refusals reject with the reason.
+   */
   setWindowSize(width: number, height: number): Promise<void>;
   setAlwaysOnTop(onTop: boolean): Promise<void>;
+  /**
+   * Any other window request by name ("setSize" and "setAlwaysOnTop" are the
+   * two above); the host refuses every other one with an error string.
+   */
+  windowRequest(action: string, args?: Record<string, unknown>): Promise<void>;
   /** Address under which the host serves the local file at `path` byte for byte. */
   fileUrl(path: string): string;
   /**

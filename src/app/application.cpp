@@ -1,0 +1,130 @@
+#include "application.h"
+
+#include "main_window.h"
+#include "tray.h"
+
+#include "shell/addresses.h"
+#include "shell/host_object.h"
+#include "shell/scheme_handler.h"
+#include "shell/web_page.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcApp, "tunova.app")
+
+namespace tunova::app {
+
+void prepareProcess() {
+    // Chromium refuses to run its sandbox as root; only then is it turned off.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QCoreApplication::setApplicationName(QStringLiteral("tunova-desktop"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("tunova.app"));
+    shell::registerAppScheme();
+}
+
+namespace {
+
+[[noreturn]] void fatal(const char* what) {
+    std::fprintf(stderr, "tunova-desktop: %s\n", what);
+    std::exit(1);
+}
+
+QWebEngineScript webChannelScript() {
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!file.open(QIODevice::ReadOnly)) fatal("the WebChannel client script is missing");
+    QWebEngineScript script;
+    script.setName(QStringLiteral("qwebchannel"));
+    script.setSourceCode(QString::fromUtf8(file.readAll()));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    return script;
+}
+
+}  // namespace
+
+int run() {
+    QApplication::setDesktopFileName(QStringLiteral("app.tunova.desktop"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QIcon icon;
+    for (int size : {16, 32, 64, 128, 256}) icon.addFile(QStringLiteral(":/icons/tunova-%1.png").arg(size));
+    if (icon.isNull() || icon.availableSizes().isEmpty()) fatal("the application icon is missing");
+    QApplication::setWindowIcon(icon);
+
+    // A named profile keeps local storage between runs, under the user's data
+    // folder (~/.local/share/tunova-desktop/QtWebEngine/tunova-desktop).
+    auto* profile = new QWebEngineProfile(QStringLiteral("tunova-desktop"));
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    auto* scheme = new shell::SchemeHandler(profile);
+    profile->installUrlSchemeHandler(shell::kScheme, scheme);
+    profile->scripts()->insert(webChannelScript());
+
+    auto* window = new MainWindow;
+    auto* page = new shell::WebPage(profile, window->view());
+    QWebEngineSettings* settings = page->settings();
+    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
+    window->view()->setPage(page);
+
+    auto* host = new shell::HostObject(window, window);
+    auto* channel = new QWebChannel(page);
+    channel->registerObject(QStringLiteral("host"), host);
+    page->setWebChannel(channel);
+
+    QObject::connect(page, &shell::WebPage::externalLinkRequested, host, &shell::HostObject::openExternal);
+    QObject::connect(window, &MainWindow::filesDropped, host, [host](const QStringList& paths) {
+        host->emitEvent(QStringLiteral("files-dropped"),
+                        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(paths)).toJson(QJsonDocument::Compact)));
+    });
+
+    auto* tray = new Tray(icon, window);
+    QObject::connect(tray, &Tray::mediaAction, host, [host](const QString& action) {
+        host->emitEvent(QStringLiteral("media-action"), QStringLiteral("\"%1\"").arg(action));
+    });
+    QObject::connect(tray, &Tray::showRequested, window, &MainWindow::showAndFocus);
+    QObject::connect(tray, &Tray::quitRequested, qApp, [] { QCoreApplication::exit(0); });
+    if (tray->available()) {
+        tray->show();
+    } else {
+        qCWarning(lcApp) << "no system tray is available: closing the window will quit the player";
+        window->setHideOnClose(false);
+    }
+
+    page->load(shell::appUrl());
+    window->show();
+
+    const int code = QApplication::exec();
+
+    // The page must go before its profile, or the engine complains and may
+    // lose storage writes.
+    const bool idle = host->shutdown();
+    delete window;
+    delete profile;
+    if (!idle) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
+}
+
+}  // namespace tunova::app

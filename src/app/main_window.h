@@ -1,0 +1,48 @@
+#pragma once
+// The window "main": the web view and everything the window itself decides —
+// closing to the tray, the mini-player's size and stacking, passing dropped
+// files' full paths to the page, and keeping page zoom fixed.
+
+#include "shell/window_control.h"
+
+#include <QMainWindow>
+
+class QWebEngineView;
+
+namespace tunova::app {
+
+inline constexpr int kWidth = 1250;
+inline constexpr int kHeight = 800;
+inline constexpr int kMinWidth = 900;
+inline constexpr int kMinHeight = 650;
+
+class MainWindow final : public QMainWindow, public shell::WindowControl {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    QWebEngineView* view() const { return m_view; }
+    // With a tray, closing hides the window; without one nothing could bring
+    // it back, so closing quits.
+    void setHideOnClose(bool hide) { m_hideOnClose = hide; }
+    void showAndFocus();
+
+    QString setSize(int width, int height) override;
+    QString setAlwaysOnTop(bool onTop) override;
+
+signals:
+    void filesDropped(const QStringList& paths);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void watch(QObject* object);
+
+    QWebEngineView* m_view;
+    bool m_hideOnClose = true;
+    bool m_mini = false;
+};
+
+}  // namespace tunova::app

@@ -1,0 +1,77 @@
+# The desktop shell: Qt Widgets + WebEngine host with the page embedded.
+# Included from src/CMakeLists.txt when TUNOVA_BUILD_DESKTOP is ON.
+
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets WebEngineCore WebEngineWidgets WebChannel)
+pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbisenc vorbis ogg)
+pkg_check_modules(OPUSFILE REQUIRED IMPORTED_TARGET opusfile)
+find_program(NPM_EXECUTABLE npm REQUIRED)
+
+set(tunova_src ${CMAKE_CURRENT_LIST_DIR})
+set(tunova_root ${CMAKE_CURRENT_LIST_DIR}/..)
+set(tunova_ui ${tunova_root}/ui)
+
+# Pure pieces of the shell (addresses, Ogg-to-WAV device, probe file): Qt Core
+# only, so host tests link them without a display.
+add_library(tunova_shell_core STATIC
+  ${tunova_src}/shell/addresses.cpp
+  ${tunova_src}/shell/ogg_wav_device.cpp
+  ${tunova_src}/shell/vorbis_probe.cpp)
+target_include_directories(tunova_shell_core PUBLIC ${tunova_src})
+target_link_libraries(tunova_shell_core
+  PUBLIC Qt6::Core
+  PRIVATE PkgConfig::VORBIS PkgConfig::OPUSFILE tunova_warnings)
+
+# The page: built by Vite into the build folder (never into ui/dist, so
+# parallel builds do not race), then listed and compiled into a compressed
+# resource. Re-runs whenever a page source, asset or build setting changes.
+file(GLOB_RECURSE tunova_page_inputs CONFIGURE_DEPENDS
+  ${tunova_ui}/src/*.ts ${tunova_ui}/src/*.tsx ${tunova_ui}/src/*.css ${tunova_ui}/src/*.json
+  ${tunova_ui}/src/*.js ${tunova_ui}/public/*)
+list(FILTER tunova_page_inputs EXCLUDE REGEX "(\\.test\\.tsx?$)|(/src/e2e/)")
+set(tunova_page_dir ${CMAKE_CURRENT_BINARY_DIR}/page)
+add_custom_command(
+  OUTPUT ${tunova_page_dir}/page.qrc
+  COMMAND ${NPM_EXECUTABLE} run --silent build -- --outDir ${tunova_page_dir}/dist --emptyOutDir --logLevel warn
+  COMMAND ${CMAKE_COMMAND} -DDIST=${tunova_page_dir}/dist -DQRC=${tunova_page_dir}/page.qrc
+          -P ${tunova_src}/shell/page_qrc.cmake
+  DEPENDS ${tunova_page_inputs}
+          ${tunova_ui}/index.html ${tunova_ui}/package.json ${tunova_ui}/package-lock.json
+          ${tunova_ui}/vite.config.ts ${tunova_ui}/tsconfig.json
+          ${tunova_ui}/tailwind.config.js ${tunova_ui}/postcss.config.js
+          ${tunova_src}/shell/page_qrc.cmake
+  WORKING_DIRECTORY ${tunova_ui}
+  COMMENT "Building the page with Vite"
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${tunova_page_dir}/qrc_page.cpp
+  COMMAND Qt6::rcc --name tunova_page --compress-algo zlib --threshold 0
+          ${tunova_page_dir}/page.qrc -o ${tunova_page_dir}/qrc_page.cpp
+  DEPENDS ${tunova_page_dir}/page.qrc Qt6::rcc
+  COMMENT "Embedding the page"
+  VERBATIM)
+set_source_files_properties(${tunova_page_dir}/qrc_page.cpp PROPERTIES SKIP_AUTOGEN ON GENERATED ON)
+
+qt_add_executable(tunova-desktop
+  ${tunova_src}/main.cpp
+  ${tunova_src}/app/application.cpp
+  ${tunova_src}/app/main_window.cpp
+  ${tunova_src}/app/tray.cpp
+  ${tunova_src}/shell/scheme_handler.cpp
+  ${tunova_src}/shell/host_object.cpp
+  ${tunova_src}/shell/web_page.cpp
+  ${tunova_page_dir}/qrc_page.cpp)
+set_target_properties(tunova-desktop PROPERTIES AUTOMOC ON)
+qt_add_resources(tunova-desktop "tunova_icons"
+  PREFIX /icons
+  BASE ${tunova_root}/icons
+  FILES
+    ${tunova_root}/icons/tunova-16.png
+    ${tunova_root}/icons/tunova-32.png
+    ${tunova_root}/icons/tunova-64.png
+    ${tunova_root}/icons/tunova-128.png
+    ${tunova_root}/icons/tunova-256.png)
+target_link_libraries(tunova-desktop PRIVATE
+  tunova_shell_core
+  tunova_bridge
+  Qt6::Widgets Qt6::WebEngineWidgets Qt6::WebChannel
+  tunova_warnings)

@@ -1,0 +1,114 @@
+#include "addresses.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QStringList>
+
+namespace tunova::shell {
+
+QUrl appUrl(const QString& path) {
+    QUrl url;
+    url.setScheme(QString::fromLatin1(kScheme));
+    url.setHost(QString::fromLatin1(kHost));
+    url.setPath(path);
+    return url;
+}
+
+bool isAppUrl(const QUrl& url) {
+    return url.scheme() == QLatin1String(kScheme) && url.host() == QLatin1String(kHost) &&
+           url.port() == -1 && url.userInfo().isEmpty();
+}
+
+namespace {
+
+// Turns "/a/b/c" (already fully decoded) into a local path, refusing anything
+// that is not a clean absolute path.
+std::optional<QString> localPathFrom(const QString& decodedRest) {
+    if (decodedRest.isEmpty() || decodedRest.contains(QChar(0))) return std::nullopt;
+    const QStringList segments = decodedRest.split(QLatin1Char('/'));
+    for (const QString& segment : segments) {
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return std::nullopt;
+    }
+    // "C:/Music/a.mp3": a Windows drive path travels as its own first segment.
+    const QString& first = segments.front();
+    if (first.size() == 2 && first[1] == QLatin1Char(':') && first[0].isLetter())
+        return segments.join(QLatin1Char('/'));
+    return QLatin1Char('/') + segments.join(QLatin1Char('/'));
+}
+
+}  // namespace
+
+Address parseAddress(const QUrl& url) {
+    if (!isAppUrl(url)) return {};
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!path.startsWith(QLatin1Char('/'))) return {};
+
+    const QString filePrefix = QString::fromLatin1(kFilePrefix);
+    const QString decodedPrefix = QString::fromLatin1(kDecodedPrefix);
+    if (path.startsWith(filePrefix) || path.startsWith(decodedPrefix)) {
+        const bool decoded = path.startsWith(decodedPrefix);
+        const QString rest = path.mid((decoded ? decodedPrefix : filePrefix).size());
+        const auto local = localPathFrom(rest);
+        if (!local) return {};
+        return {decoded ? AddressKind::Decoded : AddressKind::File, *local};
+    }
+    if (path == QLatin1String(kProbePath)) return {AddressKind::Probe, {}};
+
+    QString resource = path.mid(1);
+    if (resource.isEmpty()) resource = QStringLiteral("index.html");
+    for (const QString& segment : resource.split(QLatin1Char('/'))) {
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return {};
+    }
+    return {AddressKind::Page, resource};
+}
+
+QUrl fileAddress(const QString& localPath, bool decoded) {
+    QString path = localPath;
+    // Windows paths ("C:\\Music\\a.mp3") travel with forward slashes.
+    if (path.size() >= 2 && path[1] == QLatin1Char(':')) path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString encoded = QString::fromLatin1(decoded ? kDecodedPrefix : kFilePrefix);
+    encoded.chop(1);
+    for (const QString& segment : segments) {
+        encoded += QLatin1Char('/');
+        encoded += QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    }
+    QUrl url = appUrl();
+    url.setPath(encoded, QUrl::StrictMode);
+    return url;
+}
+
+QString contentTypeFor(const QString& path) {
+    static const QHash<QString, QString> types = {
+        {QStringLiteral("html"), QStringLiteral("text/html")},
+        {QStringLiteral("js"), QStringLiteral("text/javascript")},
+        {QStringLiteral("mjs"), QStringLiteral("text/javascript")},
+        {QStringLiteral("css"), QStringLiteral("text/css")},
+        {QStringLiteral("json"), QStringLiteral("application/json")},
+        {QStringLiteral("svg"), QStringLiteral("image/svg+xml")},
+        {QStringLiteral("png"), QStringLiteral("image/png")},
+        {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("gif"), QStringLiteral("image/gif")},
+        {QStringLiteral("webp"), QStringLiteral("image/webp")},
+        {QStringLiteral("ico"), QStringLiteral("image/x-icon")},
+        {QStringLiteral("woff"), QStringLiteral("font/woff")},
+        {QStringLiteral("woff2"), QStringLiteral("font/woff2")},
+        {QStringLiteral("txt"), QStringLiteral("text/plain")},
+        {QStringLiteral("lrc"), QStringLiteral("text/plain")},
+        {QStringLiteral("mp3"), QStringLiteral("audio/mpeg")},
+        {QStringLiteral("wav"), QStringLiteral("audio/wav")},
+        {QStringLiteral("ogg"), QStringLiteral("audio/ogg")},
+        {QStringLiteral("oga"), QStringLiteral("audio/ogg")},
+        {QStringLiteral("opus"), QStringLiteral("audio/ogg")},
+        {QStringLiteral("m4a"), QStringLiteral("audio/mp4")},
+        {QStringLiteral("mp4"), QStringLiteral("audio/mp4")},
+        {QStringLiteral("aac"), QStringLiteral("audio/aac")},
+        {QStringLiteral("flac"), QStringLiteral("audio/flac")},
+    };
+    return types.value(QFileInfo(path).suffix().toLower(), QStringLiteral("application/octet-stream"));
+}
+
+}  // namespace tunova::shell

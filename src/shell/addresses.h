@@ -1,0 +1,54 @@
+#pragma once
+// The app's one origin and the address forms served under it. Pure functions,
+// so the rules that turn an address into a file on disk are tested without a
+// web view.
+//
+//   tunova://app/<page file>            the embedded page (index.html at "/")
+//   tunova://app/file/<path>            a local file, byte for byte (Range works)
+//   tunova://app/decoded/<path>         an Ogg Vorbis/Opus file decoded to PCM WAV
+//   tunova://app/probe/vorbis.ogg       a tiny Ogg Vorbis file for the page's playback probe
+//   tunova://app/qwebchannel.js         the WebChannel client script
+//
+// <path> is the absolute path with every segment passed through
+// encodeURIComponent: "/home/a b/x#1.mp3" -> "/home/a%20b/x%231.mp3", and a
+// Windows path "C:\Music\a.mp3" -> "/C%3A/Music/a.mp3".
+
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+namespace tunova::shell {
+
+inline constexpr char kScheme[] = "tunova";
+inline constexpr char kHost[] = "app";
+inline constexpr char kFilePrefix[] = "/file/";
+inline constexpr char kDecodedPrefix[] = "/decoded/";
+inline constexpr char kProbePath[] = "/probe/vorbis.ogg";
+
+// The page's start address.
+QUrl appUrl(const QString& path = QStringLiteral("/"));
+
+// True when `url` belongs to the app's own origin.
+bool isAppUrl(const QUrl& url);
+
+enum class AddressKind { Page, File, Decoded, Probe, Invalid };
+
+struct Address {
+    AddressKind kind = AddressKind::Invalid;
+    // Page: the resource path without the leading "/" ("index.html" for "/").
+    // File/Decoded: the absolute local path.
+    QString path;
+};
+
+// Classifies an address of the app's origin and recovers the local path of a
+// file address. Paths with "." or ".." segments, empty segments or NUL bytes
+// are Invalid: the page only ever builds clean absolute paths.
+Address parseAddress(const QUrl& url);
+
+// The address the page builds for a local path (the inverse of parseAddress).
+QUrl fileAddress(const QString& localPath, bool decoded = false);
+
+// Content type by file extension, for page files and local media.
+QString contentTypeFor(const QString& path);
+
+}  // namespace tunova::shell

@@ -1,0 +1,271 @@
+#include "host_object.h"
+
+#include "bridge/dispatch.h"
+#include "window_control.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcHost, "tunova.host")
+
+namespace tunova::shell {
+
+namespace {
+
+QJsonObject parseObject(const QString& json) {
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
+    return document.isObject() ? document.object() : QJsonObject{};
+}
+
+QString jsonString(const QString& value) {
+    // A one-element array is the simplest way to get Qt to escape a string.
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+// Progress of one scan, reported from whatever thread the scanner uses and
+// passed on at most ten times a second.
+struct ProgressThrottle {
+    std::mutex mutex;
+    QElapsedTimer sinceLast;
+    bridge::ScanProgress latest;
+    bridge::ScanProgress sent;
+    bool anySent = false;
+};
+
+QString progressJson(const bridge::ScanProgress& p) {
+    return QStringLiteral("{\"filesSeen\":%1,\"tracksFound\":%2}").arg(p.filesSeen).arg(p.tracksFound);
+}
+
+}  // namespace
+
+QString dialogFilterString(const QJsonValue& filters) {
+    QStringList parts;
+    for (const QJsonValue& entry : filters.toArray()) {
+        const QJsonObject filter = entry.toObject();
+        QStringList patterns;
+        for (const QJsonValue& ext : filter.value(QStringLiteral("extensions")).toArray()) {
+            QString e = ext.toString().trimmed();
+            if (e.startsWith(QLatin1Char('.'))) e.remove(0, 1);
+            // Only plain extensions: a stray "(" or space would break Qt's syntax.
+            if (e.isEmpty() || e.contains(QRegularExpression(QStringLiteral("[\\s()]")))) continue;
+            patterns << (e == QLatin1String("*") ? QStringLiteral("*") : QStringLiteral("*.") + e);
+        }
+        if (patterns.isEmpty()) continue;
+        QString name = filter.value(QStringLiteral("name")).toString();
+        name.remove(QLatin1Char('(')).remove(QLatin1Char(')'));
+        if (name.trimmed().isEmpty()) name = patterns.join(QLatin1Char(' '));
+        parts << QStringLiteral("%1 (%2)").arg(name.trimmed(), patterns.join(QLatin1Char(' ')));
+    }
+    return parts.join(QStringLiteral(";;"));
+}
+
+void showMessageBox(QWidget* parent, const QString& text, const QString& title, const QString& kind) {
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(title.isEmpty() ? QStringLiteral("Tunova Desktop") : title);
+    box->setText(text);
+    box->setIcon(kind == QLatin1String("error")     ? QMessageBox::Critical
+                 : kind == QLatin1String("warning") ? QMessageBox::Warning
+                                                     : QMessageBox::Information);
+    box->setStandardButtons(QMessageBox::Ok);
+    // Non-modal and shown without exec(): the page's script carries on.
+    box->setModal(false);
+    box->show();
+}
+
+HostObject::HostObject(QWidget* dialogParent, WindowControl* window, QObject* parent)
+    : QObject(parent),
+      m_dialogParent(dialogParent),
+      m_window(window),
+      m_thread(new QThread),
+      m_worker(new QObject) {
+    m_thread->setObjectName(QStringLiteral("tunova-commands"));
+    m_worker->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start();
+}
+
+HostObject::~HostObject() { shutdown(); }
+
+bool HostObject::shutdown() {
+    if (!m_thread) return true;
+    m_thread->quit();
+    if (!m_thread->wait(3000)) {
+        // A command is still running (a scan of a huge tree). Leave the thread
+        // and its worker alone; the process is about to end.
+        qCWarning(lcHost) << "a command was still running at exit";
+        m_thread = nullptr;
+        return false;
+    }
+    delete m_thread;
+    m_thread = nullptr;
+    return true;
+}
+
+void HostObject::emitEvent(const QString& name, const QString& payloadJson) {
+    emit hostEvent(name, payloadJson);
+}
+
+void HostObject::invoke(int id, const QString& command, const QString& argsJson) {
+    if (!m_thread) return;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [this, id, command = command.toStdString(), args = argsJson.toStdString()] {
+            auto throttle = std::make_shared<ProgressThrottle>();
+            bridge::ProgressFn progress;
+            if (command == "scan_directory_native") {
+                progress = [this, throttle](const bridge::ScanProgress& p) {
+                    std::lock_guard lock(throttle->mutex);
+                    throttle->latest = p;
+                    if (throttle->anySent && throttle->sinceLast.elapsed() < 100) return;
+                    throttle->sinceLast.start();
+                    throttle->anySent = true;
+                    throttle->sent = p;
+                    const QString payload = progressJson(p);
+                    QMetaObject::invokeMethod(
+                        this, [this, payload] { emit hostEvent(QStringLiteral("scan-progress"), payload); },
+                        Qt::QueuedConnection);
+                };
+            }
+            const bridge::Outcome outcome = bridge::dispatch(command, args, progress);
+            {
+                // The last counts, so the page's overlay ends on the real totals.
+                std::lock_guard lock(throttle->mutex);
+                if (throttle->anySent && (throttle->latest.filesSeen != throttle->sent.filesSeen ||
+                                          throttle->latest.tracksFound != throttle->sent.tracksFound)) {
+                    const QString payload = progressJson(throttle->latest);
+                    QMetaObject::invokeMethod(
+                        this, [this, payload] { emit hostEvent(QStringLiteral("scan-progress"), payload); },
+                        Qt::QueuedConnection);
+                }
+            }
+            const QString text = QString::fromStdString(outcome.text);
+            const bool ok = outcome.ok;
+            QMetaObject::invokeMethod(
+                this, [this, id, ok, text] { emit replied(id, ok, text); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void HostObject::openExternal(const QUrl& url) {
+    if (!m_thread) return;
+    const std::string args =
+        QJsonDocument(QJsonObject{{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}})
+            .toJson(QJsonDocument::Compact)
+            .toStdString();
+    QMetaObject::invokeMethod(
+        m_worker,
+        [args] {
+            const bridge::Outcome outcome = bridge::dispatch("open_external_url", args);
+            if (!outcome.ok) qCWarning(lcHost) << "link not opened:" << QString::fromStdString(outcome.text);
+        },
+        Qt::QueuedConnection);
+}
+
+void HostObject::openFolderDialog(int id, const QString& optionsJson) {
+    runDialog(id, DialogKind::Folder, parseObject(optionsJson));
+}
+
+void HostObject::openFileDialog(int id, const QString& optionsJson) {
+    runDialog(id, DialogKind::Open, parseObject(optionsJson));
+}
+
+void HostObject::saveFileDialog(int id, const QString& optionsJson) {
+    runDialog(id, DialogKind::Save, parseObject(optionsJson));
+}
+
+void HostObject::runDialog(int id, DialogKind kind, const QJsonObject& options) {
+    const QString title = options.value(QStringLiteral("title")).toString();
+    const QString defaultPath = options.value(QStringLiteral("defaultPath")).toString();
+    const QString suggested = options.value(QStringLiteral("suggestedName")).toString();
+
+    auto* dialog = new QFileDialog(m_dialogParent, title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    switch (kind) {
+    case DialogKind::Folder:
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        break;
+    case DialogKind::Open:
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        break;
+    case DialogKind::Save:
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        break;
+    }
+    const QString filters = dialogFilterString(options.value(QStringLiteral("filters")));
+    if (kind != DialogKind::Folder && !filters.isEmpty()) dialog->setNameFilter(filters);
+
+    // The default path may name a folder to start in, or a file to preselect.
+    if (!defaultPath.isEmpty()) {
+        const QFileInfo info(defaultPath);
+        if (info.isDir())
+            dialog->setDirectory(defaultPath);
+        else {
+            dialog->setDirectory(info.absolutePath());
+            if (kind != DialogKind::Folder) dialog->selectFile(info.fileName());
+        }
+    } else {
+        dialog->setDirectory(QDir::homePath());
+    }
+    // The suggested name is only a file name: a path in it is not followed.
+    if (kind == DialogKind::Save && !suggested.isEmpty()) dialog->selectFile(QFileInfo(suggested).fileName());
+
+    QPointer<HostObject> self(this);
+    connect(dialog, &QFileDialog::finished, dialog, [self, dialog, id](int result) {
+        if (!self) return;
+        const QStringList chosen = dialog->selectedFiles();
+        if (result == QDialog::Accepted && !chosen.isEmpty())
+            self->replyOk(id, jsonString(QDir::toNativeSeparators(chosen.front())));
+        else
+            self->replyOk(id, QStringLiteral("null"));
+    });
+    dialog->open();
+}
+
+void HostObject::message(int id, const QString& text, const QString& optionsJson) {
+    const QJsonObject options = parseObject(optionsJson);
+    showMessageBox(m_dialogParent, text, options.value(QStringLiteral("title")).toString(),
+                   options.value(QStringLiteral("kind")).toString());
+    replyOk(id, QStringLiteral("null"));
+}
+
+void HostObject::windowRequest(int id, const QString& action, const QString& argsJson) {
+    const QJsonObject args = parseObject(argsJson);
+    QString error;
+    if (action == QLatin1String("setSize")) {
+        const QJsonValue width = args.value(QStringLiteral("width"));
+        const QJsonValue height = args.value(QStringLiteral("height"));
+        if (!width.isDouble() || !height.isDouble())
+            error = QStringLiteral("Window size needs numeric width and height");
+        else
+            error = m_window->setSize(qRound(width.toDouble()), qRound(height.toDouble()));
+    } else if (action == QLatin1String("setAlwaysOnTop")) {
+        const QJsonValue onTop = args.value(QStringLiteral("onTop"));
+        if (!onTop.isBool())
+            error = QStringLiteral("Always-on-top needs a boolean");
+        else
+            error = m_window->setAlwaysOnTop(onTop.toBool());
+    } else {
+        error = QStringLiteral("Window request not allowed: %1").arg(action);
+    }
+    if (error.isEmpty())
+        replyOk(id, QStringLiteral("null"));
+    else
+        replyError(id, error);
+}
+
+}  // namespace tunova::shell

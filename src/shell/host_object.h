@@ -1,0 +1,73 @@
+#pragma once
+// The object the page reaches over QWebChannel (published as "host"). Every
+// call carries an id chosen by the page and is answered by the `replied`
+// signal with that id, because a WebChannel slot cannot return a value later.
+// Replies are JSON text: on success the result, on failure the error string.
+//
+// Commands run one at a time on a worker thread in arrival order, so a long
+// folder scan never freezes the window, the tray or the engine (whose browser
+// thread is the GUI thread); replies are emitted on the GUI thread.
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class QThread;
+class QWidget;
+
+namespace tunova::shell {
+
+class WindowControl;
+
+class HostObject final : public QObject {
+    Q_OBJECT
+public:
+    HostObject(QWidget* dialogParent, WindowControl* window, QObject* parent = nullptr);
+    ~HostObject() override;
+
+    // Stops the command thread; false if a command was still running after
+    // the grace period (the caller then ends the process without waiting).
+    bool shutdown();
+
+    // Sends an event to every page listener; `payloadJson` is JSON text.
+    void emitEvent(const QString& name, const QString& payloadJson);
+
+    // Hands a link to the system's browser through the same command (and so
+    // the same allow-list) the page uses.
+    void openExternal(const QUrl& url);
+
+    Q_INVOKABLE void invoke(int id, const QString& command, const QString& argsJson);
+    Q_INVOKABLE void openFolderDialog(int id, const QString& optionsJson);
+    Q_INVOKABLE void openFileDialog(int id, const QString& optionsJson);
+    Q_INVOKABLE void saveFileDialog(int id, const QString& optionsJson);
+    Q_INVOKABLE void message(int id, const QString& text, const QString& optionsJson);
+    Q_INVOKABLE void windowRequest(int id, const QString& action, const QString& argsJson);
+
+signals:
+    void replied(int id, bool ok, const QString& text);
+    void hostEvent(const QString& name, const QString& payload);
+
+private:
+    enum class DialogKind { Folder, Open, Save };
+    void runDialog(int id, DialogKind kind, const QJsonObject& options);
+    void replyOk(int id, const QString& json) { emit replied(id, true, json); }
+    void replyError(int id, const QString& error) { emit replied(id, false, error); }
+
+    QPointer<QWidget> m_dialogParent;
+    WindowControl* m_window;
+    QThread* m_thread;
+    QObject* m_worker;
+};
+
+// Shows a message box that does not hold up the caller (window.alert, the
+// page's message requests).
+void showMessageBox(QWidget* parent, const QString& text, const QString& title = {},
+                    const QString& kind = {});
+
+// The Qt file-dialog filter string for [{name, extensions}] ("Audio (*.mp3 *.ogg)").
+QString dialogFilterString(const QJsonValue& filters);
+
+}  // namespace tunova::shell

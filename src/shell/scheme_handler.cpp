@@ -1,0 +1,116 @@
+#include "scheme_handler.h"
+
+#include "addresses.h"
+#include "ogg_wav_device.h"
+#include "vorbis_probe.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+Q_LOGGING_CATEGORY(lcScheme, "tunova.scheme")
+
+namespace tunova::shell {
+
+void registerAppScheme() {
+    QWebEngineUrlScheme scheme(kScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // Secure: the page gets a secure context (AudioWorklet, crypto). CORS: the
+    // page's Web Audio graph reads media from its own origin without tainting.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |
+                    QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+SchemeHandler::SchemeHandler(QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), m_probe(makeVorbisProbe()) {}
+
+namespace {
+
+// A QFile parented to the job: seekable, so the engine answers Range requests
+// itself with the right bytes.
+bool replyWithFile(QWebEngineUrlRequestJob* job, const QString& path, const QString& contentType) {
+    auto* file = new QFile(path, job);
+    if (!file->open(QIODevice::ReadOnly)) {
+        qCWarning(lcScheme) << "cannot open" << path << file->errorString();
+        delete file;
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return false;
+    }
+    job->reply(contentType.toUtf8(), file);
+    return true;
+}
+
+// Only plain regular files are served: no folders, devices or pipes.
+bool isServableFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.isAbsolute() && info.exists() && info.isFile();
+}
+
+}  // namespace
+
+void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+    const QByteArray method = job->requestMethod();
+    if (method != "GET" && method != "HEAD") {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    const Address address = parseAddress(job->requestUrl());
+    switch (address.kind) {
+    case AddressKind::Invalid:
+        job->fail(QWebEngineUrlRequestJob::UrlInvalid);
+        return;
+    case AddressKind::Page: {
+        // The page is compiled into the executable; nothing is read from disk.
+        const QString resource = QStringLiteral(":/ui/") + address.path;
+        if (!QFileInfo(resource).isFile()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        replyWithFile(job, resource, contentTypeFor(address.path));
+        return;
+    }
+    case AddressKind::Probe: {
+        if (m_probe.isEmpty()) {
+            job->fail(QWebEngineUrlRequestJob::RequestFailed);
+            return;
+        }
+        auto* buffer = new QBuffer(job);
+        buffer->setData(m_probe);
+        buffer->open(QIODevice::ReadOnly);
+        job->reply("audio/ogg", buffer);
+        return;
+    }
+    case AddressKind::File:
+        if (!isServableFile(address.path)) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        replyWithFile(job, address.path, contentTypeFor(address.path));
+        return;
+    case AddressKind::Decoded: {
+        if (!isServableFile(address.path)) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        QString error;
+        auto device = OggWavDevice::open(address.path, &error);
+        if (!device) {
+            qCWarning(lcScheme) << "cannot decode" << address.path << error;
+            job->fail(QWebEngineUrlRequestJob::RequestFailed);
+            return;
+        }
+        // The engine reads the device on its IO thread until the job ends;
+        // the device holds no state shared with anything else.
+        OggWavDevice* raw = device.release();
+        raw->setParent(job);
+        job->reply("audio/wav", raw);
+        return;
+    }
+    }
+}
+
+}  // namespace tunova::shell

@@ -1,0 +1,27 @@
+#pragma once
+// The page's QWebEnginePage: keeps the view on the app's own origin, sends
+// links elsewhere to the system's browser, and turns window.alert into a
+// message box that does not hold up the script.
+
+#include <QUrl>
+#include <QWebEnginePage>
+
+namespace tunova::shell {
+
+class WebPage final : public QWebEnginePage {
+    Q_OBJECT
+public:
+    WebPage(QWebEngineProfile* profile, QObject* parent = nullptr);
+
+signals:
+    // A link or window.open() pointing outside the app; the app decides
+    // whether it may be opened in the system's browser.
+    void externalLinkRequested(const QUrl& url);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage* createWindow(WebWindowType type) override;
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& message) override;
+};
+
+}  // namespace tunova::shell

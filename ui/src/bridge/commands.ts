@@ -1,0 +1,38 @@
+// Typed calls of the host's eight commands. Each resolves with the command's
+// result and rejects with the host's error text (a string).
+import { getHost } from '../host';
+import type { MetadataResult, Mp3Tags, ScannedFolder } from './records';
+
+export function scanDirectoryNative(dirPath: string): Promise<ScannedFolder> {
+  return getHost().invoke<ScannedFolder>('scan_directory_native', { dirPath });
+}
+
+export function parseMetadataNative(filePath: string): Promise<MetadataResult> {
+  return getHost().invoke<MetadataResult>('parse_metadata_native', { filePath });
+}
+
+export function writeMp3Tags(filePath: string, tags: Mp3Tags): Promise<true> {
+  return getHost().invoke<true>('write_mp3_tags', { filePath, tags });
+}
+
+/** The whole text of the LRC file beside the audio file at `filePath`. */
+export function readLrcFile(filePath: string): Promise<string> {
+  return getHost().invoke<string>('read_lrc_file', { filePath });
+}
+
+export function readTextFile(filePath: string): Promise<string> {
+  return getHost().invoke<string>('read_text_file', { filePath });
+}
+
+export function writeTextFile(filePath: string, content: string): Promise<null> {
+  return getHost().invoke<null>('write_text_file', { filePath, content });
+}
+
+export function showItemInFolder(filePath: string): Promise<null> {
+  return getHost().invoke<null>('show_item_in_folder', { filePath });
+}
+
+/** Opens an http:, https: or mailto: address outside the app. */
+export function openExternalUrl(url: string): Promise<null> {
+  return getHost().invoke<null>('open_external_url', { url });
+}

@@ -1,0 +1,4 @@
+// Host calls for the rest of the page: the typed commands and the facade.
+export * from './commands';
+export * from './electron-api';
+export type * from './records';

@@ -1,0 +1,43 @@
+// The JSON records that cross the command bridge, as the host writes them.
+
+export interface ScannedTrack {
+  id: string;
+  name: string;
+  artist: string;
+  album: string;
+  /** Seconds; 0 when unknown, null when the host could not represent it. */
+  duration: number | null;
+  size: number;
+  coverUrl: null;
+  lyrics: null;
+  path: string;
+  metadataLoaded: boolean;
+}
+
+export interface ScannedFolder {
+  name: string;
+  path: string;
+  subfolders: ScannedFolder[];
+  tracks: ScannedTrack[];
+}
+
+/** Tags of one file; null means the file holds no such item. */
+export interface MetadataResult {
+  title: string | null;
+  artist: string | null;
+  album: string | null;
+  coverUrl: string | null;
+  lyrics: string | null;
+}
+
+/** Tag changes for one file; absent or null leaves the item as it is. */
+export interface Mp3Tags {
+  title?: string | null;
+  artist?: string | null;
+  album?: string | null;
+  unsyncedLyrics?: string | null;
+  /** Image bytes in standard Base64, without a "data:" prefix. */
+  coverImageBase64?: string | null;
+  /** MIME type of that image; "image/jpeg" when absent. */
+  coverImageMime?: string | null;
+}

@@ -1,0 +1,31 @@
+// Addresses of the app's one origin. The host serves local files by absolute
+// path under /file/ (byte for byte, with Range) and Ogg files decoded to WAV
+// under /decoded/; every path segment is encodeURIComponent-ed, so spaces,
+// "#", "%" and any script survive the trip.
+
+export const APP_ORIGIN = 'tunova://app';
+export const OGG_PROBE_URL = `${APP_ORIGIN}/probe/vorbis.ogg`;
+
+const WINDOWS_DRIVE = /^[A-Za-z]:[\\/]/;
+
+/** The address of `path` under `prefix` ("file" or "decoded"). */
+export function localAddress(path: string, prefix: 'file' | 'decoded' = 'file'): string {
+  // Windows paths travel with forward slashes; the drive is the first segment.
+  const normal = WINDOWS_DRIVE.test(path) ? path.replace(/\\/g, '/') : path;
+  const segments = normal.split('/').filter((segment) => segment.length > 0);
+  return `${APP_ORIGIN}/${prefix}/${segments.map(encodeURIComponent).join('/')}`;
+}
+
+const OGG_EXTENSIONS = new Set(['ogg', 'oga', 'opus']);
+
+/** Whether `path` names an Ogg file (by extension), which may need decoding. */
+export function isOggPath(path: string): boolean {
+  const name = path.split(/[\\/]/).pop() ?? '';
+  const dot = name.lastIndexOf('.');
+  return dot > 0 && OGG_EXTENSIONS.has(name.slice(dot + 1).toLowerCase());
+}
+
+/** The address a media element should play: decoded WAV for Ogg when the engine cannot play it. */
+export function mediaAddress(path: string, enginePlaysOgg: boolean): string {
+  return !enginePlaysOgg && isOggPath(path) ? localAddress(path, 'decoded') : localAddress(path, 'file');
+}
