@@ -155,8 +155,12 @@ export function makeSyntheticLibrary(dir: string, tracks: number): { root: strin
   const generator = path.join(repoRoot, '..', 'shared', 'music-library', 'make-library.sh');
   if (!existsSync(generator)) return null;
   const root = path.join(dir, 'library');
+  // The generator encodes its base files once per cache folder; scripts/e2e
+  // keeps that folder between runs.
+  const cache = process.env.E2E_CACHE;
   execFileSync('bash', [generator, root, String(tracks)], {
     stdio: ['ignore', 'ignore', 'pipe'],
+    env: cache ? { ...process.env, BASE_CACHE: path.join(cache, 'music-library-base') } : process.env,
   });
   const lines = readFileSync(`${root}.manifest.tsv`, 'utf8').split('\n').filter((l) => l.length > 0);
   const header = lines[0].split('\t');
