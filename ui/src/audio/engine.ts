@@ -32,7 +32,7 @@ export interface EngineEvents {
   /** A track player reached its end. */
   ended: { player: PlayerId };
   /** A player learned its medium's duration; `current` tells whether it is `element`. */
-  loadedmetadata: { player: PlayerId | 'radio'; current: boolean };
+  loadedmetadata: { player: PlayerId | 'radio'; current: boolean; duration: number };
   /** The snapshot changed. */
   change: EngineSnapshot;
 }
@@ -194,6 +194,11 @@ export class AudioEngine extends Emitter<EngineEvents> {
     return this.activeElementIndex === 'A' ? this.elementA : this.elementB;
   }
 
+  /** Position of the current player in seconds. */
+  getCurrentTime(): number {
+    return this.element.currentTime || 0;
+  }
+
   private player(id: PlayerId): HTMLMediaElement {
     return id === 'A' ? this.elementA : this.elementB;
   }
@@ -226,7 +231,8 @@ export class AudioEngine extends Emitter<EngineEvents> {
     const current = id === 'radio' ? this.isRadioActive : !this.isRadioActive && id === this.activeElementIndex;
     const duration = this.element.duration;
     if (!Number.isNaN(duration)) this.publish({ duration });
-    this.emit('loadedmetadata', { player: id, current });
+    const own = id === 'radio' ? this.radioElement : this.player(id);
+    this.emit('loadedmetadata', { player: id, current, duration: own.duration });
   }
 
   private applySpeedTo(el: HTMLMediaElement): void {

@@ -1,0 +1,512 @@
+import { describe, expect, it, vi } from 'vitest';
+import { Emitter } from '../audio/emitter';
+import type { EngineEvents, EngineSource, PlayerId } from '../audio/engine';
+import type { Track } from '../library/model';
+import { QueueStore } from '../queues/queueStore';
+import { PlaybackController, SOUND_CHECK_KEY, stepInGroup, type ControllerEngine, type RepeatMode } from './controller';
+
+/** Records what the controller asks of the engine; starts fail for refused sources. */
+class FakeEngine extends Emitter<EngineEvents> implements ControllerEngine {
+  activeElementIndex: PlayerId = 'A';
+  isRadioActive = false;
+  calls: string[] = [];
+  refused = new Set<string>();
+  time = 0;
+  volume = -1;
+  muted = false;
+  private label(s: EngineSource) {
+    return typeof s === 'string' ? s : 'blob';
+  }
+  private check(s: EngineSource) {
+    if (this.refused.has(this.label(s))) return Promise.reject(new Error(`cannot open ${this.label(s)}`));
+    return Promise.resolve();
+  }
+  async playFile(s: EngineSource) {
+    this.calls.push(`playFile ${this.label(s)}`);
+    await this.check(s);
+  }
+  async playFileWithCrossfade(s: EngineSource, seconds: number) {
+    this.calls.push(`crossfade ${this.label(s)} ${seconds}`);
+    await this.check(s);
+    this.activeElementIndex = this.activeElementIndex === 'A' ? 'B' : 'A';
+  }
+  async playStream(url: string) {
+    this.calls.push(`stream ${url}`);
+    this.isRadioActive = true;
+  }
+  async preload(s: EngineSource) {
+    this.calls.push(`preload ${this.label(s)}`);
+  }
+  play() {
+    this.calls.push('play');
+  }
+  pause() {
+    this.calls.push('pause');
+  }
+  seek(s: number) {
+    this.calls.push(`seek ${s}`);
+  }
+  getCurrentTime() {
+    return this.time;
+  }
+  setVolume(v: number) {
+    this.volume = v;
+    this.calls.push(`volume ${v}`);
+  }
+  setMute(m: boolean) {
+    this.muted = m;
+    this.calls.push(`mute ${m}`);
+  }
+  setSpeed(r: number) {
+    this.calls.push(`speed ${r}`);
+  }
+  async setPitch(p: number) {
+    this.calls.push(`pitch ${p}`);
+  }
+  setSoundCheck(on: boolean) {
+    this.calls.push(`soundcheck ${on}`);
+  }
+  setEQBand() {}
+  setPreamp() {}
+  setBassBoost() {}
+  setTrebleBoost() {}
+  setEQEnabled() {}
+  fire<K extends keyof EngineEvents>(event: K, payload: EngineEvents[K]) {
+    this.emit(event, payload);
+  }
+}
+
+function track(path: string, extra: Partial<Track> = {}): Track {
+  return { id: path, name: path, artist: 'X', album: 'Y', duration: 240, size: 1, path, metadataLoaded: true, ...extra };
+}
+
+const flush = () => new Promise((r) => setTimeout(r, 0));
+
+function setup(options: { storage?: Record<string, string>; random?: () => number } = {}) {
+  const engine = new FakeEngine();
+  const data = new Map(Object.entries(options.storage ?? {}));
+  const storage = { getItem: (k: string) => data.get(k) ?? null, setItem: (k: string, v: string) => void data.set(k, v) };
+  const queues = new QueueStore({ storage: null });
+  queues.restoreQueues();
+  const stats = { countPlay: vi.fn(), countSkip: vi.fn() };
+  const logs: unknown[][] = [];
+  let mediaHandler: ((a: string) => void) | null = null;
+  let endStop = false;
+  const controller = new PlaybackController({
+    engine,
+    queues,
+    mediaUrl: (p) => `url:${p}`,
+    stats,
+    storage,
+    random: options.random ?? (() => 0.99),
+    now: () => 1234,
+    log: (...args) => logs.push(args),
+    listenMediaActions: (h) => {
+      mediaHandler = h;
+      return () => (mediaHandler = null);
+    },
+    takeEndOfTrackStop: () => {
+      const armed = endStop;
+      endStop = false;
+      return armed;
+    },
+  });
+  queues.attachPlayer(controller);
+  controller.start();
+  engine.calls.length = 0;
+  /** Plays a list from the start and waits for it to be reported started. */
+  const playList = async (tracks: Track[], index = 0) => {
+    queues.onPlayTracks(tracks);
+    await flush();
+    if (index !== 0) {
+      queues.onPlayTrackAtIndex(index);
+      await flush();
+    }
+    engine.calls.length = 0;
+  };
+  return {
+    engine,
+    queues,
+    controller,
+    stats,
+    logs,
+    data,
+    playList,
+    media: (a: string) => mediaHandler?.(a),
+    armEndStop: () => (endStop = true),
+    state: () => controller.getSnapshot(),
+    index: () => queues.activeQueue.currentIndex,
+    setRepeat: (mode: RepeatMode) => {
+      while (controller.getSnapshot().repeatMode !== mode) controller.onCycleRepeatMode();
+    },
+  };
+}
+
+const [t1, t2, t3] = ['/m/1.mp3', '/m/2.mp3', '/m/3.mp3'].map((p) => track(p));
+
+describe('start-up', () => {
+  it('gives the engine volume, speed and pitch in that order, then the stored sound check', () => {
+    const engine = new FakeEngine();
+    const storage = { getItem: () => 'true', setItem: vi.fn() };
+    const controller = new PlaybackController({ engine, queues: new QueueStore(), mediaUrl: String, storage });
+    controller.start();
+    expect(engine.calls).toEqual(['volume 0.8', 'speed 1', 'pitch 0', 'soundcheck true']);
+    expect(storage.setItem).toHaveBeenCalledWith(SOUND_CHECK_KEY, 'true');
+    expect(controller.getSnapshot()).toMatchObject({ volume: 0.8, speed: 1, pitch: 0, crossfadeDuration: 3, repeatMode: 'off', shuffle: false });
+  });
+
+  it.each([
+    ['true', true],
+    ['TRUE', false],
+    ['1', false],
+    [undefined, false],
+  ])('reads the stored sound check %s as %s', (stored, expected) => {
+    const { state } = setup({ storage: stored === undefined ? {} : { [SOUND_CHECK_KEY]: stored } });
+    expect(state().soundCheck).toBe(expected);
+  });
+
+  it('stores the sound check after every change', () => {
+    const { controller, data, engine } = setup();
+    controller.setSoundCheck(true);
+    expect(data.get(SOUND_CHECK_KEY)).toBe('true');
+    expect(engine.calls).toContain('soundcheck true');
+  });
+});
+
+describe('next and previous', () => {
+  it('does nothing on an empty queue, also with repeat all', () => {
+    const { controller, setRepeat, engine, stats } = setup();
+    setRepeat('all');
+    controller.onNext();
+    controller.onPrev();
+    expect(engine.calls).toEqual([]);
+    expect(stats.countSkip).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['off', 'pauses on the last entry', null],
+    ['all', 'starts the first entry', 0],
+    ['folder', 'wraps inside the folder', 0],
+  ] as const)('on the last entry with repeat %s %s', async (mode, _label, expectedIndex) => {
+    const s = setup();
+    await s.playList([t1, t2, t3], 2);
+    s.setRepeat(mode);
+    s.controller.onNext();
+    await flush();
+    if (expectedIndex === null) {
+      expect(s.engine.calls).toEqual(['pause']);
+      expect(s.index()).toBe(2);
+      expect(s.state().isPlaying).toBe(false);
+    } else {
+      expect(s.index()).toBe(expectedIndex);
+      expect(s.state().currentTrack?.id).toBe(t1.id);
+    }
+  });
+
+  it('crossfades on Next while playing and starts at once while paused', async () => {
+    const s = setup();
+    await s.playList([t1, t2, t3]);
+    s.controller.onNext();
+    await flush();
+    expect(s.engine.calls).toEqual(['crossfade url:/m/2.mp3 3']);
+    s.controller.onPlayPause(); // pause
+    s.engine.calls.length = 0;
+    s.controller.onNext();
+    await flush();
+    expect(s.engine.calls).toEqual(['playFile url:/m/3.mp3']);
+    expect(s.state()).toMatchObject({ isPlaying: true, currentTime: 0 });
+  });
+
+  it('changes tracks at once with crossfade 0', async () => {
+    const s = setup();
+    await s.playList([t1, t2]);
+    s.controller.setCrossfadeDuration(0);
+    s.controller.onNext();
+    await flush();
+    expect(s.engine.calls).toEqual(['playFile url:/m/2.mp3']);
+  });
+
+  it('restarts the current entry from 0 without crossfade on repeat one, by Next and at the end', async () => {
+    const s = setup();
+    await s.playList([t1, t2], 1);
+    s.setRepeat('one');
+    s.controller.onNext();
+    await flush();
+    s.engine.fire('ended', { player: s.engine.activeElementIndex });
+    await flush();
+    expect(s.engine.calls).toEqual(['playFile url:/m/2.mp3', 'playFile url:/m/2.mp3']);
+    expect(s.index()).toBe(1);
+  });
+
+  it('restarts the current track itself on repeat one when no queue entry is current', async () => {
+    const s = setup();
+    await s.playList([t1, t2]);
+    s.queues.setCurrentIndex(-1);
+    s.setRepeat('one');
+    s.controller.onNext();
+    await flush();
+    expect(s.engine.calls).toEqual(['playFile url:/m/1.mp3']);
+  });
+
+  it.each([
+    ['off', 0, 0],
+    ['all', 0, 2],
+    ['off', 2, 1],
+  ] as const)('Previous with repeat %s from %i goes to %i, instantly, counting nothing', async (mode, from, to) => {
+    const s = setup();
+    await s.playList([t1, t2, t3], from);
+    s.setRepeat(mode);
+    s.engine.time = 100;
+    s.controller.onPrev();
+    await flush();
+    expect(s.index()).toBe(to);
+    expect(s.engine.calls).toEqual([`playFile url:${[t1, t2, t3][to].path}`]);
+    expect(s.stats.countSkip).not.toHaveBeenCalled();
+  });
+
+  it('picks a random entry with shuffle, which may be the current one', async () => {
+    let r = 0.5;
+    const s = setup({ random: () => r });
+    await s.playList([t1, t2, t3, track('/m/4.mp3')]);
+    s.controller.onToggleShuffle();
+    s.controller.onNext();
+    await flush();
+    expect(s.index()).toBe(2);
+    r = 0.6;
+    s.controller.onNext();
+    await flush();
+    expect(s.index()).toBe(2);
+  });
+
+  it('moves only among the current folder with repeat folder, both ways', async () => {
+    const list = ['/a/1.mp3', '/b/1.mp3', '/a/2.mp3', '/b/2.mp3', '/a/3.mp3'].map((p) => track(p));
+    const s = setup();
+    await s.playList(list, 2);
+    s.setRepeat('folder');
+    const seen: number[] = [];
+    for (let k = 0; k < 3; k++) {
+      s.controller.onNext();
+      await flush();
+      seen.push(s.index());
+    }
+    s.controller.onPrev();
+    await flush();
+    seen.push(s.index());
+    expect(seen).toEqual([4, 0, 2, 0]);
+  });
+
+  it.each([
+    [[1, 4, 7], 4, 1, 7],
+    [[1, 4, 7], 7, 1, 1],
+    [[1, 4, 7], 1, -1, 7],
+    [[1, 4, 7], 5, -1, 4],
+    [[3], 3, 1, 3],
+  ])('stepInGroup(%j, from %i, %i) = %i', (group, from, dir, expected) => {
+    expect(stepInGroup(group, from, dir as 1 | -1)).toBe(expected);
+  });
+});
+
+describe('statistics', () => {
+  it.each([
+    [60, 240, true],
+    [210, 240, false],
+    [2, 240, false],
+    [60, 0, false],
+  ])("a user's Next at %i s of a %i s track counts a skip: %s", async (time, duration, skip) => {
+    const s = setup();
+    await s.playList([track('/m/x.mp3', { duration }), t2]);
+    s.engine.time = time;
+    s.engine.fire('timeupdate', { player: 'A' });
+    s.controller.onNext();
+    expect(s.stats.countSkip).toHaveBeenCalledTimes(skip ? 1 : 0);
+    expect(s.stats.countPlay).not.toHaveBeenCalled();
+  });
+
+  it('counts a play with the time at a natural end, never a skip', async () => {
+    const s = setup();
+    await s.playList([t1, t2]);
+    s.engine.time = 100;
+    s.engine.fire('timeupdate', { player: 'A' });
+    s.engine.fire('ended', { player: 'A' });
+    expect(s.stats.countPlay).toHaveBeenCalledWith('/m/1.mp3', 1234);
+    expect(s.stats.countSkip).not.toHaveBeenCalled();
+  });
+
+  it('ignores the end of the other track player', async () => {
+    const s = setup();
+    await s.playList([t1, t2]);
+    s.engine.fire('ended', { player: 'B' });
+    expect(s.stats.countPlay).not.toHaveBeenCalled();
+    expect(s.engine.calls).toEqual([]);
+  });
+
+  it('pauses instead of advancing when the end-of-track stop is armed, after counting', async () => {
+    const s = setup();
+    await s.playList([t1, t2]);
+    s.armEndStop();
+    s.engine.time = 60;
+    s.engine.fire('timeupdate', { player: 'A' });
+    s.controller.onNext();
+    expect(s.engine.calls).toEqual(['pause']);
+    expect(s.state().isPlaying).toBe(false);
+    expect(s.stats.countSkip).toHaveBeenCalledTimes(1);
+    s.controller.onPlayPause();
+    s.controller.onNext(); // disarmed now: advances
+    await flush();
+    expect(s.index()).toBe(1);
+  });
+});
+
+describe('failures', () => {
+  it('logs a failed start and moves on to the next entry', async () => {
+    const s = setup();
+    s.engine.refused.add('url:/m/2.mp3');
+    await s.playList([t1, t2, t3]);
+    s.controller.onNext();
+    await flush();
+    await flush();
+    expect(s.logs.some(([m]) => m === 'Playback error:')).toBe(true);
+    expect(s.index()).toBe(2);
+    expect(s.state().currentTrack?.id).toBe(t3.id);
+  });
+
+  it('fails a track with neither file nor path with the fixed error', async () => {
+    const s = setup();
+    await s.playList([t1, track('', { id: 'drop-x' }), t3]);
+    s.controller.onNext();
+    await flush();
+    await flush();
+    const err = s.logs.find(([m]) => m === 'Playback error:')?.[1] as Error;
+    expect(err.message).toBe('No track file content found');
+    expect(s.state().currentTrack?.id).toBe(t3.id);
+  });
+
+  it.each([
+    [3, 3],
+    [15, 10],
+  ])('stops a chain of failures in a queue of %i after %i attempts, with repeat all', async (n, attempts) => {
+    const s = setup();
+    const list = Array.from({ length: n }, (_, i) => track(`/bad/${i}.mp3`));
+    list.forEach((t) => s.engine.refused.add(`url:${t.path}`));
+    s.setRepeat('all');
+    s.queues.onPlayTracks(list);
+    for (let k = 0; k < 40; k++) await flush();
+    const starts = s.engine.calls.filter((c) => c.startsWith('playFile') || c.startsWith('crossfade'));
+    expect(starts).toHaveLength(attempts);
+    expect(s.engine.calls[s.engine.calls.length - 1]).toBe('pause');
+    expect(s.logs.some(([m]) => String(m).startsWith('Playback stopped'))).toBe(true);
+    expect(s.state().isPlaying).toBe(false);
+  });
+});
+
+describe('media actions and the player state', () => {
+  it('handles the tray actions exactly like the buttons', async () => {
+    const s = setup();
+    await s.playList([t1, t2]);
+    s.engine.time = 60;
+    s.engine.fire('timeupdate', { player: 'A' });
+    s.media('next');
+    await flush();
+    expect(s.engine.calls).toEqual(['crossfade url:/m/2.mp3 3']);
+    expect(s.stats.countSkip).toHaveBeenCalledTimes(1);
+    s.media('play-pause');
+    expect(s.state().isPlaying).toBe(false);
+    s.media('prev');
+    await flush();
+    expect(s.index()).toBe(0);
+    s.media('bogus');
+  });
+
+  it('logs a failing subscription and works on', () => {
+    const logs: unknown[][] = [];
+    const c = new PlaybackController({
+      engine: new FakeEngine(),
+      queues: new QueueStore(),
+      mediaUrl: String,
+      log: (...a) => logs.push(a),
+      listenMediaActions: () => {
+        throw new Error('no bridge');
+      },
+    });
+    expect(() => c.start()).not.toThrow();
+    expect(logs[0][0]).toBe('Failed to subscribe to media actions:');
+  });
+
+  it('does nothing on play/pause without a current track', () => {
+    const s = setup();
+    s.controller.onPlayPause();
+    expect(s.engine.calls).toEqual([]);
+  });
+
+  it('unmutes when the volume moves above 0 while muted, not at 0', () => {
+    const s = setup();
+    s.controller.onToggleMute();
+    s.controller.onVolumeChange(0);
+    expect(s.state()).toMatchObject({ volume: 0, isMuted: true });
+    s.controller.onVolumeChange(0.4);
+    expect(s.state()).toMatchObject({ volume: 0.4, isMuted: false });
+    expect(s.engine.muted).toBe(false);
+  });
+
+  it('cycles repeat off → one → all → folder → off', () => {
+    const s = setup();
+    const seen = [];
+    for (let k = 0; k < 4; k++) {
+      s.controller.onCycleRepeatMode();
+      seen.push(s.state().repeatMode);
+    }
+    expect(seen).toEqual(['one', 'all', 'folder', 'off']);
+  });
+
+  it('fills an unknown duration into the current track and the active queue', async () => {
+    const s = setup();
+    await s.playList([track('/m/u.mp3', { duration: 0 }), t2]);
+    s.engine.fire('loadedmetadata', { player: 'A', current: true, duration: 187.3 });
+    expect(s.state().currentTrack?.duration).toBe(187.3);
+    expect(s.queues.activeQueue.tracks[0].duration).toBe(187.3);
+    s.engine.fire('loadedmetadata', { player: 'A', current: true, duration: 99 });
+    expect(s.state().currentTrack?.duration).toBe(187.3);
+  });
+
+  it('fills the duration learned while a crossfade start is still pending', async () => {
+    const s = setup();
+    await s.playList([t1, track('/m/u.mp3', { duration: 0 })]);
+    s.controller.onNext();
+    // The incoming player (B) reports before the start is confirmed.
+    s.engine.fire('loadedmetadata', { player: 'B', current: false, duration: 55 });
+    await flush();
+    expect(s.state().currentTrack).toMatchObject({ id: '/m/u.mp3', duration: 55 });
+    expect(s.queues.activeQueue.tracks[1].duration).toBe(55);
+  });
+
+  it('reads tags on demand before playing and plays unenriched when that fails', async () => {
+    const engine = new FakeEngine();
+    const queues = new QueueStore();
+    const logs: unknown[][] = [];
+    let fail = false;
+    const controller = new PlaybackController({
+      engine,
+      queues,
+      mediaUrl: (p) => p,
+      log: (...a) => logs.push(a),
+      loadMetadata: async (t) => {
+        if (fail) throw 'bad tag';
+        return { ...t, name: 'Tagged', metadataLoaded: true };
+      },
+    });
+    queues.attachPlayer(controller);
+    await controller.playTrack(track('/m/n.mp3', { metadataLoaded: false }), true);
+    expect(controller.getSnapshot().currentTrack?.name).toBe('Tagged');
+    fail = true;
+    await controller.playTrack(track('/m/o.mp3', { metadataLoaded: false }), true);
+    expect(controller.getSnapshot().currentTrack?.name).toBe('/m/o.mp3');
+    expect(logs).toContainEqual(['Failed to parse metadata on demand:', 'bad tag']);
+  });
+
+  it('seeks the engine and shows the position at once', () => {
+    const s = setup();
+    s.controller.seek(42);
+    expect(s.engine.calls).toEqual(['seek 42']);
+    expect(s.state().currentTime).toBe(42);
+  });
+});

@@ -1,0 +1,535 @@
+// The playback controller: decides what plays and when, from the active
+// queue, and drives the audio engine. It holds the player state (current
+// track, playing flag, position, shuffle, repeat) and the sound settings,
+// which it keeps equal to what the engine has. Plain TypeScript: views read it
+// through useSyncExternalStore (getSnapshot/subscribe).
+import type { EngineEvents, EngineSource, PlayerId } from '../audio/engine';
+import { defaultEqSettings, type EqSettings } from '../audio/eq';
+import type { Track } from '../library/model';
+import { entryAt, type PlayerView, type Queue } from '../queues/queueOps';
+import type { QueuePlayer } from '../queues/queueStore';
+
+export type RepeatMode = 'off' | 'one' | 'all' | 'folder';
+export const REPEAT_ORDER: readonly RepeatMode[] = ['off', 'one', 'all', 'folder'];
+
+export const SOUND_CHECK_KEY = 'tunova-sound-check';
+/** A chain of failing tracks stops after this many at most. */
+export const MAX_FAILURE_CHAIN = 10;
+export const NO_TRACK_CONTENT = 'No track file content found';
+
+export interface PlayerState {
+  readonly currentTrack: Track | null;
+  readonly isPlaying: boolean;
+  readonly currentTime: number;
+  readonly shuffle: boolean;
+  readonly repeatMode: RepeatMode;
+  readonly volume: number;
+  readonly isMuted: boolean;
+  readonly speed: number;
+  readonly pitch: number;
+  readonly crossfadeDuration: number;
+  readonly soundCheck: boolean;
+  readonly eqSettings: EqSettings;
+}
+
+/** The part of the audio engine the controller drives. */
+export interface ControllerEngine {
+  readonly activeElementIndex: PlayerId;
+  readonly isRadioActive: boolean;
+  playFile(source: EngineSource): Promise<void>;
+  playFileWithCrossfade(source: EngineSource, seconds: number): Promise<void>;
+  playStream(url: string): Promise<void>;
+  preload(source: EngineSource): Promise<void>;
+  play(): void;
+  pause(): void;
+  seek(seconds: number): void;
+  getCurrentTime(): number;
+  setVolume(value: number): void;
+  setMute(muted: boolean): void;
+  setSpeed(rate: number): void;
+  setPitch(semitones: number): Promise<void>;
+  setSoundCheck(enabled: boolean): void;
+  setEQBand(index: number, gainDb: number): void;
+  setPreamp(db: number): void;
+  setBassBoost(percent: number): void;
+  setTrebleBoost(percent: number): void;
+  setEQEnabled(enabled: boolean): void;
+  on<K extends keyof EngineEvents>(event: K, listener: (payload: EngineEvents[K]) => void): () => void;
+}
+
+/** The part of the queue store the controller reads and moves. */
+export interface ControllerQueues {
+  readonly activeQueue: Queue;
+  setCurrentIndex(index: number): void;
+  fillTrackDuration(trackId: string, seconds: number): void;
+}
+
+export interface ControllerDeps {
+  engine: ControllerEngine;
+  queues: ControllerQueues;
+  /** The address the players open for a file path. */
+  mediaUrl(path: string): string;
+  /** Reads a not-yet-enriched track's tags before it plays; resolves with the enriched track. */
+  loadMetadata?(track: Track): Promise<Track>;
+  stats?: { countPlay(path: string, now?: number): void; countSkip(path: string): void };
+  /**
+   * The sleep timer's stop at the end of the current track: when armed, it is
+   * disarmed (its countdown cancelled too) and true is returned.
+   */
+  takeEndOfTrackStop?(): boolean;
+  /** Subscribes to the host's media actions; returns the unsubscribe function. */
+  listenMediaActions?(handler: (action: string) => void): () => void;
+  storage?: Pick<Storage, 'getItem' | 'setItem'> | null;
+  random?: () => number;
+  now?: () => number;
+  log?: (message: string, detail?: unknown) => void;
+}
+
+/** The folder part of a path (up to the last separator). */
+export function folderOf(path: string): string {
+  const cut = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+  return cut < 0 ? '' : path.slice(0, cut);
+}
+
+/** Reads the stored sound-check flag: on only for the exact text "true". */
+export function readSoundCheck(storage: Pick<Storage, 'getItem'> | null | undefined): boolean {
+  try {
+    return storage?.getItem(SOUND_CHECK_KEY) === 'true';
+  } catch {
+    return false;
+  }
+}
+
+export function initialPlayerState(soundCheck = false): PlayerState {
+  return {
+    currentTrack: null,
+    isPlaying: false,
+    currentTime: 0,
+    shuffle: false,
+    repeatMode: 'off',
+    volume: 0.8,
+    isMuted: false,
+    speed: 1,
+    pitch: 0,
+    crossfadeDuration: 3,
+    soundCheck,
+    eqSettings: defaultEqSettings(),
+  };
+}
+
+export class PlaybackController implements QueuePlayer {
+  private state: PlayerState;
+  private readonly listeners = new Set<() => void>();
+  private readonly detach: (() => void)[] = [];
+  private started = false;
+  /** Increases with every start request; an answer for an older one is dropped. */
+  private playToken = 0;
+  /** Consecutive tracks that failed to start. */
+  private failures = 0;
+  /** The track whose medium the engine was last given, and on which player. */
+  private loaded: { track: Track; player: PlayerId } | null = null;
+
+  constructor(private readonly deps: ControllerDeps) {
+    this.state = initialPlayerState(readSoundCheck(deps.storage));
+  }
+
+  // ---- reading ------------------------------------------------------------------
+
+  getSnapshot = (): PlayerState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => {
+      this.listeners.delete(listener);
+    };
+  };
+
+  view(): PlayerView {
+    return { isPlaying: this.state.isPlaying, currentTrack: this.state.currentTrack, shuffle: this.state.shuffle };
+  }
+
+  private set(patch: Partial<PlayerState>): void {
+    this.state = { ...this.state, ...patch };
+    for (const l of [...this.listeners]) l();
+  }
+
+  private log(message: string, detail?: unknown): void {
+    (this.deps.log ?? ((m: string, d?: unknown) => console.error(m, d)))(message, detail);
+  }
+
+  // ---- start-up -----------------------------------------------------------------------
+
+  /**
+   * Gives the engine the start-up settings (volume, speed, pitch — which
+   * builds the graph — and the stored sound check), stores the flag, and
+   * subscribes to the engine's players and the host's media actions. Runs
+   * once; the returned function undoes the subscriptions.
+   */
+  start(): () => void {
+    if (this.started) return () => this.dispose();
+    this.started = true;
+    const { engine } = this.deps;
+    engine.setVolume(this.state.volume);
+    engine.setSpeed(this.state.speed);
+    void engine.setPitch(this.state.pitch);
+    engine.setSoundCheck(this.state.soundCheck);
+    this.storeSoundCheck();
+
+    this.detach.push(
+      engine.on('ended', ({ player }) => {
+        // Only the current track player's end counts; the other one is fading out or idle.
+        if (!engine.isRadioActive && player === engine.activeElementIndex && this.state.currentTrack) {
+          this.onNext(true);
+        }
+      }),
+      engine.on('timeupdate', () => {
+        const t = engine.getCurrentTime();
+        if (t !== this.state.currentTime) this.set({ currentTime: t });
+      }),
+      engine.on('loadedmetadata', ({ player, duration }) => this.fillDuration(player, duration)),
+    );
+
+    if (this.deps.listenMediaActions) {
+      try {
+        this.detach.push(this.deps.listenMediaActions((action) => this.onMediaAction(action)));
+      } catch (error) {
+        this.log('Failed to subscribe to media actions:', error);
+      }
+    }
+    return () => this.dispose();
+  }
+
+  dispose(): void {
+    for (const off of this.detach.splice(0)) off();
+    this.started = false;
+  }
+
+  onMediaAction = (action: string): void => {
+    if (action === 'play-pause') this.onPlayPause();
+    else if (action === 'next') this.onNext(false);
+    else if (action === 'prev') this.onPrev();
+  };
+
+  // ---- playing ---------------------------------------------------------------------------
+
+  private sourceOf(track: Track): EngineSource {
+    if (track.file) return track.file;
+    if (track.path) return this.deps.mediaUrl(track.path);
+    throw new Error(NO_TRACK_CONTENT);
+  }
+
+  /**
+   * Loads and starts a track now. Only `onNext` passes instant = false; then,
+   * while something plays and a crossfade length is set, the new track fades in.
+   */
+  playTrack = async (track: Track, instant = false): Promise<void> => {
+    const token = ++this.playToken;
+    try {
+      const source = this.sourceOf(track);
+      let playing = track;
+      if (track.metadataLoaded !== true && this.deps.loadMetadata) {
+        try {
+          playing = await this.deps.loadMetadata(track);
+        } catch (error) {
+          this.log('Failed to parse metadata on demand:', error);
+        }
+        if (token !== this.playToken) return;
+      }
+      const { engine } = this.deps;
+      const fade = !instant && this.state.isPlaying && this.state.currentTrack !== null && this.state.crossfadeDuration > 0;
+      const player = fade ? (engine.activeElementIndex === 'A' ? 'B' : 'A') : engine.activeElementIndex;
+      this.loaded = { track: playing, player };
+      if (fade) await engine.playFileWithCrossfade(source, this.state.crossfadeDuration);
+      else await engine.playFile(source);
+      if (token !== this.playToken) return;
+      this.failures = 0;
+      // The length may have been learned while the start was pending.
+      const known = this.loaded?.track.id === playing.id ? this.loaded.track : playing;
+      this.set({ isPlaying: true, currentTrack: known, currentTime: 0 });
+    } catch (error) {
+      if (token !== this.playToken) return;
+      this.log('Playback error:', error);
+      this.failed();
+    }
+  };
+
+  /** Advances past a track that could not start, unless the whole queue keeps failing. */
+  private failed(): void {
+    this.failures += 1;
+    const n = this.deps.queues.activeQueue.tracks.length;
+    const limit = Math.max(1, Math.min(n, MAX_FAILURE_CHAIN));
+    if (this.failures >= limit) {
+      this.log(`Playback stopped: ${this.failures} tracks in a row could not be played.`);
+      this.failures = 0;
+      this.pause();
+      return;
+    }
+    // The failed start counted nothing, so the advance counts no statistics either.
+    this.next(false, false);
+  }
+
+  /** Pauses the engine; the current track stays. */
+  pause = (): void => {
+    this.deps.engine.pause();
+    if (this.state.isPlaying) this.set({ isPlaying: false });
+  };
+
+  /** Pauses and clears the current track (the queue store's stop). */
+  stop = (): void => {
+    this.playToken += 1;
+    this.deps.engine.pause();
+    this.set({ isPlaying: false, currentTrack: null, currentTime: 0 });
+  };
+
+  /** Makes a track current and loads it at 0 without playing, so play starts it. */
+  loadTrack = (track: Track): void => {
+    this.playToken += 1;
+    const { engine } = this.deps;
+    engine.pause();
+    this.set({ isPlaying: false, currentTrack: track, currentTime: 0 });
+    try {
+      const source = this.sourceOf(track);
+      this.loaded = { track, player: engine.activeElementIndex };
+      void engine.preload(source).catch((error: unknown) => this.log('Playback error:', error));
+    } catch (error) {
+      this.log('Playback error:', error);
+    }
+  };
+
+  /** Plays a live station on the radio player; failures go to the caller. */
+  playStation = async (station: Track): Promise<void> => {
+    const token = ++this.playToken;
+    await this.deps.engine.playStream(station.path);
+    if (token !== this.playToken) return;
+    this.loaded = null;
+    this.set({ isPlaying: true, currentTrack: station, currentTime: 0 });
+  };
+
+  // ---- transport -------------------------------------------------------------------------
+
+  onPlayPause = (): void => {
+    if (!this.state.currentTrack) return;
+    if (this.state.isPlaying) {
+      this.deps.engine.pause();
+      this.set({ isPlaying: false });
+    } else {
+      this.deps.engine.play();
+      this.set({ isPlaying: true });
+    }
+  };
+
+  onNext = (automatic = false): void => {
+    this.next(automatic, true);
+  };
+
+  private next(automatic: boolean, countStats: boolean): void {
+    const queue = this.deps.queues.activeQueue;
+    const n = queue.tracks.length;
+    const c = queue.currentIndex;
+    if (n === 0) return;
+
+    const current = this.state.currentTrack;
+    if (current && countStats) this.countStats(current, automatic);
+
+    if (this.deps.takeEndOfTrackStop?.()) {
+      this.pause();
+      return;
+    }
+
+    const { repeatMode } = this.state;
+    if (repeatMode === 'one') {
+      const entry = entryAt(queue, c) ?? current;
+      if (entry) {
+        void this.playTrack(entry, true);
+        return;
+      }
+    }
+
+    let i: number;
+    const group = repeatMode === 'folder' ? this.folderGroup(queue) : null;
+    if (group) {
+      i = this.state.shuffle ? group[Math.floor(this.random() * group.length)] : stepInGroup(group, c, +1);
+    } else if (this.state.shuffle) {
+      i = Math.floor(this.random() * n);
+    } else {
+      i = c + 1;
+      if (i >= n) {
+        if (repeatMode === 'all') {
+          i = 0;
+        } else {
+          this.pause();
+          return;
+        }
+      }
+    }
+    this.deps.queues.setCurrentIndex(i);
+    void this.playTrack(queue.tracks[i], false);
+  }
+
+  onPrev = (): void => {
+    const queue = this.deps.queues.activeQueue;
+    const n = queue.tracks.length;
+    const c = queue.currentIndex;
+    if (n === 0) return;
+    let i: number;
+    const group = this.state.repeatMode === 'folder' ? this.folderGroup(queue) : null;
+    if (group) {
+      i = stepInGroup(group, c, -1);
+    } else {
+      i = c - 1;
+      if (i < 0) i = this.state.repeatMode === 'all' ? n - 1 : 0;
+      // An index left past the end (after a restore) steps back onto the last entry.
+      if (i >= n) i = n - 1;
+    }
+    this.deps.queues.setCurrentIndex(i);
+    void this.playTrack(queue.tracks[i], true);
+  };
+
+  private countStats(track: Track, automatic: boolean): void {
+    const stats = this.deps.stats;
+    if (!stats || !track.path) return;
+    if (automatic) {
+      stats.countPlay(track.path, this.now());
+      return;
+    }
+    const t = this.state.currentTime;
+    const d = track.duration;
+    // A skip is leaving a track of known length after its first 2 s and before 85 %.
+    if (t > 2 && Number.isFinite(d) && d > 0 && t < 0.85 * d) stats.countSkip(track.path);
+  }
+
+  /**
+   * Indices of the active queue's entries in the current track's folder, in
+   * queue order; null when there is no current track to take the folder from.
+   */
+  private folderGroup(queue: Queue): number[] | null {
+    const reference = entryAt(queue, queue.currentIndex) ?? this.state.currentTrack;
+    if (!reference || !reference.path) return null;
+    const folder = folderOf(reference.path);
+    const group: number[] = [];
+    queue.tracks.forEach((t, i) => {
+      if (t.path && folderOf(t.path) === folder) group.push(i);
+    });
+    return group.length > 0 ? group : null;
+  }
+
+  private random(): number {
+    return (this.deps.random ?? Math.random)();
+  }
+
+  private now(): number {
+    return (this.deps.now ?? Date.now)();
+  }
+
+  private fillDuration(player: PlayerId | 'radio', duration: number): void {
+    const loaded = this.loaded;
+    if (player === 'radio' || !loaded || loaded.player !== player) return;
+    if (!Number.isFinite(duration) || duration <= 0 || loaded.track.duration !== 0) return;
+    const id = loaded.track.id;
+    this.loaded = { ...loaded, track: { ...loaded.track, duration } };
+    this.deps.queues.fillTrackDuration(id, duration);
+    const current = this.state.currentTrack;
+    if (current && current.id === id && current.duration === 0) this.set({ currentTrack: { ...current, duration } });
+  }
+
+  // ---- modes and sound settings -----------------------------------------------------------
+
+  onToggleShuffle = (): void => this.set({ shuffle: !this.state.shuffle });
+
+  onCycleRepeatMode = (): void => {
+    const i = REPEAT_ORDER.indexOf(this.state.repeatMode);
+    this.set({ repeatMode: REPEAT_ORDER[(i + 1) % REPEAT_ORDER.length] });
+  };
+
+  onVolumeChange = (value: number): void => {
+    const volume = Math.min(1, Math.max(0, Number.isNaN(value) ? 0 : value));
+    this.deps.engine.setVolume(volume);
+    if (this.state.isMuted && volume > 0) {
+      this.deps.engine.setMute(false);
+      this.set({ volume, isMuted: false });
+    } else {
+      this.set({ volume });
+    }
+  };
+
+  onToggleMute = (): void => this.setMuted(!this.state.isMuted);
+
+  setMuted = (muted: boolean): void => {
+    this.deps.engine.setMute(muted);
+    this.set({ isMuted: muted });
+  };
+
+  setSpeed = (speed: number): void => {
+    this.deps.engine.setSpeed(speed);
+    this.set({ speed });
+  };
+
+  setPitch = (pitch: number): void => {
+    void this.deps.engine.setPitch(pitch);
+    this.set({ pitch });
+  };
+
+  setCrossfadeDuration = (seconds: number): void => this.set({ crossfadeDuration: seconds });
+
+  setSoundCheck = (enabled: boolean): void => {
+    this.deps.engine.setSoundCheck(enabled);
+    this.set({ soundCheck: enabled });
+    this.storeSoundCheck();
+  };
+
+  private storeSoundCheck(): void {
+    try {
+      this.deps.storage?.setItem(SOUND_CHECK_KEY, this.state.soundCheck ? 'true' : 'false');
+    } catch {
+      // Kept for this session only.
+    }
+  }
+
+  /** Takes a whole equalizer record (the panel, a preset, a restored backup) and gives it to the engine. */
+  setEqSettings = (eq: EqSettings): void => {
+    const { engine } = this.deps;
+    eq.bands.forEach((gain, i) => engine.setEQBand(i, gain));
+    engine.setPreamp(eq.preamp);
+    engine.setBassBoost(eq.bassBoost);
+    engine.setTrebleBoost(eq.trebleBoost);
+    engine.setEQEnabled(eq.enabled);
+    this.set({ eqSettings: { ...eq, bands: eq.bands.slice() } });
+  };
+
+  /** Seeks the current player; the position shows at once. */
+  seek = (seconds: number): void => {
+    this.deps.engine.seek(seconds);
+    this.set({ currentTime: seconds });
+  };
+
+  /**
+   * Applies restored settings (a backup) to the engine and the controls
+   * alike, so the invariant "the engine has what the controls show" holds.
+   */
+  applySettings = (settings: Partial<Pick<PlayerState, 'volume' | 'isMuted' | 'speed' | 'pitch' | 'crossfadeDuration' | 'soundCheck' | 'eqSettings'>>): void => {
+    if (settings.volume !== undefined) {
+      const volume = Math.min(1, Math.max(0, settings.volume));
+      this.deps.engine.setVolume(volume);
+      this.set({ volume });
+    }
+    if (settings.isMuted !== undefined) this.setMuted(settings.isMuted);
+    if (settings.speed !== undefined) this.setSpeed(settings.speed);
+    if (settings.pitch !== undefined) this.setPitch(settings.pitch);
+    if (settings.crossfadeDuration !== undefined) this.setCrossfadeDuration(settings.crossfadeDuration);
+    if (settings.soundCheck !== undefined) this.setSoundCheck(settings.soundCheck);
+    if (settings.eqSettings !== undefined) this.setEqSettings(settings.eqSettings);
+  };
+}
+
+/**
+ * The next (+1) or previous (−1) index of a folder group after `from`, in
+ * queue order, wrapping inside the group. `from` need not be in the group.
+ */
+export function stepInGroup(group: readonly number[], from: number, direction: 1 | -1): number {
+  if (direction > 0) {
+    for (const i of group) if (i > from) return i;
+    return group[0];
+  }
+  for (let k = group.length - 1; k >= 0; k--) if (group[k] < from) return group[k];
+  return group[group.length - 1];
+}

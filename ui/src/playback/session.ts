@@ -1,0 +1,74 @@
+// Puts the playback domain together for the page: the one audio engine, the
+// queue store, the track statistics and the controller, wired to each other
+// and to the host. The page's root creates it once and hands its values and
+// operations down; tests build their own with fakes.
+import { getInstance, type AudioEngine } from '../audio/engine';
+import { getHost } from '../host';
+import type { Track } from '../library/model';
+import { QueueStore } from '../queues/queueStore';
+import { PlaybackController } from './controller';
+import { TrackStatsStore } from './stats';
+
+export interface PlaybackSessionOptions {
+  engine?: AudioEngine;
+  storage?: Pick<Storage, 'getItem' | 'setItem'> | null;
+  /** The on-demand tag reading before a track plays (it also updates the library tree). */
+  loadMetadata?: (track: Track) => Promise<Track>;
+  /** Switches the page to the now-playing view. */
+  onShowNowPlaying?: () => void;
+  /** The sleep timer's stop at the end of the current track (true when it was armed). */
+  takeEndOfTrackStop?: () => boolean;
+}
+
+export interface PlaybackSession {
+  readonly engine: AudioEngine;
+  readonly queues: QueueStore;
+  readonly controller: PlaybackController;
+  readonly stats: TrackStatsStore;
+  /** Restores the queues and starts the controller; returns the clean-up. */
+  start(): () => void;
+}
+
+function pageStorage(): Storage | null {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
+}
+
+export function createPlaybackSession(options: PlaybackSessionOptions = {}): PlaybackSession {
+  const engine = options.engine ?? getInstance();
+  const storage = options.storage === undefined ? pageStorage() : options.storage;
+  const stats = new TrackStatsStore(storage);
+  const queues = new QueueStore({ storage, onShowNowPlaying: () => options.onShowNowPlaying?.() });
+  const host = getHost();
+  const controller = new PlaybackController({
+    engine,
+    queues,
+    mediaUrl: (path) => host.mediaUrl(path),
+    loadMetadata: options.loadMetadata,
+    stats,
+    takeEndOfTrackStop: options.takeEndOfTrackStop,
+    listenMediaActions: (handler) => host.listen('media-action', handler),
+    storage,
+  });
+  queues.attachPlayer(controller);
+  let started = false;
+  return {
+    engine,
+    queues,
+    controller,
+    stats,
+    start() {
+      if (!started) {
+        started = true;
+        queues.restoreQueues();
+      }
+      const stop = controller.start();
+      return () => {
+        stop();
+      };
+    },
+  };
+}
