@@ -1,14 +1,14 @@
 // The library's calls to the host: the folder dialog, the folder scan and the
 // reveal in the file manager. Components never reach the host themselves.
 import { getHost } from '../host';
-import { folderFromScan, type Folder, type ScannedFolder } from './model';
+import { scanDirectoryNative } from '../bridge';
+import { folderFromScan, type Folder } from './model';
 
 export const FOLDER_DIALOG_TITLE = 'בחר תיקיית מוזיקה / Select Music Folder';
 
 /** Scans the folder at `dirPath`; rejects with the host's error text. */
 export async function scanDirectory(dirPath: string): Promise<Folder> {
-  const scanned = await getHost().invoke<ScannedFolder>('scan_directory_native', { dirPath });
-  return folderFromScan(scanned);
+  return folderFromScan(await scanDirectoryNative(dirPath));
 }
 
 /**
@@ -27,22 +27,12 @@ export async function pickAndScanFolder(): Promise<Folder | null> {
   }
 }
 
-/** The part of the host facade the library uses; present only inside the program. */
-interface RevealFacade {
-  showItemInFolder(filePath: string): Promise<unknown>;
-}
-
-function facade(): RevealFacade | undefined {
-  const api = (globalThis as { electronAPI?: Partial<RevealFacade> }).electronAPI;
-  return api && typeof api.showItemInFolder === 'function' ? (api as RevealFacade) : undefined;
-}
-
-/** Whether the reveal-in-folder button can be offered. */
+/** Whether the reveal-in-folder button can be offered (the facade is present). */
 export function canShowInFolder(): boolean {
-  return facade() !== undefined;
+  return typeof window !== 'undefined' && typeof window.electronAPI?.showItemInFolder === 'function';
 }
 
 /** Asks the host to reveal a file; the facade logs failures itself. */
 export function showInFolder(path: string): void {
-  void facade()?.showItemInFolder(path);
+  void window.electronAPI?.showItemInFolder(path);
 }

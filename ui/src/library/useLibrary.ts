@@ -1,0 +1,50 @@
+// The library root folder owned by the app root: the loaded tree, its path
+// stored under "tunova-library-path", and the silent rescan of that path once
+// at start-up.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { updateTrackInTree, type Folder, type Track } from './model';
+import { scanDirectory } from './scan';
+import { readPreference, STORAGE_KEYS, writePreference } from '../shell/preferences';
+
+export interface LibraryScanHooks {
+  onScanResume: () => void;
+  onScanEnd: () => void;
+}
+
+export interface LibraryState {
+  rootFolder: Folder | null;
+  /** Makes a newly scanned tree the library. */
+  onRootFolderLoaded: (folder: Folder) => void;
+  /** Lays a patch over every copy of a track in the tree (copy on write). */
+  updateTrack: (id: string, patch: Partial<Track>) => void;
+}
+
+export function useLibrary(scan: LibraryScanHooks): LibraryState {
+  const [rootFolder, setRootFolder] = useState<Folder | null>(null);
+  const restored = useRef(false);
+
+  useEffect(() => {
+    if (rootFolder && rootFolder.path) writePreference(STORAGE_KEYS.libraryPath, rootFolder.path);
+  }, [rootFolder]);
+
+  useEffect(() => {
+    // Once per page, also under React's development double start.
+    if (restored.current) return;
+    restored.current = true;
+    const storedPath = readPreference(STORAGE_KEYS.libraryPath);
+    if (!storedPath) return;
+    scan.onScanResume();
+    scanDirectory(storedPath)
+      .then((folder) => setRootFolder(folder))
+      .catch((error: unknown) => console.warn('Failed to auto-restore library folder on startup:', error))
+      .finally(() => scan.onScanEnd());
+    // The scan hooks are stable callbacks; this runs at start-up only.
+  }, []);
+
+  const onRootFolderLoaded = useCallback((folder: Folder) => setRootFolder(folder), []);
+  const updateTrack = useCallback((id: string, patch: Partial<Track>) => {
+    setRootFolder((root) => (root ? updateTrackInTree(root, id, patch) : root));
+  }, []);
+
+  return { rootFolder, onRootFolderLoaded, updateTrack };
+}

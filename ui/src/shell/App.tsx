@@ -1,0 +1,192 @@
+// The page's root: it owns the shared state by composing one hook per domain,
+// starts everything up in a fixed order, places the regions and overlays, and
+// is the only place that changes the current view.
+//
+// Where playback plugs in:
+// - `usePlaybackPlaceholder` below stands in for the queue store and the
+//   playback controller. Replace that one call by the real domain hooks; they
+//   must offer `currentTrack`, `isPlaying`, `onPlayTracks(tracks, startIndex?)`,
+//   `onAddTracks(tracks)`, `loadLibraryIntoQueue(tracks)`, `onPlayPause`,
+//   `onNext` and `onPrev`, and call `showNowPlaying` whenever an operation
+//   switches the page to the now-playing view (play, or the first add into an
+//   idle empty queue).
+// - Their start-up steps go into the marked slot of the start-up sequence, so
+//   the order stays: language → statistics, sound check, bookmarks → queues
+//   restored → engine volume/speed/pitch and time updates → "media-action" →
+//   theme → queues stored → library path stored and rescanned → tag pass.
+// - The player bar goes into <footer>; it receives `isQueueOpen` and
+//   `onToggleQueue`. The queue panel goes into `queuePanel` (drawer or pinned
+//   column, chosen here). The now-playing tabs come through `renderNowPlayingTab`.
+import { useCallback, useState, type ReactNode } from 'react';
+import { getAllTracksFromNode, type Track } from '../library/model';
+import { LibraryView } from '../library/LibraryView';
+import { pickAndScanFolder } from '../library/scan';
+import { useLibrary } from '../library/useLibrary';
+import { directionOf } from './i18n';
+import { useLanguage } from './useLanguage';
+import { useThemeSetting } from './useThemeSetting';
+import { useScanState } from './useScanState';
+import { useLibraryFilter } from './useLibraryFilter';
+import { usePlaybackPlaceholder } from './usePlaybackPlaceholder';
+import { useDropOverlay } from './useDropOverlay';
+import { useQueuePanelState } from './useQueuePanelState';
+import { requestWindowLayout } from './window';
+import { Sidebar } from './Sidebar';
+import { DropOverlay, ScanOverlay } from './overlays';
+import { MiniPlayer } from './MiniPlayer';
+import { NowPlayingView } from './views/NowPlayingView';
+import { LibraryPage } from './views/LibraryPage';
+import { RadioView } from './views/RadioView';
+import { SettingsView } from './views/SettingsView';
+import type { NowPlayingTab, View } from './types';
+
+/** Behind the full layout: two large blurred glows. */
+function BackgroundGlows() {
+  return (
+    <div className="pointer-events-none absolute inset-0 overflow-hidden" aria-hidden>
+      <div className="absolute -left-[10%] -top-[10%] h-[60%] w-[60%] animate-pulse rounded-full bg-brand/10 blur-[120px]" />
+      <div className="absolute -bottom-[10%] -right-[10%] h-[60%] w-[60%] animate-pulse rounded-full bg-blue-500/5 blur-[120px]" />
+    </div>
+  );
+}
+
+export function App() {
+  const [view, setView] = useState<View>('library');
+  const [nowPlayingTab, setNowPlayingTab] = useState<NowPlayingTab>('vinyl');
+  const queueUi = useQueuePanelState();
+  const [isMiniPlayer, setMiniPlayer] = useState(false);
+  const showNowPlaying = useCallback(() => setView('now-playing'), []);
+
+  // Start-up, in order (each hook's effects run in the order of these calls).
+  // 1. Language, read from storage and written back.
+  const [lang, setLang] = useLanguage();
+  // 2. Playback slot: statistics, sound check, bookmarks, queues, engine, "media-action".
+  const playback = usePlaybackPlaceholder({ onShowNowPlaying: showNowPlaying });
+  // 3. Theme applied and stored.
+  const [theme, setTheme] = useThemeSetting();
+  // 4. Library: path stored on every change, the stored path scanned again.
+  const [scan, scanControls] = useScanState();
+  const library = useLibrary(scanControls);
+  const filter = useLibraryFilter();
+  const dragging = useDropOverlay();
+
+  const { onPlayTracks, onAddTracks, loadLibraryIntoQueue } = playback;
+  const onPlayTracksFromViews = useCallback((tracks: Track[]) => onPlayTracks(tracks), [onPlayTracks]);
+
+  const onOnboardingSelectFolder = useCallback(async () => {
+    scanControls.onScanStart();
+    try {
+      const folder = await pickAndScanFolder();
+      if (!folder) return;
+      library.onRootFolderLoaded(folder);
+      // Every scanned track, without the short-track filter.
+      const tracks = getAllTracksFromNode(folder);
+      scanControls.onScanUpdate(tracks.length, tracks.length);
+      if (tracks.length > 0) loadLibraryIntoQueue(tracks);
+      setView('library');
+    } catch (error) {
+      console.error('Failed to load the chosen music folder:', error);
+    } finally {
+      scanControls.onScanEnd();
+    }
+  }, [scanControls, library, loadLibraryIntoQueue]);
+
+  const toggleMiniPlayer = useCallback(async () => {
+    const entering = !isMiniPlayer;
+    try {
+      await requestWindowLayout(entering);
+    } catch (error) {
+      console.error('Failed to toggle MiniPlayer size:', error);
+    }
+    // The layout flips even when the window refused, and shows inside the window as it is.
+    setMiniPlayer(entering);
+  }, [isMiniPlayer]);
+
+  if (isMiniPlayer) {
+    return (
+      <MiniPlayer
+        lang={lang}
+        currentTrack={playback.currentTrack}
+        isPlaying={playback.isPlaying}
+        onPlayPause={playback.onPlayPause}
+        onNext={playback.onNext}
+        onPrev={playback.onPrev}
+        onLeave={() => void toggleMiniPlayer()}
+      />
+    );
+  }
+
+  const dir = directionOf(lang);
+  const queuePanel: ReactNode = null;
+
+  let content: ReactNode;
+  switch (view) {
+    case 'now-playing':
+      content = (
+        <NowPlayingView
+          lang={lang}
+          currentTrack={playback.currentTrack}
+          isPlaying={playback.isPlaying}
+          tab={nowPlayingTab}
+          onTabChange={setNowPlayingTab}
+          onSelectFolder={() => void onOnboardingSelectFolder()}
+          onOpenLibrary={() => setView('library')}
+        />
+      );
+      break;
+    case 'library':
+      content = (
+        <LibraryPage lang={lang}>
+          <LibraryView
+            lang={lang}
+            rootFolder={library.rootFolder}
+            exclusionEnabled={filter.exclusionEnabled}
+            exclusionThreshold={filter.exclusionThreshold}
+            onPlayTracks={onPlayTracksFromViews}
+            onAddTracks={onAddTracks}
+            onRootFolderLoaded={library.onRootFolderLoaded}
+            onScanStart={scanControls.onScanStart}
+            onScanUpdate={scanControls.onScanUpdate}
+            onScanEnd={scanControls.onScanEnd}
+          />
+        </LibraryPage>
+      );
+      break;
+    case 'radio':
+      content = <RadioView lang={lang} />;
+      break;
+    case 'settings':
+      content = <SettingsView lang={lang} onLangChange={setLang} theme={theme} onThemeChange={setTheme} />;
+      break;
+  }
+
+  return (
+    <div className="relative flex h-screen w-screen flex-col overflow-hidden bg-app text-primary select-none" data-testid="app">
+      <BackgroundGlows />
+      <div dir={dir} className="relative flex min-h-0 flex-1" data-testid="body-row">
+        <Sidebar
+          lang={lang}
+          view={view}
+          onNavigate={setView}
+          onEnterMiniPlayer={() => void toggleMiniPlayer()}
+          currentTrack={playback.currentTrack}
+          isPlaying={playback.isPlaying}
+          rootFolder={library.rootFolder}
+        />
+        <main className="surface-fade relative flex min-w-0 flex-1 bg-main">
+          {queueUi.isQueueOpen && queueUi.isPinned && queuePanel && <div className="surface-fade w-80 shrink-0 border-e border-line bg-drawer">{queuePanel}</div>}
+          <div className="relative min-h-0 min-w-0 flex-1">{content}</div>
+          {scan.scanning && <ScanOverlay lang={lang} scanned={scan.scanned} found={scan.found} />}
+        </main>
+      </div>
+      <footer dir={dir} className="surface-fade relative border-t border-line bg-sidebar" data-testid="footer" />
+      {queueUi.isQueueOpen && !queueUi.isPinned && queuePanel && (
+        <>
+          <div className="fixed inset-0 z-30 bg-black/10" onClick={queueUi.onClose} aria-hidden />
+          <div className="surface-fade fixed bottom-0 left-0 top-0 z-40 w-80 bg-drawer shadow-2xl transition-[width] duration-300">{queuePanel}</div>
+        </>
+      )}
+      {dragging && <DropOverlay lang={lang} />}
+    </div>
+  );
+}

@@ -1,0 +1,23 @@
+// A link that leaves the app: through the host when the facade is present
+// (the page itself never navigates away), as an ordinary new-window link otherwise.
+import type { ReactNode } from 'react';
+
+export function ExternalLink({ href, className, children }: { href: string; className?: string; children: ReactNode }) {
+  return (
+    <a
+      href={href}
+      target="_blank"
+      rel="noreferrer noopener"
+      dir="ltr"
+      className={className}
+      onClick={(event) => {
+        const api = window.electronAPI;
+        if (!api) return;
+        event.preventDefault();
+        void api.openExternal(href);
+      }}
+    >
+      {children}
+    </a>
+  );
+}

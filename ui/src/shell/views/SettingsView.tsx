@@ -1,0 +1,89 @@
+// The settings view: header and the two-column grid of cards (from 64 rem).
+// The theme and language cards live here; the other cards join them later.
+import type { ReactNode } from 'react';
+import { Languages, Monitor, Moon, Settings, Sun } from 'lucide-react';
+import { dirProps, t, type Lang, type MainKey } from '../i18n';
+import type { ThemeSetting } from '../theme';
+
+export interface SettingsViewProps {
+  lang: Lang;
+  onLangChange: (lang: Lang) => void;
+  theme: ThemeSetting;
+  onThemeChange: (theme: ThemeSetting) => void;
+  /** Cards of the first column (the equalizer). */
+  firstColumn?: ReactNode;
+  /** Further cards of the second column, after theme and language. */
+  moreCards?: ReactNode;
+}
+
+function Card({ icon, title, children }: { icon: ReactNode; title: string; children: ReactNode }) {
+  return (
+    <div className="surface-fade rounded-2xl border border-line bg-card">
+      <h3 className="flex items-center gap-2 border-b border-line px-4 py-3 text-sm font-semibold text-primary">
+        {icon}
+        {title}
+      </h3>
+      <div className="p-4">{children}</div>
+    </div>
+  );
+}
+
+const THEMES: { value: ThemeSetting; key: MainKey; Icon: typeof Sun }[] = [
+  { value: 'dark', key: 'themeDark', Icon: Moon },
+  { value: 'light', key: 'themeLight', Icon: Sun },
+  { value: 'system', key: 'themeSystem', Icon: Monitor },
+];
+
+export function SettingsView({ lang, onLangChange, theme, onThemeChange, firstColumn, moreCards }: SettingsViewProps) {
+  const region = dirProps(lang);
+  const segment = (active: boolean) =>
+    `flex flex-1 items-center justify-center gap-2 rounded-lg px-3 py-2 text-xs font-semibold transition-colors duration-150 ${
+      active ? 'bg-brand text-black' : 'text-secondary hover:text-primary'
+    }`;
+  return (
+    <section dir={region.dir} className={`${region.className} h-full overflow-y-auto p-6 custom-scrollbar`} data-testid="settings-view">
+      <h2 className="mb-6 flex items-center gap-2 text-lg font-bold text-primary">
+        <Settings className="h-5 w-5 text-brand" aria-hidden />
+        {t(lang, 'settingsTitle')}
+      </h2>
+      <div className="grid grid-cols-1 gap-6 lg:grid-cols-2">
+        <div className="flex flex-col gap-6">{firstColumn}</div>
+        <div className="flex flex-col gap-6">
+          <Card icon={<Sun className="h-4 w-4 text-brand" aria-hidden />} title={t(lang, 'themeSection')}>
+            <div className="flex gap-1 rounded-xl border border-line bg-app p-1">
+              {THEMES.map(({ value, key, Icon }) => (
+                <button key={value} type="button" aria-pressed={theme === value} className={segment(theme === value)} onClick={() => onThemeChange(value)}>
+                  <Icon className="h-3.5 w-3.5" aria-hidden />
+                  {t(lang, key)}
+                </button>
+              ))}
+            </div>
+          </Card>
+          <Card icon={<Languages className="h-4 w-4 text-brand" aria-hidden />} title={t(lang, 'languageSection')}>
+            <div className="flex gap-2">
+              {(
+                [
+                  ['he', 'עברית (RTL)'],
+                  ['en', 'English (LTR)'],
+                ] as const
+              ).map(([code, label]) => (
+                <button
+                  key={code}
+                  type="button"
+                  aria-pressed={lang === code}
+                  onClick={() => onLangChange(code)}
+                  className={`flex-1 rounded-xl border px-3 py-2 text-sm font-semibold transition-colors duration-150 ${
+                    lang === code ? 'border-brand bg-brand text-black' : 'border-line bg-app text-secondary hover:text-primary'
+                  }`}
+                >
+                  {label}
+                </button>
+              ))}
+            </div>
+          </Card>
+          {moreCards}
+        </div>
+      </div>
+    </section>
+  );
+}
