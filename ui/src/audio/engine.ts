@@ -199,6 +199,11 @@ export class AudioEngine extends Emitter<EngineEvents> {
     return this.element.currentTime || 0;
   }
 
+  /** Duration of the current player's medium (NaN before it is known). */
+  getDuration(): number {
+    return this.element.duration;
+  }
+
   private player(id: PlayerId): HTMLMediaElement {
     return id === 'A' ? this.elementA : this.elementB;
   }

@@ -1,0 +1,11 @@
+/**
+ * The player bar's time form: whole minutes (no hours, so one hour is 60:00),
+ * a colon and two-digit whole seconds; anything not a finite number is 0:00.
+ */
+export function formatTime(seconds: number): string {
+  if (typeof seconds !== 'number' || !Number.isFinite(seconds)) return '0:00';
+  const whole = Math.floor(Math.max(0, seconds));
+  const minutes = Math.floor(whole / 60);
+  const secs = whole % 60;
+  return `${minutes}:${secs < 10 ? '0' : ''}${secs}`;
+}
