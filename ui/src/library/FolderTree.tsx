@@ -42,15 +42,18 @@ function Guides({ levels }: { levels: number }) {
 }
 
 interface FolderRowProps {
-  row: Extract<TreeRow, { kind: 'folder' }>;
+  folder: Folder;
+  depth: number;
+  count: number;
+  expanded: boolean;
   lang: Lang;
   onToggle: (folder: Folder, depth: number) => void;
   onPlayTracks: (tracks: Track[]) => void;
   onAddTracks: (tracks: Track[]) => void;
 }
 
-const FolderRow = memo(function FolderRow({ row, lang, onToggle, onPlayTracks, onAddTracks }: FolderRowProps) {
-  const { folder, depth, count, expanded } = row;
+// Props are plain values and stable callbacks, so a toggle redraws only the rows that changed.
+const FolderRow = memo(function FolderRow({ folder, depth, count, expanded, lang, onToggle, onPlayTracks, onAddTracks }: FolderRowProps) {
   const rtl = directionOf(lang) === 'rtl';
   const chevronTurn = expanded ? 'rotate(90deg)' : rtl ? 'rotate(180deg)' : 'none';
   const act = (event: MouseEvent, run: (tracks: Track[]) => void) => {
@@ -134,7 +137,18 @@ export function FolderTree({ root, lang, addedTrackIds, onPlayTracks, onAddTrack
   const renderRow = useCallback(
     (row: TreeRow) => {
       if (row.kind === 'folder') {
-        return <FolderRow row={row} lang={lang} onToggle={onToggle} onPlayTracks={onPlayTracks} onAddTracks={onAddTracks} />;
+        return (
+          <FolderRow
+            folder={row.folder}
+            depth={row.depth}
+            count={row.count}
+            expanded={row.expanded}
+            lang={lang}
+            onToggle={onToggle}
+            onPlayTracks={onPlayTracks}
+            onAddTracks={onAddTracks}
+          />
+        );
       }
       // A track sits inside its folder's expanded block, one level deeper.
       return (

@@ -1,0 +1,134 @@
+// Benchmark (not a test): how fast the folder library answers with 20,000
+// tracks inside the real program. A folder of 200 subfolders × 100 tracks
+// (hard links to one 35 s MP3) is scanned, then each action is repeated and
+// timed inside the page:
+//   - expand / collapse a folder: from the click until the new rows are in
+//     the document, and until the next frame has been drawn;
+//   - scroll by one screen: from the scroll until the rows of the new
+//     position are drawn in the next frame;
+//   - a keystroke in search: the input event's own work (the critical path),
+//     and the time until the result list shows the new text.
+// Run through ui/bench/run-library-engine-bench.
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { DesktopApp, waitFor, type PageWindow } from '../src/e2e/harness/app';
+import { TONE_FORMATS, makeLinkedTree, makeTone, tempDir } from '../src/e2e/harness/fixtures';
+
+const FOLDERS = 200;
+const PER_FOLDER = 100;
+const RUNS = 30;
+
+function stats(samples: number[]): string {
+  const sorted = samples.slice().sort((a, b) => a - b);
+  const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  return `median ${at(0.5).toFixed(1)} ms, p90 ${at(0.9).toFixed(1)} ms, max ${sorted[sorted.length - 1].toFixed(1)} ms (n=${sorted.length})`;
+}
+
+async function main() {
+  const mp3 = TONE_FORMATS.find((f) => f.ext === 'mp3')!;
+  const toneDir = tempDir('bench-tone');
+  const tone = makeTone(toneDir, mp3, 35);
+  const root = path.join(tempDir('bench-library'), 'Big Library');
+  mkdirSync(root);
+  const made = makeLinkedTree(root, tone, FOLDERS, PER_FOLDER);
+
+  const app = await DesktopApp.launch();
+  try {
+    await waitFor('the page root', () => app.run(() => document.querySelector('[data-testid="app"]') !== null));
+    await app.run((dir: string) => {
+      (window as unknown as PageWindow).__tunovaHost.openFolderDialog = async () => dir;
+    }, root);
+    const scanStart = Date.now();
+    await app.run(() => {
+      const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) => b.textContent?.includes('בחר תיקייה')) as HTMLElement;
+      button.click();
+    });
+    await waitFor(
+      'the scanned tree',
+      () => app.run(() => document.querySelector('[data-testid="folder-count"]')?.textContent === String(20_000)),
+      300_000,
+      200,
+    );
+    const scanMs = Date.now() - scanStart;
+
+    const expand: number[] = [];
+    const expandFrame: number[] = [];
+    for (let i = 0; i < RUNS; i++) {
+      const [dom, frame] = await app.run(async (index: number) => {
+        const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+        const rows = () => [...document.querySelectorAll('[data-testid="folder-row"]')] as HTMLElement[];
+        const row = rows()[1 + (index % 5)];
+        const wasExpanded = row.getAttribute('aria-expanded');
+        const t0 = performance.now();
+        row.click();
+        while (row.getAttribute('aria-expanded') === wasExpanded) await Promise.resolve();
+        const t1 = performance.now();
+        await nextFrame();
+        const t2 = performance.now();
+        return [t1 - t0, t2 - t0];
+      }, Math.floor(i / 2));
+      expand.push(dom);
+      expandFrame.push(frame);
+    }
+
+    // Open the first folders so the list is long, then scroll through it.
+    await app.run(async () => {
+      for (let i = 1; i <= 40; i++) {
+        const row = ([...document.querySelectorAll('[data-testid="folder-row"]')] as HTMLElement[]).find(
+          (r) => r.getAttribute('aria-expanded') === 'false',
+        );
+        row?.click();
+        await new Promise((r) => setTimeout(r, 0));
+      }
+    });
+    const scroll: number[] = [];
+    for (let i = 0; i < RUNS; i++) {
+      scroll.push(
+        await app.run(async () => {
+          const scroller = document.querySelector('[data-testid="library-view"] [role="list"]')!.parentElement as HTMLElement;
+          const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+          const t0 = performance.now();
+          scroller.scrollTop += scroller.clientHeight;
+          await nextFrame();
+          await nextFrame();
+          return performance.now() - t0;
+        }),
+      );
+    }
+    const totalRows = await app.run(() => document.querySelectorAll('[role="listitem"]').length);
+
+    const keystroke: number[] = [];
+    const results: number[] = [];
+    const queries = ['t', 'tr', 'tra', 'trac', 'track', 'track ', 'track 0', 'track 00', 'track 004', 'track 0042'];
+    for (let i = 0; i < RUNS; i++) {
+      const q = queries[i % queries.length];
+      const [input, shown] = await app.run(async (value: string) => {
+        const field = document.querySelector('[data-testid="library-view"] input') as HTMLInputElement;
+        const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+        const t0 = performance.now();
+        setter.call(field, value);
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+        const t1 = performance.now();
+        const heading = () => document.querySelector('[data-testid="library-search-results"] h3')?.textContent ?? '';
+        while (!heading().includes(`"${value}"`)) await new Promise((r) => setTimeout(r, 0));
+        return [t1 - t0, performance.now() - t0];
+      }, q);
+      keystroke.push(input);
+      results.push(shown);
+    }
+
+    console.log(`library of ${made} tracks in ${FOLDERS} folders; scan and first tree: ${scanMs} ms`);
+    console.log(`expand/collapse, click to rows in document: ${stats(expand)}`);
+    console.log(`expand/collapse, click to next frame drawn:  ${stats(expandFrame)}`);
+    console.log(`scroll one screen to second frame drawn (${totalRows} rows in the document): ${stats(scroll)}`);
+    console.log(`search keystroke, input event handled:     ${stats(keystroke)}`);
+    console.log(`search keystroke, results shown:           ${stats(results)}`);
+  } finally {
+    await app.kill();
+  }
+}
+
+main().catch((error: unknown) => {
+  console.error(error);
+  process.exitCode = 1;
+});
