@@ -68,7 +68,8 @@ afterAll(async () => {
 
 describe('scan_directory_native', () => {
   it('lists exactly the synthetic library\'s playable files with their sizes', async () => {
-    const library = makeSyntheticLibrary(tempDir('library'), 30);
+    // Made here rather than in a hook so that a missing generator fails only this test.
+    const library = await makeSyntheticLibrary(tempDir('library'), 30);
     if (!library) throw new Error('the synthetic library generator (../shared/music-library) is missing');
     const result = await app.invoke('scan_directory_native', { dirPath: library.root });
     expect(result.ok, JSON.stringify(result.value).slice(0, 300)).toBe(true);
@@ -83,7 +84,7 @@ describe('scan_directory_native', () => {
       expect(track?.size, row.relpath).toBe(row.size);
       expect(track?.id).toBe(track?.path);
     }
-  });
+  }, 240_000);
 
   it('sends progress events while it runs, all before its result', async () => {
     const root = tempDir('big');
@@ -242,7 +243,7 @@ describe('the bridge', () => {
   it.each([
     ['read_text_file', {}, 'filePath'],
     ['write_text_file', { filePath: 7, content: 'x' }, 'filePath'],
-    ['write_text_file', { filePath: path.join(dir, 'x.txt') }, 'content'],
+    ['write_text_file', { filePath: '/tmp/never-written.txt' }, 'content'],
     ['scan_directory_native', { dirPath: null }, 'dirPath'],
   ])('rejects %s with arguments %j, naming the argument and the command', async (command, args, key) => {
     const result = await app.invoke(command, args);

@@ -117,8 +117,14 @@ export class DesktopApp {
         resolve(this.exitInfo);
       });
     });
-    proc.stdout?.on('data', (chunk: Buffer) => this.output.push(chunk.toString()));
-    proc.stderr?.on('data', (chunk: Buffer) => this.output.push(chunk.toString()));
+    // Kept in memory for failure reports and in the profile for E2E_KEEP runs.
+    const log = path.join(profile.dir, 'program.log');
+    const keep = (chunk: Buffer) => {
+      this.output.push(chunk.toString());
+      appendFileSync(log, chunk);
+    };
+    proc.stdout?.on('data', keep);
+    proc.stderr?.on('data', keep);
   }
 
   get pid(): number {

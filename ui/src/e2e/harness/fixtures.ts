@@ -1,9 +1,12 @@
 // Fixtures made at test time with ffmpeg, in a folder of the run's temporary
 // directory.
-import { execFileSync } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import { existsSync, linkSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { promisify } from 'node:util';
 import { repoRoot, runDir } from './env';
+
+const execFileAsync = promisify(execFile);
 
 export const TONE_HZ = 440;
 export const TONE_SECONDS = 4;
@@ -151,16 +154,21 @@ export interface ManifestRow {
  * skipped folders, symlinks, corrupt files) with `tracks` tracks, if its
  * generator is beside the repository; returns null otherwise.
  */
-export function makeSyntheticLibrary(dir: string, tracks: number): { root: string; manifest: ManifestRow[] } | null {
+export async function makeSyntheticLibrary(
+  dir: string,
+  tracks: number,
+): Promise<{ root: string; manifest: ManifestRow[] } | null> {
   const generator = path.join(repoRoot, '..', 'shared', 'music-library', 'make-library.sh');
   if (!existsSync(generator)) return null;
   const root = path.join(dir, 'library');
   // The generator encodes its base files once per cache folder; scripts/e2e
   // keeps that folder between runs.
   const cache = process.env.E2E_CACHE;
-  execFileSync('bash', [generator, root, String(tracks)], {
-    stdio: ['ignore', 'ignore', 'pipe'],
+  // Asynchronous: the first run encodes for a while, and the test runner's
+  // timers must keep running meanwhile.
+  await execFileAsync('bash', [generator, root, String(tracks)], {
     env: cache ? { ...process.env, BASE_CACHE: path.join(cache, 'music-library-base') } : process.env,
+    maxBuffer: 16 * 1024 * 1024,
   });
   const lines = readFileSync(`${root}.manifest.tsv`, 'utf8').split('\n').filter((l) => l.length > 0);
   const header = lines[0].split('\t');
