@@ -57,14 +57,17 @@ std::optional<Cover> coverFrom(const Mp3Tags& tags) {
 
 // Removes the first frame with the new frame's id and appends the new one at
 // the end; every other frame keeps its place.
+// (The tag's frame list owns its frames; a copy of it would share that
+// ownership, so we only look through the tag's own list.)
 void replaceFirst(TagLib::ID3v2::Tag& tag, TagLib::ID3v2::Frame* frame) {
-    const TagLib::ID3v2::FrameList frames = tag.frameList();
-    for (auto* existing : frames) {
+    TagLib::ID3v2::Frame* match = nullptr;
+    for (auto* existing : tag.frameList()) {
         if (existing->frameID() == frame->frameID()) {
-            tag.removeFrame(existing, true);
+            match = existing;
             break;
         }
     }
+    if (match) tag.removeFrame(match, true);
     tag.addFrame(frame);
 }
 

@@ -1,0 +1,142 @@
+// The command table: names, argument errors, result texts and record layout.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "bridge/dispatch.h"
+#include "bridge/records.h"
+#include "support.h"
+
+using tunova::bridge::dispatch;
+using tunova::bridge::Json;
+using tunova::test::TempDir;
+
+TEST(Dispatch, ArgumentErrorsNameTheKeyAndTheCommand) {
+    struct Case { std::string command, args, mustContain1, mustContain2; };
+    const Case cases[] = {
+        {"read_text_file", "{}", "`filePath`", "`read_text_file`"},
+        {"read_text_file", R"({"filePath":5})", "`filePath`", "`read_text_file`"},
+        {"read_text_file", R"({"filePath":null})", "`filePath`", "`read_text_file`"},
+        {"scan_directory_native", R"({"path":"/tmp"})", "`dirPath`", "`scan_directory_native`"},
+        {"write_text_file", R"({"filePath":"/tmp/x"})", "`content`", "`write_text_file`"},
+        {"write_text_file", R"({"filePath":"/tmp/x","content":["a"]})", "`content`", "`write_text_file`"},
+        {"open_external_url", R"({"url":true})", "`url`", "`open_external_url`"},
+        {"write_mp3_tags", R"({"filePath":"/x"})", "`tags`", "`write_mp3_tags`"},
+        {"write_mp3_tags", R"({"filePath":"/x","tags":"title"})", "`tags`", "`write_mp3_tags`"},
+        {"write_mp3_tags", R"({"filePath":"/x","tags":{"title":5}})", "`tags`", "`title`"},
+        {"write_mp3_tags", R"({"filePath":"/x","tags":{"coverImageMime":{}}})", "`tags`", "`coverImageMime`"},
+        {"write_mp3_tags", R"({"filePath":"/x","tags":{"title":"a","title":"b"}})", "`tags`", "duplicate field `title`"},
+        {"write_mp3_tags", R"({"filePath":"/x","tags":{"album":null,"album":"b"}})", "`tags`", "duplicate field `album`"},
+        {"parse_metadata_native", "not json", "`parse_metadata_native`", "parse error"},
+        {"parse_metadata_native", "[]", "`parse_metadata_native`", "object"},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = dispatch(c.command, c.args);
+        EXPECT_FALSE(outcome.ok) << c.args;
+        EXPECT_NE(outcome.text.find(c.mustContain1), std::string::npos) << outcome.text;
+        EXPECT_NE(outcome.text.find(c.mustContain2), std::string::npos) << outcome.text;
+    }
+}
+
+TEST(Dispatch, TagsAcceptUnknownKeysAndNulls) {
+    TempDir dir;
+    const std::string path = dir / "a.mp3";
+    tunova::test::writeFile(path, tunova::test::mpegAudioOnly());
+    const Json args = {{"filePath", path},
+                       {"tags", {{"title", "T"}, {"artist", nullptr}, {"rating", 5}, {"extra", {1, 2}}}}};
+    const auto outcome = dispatch("write_mp3_tags", args.dump());
+    ASSERT_TRUE(outcome.ok) << outcome.text;
+    EXPECT_EQ(outcome.text, "true");
+    const auto read = dispatch("parse_metadata_native", Json{{"filePath", path}}.dump());
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.text, R"({"title":"T","artist":null,"album":null,"coverUrl":null,"lyrics":null})");
+}
+
+TEST(Dispatch, BadTagValueRejectsBeforeTheFileIsTouched) {
+    TempDir dir;
+    const std::string path = dir / "a.mp3";
+    const std::string original = tunova::test::mpegAudioOnly();
+    tunova::test::writeFile(path, original);
+    const auto outcome =
+        dispatch("write_mp3_tags", Json{{"filePath", path}, {"tags", {{"title", "ok"}, {"album", 3}}}}.dump());
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(tunova::test::readFile(path), original);
+}
+
+TEST(Dispatch, UnknownCommandIsRejected) {
+    const auto outcome = dispatch("delete_everything", "{}");
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.text.find("delete_everything"), std::string::npos);
+}
+
+TEST(Dispatch, ResultTextsOfEachCommand) {
+    TempDir dir;
+    const std::string file = dir / "notes.txt";
+    auto written = dispatch("write_text_file", Json{{"filePath", file}, {"content", "h\xC3\xA9\"llo\n"}}.dump());
+    ASSERT_TRUE(written.ok) << written.text;
+    EXPECT_EQ(written.text, "null");
+    auto read = dispatch("read_text_file", Json{{"filePath", file}}.dump());
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.text, "\"h\xC3\xA9\\\"llo\\n\"");
+    auto missing = dispatch("read_lrc_file", Json{{"filePath", dir / "song.mp3"}}.dump());
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.text, "LRC file not found");
+    auto noFile = dispatch("parse_metadata_native", Json{{"filePath", dir / "none.mp3"}}.dump());
+    EXPECT_EQ(noFile.text, "File not found");
+    auto refused = dispatch("open_external_url", Json{{"url", "file:///etc/passwd"}}.dump());
+    EXPECT_FALSE(refused.ok);
+}
+
+TEST(Dispatch, ScanRecordsHaveTheirKeysInOrder) {
+    TempDir dir;
+    tunova::test::makeDirs(dir / "Sub");
+    tunova::test::writeFile(dir / "Sub/x_y.mp3", "not audio");
+    const auto outcome = dispatch("scan_directory_native", Json{{"dirPath", dir.path()}}.dump());
+    ASSERT_TRUE(outcome.ok) << outcome.text;
+    const std::string sub = dir / "Sub";
+    const std::string track = sub + "/x_y.mp3";
+    const std::string expected = R"({"name":")" + dir.path().substr(dir.path().rfind('/') + 1) + R"(","path":")" +
+                                 dir.path() + R"(","subfolders":[{"name":"Sub","path":")" + sub +
+                                 R"(","subfolders":[],"tracks":[{"id":")" + track +
+                                 R"(","name":"x y","artist":"Unknown Artist","album":"Unknown Album","duration":0.0,"size":9,"coverUrl":null,"lyrics":null,"path":")" +
+                                 track + R"(","metadataLoaded":false}]}],"tracks":[]})";
+    EXPECT_EQ(outcome.text, expected);
+}
+
+TEST(Records, NonFiniteDurationIsNullAndSizesAreWhole) {
+    tunova::commands::ScannedTrack track{"/m/a.mp3", "a", std::numeric_limits<double>::quiet_NaN(),
+                                         std::uint64_t{1} << 40};
+    EXPECT_EQ(tunova::bridge::toJson(track)["duration"], nullptr);
+    EXPECT_NE(tunova::bridge::toJson(track).dump().find("\"size\":1099511627776,"), std::string::npos);
+    track.duration = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(tunova::bridge::toJson(track)["duration"], nullptr);
+    track.duration = 12.5;
+    EXPECT_EQ(tunova::bridge::toJson(track)["duration"], 12.5);
+}
+
+TEST(Records, MetadataKeysInOrderWithNulls) {
+    tunova::commands::MetadataResult m;
+    m.artist = "B";
+    m.lyrics = "";
+    EXPECT_EQ(tunova::bridge::toJson(m).dump(),
+              R"({"title":null,"artist":"B","album":null,"coverUrl":null,"lyrics":""})");
+}
+
+TEST(Dispatch, ScanReportsProgressThroughTheCallback) {
+    TempDir dir;
+    tunova::test::writeFile(dir / "a.mp3", "x");
+    tunova::test::writeFile(dir / "b.txt", "x");
+    tunova::bridge::ScanProgress last;
+    int calls = 0;
+    const auto outcome = dispatch("scan_directory_native", Json{{"dirPath", dir.path()}}.dump(),
+                                  [&](const tunova::bridge::ScanProgress& p) {
+                                      last = p;
+                                      ++calls;
+                                  });
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_GE(calls, 1);
+    EXPECT_EQ(last.filesSeen, 2u);
+    EXPECT_EQ(last.tracksFound, 1u);
+}

@@ -1,0 +1,255 @@
+// The folder scan: which folders and files it keeps, how it names and sorts
+// them, its errors, and that the parallel length pool changes nothing.
+
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "bridge/records.h"
+#include "commands/scanner.h"
+#include "support.h"
+
+using namespace tunova::commands;
+using tunova::test::TempDir;
+using tunova::test::writeFile;
+using tunova::test::makeDirs;
+
+namespace {
+
+ScannedFolder scanOk(const std::string& path, ScanOptions options = {}) {
+    auto result = scanDirectory(path, options);
+    EXPECT_TRUE(result.ok()) << result.error();
+    return result.ok() ? std::move(result).value() : ScannedFolder{};
+}
+
+std::vector<std::string> trackNames(const ScannedFolder& f) {
+    std::vector<std::string> names;
+    for (const auto& t : f.tracks) names.push_back(t.name);
+    return names;
+}
+
+std::vector<std::string> folderNames(const ScannedFolder& f) {
+    std::vector<std::string> names;
+    for (const auto& s : f.subfolders) names.push_back(s.name);
+    return names;
+}
+
+}  // namespace
+
+TEST(ScanRules, SkippedDirectoryNames) {
+    struct Case { std::string name; bool skipped; };
+    const Case cases[] = {
+        {"Node_Modules", true}, {".git", true}, {"TEMP", true}, {"Program Files (x86)", true},
+        {"PAC\xE2\x84\xAA" "AGES", true},  // Kelvin sign lower-cases to k
+        {"$RECYCLE.BIN", true}, {"System Volume Information", true}, {"cmake-build-release", true},
+        {"__pycache__", true}, {".hidden album", true}, {"Bin", true}, {"iOS", true},
+        {"Programs", false}, {"Releases", false}, {"build 2", false}, {"My Music", false}, {"env2", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isSkippedDirectoryName(c.name), c.skipped) << c.name;
+}
+
+TEST(ScanRules, AudioExtensionsAndNames) {
+    struct Case { std::string file; bool audio; std::string name; };
+    const Case cases[] = {
+        {"Song.MP3", true, "Song"},
+        {"01_intro-live.mp3", true, "01 intro live"},
+        {"a.b.mp3", true, "a.b"},
+        {"x - y.flac", true, "x   y"},
+        {"track.Ogg", true, "track"}, {"t.m4a", true, "t"}, {"t.aac", true, "t"}, {"t.wav", true, "t"},
+        {"song.mp4", false, ""}, {".mp3", false, ""}, {"song.opus", false, ""}, {"song.aiff", false, ""},
+        {"mp3", false, ""}, {"song.mp3.txt", false, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isAudioFileName(c.file), c.audio) << c.file;
+        if (c.audio) {
+            EXPECT_EQ(trackNameFromFileName(c.file), c.name) << c.file;
+        }
+    }
+}
+
+TEST(Scan, KeepsAudioSkipsFoldersAndLinks) {
+    TempDir dir;
+    const std::string root = dir / "Music";
+    makeDirs(root + "/Node_Modules");
+    writeFile(root + "/Node_Modules/hidden.mp3", "x");
+    makeDirs(root + "/.git");
+    writeFile(root + "/.git/a.mp3", "x");
+    makeDirs(root + "/PAC\xE2\x84\xAA" "AGES");
+    writeFile(root + "/PAC\xE2\x84\xAA" "AGES/k.mp3", "x");
+    makeDirs(root + "/Programs");
+    writeFile(root + "/Programs/kept.mp3", "x");
+    makeDirs(root + "/Only Deeper/Inner");
+    writeFile(root + "/Only Deeper/Inner/deep.flac", "x");
+    makeDirs(root + "/Empty Shell/Empty A");
+    makeDirs(root + "/Empty Shell/Empty B");
+    writeFile(root + "/notes.txt", "x");
+    writeFile(root + "/song.mp4", "x");
+    writeFile(root + "/.mp3", "x");
+    writeFile(root + "/corrupt.mp3", std::string(5000, '\x55'));
+    makeDirs(dir / "Elsewhere");
+    writeFile(dir / "Elsewhere/linked.mp3", "x");
+    ASSERT_EQ(::symlink((dir / "Elsewhere/linked.mp3").c_str(), (root + "/link.mp3").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "Elsewhere").c_str(), (root + "/Linked Folder").c_str()), 0);
+    ASSERT_EQ(::symlink("..", (root + "/loop").c_str()), 0);
+
+    const ScannedFolder tree = scanOk(root);
+    EXPECT_EQ(tree.name, "Music");
+    EXPECT_EQ(tree.path, root);
+    EXPECT_EQ(folderNames(tree), (std::vector<std::string>{"Only Deeper", "Programs"}));
+    EXPECT_EQ(trackNames(tree), (std::vector<std::string>{"corrupt"}));
+    // A damaged file stays listed, with its size and no length.
+    ASSERT_EQ(tree.tracks.size(), 1u);
+    EXPECT_EQ(tree.tracks[0].size, 5000u);
+    EXPECT_EQ(tree.tracks[0].duration, 0.0);
+    EXPECT_EQ(tree.tracks[0].path, root + "/corrupt.mp3");
+
+    const ScannedFolder& deeper = tree.subfolders[0];
+    EXPECT_TRUE(deeper.tracks.empty());
+    ASSERT_EQ(folderNames(deeper), (std::vector<std::string>{"Inner"}));
+    EXPECT_EQ(deeper.subfolders[0].path, root + "/Only Deeper/Inner");
+    EXPECT_EQ(trackNames(deeper.subfolders[0]), (std::vector<std::string>{"deep"}));
+}
+
+TEST(Scan, SortsByLowerCasedBytesAndKeepsTiesInListingOrder) {
+    TempDir dir;
+    // Names that are equal after lower-casing ("A" and "a" via A.mp3 / a.wav)
+    // keep the listing's order, which we read back from the system.
+    for (const char* f : {"b.mp3", "A.mp3", "a.wav", "track10.mp3", "track2.mp3", "\xC3\x89t\xC3\xA9.mp3",
+                          "Zulu.mp3", "_under.mp3"})
+        writeFile(dir / f, "x");
+    for (const char* d : {"beta", "Alpha", "alpha2"}) {
+        makeDirs(dir / d);
+        writeFile(dir / (std::string(d) + "/x.mp3"), "x");
+    }
+    const ScannedFolder tree = scanOk(dir.path());
+    std::vector<std::string> names = trackNames(tree);
+    // "_under" becomes " under" and a space sorts before letters; "A" and "a"
+    // are equal after lower-casing (their order is checked in the next test);
+    // no natural-number order; non-ASCII bytes sort after ASCII ones.
+    ASSERT_EQ(names.size(), 8u);
+    EXPECT_EQ(names[0], " under");
+    EXPECT_TRUE(names[1] + names[2] == "Aa" || names[1] + names[2] == "aA") << names[1] << names[2];
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 3, names.end()),
+              (std::vector<std::string>{"b", "track10", "track2", "Zulu", "\xC3\x89t\xC3\xA9"}));
+    EXPECT_EQ(folderNames(tree), (std::vector<std::string>{"Alpha", "alpha2", "beta"}));
+}
+
+TEST(Scan, TiesKeepListingOrderForEqualNames) {
+    TempDir dir;
+    // Same display name from different files: "x y" from x_y.mp3, x-y.mp3, "x y.mp3".
+    for (const char* f : {"x_y.mp3", "x-y.wav", "x y.flac"}) writeFile(dir / f, "x");
+    std::vector<std::string> listing;
+    {
+        // The listing order as the system gives it.
+        auto result = scanDirectory(dir.path(), ScanOptions{1, {}});
+        ASSERT_TRUE(result.ok());
+        for (const auto& t : result.value().tracks) listing.push_back(t.path);
+    }
+    std::vector<std::string> rawOrder;
+    if (DIR* d = ::opendir(dir.path().c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.') rawOrder.push_back(dir / e->d_name);
+        ::closedir(d);
+    }
+    EXPECT_EQ(listing, rawOrder);
+}
+
+TEST(Scan, RootIsKeptEvenWhenEmpty) {
+    TempDir dir;
+    writeFile(dir / "readme.txt", "x");
+    const ScannedFolder tree = scanOk(dir.path());
+    EXPECT_TRUE(tree.tracks.empty());
+    EXPECT_TRUE(tree.subfolders.empty());
+}
+
+TEST(Scan, RootPathIsKeptExactlyAsGiven) {
+    TempDir dir;
+    makeDirs(dir / "Music");
+    writeFile(dir / "Music/a.mp3", "x");
+    const std::string given = dir / "Music/";
+    const ScannedFolder tree = scanOk(given);
+    EXPECT_EQ(tree.path, given);
+    EXPECT_EQ(tree.name, "Music");
+    ASSERT_EQ(tree.tracks.size(), 1u);
+    EXPECT_EQ(tree.tracks[0].path, given + "a.mp3");
+}
+
+TEST(Scan, Errors) {
+    TempDir dir;
+    writeFile(dir / "file.mp3", "x");
+    makeDirs(dir / "sub");
+    struct Case { std::string path; std::string error; };
+    const Case cases[] = {
+        {dir / "missing", "Directory does not exist"},
+        {"", "Directory does not exist"},
+        {dir / "file.mp3", "Failed to scan directory"},
+        {"/", "Failed to scan directory"},
+        {dir / "sub/..", "Failed to scan directory"},
+    };
+    for (const auto& c : cases) {
+        const auto result = scanDirectory(c.path);
+        ASSERT_FALSE(result.ok()) << c.path;
+        EXPECT_EQ(result.error(), c.error) << c.path;
+    }
+}
+
+TEST(Scan, UnreadableSubfolderIsLeftOut) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    TempDir dir;
+    makeDirs(dir / "locked");
+    writeFile(dir / "locked/a.mp3", "x");
+    writeFile(dir / "b.mp3", "x");
+    ::chmod((dir / "locked").c_str(), 0);
+    const ScannedFolder tree = scanOk(dir.path());
+    ::chmod((dir / "locked").c_str(), 0755);
+    EXPECT_TRUE(tree.subfolders.empty());
+    EXPECT_EQ(trackNames(tree), (std::vector<std::string>{"b"}));
+}
+
+TEST(Scan, ParallelLengthsGiveTheSameTreeAsSequential) {
+    TempDir dir;
+    // Real audio of several formats spread over folders, plus damaged files.
+    const char* fixtures[] = {"cbr.mp3", "tone.flac", "vorbis.ogg", "aac.m4a", "adts.aac", "tone.wav",
+                              "flac-named.mp3"};
+    for (int folder = 0; folder < 4; ++folder) {
+        const std::string sub = dir / ("Album " + std::to_string(folder));
+        makeDirs(sub);
+        for (const char* f : fixtures)
+            tunova::test::copyFixtureTo(f, sub + "/" + std::to_string(folder) + "_" + f);
+        writeFile(sub + "/broken.mp3", std::string(3000, '\x01'));
+    }
+    const auto sequential = tunova::bridge::toJson(scanOk(dir.path(), ScanOptions{1, {}})).dump();
+    for (unsigned threads : {2u, 4u, 0u})
+        EXPECT_EQ(tunova::bridge::toJson(scanOk(dir.path(), ScanOptions{threads, {}})).dump(), sequential)
+            << threads << " threads";
+    // And the lengths are real ones, not zeros.
+    const ScannedFolder tree = scanOk(dir.path());
+    for (const auto& t : tree.subfolders[0].tracks)
+        if (t.name != "broken") {
+            EXPECT_GT(t.duration, 1.0) << t.name;
+        }
+}
+
+TEST(Scan, ReportsProgressEndingWithTheTotals) {
+    TempDir dir;
+    for (int i = 0; i < 5; ++i) {
+        makeDirs(dir / ("d" + std::to_string(i)));
+        writeFile(dir / ("d" + std::to_string(i) + "/t.mp3"), "x");
+        writeFile(dir / ("d" + std::to_string(i) + "/cover.jpg"), "x");
+    }
+    std::vector<ScanCounts> reports;
+    ScanOptions options;
+    options.progress = [&](const ScanCounts& c) { reports.push_back(c); };
+    scanOk(dir.path(), options);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().filesSeen, 10u);
+    EXPECT_EQ(reports.back().tracksFound, 5u);
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_GE(reports[i].filesSeen, reports[i - 1].filesSeen);
+        EXPECT_GE(reports[i].tracksFound, reports[i - 1].tracksFound);
+    }
+}

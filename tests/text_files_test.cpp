@@ -1,0 +1,131 @@
+// Text files and the lyrics file lookup.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "commands/text_files.h"
+#include "support.h"
+
+using namespace tunova::commands;
+using tunova::test::readFile;
+using tunova::test::TempDir;
+using tunova::test::writeFile;
+
+TEST(ReadTextFile, ReturnsContentOrTheFailureText) {
+    TempDir dir;
+    struct Case { std::string name, bytes; bool ok; std::string expected; };
+    const Case cases[] = {
+        {"bom.lrc", "\xEF\xBB\xBF[00:01.00]hi\r\n", true, "\xEF\xBB\xBF[00:01.00]hi\r\n"},
+        {"empty.txt", "", true, ""},
+        {"hebrew.txt", "\xD7\xA9\xD7\x99\xD7\xA8", true, "\xD7\xA9\xD7\x99\xD7\xA8"},
+        {"latin1.lrc", "caf\xE9", false, "stream did not contain valid UTF-8"},
+        {"utf16.txt", "\xFF\xFEh\0", false, "stream did not contain valid UTF-8"},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir / c.name, c.bytes);
+        const auto result = readTextFile(dir / c.name);
+        ASSERT_EQ(result.ok(), c.ok) << c.name;
+        EXPECT_EQ(c.ok ? result.value() : result.error(), c.expected) << c.name;
+    }
+    const auto missing = readTextFile(dir / "missing.txt");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+    const auto folder = readTextFile(dir.path());
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.error(), "Is a directory (os error 21)");
+}
+
+TEST(WriteTextFile, CreatesReplacesAndLeavesNoTemporaryFiles) {
+    TempDir dir;
+    const std::string path = dir / "list.json";
+    ASSERT_TRUE(writeTextFile(path, "").ok());
+    EXPECT_EQ(readFile(path), "");
+    writeFile(path, std::string(10000, 'x'));
+    ASSERT_TRUE(writeTextFile(path, "short\n").ok());
+    EXPECT_EQ(readFile(path), "short\n");
+    ASSERT_TRUE(writeTextFile(path, "\xEF\xBB\xBF{}").ok());
+    EXPECT_EQ(readFile(path), "\xEF\xBB\xBF{}");
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST(WriteTextFile, KeepsPermissionsAndWritesThroughLinks) {
+    TempDir dir;
+    const std::string path = dir / "backup.json";
+    writeFile(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(writeTextFile(path, "new").ok());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    const std::string link = dir / "link.json";
+    ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(writeTextFile(link, "via link").ok());
+    EXPECT_EQ(readFile(path), "via link");
+    struct stat lst {};
+    ASSERT_EQ(::lstat(link.c_str(), &lst), 0);
+    EXPECT_TRUE(S_ISLNK(lst.st_mode));
+}
+
+TEST(WriteTextFile, FailuresLeaveEverythingAsItWas) {
+    TempDir dir;
+    const auto noFolder = writeTextFile(dir / "missing/x.json", "x");
+    ASSERT_FALSE(noFolder.ok());
+    EXPECT_EQ(noFolder.error(), "No such file or directory (os error 2)");
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+
+    const auto onFolder = writeTextFile(dir.path(), "x");
+    ASSERT_FALSE(onFolder.ok());
+    EXPECT_EQ(onFolder.error(), "Is a directory (os error 21)");
+
+    if (::geteuid() != 0) {
+        const std::string ro = dir / "ro.json";
+        writeFile(ro, "keep");
+        ::chmod(ro.c_str(), 0444);
+        const auto denied = writeTextFile(ro, "x");
+        ASSERT_FALSE(denied.ok());
+        EXPECT_EQ(denied.error(), "Permission denied (os error 13)");
+        EXPECT_EQ(readFile(ro), "keep");
+    }
+}
+
+TEST(Lrc, PathRule) {
+    struct Case { std::string audio; std::optional<std::string> lrc; };
+    const Case cases[] = {
+        {"/Music/Song.mp3", "/Music/Song.lrc"},
+        {"/Music/a.b.mp3", "/Music/a.b.lrc"},
+        {"/Music/My Song.FLAC", "/Music/My Song.lrc"},
+        {"/Music/noext", "/Music/noext.lrc"},
+        {"/Music/.hidden", "/Music/.hidden.lrc"},
+        {"/song.mp3", "/song.lrc"},
+        {"song.mp3", "song.lrc"},
+        {"", std::nullopt},
+        {"/", std::nullopt},
+        {"/Music/..", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lrcPathFor(c.audio), c.lrc) << c.audio;
+}
+
+TEST(Lrc, ReadsTheFileBesideTheAudio) {
+    TempDir dir;
+    writeFile(dir / "a.b.lrc", "\xEF\xBB\xBF[00:00.50]line");
+    writeFile(dir / "bad.lrc", "\xE9t\xE9");
+    struct Case { std::string audio; bool ok; std::string text; };
+    const Case cases[] = {
+        {dir / "a.b.mp3", true, "\xEF\xBB\xBF[00:00.50]line"},  // the audio file need not exist
+        {dir / "other.mp3", false, "LRC file not found"},
+        {dir / "bad.wav", false, "stream did not contain valid UTF-8"},
+        {"", false, "Invalid file path"},
+        {dir / "x/..", false, "Invalid file path"},
+    };
+    for (const auto& c : cases) {
+        const auto result = readLrcFile(c.audio);
+        ASSERT_EQ(result.ok(), c.ok) << c.audio;
+        EXPECT_EQ(c.ok ? result.value() : result.error(), c.text) << c.audio;
+    }
+}
