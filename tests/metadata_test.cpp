@@ -140,3 +140,13 @@ TEST(Metadata, MissingFile) {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), "File not found");
 }
+
+TEST(Metadata, AnyFileThatBeginsWithATagIsReadFromIt) {
+    TempDir dir;
+    const std::string tag = id3::tag(4, {id3::frame(4, "TIT2", id3::text(id3::Utf8, "Leading"))});
+    for (const char* f : {"tone.wav", "vorbis.ogg", "adts.aac"}) {
+        const std::string path = dir / (std::string("lead-") + f);
+        writeFile(path, tag + readFile(fixturePath(f)));
+        EXPECT_EQ(readOk(path).title, "Leading") << f;
+    }
+}

@@ -144,7 +144,12 @@ MetadataResult fromOgg(const std::string& path) {
 }
 
 MetadataResult readAny(const std::string& path) {
-    switch (sniffAudioFormat(path).format) {
+    const Sniffed sniffed = sniffAudioFormat(path);
+    // A file that begins with an ID3v2 tag is read from that tag, whatever
+    // follows it; only FLAC is read natively then (its ID3v2 tag fills gaps).
+    const AudioFormat format =
+        sniffed.leadingId3 && sniffed.format != AudioFormat::Flac ? AudioFormat::Mpeg : sniffed.format;
+    switch (format) {
         case AudioFormat::Wav: {
             TagLib::RIFF::WAV::File file(path.c_str(), false);
             if (!file.isValid() || !file.hasID3v2Tag()) return {};

@@ -227,7 +227,11 @@ Result<Unit> writeTags(const std::string& filePath, const Mp3Tags& tags) {
     struct stat st {};
     if (::stat(filePath.c_str(), &st) != 0) return Error{errors::kFileNotFound};
     if (!S_ISREG(st.st_mode)) return osError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    const AudioFormat format = sniffAudioFormat(filePath).format;
+    // A file that already begins with an ID3v2 tag keeps getting its tags
+    // there (FLAC aside, whose own comment is what readers look at first).
+    const Sniffed sniffed = sniffAudioFormat(filePath);
+    const AudioFormat format =
+        sniffed.leadingId3 && sniffed.format != AudioFormat::Flac ? AudioFormat::Mpeg : sniffed.format;
     return replaceFileAtomically(filePath, true, [&](const std::string& tempPath, int) -> Result<Unit> {
         try {
             return writeInto(tempPath, format, tags);
