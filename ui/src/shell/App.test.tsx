@@ -116,7 +116,8 @@ describe('App navigation and language', () => {
     expect(screen.getByTestId('now-playing-view')).toBeTruthy();
     expect(screen.queryByTestId('now-playing-card')).toBeNull();
     fireEvent.click(screen.getByText('ספריית תיקיות', { selector: 'nav span' }));
-    const card = screen.getByTestId('now-playing-card');
+    // The track becomes current when the player reports its start, a moment later.
+    const card = await screen.findByTestId('now-playing-card');
     expect(card.textContent).toContain('one');
     expect(card.textContent).toContain('▶ מנגן');
     fireEvent.click(card);

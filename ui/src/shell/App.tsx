@@ -27,7 +27,8 @@ import { useLanguage } from './useLanguage';
 import { useThemeSetting } from './useThemeSetting';
 import { useScanState } from './useScanState';
 import { useLibraryFilter } from './useLibraryFilter';
-import { usePlaybackPlaceholder } from './usePlaybackPlaceholder';
+import { usePlayback } from '../playback/usePlayback';
+import { ConnectedPlayerBar } from '../playback/ConnectedPlayerBar';
 import { useDropOverlay } from './useDropOverlay';
 import { useQueuePanelState } from './useQueuePanelState';
 import { requestWindowLayout } from './window';
@@ -61,7 +62,7 @@ export function App() {
   // 1. Language, read from storage and written back.
   const [lang, setLang] = useLanguage();
   // 2. Playback slot: statistics, sound check, bookmarks, queues, engine, "media-action".
-  const playback = usePlaybackPlaceholder({ onShowNowPlaying: showNowPlaying });
+  const playback = usePlayback({ onShowNowPlaying: showNowPlaying });
   // 3. Theme applied and stored.
   const [theme, setTheme] = useThemeSetting();
   // 4. Library: path stored on every change, the stored path scanned again.
@@ -179,7 +180,9 @@ export function App() {
           {scan.scanning && <ScanOverlay lang={lang} scanned={scan.scanned} found={scan.found} />}
         </main>
       </div>
-      <footer dir={dir} className="surface-fade relative border-t border-line bg-sidebar" data-testid="footer" />
+      <footer dir={dir} className="surface-fade relative border-t border-line bg-sidebar" data-testid="footer">
+        <ConnectedPlayerBar session={playback.session} isQueueOpen={queueUi.isQueueOpen} onToggleQueue={queueUi.onToggleQueue} lang={lang} />
+      </footer>
       {queueUi.isQueueOpen && !queueUi.isPinned && queuePanel && (
         <>
           <div className="fixed inset-0 z-30 bg-black/10" onClick={queueUi.onClose} aria-hidden />

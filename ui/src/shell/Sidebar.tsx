@@ -27,7 +27,7 @@ export function Sidebar({ lang, view, onNavigate, onEnterMiniPlayer, currentTrac
     <nav className="surface-fade flex w-56 shrink-0 flex-col justify-between border-e border-line bg-sidebar" data-testid="sidebar">
       <div className="flex flex-col gap-6 p-4">
         {/* The brand row keeps one order in both languages: brand left, button right. */}
-        <div dir="ltr" className="flex items-center justify-between gap-2 text-left">
+        <div dir="ltr" data-testid="brand-row" className="flex items-center justify-between gap-2 text-left">
           <div className="flex min-w-0 items-center gap-2">
             <div className="flex h-8 w-8 shrink-0 items-center justify-center rounded-lg bg-brand">
               <Disc3 className={`h-5 w-5 text-black ${isPlaying ? 'animate-spin-slow' : ''}`} aria-hidden />
