@@ -754,7 +754,8 @@ function browserDeps(): EngineDeps {
     createObjectURL: (blob) => URL.createObjectURL(blob),
     revokeObjectURL: (url) => URL.revokeObjectURL(url),
     loadHls: async () => {
-      const { default: Hls } = await import('hls.js');
+      // The light build is enough for an audio stream (no subtitles or DRM) and keeps the chunk small.
+      const { default: Hls } = await import('hls.js/light');
       return {
         isSupported: () => Hls.isSupported(),
         create: () => new Hls() as unknown as HlsLike,

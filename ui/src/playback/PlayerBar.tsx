@@ -1,4 +1,4 @@
-// The strip at the foot of the window: current track, transport, shuffle and
+// The strip at the foot of the window (the root's footer holds it): current track, transport, shuffle and
 // repeat, seek bar with times, queue button, mute and volume, and the
 // window-wide playback keys. It owns no playback state: it shows the
 // controller's values and calls its operations; position, duration and
@@ -172,10 +172,7 @@ export function PlayerBar(props: PlayerBarProps) {
   });
 
   return (
-    <footer
-      dir={lang === 'he' ? 'rtl' : 'ltr'}
-      className="surface-fade flex h-20 shrink-0 items-center gap-4 border-t border-line bg-sidebar px-4"
-    >
+    <div dir={lang === 'he' ? 'rtl' : 'ltr'} className="flex h-20 shrink-0 items-center gap-4 px-4" data-testid="player-bar">
       <TrackZone track={currentTrack} lang={lang} />
 
       <div className="mx-auto flex max-w-[42rem] flex-1 flex-col items-center gap-1">
@@ -267,6 +264,6 @@ export function PlayerBar(props: PlayerBarProps) {
           onChange={(e) => props.onVolumeChange(Number(e.target.value))}
         />
       </div>
-    </footer>
+    </div>
   );
 }

@@ -319,7 +319,8 @@ export class PlaybackController implements QueuePlayer {
   };
 
   onNext = (automatic = false): void => {
-    this.next(automatic, true);
+    // Only a real `true` is a natural end: a click handler passing its event must not count a play.
+    this.next(automatic === true, true);
   };
 
   private next(automatic: boolean, countStats: boolean): void {
