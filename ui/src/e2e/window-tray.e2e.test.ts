@@ -36,10 +36,16 @@ afterAll(async () => {
 const heardActions = () => app.run(() => (window as unknown as PageWindow).__e2eMediaActions as string[]);
 
 async function mainWindowWhen(what: string, test: (w: XWindow) => boolean): Promise<XWindow> {
-  return waitFor(what, async () => {
-    const w = await app.mainWindow();
-    return test(w) ? w : null;
-  });
+  let last: XWindow[] = [];
+  try {
+    return await waitFor(what, async () => {
+      last = await app.windows();
+      const w = await app.mainWindow();
+      return test(w) ? w : null;
+    });
+  } catch (err) {
+    throw new Error(`${String(err)}; the program's windows: ${JSON.stringify(last)}`);
+  }
 }
 
 describe('main window', () => {
@@ -50,6 +56,16 @@ describe('main window', () => {
   });
 
   it('shows the page (screenshot of the window under Xvfb)', async () => {
+    // The page has drawn something once its root holds elements and two
+    // frames have passed.
+    await waitFor('the page to render', () =>
+      app.run(() => (document.getElementById('root')?.childElementCount ?? 0) > 0),
+    ).catch((err: unknown) => {
+      throw new Error(`${String(err)}; page console: ${app.console.join('\n')}`);
+    });
+    await app.run(
+      () => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))),
+    );
     const w = await app.mainWindow();
     const file = path.join(tempDir('screenshot'), 'window.png');
     await run('import', ['-window', String(w.id), file]);
@@ -101,9 +117,13 @@ describe('page requests', () => {
       return 'returned';
     });
     expect(after).toBe('returned');
+    let seen: XWindow[] = [];
     const box = await waitFor('the message box window', async () => {
-      const windows = (await app.windows()).filter((w) => w.mapped && !w.overrideRedirect);
-      return windows.length > before ? windows.find((w) => w.title !== 'Tunova Desktop') : null;
+      seen = await app.windows();
+      const windows = seen.filter((w) => w.mapped && !w.overrideRedirect);
+      return windows.length > before ? windows.find((w) => w.windowType.includes('_NET_WM_WINDOW_TYPE_DIALOG')) : null;
+    }).catch((err: unknown) => {
+      throw new Error(`${String(err)}; the program's windows: ${JSON.stringify(seen)}`);
     });
     await app.closeWindow(box.id);
     await waitFor('the message box to close', async () => !(await app.windows()).some((w) => w.id === box.id && w.mapped));

@@ -258,10 +258,12 @@ export class DesktopApp {
     return JSON.parse(stdout) as XWindow[];
   }
 
-  /** The main window (titled "Tunova Desktop"). */
+  /** The main window: titled "Tunova Desktop" and not a dialog (message boxes share the title). */
   async mainWindow(): Promise<XWindow> {
     const windows = await this.windows();
-    const main = windows.find((w) => !w.overrideRedirect && w.title === 'Tunova Desktop');
+    const main = windows.find(
+      (w) => !w.overrideRedirect && w.title === 'Tunova Desktop' && !w.windowType.includes('_NET_WM_WINDOW_TYPE_DIALOG'),
+    );
     if (!main) throw new Error(`no main window among ${JSON.stringify(windows)}`);
     return main;
   }
