@@ -3,6 +3,7 @@
 #include <taglib/aifffile.h>
 #include <taglib/fileref.h>
 #include <taglib/flacfile.h>
+#include <taglib/flacproperties.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
@@ -13,6 +14,7 @@
 #include <taglib/wavfile.h>
 
 #include <cstdint>
+#include <string_view>
 
 #include "format.h"
 #include "read_only_file.h"
@@ -49,14 +51,48 @@ double exactLengthWith(TagLib::IOStream& stream) {
     return file.isValid() ? exactLength(file.audioProperties()) : 0;
 }
 
-double mpegLength(TagLib::IOStream& stream) {
-    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true, kStyle);
-    return file.isValid() ? millis(file.audioProperties()) : 0;
+// The length of MPEG audio does not depend on the ID3v2 tag in front of it,
+// so TagLib is shown only the data behind the tag: parsing the tag's frames
+// (covers included) is most of the cost of reading an MP3 file's length.
+// TagLib measures every offset from the end of that tag anyway.
+double mpegLength(const ReadOnlyFile& file, std::uint64_t audioOffset) {
+    ReadOnlyStream audio(file, audioOffset);
+    TagLib::MPEG::File mpeg(&audio, TagLib::ID3v2::FrameFactory::instance(), true, kStyle);
+    return mpeg.isValid() ? millis(mpeg.audioProperties()) : 0;
 }
 
-double flacLength(TagLib::IOStream& stream) {
-    TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true, kStyle);
-    return file.isValid() ? exactLength(file.audioProperties()) : 0;
+// A FLAC stream's length is in its STREAMINFO block, which must come first.
+// TagLib's FLAC properties read it from that block alone, so the rest of the
+// metadata (comments, pictures) need not be parsed; we only walk the block
+// headers to reject a file whose metadata is cut short, as TagLib's full
+// reader does. Anything unusual goes through that full reader.
+double flacLength(const ReadOnlyFile& file, std::uint64_t flacOffset, TagLib::IOStream& stream) {
+    char header[8 + 34];
+    if (file.read(flacOffset, header, sizeof header) == sizeof header && std::string_view(header, 4) == "fLaC" &&
+        (header[4] & 0x7F) == 0 /* STREAMINFO */) {
+        std::uint64_t pos = flacOffset + 4;
+        bool complete = false;
+        for (int blocks = 0; blocks < 1024; ++blocks) {
+            unsigned char h[4];
+            if (file.read(pos, reinterpret_cast<char*>(h), 4) != 4) break;
+            const std::uint64_t length = (std::uint64_t(h[1]) << 16) | (std::uint64_t(h[2]) << 8) | h[3];
+            const bool padding = (h[0] & 0x7F) == 1;
+            if (length == 0 && !padding) break;
+            pos += 4 + length;
+            if (pos > file.size()) break;
+            if (h[0] & 0x80) {
+                complete = true;
+                break;
+            }
+        }
+        if (!complete) return 0;
+        const TagLib::FLAC::Properties properties(TagLib::ByteVector(header + 8, 34),
+                                                  static_cast<long>(file.size() - pos), kStyle);
+        const double length = exactLength(&properties);
+        if (length > 0) return length;
+    }
+    TagLib::FLAC::File flac(&stream, TagLib::ID3v2::FrameFactory::instance(), true, kStyle);
+    return flac.isValid() ? exactLength(flac.audioProperties()) : 0;
 }
 
 // TagLib's own choice by extension, for content we do not recognise.
@@ -114,10 +150,11 @@ double readAudioLength(const std::string& path) noexcept {
         const ReadOnlyFile file(path);
         if (!file.isOpen()) return 0;
         ReadOnlyStream stream(file);
-        switch (sniffAudioFormat(file).format) {
-            case AudioFormat::Mpeg: return mpegLength(stream);
+        const Sniffed sniffed = sniffAudioFormat(file);
+        switch (sniffed.format) {
+            case AudioFormat::Mpeg: return mpegLength(file, sniffed.audioOffset);
             case AudioFormat::Adts: return adtsLengthOf(file);
-            case AudioFormat::Flac: return flacLength(stream);
+            case AudioFormat::Flac: return flacLength(file, sniffed.audioOffset, stream);
             case AudioFormat::OggVorbis: return lengthWith<TagLib::Ogg::Vorbis::File>(stream);
             case AudioFormat::OggOpus: return lengthWith<TagLib::Ogg::Opus::File>(stream);
             case AudioFormat::OggSpeex: return lengthWith<TagLib::Ogg::Speex::File>(stream);

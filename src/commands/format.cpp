@@ -85,7 +85,8 @@ Sniffed sniffAudioFormat(const ReadOnlyFile& file) {
             // Look behind the tag: MP3 files, but also FLAC or AAC files that
             // carry an ID3v2 tag in front.
             result.leadingId3 = true;
-            const std::size_t n = file.read(id3v2TotalSize(head), buffer, sizeof buffer);
+            result.audioOffset = id3v2TotalSize(head);
+            const std::size_t n = file.read(result.audioOffset, buffer, sizeof buffer);
             head = std::string_view(buffer, n);
         }
         result.format = formatFromMagic(head);

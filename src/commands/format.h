@@ -4,6 +4,7 @@
 // read as MPEG (length 0); looking at the content first avoids that, and the
 // extension is only the fall-back.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,7 @@ enum class AudioFormat {
 struct Sniffed {
     AudioFormat format = AudioFormat::Unknown;
     bool leadingId3 = false;  // an ID3v2 tag stands before the audio data
+    std::uint64_t audioOffset = 0;  // where the data behind that tag begins
 };
 
 class ReadOnlyFile;

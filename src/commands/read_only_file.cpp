@@ -72,12 +72,12 @@ bool ReadOnlyFile::readAll(std::string& into) const {
 }
 
 TagLib::ByteVector ReadOnlyStream::readBlock(unsigned long length) {
-    if (position_ < 0 || static_cast<std::uint64_t>(position_) >= file_.size() || length == 0)
-        return TagLib::ByteVector();
-    const std::uint64_t available = file_.size() - static_cast<std::uint64_t>(position_);
+    const std::uint64_t size = file_.size() - start_;
+    if (position_ < 0 || static_cast<std::uint64_t>(position_) >= size || length == 0) return TagLib::ByteVector();
+    const std::uint64_t available = size - static_cast<std::uint64_t>(position_);
     const auto wanted = static_cast<std::size_t>(length < available ? length : available);
     TagLib::ByteVector block(static_cast<unsigned int>(wanted), '\0');
-    const std::size_t got = file_.read(static_cast<std::uint64_t>(position_), block.data(), wanted);
+    const std::size_t got = file_.read(start_ + static_cast<std::uint64_t>(position_), block.data(), wanted);
     if (got < wanted) block.resize(static_cast<unsigned int>(got));
     position_ += static_cast<long>(got);
     return block;
@@ -86,7 +86,7 @@ TagLib::ByteVector ReadOnlyStream::readBlock(unsigned long length) {
 void ReadOnlyStream::seek(long offset, Position p) {
     long base = 0;
     if (p == Current) base = position_;
-    else if (p == End) base = static_cast<long>(file_.size());
+    else if (p == End) base = static_cast<long>(file_.size() - start_);
     const long target = base + offset;
     position_ = target < 0 ? 0 : target;
 }

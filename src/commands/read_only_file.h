@@ -42,10 +42,13 @@ private:
     std::uint64_t tailOffset_ = 0;
 };
 
-// A read-only TagLib stream over a ReadOnlyFile. Writes are ignored.
+// A read-only TagLib stream over a ReadOnlyFile, or over the part of it from
+// `start` on (so that a reader can be shown the audio behind a tag it need not
+// parse). Writes are ignored.
 class ReadOnlyStream : public TagLib::IOStream {
 public:
-    explicit ReadOnlyStream(const ReadOnlyFile& file) : file_(file) {}
+    explicit ReadOnlyStream(const ReadOnlyFile& file, std::uint64_t start = 0)
+        : file_(file), start_(start < file.size() ? start : file.size()) {}
 
     TagLib::FileName name() const override { return file_.path().c_str(); }
     TagLib::ByteVector readBlock(unsigned long length) override;
@@ -56,11 +59,12 @@ public:
     bool isOpen() const override { return file_.isOpen(); }
     void seek(long offset, Position p = Beginning) override;
     long tell() const override { return position_; }
-    long length() override { return static_cast<long>(file_.size()); }
+    long length() override { return static_cast<long>(file_.size() - start_); }
     void truncate(long) override {}
 
 private:
     const ReadOnlyFile& file_;
+    std::uint64_t start_ = 0;
     long position_ = 0;
 };
 
