@@ -38,7 +38,17 @@ export function usePlayback(options: UsePlaybackOptions): PlaybackFacade {
     }),
   );
 
-  useEffect(() => session.start(), [session]);
+  useEffect(() => {
+    const stop = session.start();
+    // Hidden handle for the end-to-end tests, which drive the page over the
+    // DevTools protocol (as they reach the host through __tunovaHost). Not
+    // enumerable, so it shows up nowhere in the page's own code paths.
+    Object.defineProperty(window, '__tunovaPlayback', { value: session, enumerable: false, configurable: true });
+    return () => {
+      stop();
+      delete (window as unknown as Record<string, unknown>).__tunovaPlayback;
+    };
+  }, [session]);
 
   const currentTrack = usePlayerState(session.controller, (s) => s.currentTrack);
   const isPlaying = usePlayerState(session.controller, (s) => s.isPlaying);
