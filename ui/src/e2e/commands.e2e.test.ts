@@ -1,7 +1,7 @@
 // The eight host commands invoked from the page against real files.
 import { copyFileSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { DesktopApp, type PageWindow, type Settled } from './harness/app';
 import {
   TONE_FORMATS,
@@ -60,6 +60,15 @@ beforeAll(async () => {
   tagged = path.join(dir, 'tagged song.mp3');
   writeTaggedMp3(plain, tagged, fields);
   app = await DesktopApp.launch();
+});
+
+// A command that brings the program down fails its own test; the tests after
+// it get a fresh program instead of a closed connection.
+beforeEach(async () => {
+  if (!app.running) {
+    await app.kill();
+    app = await DesktopApp.launch();
+  }
 });
 
 afterAll(async () => {

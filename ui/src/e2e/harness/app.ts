@@ -212,11 +212,19 @@ export class DesktopApp {
   /** Evaluates an expression in the page, awaiting a promise result. */
   async evaluate<T>(expression: string, timeoutMs = 30000): Promise<T> {
     if (!this.client) throw new Error('not connected to the page');
-    const result = await withTimeout(
-      this.client.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true }),
-      timeoutMs,
-      `page evaluation of ${expression.slice(0, 80)}`,
-    );
+    let result: Record<string, unknown>;
+    try {
+      result = await withTimeout(
+        this.client.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true }),
+        timeoutMs,
+        `page evaluation of ${expression.slice(0, 80)}`,
+      );
+    } catch (err) {
+      // A lost connection usually means the program died: say so.
+      await Promise.race([this.exited, new Promise((resolve) => setTimeout(resolve, 1000))]);
+      if (!this.running) throw new Error(`the program ended (${JSON.stringify(this.exitInfo)}): ${String(err)}`);
+      throw err;
+    }
     const details = result.exceptionDetails as
       | { text: string; exception?: { value?: unknown; description?: string } }
       | undefined;
