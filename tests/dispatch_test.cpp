@@ -140,3 +140,17 @@ TEST(Dispatch, ScanReportsProgressThroughTheCallback) {
     EXPECT_EQ(last.filesSeen, 2u);
     EXPECT_EQ(last.tracksFound, 1u);
 }
+
+TEST(Records, DirectScanTextMatchesTheJsonLibrary) {
+    using tunova::commands::ScannedFolder;
+    using tunova::commands::ScannedTrack;
+    ScannedFolder inner{"sub \"q\"", "/m/sub \"q\"", {}, {}};
+    inner.tracks.push_back(ScannedTrack{"/m/sub/\x01\x1f\t\n\r\b\f\\.mp3", "ctl", 0.1 + 0.2, 0});
+    inner.tracks.push_back(ScannedTrack{"/m/\xD7\xA9\xEF\xBF\xBD.mp3", "\xD7\xA9", 1e-7, 7});
+    ScannedFolder root{"m", "/m", {inner, ScannedFolder{"e", "/m/e", {}, {}}}, {}};
+    const double durations[] = {0.0, 2.0, 13.032, 1e21, 123456789.125, -0.0,
+                                std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+    for (double d : durations)
+        root.tracks.push_back(ScannedTrack{"/m/t.mp3", "t", d, std::numeric_limits<std::uint64_t>::max()});
+    EXPECT_EQ(tunova::bridge::scanJsonText(root), tunova::bridge::toJson(root).dump());
+}

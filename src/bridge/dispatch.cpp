@@ -140,8 +140,9 @@ const std::unordered_map<std::string_view, Handler>& commandTable() {
                  options.progress = [&progress](const cmd::ScanCounts& counts) {
                      progress(ScanProgress{counts.filesSeen, counts.tracksFound});
                  };
-             return finish(cmd::scanDirectory(dirPath, options),
-                           [](const cmd::ScannedFolder& f) { return toJson(f); });
+             auto result = cmd::scanDirectory(dirPath, options);
+             if (!result) return Outcome{false, result.error()};
+             return Outcome{true, scanJsonText(result.value())};
          }},
         {"parse_metadata_native",
          [](const Arguments& a, const ProgressFn&) {

@@ -1,5 +1,6 @@
 #include "records.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace tunova::bridge {
@@ -47,6 +48,85 @@ Json toJson(const commands::MetadataResult& metadata) {
     j["coverUrl"] = optionalString(metadata.coverUrl);
     j["lyrics"] = optionalString(metadata.lyrics);
     return j;
+}
+
+namespace {
+
+void appendEscaped(std::string& out, const std::string& text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += kHex[c >> 4];
+                    out += kHex[c & 15];
+                } else {
+                    out += ch;  // strings are valid UTF-8 already
+                }
+        }
+    }
+    out += '"';
+}
+
+void appendNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    // Shortest text that reads back as the same double, as a float literal.
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+    out += text;
+    if (text.find_first_of(".eE") == std::string_view::npos) out += ".0";
+}
+
+void appendFolder(std::string& out, const commands::ScannedFolder& folder) {
+    out += "{\"name\":";
+    appendEscaped(out, folder.name);
+    out += ",\"path\":";
+    appendEscaped(out, folder.path);
+    out += ",\"subfolders\":[";
+    for (std::size_t i = 0; i < folder.subfolders.size(); ++i) {
+        if (i) out += ',';
+        appendFolder(out, folder.subfolders[i]);
+    }
+    out += "],\"tracks\":[";
+    for (std::size_t i = 0; i < folder.tracks.size(); ++i) {
+        const auto& t = folder.tracks[i];
+        if (i) out += ',';
+        out += "{\"id\":";
+        appendEscaped(out, t.path);
+        out += ",\"name\":";
+        appendEscaped(out, t.name);
+        out += ",\"artist\":\"Unknown Artist\",\"album\":\"Unknown Album\",\"duration\":";
+        appendNumber(out, t.duration);
+        out += ",\"size\":";
+        out += std::to_string(t.size);
+        out += ",\"coverUrl\":null,\"lyrics\":null,\"path\":";
+        appendEscaped(out, t.path);
+        out += ",\"metadataLoaded\":false}";
+    }
+    out += "]}";
+}
+
+}  // namespace
+
+std::string scanJsonText(const commands::ScannedFolder& folder) {
+    std::string out;
+    out.reserve(4096);
+    appendFolder(out, folder);
+    return out;
 }
 
 }  // namespace tunova::bridge

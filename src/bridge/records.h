@@ -14,4 +14,9 @@ Json toJson(const commands::ScannedTrack& track);
 Json toJson(const commands::ScannedFolder& folder);
 Json toJson(const commands::MetadataResult& metadata);
 
+// The scan tree as JSON text, written directly: the same text as
+// toJson(folder).dump() (compact, UTF-8, non-finite numbers as null), without
+// building a JSON value per track first, which took a fifth of a large scan.
+std::string scanJsonText(const commands::ScannedFolder& folder);
+
 }  // namespace tunova::bridge

@@ -25,7 +25,9 @@ TEST_P(ParseAddress, ClassifiesAndDecodes) {
     const ParseCase& c = GetParam();
     const auto address = parseAddress(QUrl(QString::fromUtf8(c.url)));
     EXPECT_EQ(address.kind, c.kind) << c.url;
-    if (c.kind != AddressKind::Invalid) EXPECT_EQ(address.path, QString::fromUtf8(c.path)) << c.url;
+    if (c.kind != AddressKind::Invalid) {
+        EXPECT_EQ(address.path, QString::fromUtf8(c.path)) << c.url;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

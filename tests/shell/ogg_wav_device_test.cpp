@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -47,7 +48,33 @@ struct Fixture {
     int rate;          // rate given to the encoder
     int expectedRate;  // rate of the decoded WAV (Opus always decodes at 48 kHz)
     int expectedChannels;
+    // Vorbis decodes bit for bit the same after a seek; Opus converges after
+    // its pre-roll but differs in the last bits, so it is compared with a
+    // tolerance well below the tone's amplitude.
+    bool exactAfterSeek;
 };
+
+// Compares `got` with the same range of `all`: bytes of the header exactly,
+// samples within `tolerance`.
+::testing::AssertionResult sameRange(const QByteArray& all, qint64 offset, const QByteArray& got, int tolerance) {
+    if (got.size() != std::min<qint64>(all.size() - offset, got.size()) || got.isEmpty())
+        return ::testing::AssertionFailure() << "read " << got.size() << " bytes";
+    const QByteArray want = all.mid(offset, got.size());
+    if (want.size() != got.size()) return ::testing::AssertionFailure() << "size " << got.size() << " vs " << want.size();
+    for (qint64 i = 0; i < got.size(); ++i) {
+        const qint64 at = offset + i;
+        if (at < OggWavDevice::kHeaderSize) {
+            if (got[i] != want[i]) return ::testing::AssertionFailure() << "header byte " << at;
+            continue;
+        }
+        if ((at - OggWavDevice::kHeaderSize) % 2 != 0 || i + 1 >= got.size()) continue;
+        const int a = qFromLittleEndian<qint16>(got.constData() + i);
+        const int b = qFromLittleEndian<qint16>(want.constData() + i);
+        if (std::abs(a - b) > tolerance)
+            return ::testing::AssertionFailure() << "sample at byte " << at << ": " << a << " vs " << b;
+    }
+    return ::testing::AssertionSuccess();
+}
 
 class OggWavDeviceTest : public testing::TestWithParam<Fixture> {
 protected:
@@ -119,7 +146,11 @@ TEST_P(OggWavDeviceTest, RangesAfterSeekMatchStraightRead) {
     for (const auto& [offset, length] : ranges) {
         ASSERT_TRUE(device->seek(offset));
         const QByteArray got = device->read(length);
-        EXPECT_EQ(got, all.mid(offset, length)) << "at " << offset << " length " << length;
+        EXPECT_EQ(got.size(), all.mid(offset, length).size()) << "at " << offset;
+        if (GetParam().exactAfterSeek)
+            EXPECT_EQ(got, all.mid(offset, length)) << "at " << offset << " length " << length;
+        else
+            EXPECT_TRUE(sameRange(all, offset, got, 600)) << "at " << offset << " length " << length;
         EXPECT_EQ(device->pos(), offset + got.size());
     }
     EXPECT_TRUE(device->seek(size));
@@ -128,11 +159,11 @@ TEST_P(OggWavDeviceTest, RangesAfterSeekMatchStraightRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, OggWavDeviceTest,
-                         testing::Values(Fixture{"tone.ogg", "libvorbis", 2, 44100, 44100, 2},
-                                         Fixture{"mono.ogg", "libvorbis", 1, 22050, 22050, 1},
-                                         Fixture{"tone.opus", "libopus", 1, 48000, 48000, 2}),
-                         [](const auto& info) {
-                             QString n = QString::fromLatin1(info.param.name);
+                         testing::Values(Fixture{"tone.ogg", "libvorbis", 2, 44100, 44100, 2, true},
+                                         Fixture{"mono.ogg", "libvorbis", 1, 22050, 22050, 1, true},
+                                         Fixture{"tone.opus", "libopus", 1, 48000, 48000, 2, false}),
+                         [](const testing::TestParamInfo<Fixture>& param) {
+                             QString n = QString::fromLatin1(param.param.name);
                              n.replace(QLatin1Char('.'), QLatin1Char('_'));
                              return n.toStdString();
                          });
