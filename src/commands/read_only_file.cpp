@@ -10,8 +10,8 @@
 namespace tunova::commands {
 
 namespace {
-constexpr std::size_t kHeadSize = 64 * 1024;
-constexpr std::size_t kTailSize = 16 * 1024;
+constexpr std::size_t kHeadSize = 16 * 1024;
+constexpr std::size_t kTailSize = 8 * 1024;
 
 std::size_t preadAll(int fd, char* into, std::size_t length, std::uint64_t offset) {
     std::size_t done = 0;
