@@ -21,17 +21,24 @@ using tunova::test::writeFile;
 
 namespace {
 
+// How the stand-in for dbus-send answers.
+enum class Dbus { Answers, NoService, NoReply };
+
 // Puts stand-ins for xdg-open and dbus-send first on PATH for the test's life.
 // Each writes its arguments, one per line, to NAME.args in the folder.
 class FakePrograms {
 public:
-    explicit FakePrograms(bool dbusSucceeds) : oldPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-        for (const char* name : {"xdg-open", "dbus-send"}) {
+    explicit FakePrograms(Dbus dbus) : oldPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        for (const std::string name : {"xdg-open", "dbus-send"}) {
             const std::string script = dir_ / name;
-            const std::string exitCode = std::string(name) == "dbus-send" && !dbusSucceeds ? "1" : "0";
+            std::string ending = "exit 0\n";
+            if (name == "dbus-send" && dbus == Dbus::NoService)
+                ending = "echo 'Error org.freedesktop.DBus.Error.ServiceUnknown: not provided' >&2\nexit 1\n";
+            if (name == "dbus-send" && dbus == Dbus::NoReply)
+                ending = "echo 'Error org.freedesktop.DBus.Error.NoReply: Did not receive a reply' >&2\nexit 1\n";
             writeFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + dir_ / name +
                                   ".args.tmp\"\nmv \"" + dir_ / name + ".args.tmp\" \"" + dir_ / name +
-                                  ".args\"\nexit " + exitCode + "\n");
+                                  ".args\"\n" + ending);
             ::chmod(script.c_str(), 0755);
         }
         ::setenv("PATH", (dir_.path() + ":" + oldPath_).c_str(), 1);
@@ -67,7 +74,7 @@ TEST(OpenExternalUrl, OnlyWebAndMailAddressesAreAllowed) {
 }
 
 TEST(OpenExternalUrl, HandsTheAddressOverAsOneArgument) {
-    FakePrograms fake(true);
+    FakePrograms fake(Dbus::Answers);
     const std::string url = "https://example.org/search?q=a&b=\"c\";touch /tmp/pwned;'d' $(id) `id`";
     ASSERT_TRUE(openExternalUrl(url).ok());
     EXPECT_EQ(fake.args("xdg-open"), url + "\n");
@@ -75,7 +82,7 @@ TEST(OpenExternalUrl, HandsTheAddressOverAsOneArgument) {
 }
 
 TEST(OpenExternalUrl, RefusedAddressStartsNothing) {
-    FakePrograms fake(true);
+    FakePrograms fake(Dbus::Answers);
     const auto result = openExternalUrl("file:///etc/passwd");
     ASSERT_FALSE(result.ok());
     EXPECT_NE(result.error().find("only http, https and mailto"), std::string::npos);
@@ -84,7 +91,7 @@ TEST(OpenExternalUrl, RefusedAddressStartsNothing) {
 }
 
 TEST(ShowItemInFolder, AsksTheFileManagerToSelectTheFile) {
-    FakePrograms fake(true);
+    FakePrograms fake(Dbus::Answers);
     ASSERT_TRUE(showItemInFolder("/Music/My Album/a,b & c.mp3").ok());
     const std::string args = fake.args("dbus-send");
     EXPECT_NE(args.find("--dest=org.freedesktop.FileManager1\n"), std::string::npos) << args;
@@ -94,9 +101,17 @@ TEST(ShowItemInFolder, AsksTheFileManagerToSelectTheFile) {
 }
 
 TEST(ShowItemInFolder, FallsBackToOpeningTheFolder) {
-    FakePrograms fake(false);
+    FakePrograms fake(Dbus::NoService);
     ASSERT_TRUE(showItemInFolder("/Music/My Album/song.mp3").ok());
     EXPECT_EQ(fake.args("xdg-open"), "file:///Music/My%20Album\n");
+}
+
+TEST(ShowItemInFolder, AFileManagerThatIsSlowToStartIsNotDoubledByTheFolder) {
+    FakePrograms fake(Dbus::NoReply);
+    ASSERT_TRUE(showItemInFolder("/Music/song.mp3").ok());
+    EXPECT_TRUE(fake.started("dbus-send"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fake.started("xdg-open"));
 }
 
 TEST(ShowItemInFolder, FailureToStartAnythingIsReported) {

@@ -128,7 +128,8 @@ struct Spawned {
     int error = 0;
 };
 
-Spawned spawn(const std::vector<std::string>& args) {
+// When `errorPipe` is given, the program's error output goes into it instead.
+Spawned spawn(const std::vector<std::string>& args, int errorPipe = -1) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -136,7 +137,8 @@ Spawned spawn(const std::vector<std::string>& args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (errorPipe >= 0) posix_spawn_file_actions_adddup2(&actions, errorPipe, STDERR_FILENO);
+    else posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     Spawned result;
     result.error = posix_spawnp(&result.pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -178,18 +180,34 @@ Result<Unit> startDetached(const std::vector<std::string>& args) {
     return Unit{};
 }
 
+// Asks the desktop's file manager over D-Bus to show the file selected.
+// True when the request reached a file manager: it answered, or it is being
+// started and did not answer in time (it will still show the file, so
+// opening the folder as well would give the user two windows).
+bool askFileManager(const std::string& uri) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+    const Spawned call = spawn({"dbus-send", "--session", "--print-reply", "--reply-timeout=5000",
+                                "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                "org.freedesktop.FileManager1.ShowItems", "array:string:" + uri, "string:"},
+                               pipeFds[1]);
+    ::close(pipeFds[1]);
+    std::string errors;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) errors.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    if (call.error != 0) return false;
+    if (waitFor(call.pid) == 0) return true;
+    return errors.find("NoReply") != std::string::npos || errors.find("Timeout") != std::string::npos;
+}
+
 }  // namespace
 
 Result<Unit> showItemInFolder(const std::string& filePath) {
-    // Ask the desktop's file manager to show the file selected. The call waits
-    // for its answer (briefly) so that a desktop without such a service falls
-    // back to opening the folder.
-    const Spawned call = spawn({"dbus-send", "--session", "--print-reply", "--reply-timeout=3000",
-                                "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                "org.freedesktop.FileManager1.ShowItems", "array:string:" + fileUri(absolute(filePath)),
-                                "string:"});
-    if (call.error == 0 && waitFor(call.pid) == 0) return Unit{};
-
+    if (askFileManager(fileUri(absolute(filePath)))) return Unit{};
+    // No file manager offers the service: open the file's folder instead.
     const auto parent = pathParent(filePath);
     const std::string folder = parent && !parent->empty() ? *parent : std::string(".");
     return startDetached({"xdg-open", fileUri(absolute(folder))});
