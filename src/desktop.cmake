@@ -51,7 +51,7 @@ add_custom_command(
   VERBATIM)
 set_source_files_properties(${tunova_page_dir}/qrc_page.cpp PROPERTIES SKIP_AUTOGEN ON GENERATED ON)
 
-qt_add_executable(tunova-desktop
+add_executable(tunova-desktop
   ${tunova_src}/main.cpp
   ${tunova_src}/app/application.cpp
   ${tunova_src}/app/main_window.cpp

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace tunova::shell {
 
@@ -187,10 +188,26 @@ void OggWavDevice::fill(qint64 dataOffset) {
     m_bufferStart = frame * frameBytes;
 
     if (!m_decoderFailed && frame != m_decoderFrame) {
-        if (m_decoder->seekFrame(frame))
-            m_decoderFrame = frame;
-        else
-            m_decoderFailed = true;
+        // A short hop forward is decoded through rather than sought: it is
+        // cheaper, and libopusfile lands a few thousand samples off on such
+        // hops (measured), while decoding through is exact.
+        const qint64 ahead = frame - m_decoderFrame;
+        if (m_decoderFrame >= 0 && ahead > 0 && ahead <= m_sampleRate) {
+            std::vector<qint16> scratch(static_cast<size_t>(kChunkFrames) * m_channels);
+            qint64 skipped = 0;
+            while (skipped < ahead) {
+                const long got = m_decoder->read(scratch.data(), static_cast<int>(std::min<qint64>(kChunkFrames, ahead - skipped)));
+                if (got <= 0) break;
+                skipped += got;
+            }
+            m_decoderFrame += skipped;
+        }
+        if (frame != m_decoderFrame) {
+            if (m_decoder->seekFrame(frame))
+                m_decoderFrame = frame;
+            else
+                m_decoderFailed = true;
+        }
     }
     qint64 done = 0;
     auto* out = reinterpret_cast<qint16*>(m_buffer.data());

@@ -16,9 +16,11 @@ export function localAddress(path: string, prefix: 'file' | 'decoded' = 'file'):
   return `${APP_ORIGIN}/${prefix}/${segments.map(encodeURIComponent).join('/')}`;
 }
 
-const OGG_EXTENSIONS = new Set(['ogg', 'oga', 'opus']);
+// Ogg files that may hold Vorbis. ".opus" files are left out: the engine
+// plays Opus itself (the host would decode them too if asked).
+const OGG_EXTENSIONS = new Set(['ogg', 'oga']);
 
-/** Whether `path` names an Ogg file (by extension), which may need decoding. */
+/** Whether `path` names an Ogg file that may hold Vorbis (by extension), which may need decoding. */
 export function isOggPath(path: string): boolean {
   const name = path.split(/[\\/]/).pop() ?? '';
   const dot = name.lastIndexOf('.');
