@@ -510,3 +510,15 @@ describe('media actions and the player state', () => {
     expect(s.state().currentTime).toBe(42);
   });
 });
+
+describe('track updates', () => {
+  it('patches the current track only when its id matches', async () => {
+    const engine = new FakeEngine();
+    const controller = new PlaybackController({ engine, queues: new QueueStore(), mediaUrl: String });
+    await controller.playTrack(track('/m/p.mp3'), true);
+    controller.patchCurrentTrack('/m/other.mp3', { name: 'Other' });
+    expect(controller.getSnapshot().currentTrack?.name).toBe('/m/p.mp3');
+    controller.patchCurrentTrack('/m/p.mp3', { name: 'Tagged', artist: 'Someone' });
+    expect(controller.getSnapshot().currentTrack).toMatchObject({ name: 'Tagged', artist: 'Someone', path: '/m/p.mp3' });
+  });
+});

@@ -433,6 +433,18 @@ export class PlaybackController implements QueuePlayer {
     if (current && current.id === id && current.duration === 0) this.set({ currentTrack: { ...current, duration } });
   }
 
+  /**
+   * Lays a patch over the current track when its id matches (the last step
+   * of a track update: tags read, tag editor saved).
+   */
+  patchCurrentTrack = (trackId: string, patch: Partial<Track>): void => {
+    const current = this.state.currentTrack;
+    if (current && current.id === trackId) this.set({ currentTrack: { ...current, ...patch } });
+    if (this.loaded && this.loaded.track.id === trackId) {
+      this.loaded = { ...this.loaded, track: { ...this.loaded.track, ...patch } };
+    }
+  };
+
   // ---- modes and sound settings -----------------------------------------------------------
 
   onToggleShuffle = (): void => this.set({ shuffle: !this.state.shuffle });
