@@ -215,7 +215,14 @@ export class DesktopApp {
     let result: Record<string, unknown>;
     try {
       result = await withTimeout(
-        this.client.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true }),
+        // The page's own Content-Security-Policy applies to what the tests run
+        // (DevTools would otherwise allow eval for its evaluations).
+        this.client.send('Runtime.evaluate', {
+          expression,
+          awaitPromise: true,
+          returnByValue: true,
+          allowUnsafeEvalBlockedByCSP: false,
+        }),
         timeoutMs,
         `page evaluation of ${expression.slice(0, 80)}`,
       );

@@ -1,0 +1,212 @@
+// The app's one origin: local files by absolute path (whole and by Range),
+// Ogg decoded to WAV with its true length, nothing but regular files, and a
+// page that cannot be navigated away or run scripts from elsewhere.
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { DesktopApp, type PageWindow } from './harness/app';
+import { TONE_FORMATS, TONE_SECONDS, makeTone, tempDir } from './harness/fixtures';
+
+interface Fetched {
+  status: number;
+  type: string | null;
+  length: number;
+  hash: number;
+  head: number[];
+}
+
+/** FNV-1a over bytes; the page computes the same so no large buffer crosses over. */
+function fnv(bytes: Uint8Array): number {
+  let h = 0x811c9dc5;
+  for (const b of bytes) h = Math.imul(h ^ b, 0x01000193) >>> 0;
+  return h;
+}
+
+let app: DesktopApp;
+let dir: string;
+
+beforeAll(async () => {
+  dir = tempDir('origin');
+  app = await DesktopApp.launch();
+});
+
+afterAll(async () => {
+  await app?.kill();
+});
+
+/** GET `address` from the page with XHR (fetch cannot read custom schemes in this engine). */
+function xhr(address: string, range?: string): Promise<Fetched> {
+  return app.run(
+    (url: string, rangeHeader: string | null) =>
+      new Promise<Fetched>((resolve) => {
+        const req = new XMLHttpRequest();
+        req.open('GET', url);
+        req.responseType = 'arraybuffer';
+        if (rangeHeader) req.setRequestHeader('Range', rangeHeader);
+        req.onload = () => {
+          const bytes = new Uint8Array(req.response as ArrayBuffer);
+          let h = 0x811c9dc5;
+          for (const b of bytes) h = Math.imul(h ^ b, 0x01000193) >>> 0;
+          resolve({
+            status: req.status,
+            type: req.getResponseHeader('Content-Type'),
+            length: bytes.length,
+            hash: h,
+            head: Array.from(bytes.slice(0, 44)),
+          });
+        };
+        req.onerror = () => resolve({ status: -1, type: null, length: 0, hash: 0, head: [] });
+        req.send();
+      }),
+    address,
+    range ?? null,
+  );
+}
+
+const fileUrl = (p: string) => app.run((q: string) => (window as unknown as PageWindow).__tunovaHost.fileUrl(q), p);
+const mediaUrl = (p: string) => app.run((q: string) => (window as unknown as PageWindow).__tunovaHost.mediaUrl(q), p);
+
+describe('local files', () => {
+  it('serves a file byte for byte under a path with Hebrew, spaces, "#" and "%"', async () => {
+    const sub = path.join(dir, 'תיקייה #2', '100% done');
+    mkdirSync(sub, { recursive: true });
+    const wav = TONE_FORMATS.find((f) => f.ext === 'wav');
+    if (!wav) throw new Error('no WAV format');
+    const file = makeTone(sub, wav, 1);
+    const bytes = readFileSync(file);
+    const got = await xhr(await fileUrl(file));
+    expect(got).toMatchObject({ status: 200, length: bytes.length, hash: fnv(bytes) });
+    expect(got.type).toMatch(/^audio\/(x-)?wav/);
+  });
+
+  it.each([
+    ['a middle range', 'bytes=1000-1999', 1000, 2000],
+    ['an open-ended range', 'bytes=5000-', 5000, Infinity],
+    ['the last 100 bytes', 'bytes=-100', -100, Infinity],
+  ])('answers %s with 206 and exactly those bytes', async (_label, range, from, to) => {
+    const file = path.join(dir, 'ranged.mp3');
+    const bytes = Buffer.alloc(20000);
+    for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 7919) & 0xff;
+    writeFileSync(file, bytes);
+    const slice = from < 0 ? bytes.subarray(bytes.length + from) : bytes.subarray(from, Math.min(to, bytes.length));
+    const got = await xhr(await fileUrl(file), range);
+    expect(got).toMatchObject({ status: 206, length: slice.length, hash: fnv(slice) });
+  });
+
+  it.each(TONE_FORMATS)('labels $name as audio', async (format) => {
+    const file = makeTone(dir, format, 0.5);
+    const got = await xhr(await fileUrl(file), 'bytes=0-99');
+    expect(got.type, file).toMatch(/^audio\//);
+  });
+
+  it.each([
+    ['a folder', () => dir],
+    ['a missing file', () => path.join(dir, 'missing.mp3')],
+  ])('serves nothing for %s', async (_label, target) => {
+    const got = await xhr(await fileUrl(target()));
+    expect(got.status === 200 || got.status === 206, JSON.stringify(got)).toBe(false);
+  });
+});
+
+describe('Ogg decoded to WAV', () => {
+  it('has a WAV header with the true length, and ranges agree with the whole', async () => {
+    const ogg = TONE_FORMATS.find((f) => f.ext === 'ogg');
+    if (!ogg) throw new Error('no Ogg format');
+    const file = makeTone(dir, ogg);
+    const address = await mediaUrl(file);
+    // Only where the engine cannot play Ogg itself does the page get the decoded address.
+    const direct = await fileUrl(file);
+    const enginePlaysOgg = await app.run(
+      () => (window as unknown as { __tunovaHost: { enginePlaysOgg?: boolean } }).__tunovaHost.enginePlaysOgg === true,
+    );
+    if (enginePlaysOgg) {
+      expect(address).toBe(direct);
+      return;
+    }
+    expect(address).not.toBe(direct);
+    const whole = await xhr(address);
+    expect(whole.status).toBe(200);
+    const head = Buffer.from(whole.head);
+    expect(head.toString('latin1', 0, 4)).toBe('RIFF');
+    expect(head.toString('latin1', 8, 12)).toBe('WAVE');
+    expect(head.readUInt32LE(4) + 8).toBe(whole.length);
+    const channels = head.readUInt16LE(22);
+    const rate = head.readUInt32LE(24);
+    const bytesPerFrame = head.readUInt16LE(32);
+    expect(head.toString('latin1', 36, 40)).toBe('data');
+    const seconds = head.readUInt32LE(40) / (rate * bytesPerFrame);
+    expect(channels).toBe(2);
+    expect(Math.abs(seconds - TONE_SECONDS)).toBeLessThan(0.05);
+
+    // Ranges (as a media element asks when seeking) are those bytes of the whole.
+    for (const [from, to] of [
+      [Math.floor(whole.length / 2), whole.length - 1],
+      [44, 44 + 4095],
+      [whole.length - 10, whole.length - 1],
+    ]) {
+      const compared = await app.run(
+        (url: string, start: number, end: number) => {
+          const get = (range: string | null) =>
+            new Promise<{ status: number; bytes: Uint8Array }>((resolve, reject) => {
+              const req = new XMLHttpRequest();
+              req.open('GET', url);
+              req.responseType = 'arraybuffer';
+              if (range) req.setRequestHeader('Range', range);
+              req.onload = () => resolve({ status: req.status, bytes: new Uint8Array(req.response as ArrayBuffer) });
+              req.onerror = () => reject(new Error(`cannot read ${url}`));
+              req.send();
+            });
+          return Promise.all([get(null), get(`bytes=${start}-${end}`)]).then(([all, part]) => ({
+            status: part.status,
+            length: part.bytes.length,
+            same: part.bytes.every((b, i) => b === all.bytes[start + i]),
+          }));
+        },
+        address,
+        from,
+        to,
+      );
+      expect(compared, `bytes ${from}-${to}`).toEqual({ status: 206, length: to - from + 1, same: true });
+    }
+  });
+});
+
+describe('the page stays the app', () => {
+  it('runs no inline script and no eval', async () => {
+    const result = await app.run(() => {
+      const w = window as unknown as PageWindow;
+      const script = document.createElement('script');
+      script.textContent = 'window.__e2eInline = true';
+      document.head.appendChild(script);
+      let evalRan = false;
+      try {
+        evalRan = (0, eval)('true') === true;
+      } catch {
+        evalRan = false;
+      }
+      return { inline: w.__e2eInline === true, evalRan };
+    });
+    expect(result).toEqual({ inline: false, evalRan: false });
+  });
+
+  it('is not navigated away, by a script or by a link', async () => {
+    const before = await app.run(() => {
+      (window as unknown as PageWindow).__e2eStay = 'still here';
+      return location.href;
+    });
+    await app.run(() => {
+      location.href = 'https://example.invalid/elsewhere';
+    });
+    await app.run(() => {
+      const a = document.createElement('a');
+      a.href = 'https://example.invalid/link';
+      a.target = '_blank';
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+    });
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const after = await app.run(() => ({ href: location.href, stay: (window as unknown as PageWindow).__e2eStay }));
+    expect(after).toEqual({ href: before, stay: 'still here' });
+  });
+});

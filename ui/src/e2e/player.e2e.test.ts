@@ -1,0 +1,370 @@
+// The player end to end: a folder of tones played through the real program,
+// with what the null sink hears checked for crossfades, pitch, speed, the
+// volume law and mute; the tray's Next; the repeat modes at the end of the
+// queue; and the queues surviving a restart with nothing playing.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { DesktopApp, newProfile, waitFor, type PageWindow, type Profile } from './harness/app';
+import { makeTone, tempDir, type ToneFormat } from './harness/fixtures';
+import { MonitorRecorder, dominantFrequency, rms, type Recording } from './harness/sound';
+import { TrayBus, type TrayItem } from './harness/tray';
+
+const WAV: ToneFormat = { name: 'WAV', ext: 'wav', codec: ['-c:a', 'pcm_s16le'] };
+// Longer than the library's default 30 s short-track filter, so "Play All" lists them.
+const SECONDS = 40;
+const TONES = [440, 660, 880];
+/** The fixtures are at half of full scale; the start-up volume 0.8 is applied twice. */
+const FULL = 0.5 * 0.8 * 0.8;
+
+let app: DesktopApp;
+let profile: Profile;
+let dir: string;
+
+interface PlayerView {
+  name: string | null;
+  path: string | null;
+  isPlaying: boolean;
+  currentIndex: number;
+  position: number;
+  trackCount: number;
+}
+
+/** The player as the page sees it, read through the hidden session handle. */
+const view = () =>
+  app.run((): PlayerView => {
+    const s = (window as unknown as PageWindow).__tunovaPlayback as {
+      controller: { getSnapshot(): { currentTrack: { name: string; path: string } | null; isPlaying: boolean } };
+      queues: { activeQueue: { currentIndex: number; tracks: unknown[] } };
+      engine: { getCurrentTime(): number };
+    };
+    const p = s.controller.getSnapshot();
+    return {
+      name: p.currentTrack?.name ?? null,
+      path: p.currentTrack?.path ?? null,
+      isPlaying: p.isPlaying,
+      currentIndex: s.queues.activeQueue.currentIndex,
+      position: s.engine.getCurrentTime(),
+      trackCount: s.queues.activeQueue.tracks.length,
+    };
+  });
+
+/** Runs one of the session's operations in the page: `target` is "controller" or "queues". */
+const call = (target: 'controller' | 'queues', method: string, ...args: unknown[]) =>
+  app.run(
+    (t: string, m: string, a: unknown[]) => {
+      const s = (window as unknown as PageWindow).__tunovaPlayback as Record<string, Record<string, (...x: unknown[]) => unknown>>;
+      s[t][m](...a);
+      return true;
+    },
+    target,
+    method,
+    args,
+  );
+
+/** Clicks the player bar button with this tooltip, as the user does. */
+const clickTitle = (title: string) =>
+  app.run((t: string) => {
+    const button = document.querySelector<HTMLButtonElement>(`button[title="${t}"]`);
+    if (!button) throw new Error(`no button titled ${t}`);
+    button.click();
+    return true;
+  }, title);
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function record(ms: number, during?: () => Promise<unknown>): Promise<Recording> {
+  const recorder = await MonitorRecorder.start();
+  try {
+    if (during) await during();
+    await sleep(ms);
+  } catch (error) {
+    // No recorder outlives a failed step.
+    await recorder.stop();
+    throw error;
+  }
+  return recorder.stop();
+}
+
+/** Amplitude of one frequency in a stretch of the recording (single-bin DFT). */
+function toneLevel(rec: Recording, hz: number, startSec: number, lengthSec = 0.1): number {
+  const start = Math.max(0, Math.round(startSec * rec.rate));
+  const end = Math.min(rec.samples.length, start + Math.round(lengthSec * rec.rate));
+  const n = end - start;
+  if (n <= 0) return 0;
+  let re = 0;
+  let im = 0;
+  const w = (2 * Math.PI * hz) / rec.rate;
+  for (let i = 0; i < n; i++) {
+    const v = rec.samples[start + i];
+    re += v * Math.cos(w * i);
+    im -= v * Math.sin(w * i);
+  }
+  return (2 * Math.sqrt(re * re + im * im)) / n;
+}
+
+/** First time (s) at which a tone rises above `level`, scanning 20 ms steps. */
+function onset(rec: Recording, hz: number, level: number): number {
+  const total = rec.samples.length / rec.rate;
+  for (let t = 0; t + 0.1 < total; t += 0.02) if (toneLevel(rec, hz, t) > level) return t;
+  throw new Error(`${hz} Hz never rose above ${level}`);
+}
+
+const slice = (rec: Recording, fromSec: number, toSec: number): Recording => ({
+  rate: rec.rate,
+  samples: rec.samples.subarray(Math.round(fromSec * rec.rate), Math.round(toSec * rec.rate)),
+});
+
+async function waitPlaying(name: string) {
+  return waitFor(`"${name}" to play`, async () => {
+    const v = await view();
+    return v.isPlaying && v.name === name && v.position > 0.3 ? v : null;
+  });
+}
+
+/** A 3 s crossfade from `from` to `to` Hz: both heard half-way, only the new one after. */
+function expectCrossfade(rec: Recording, from: number, to: number) {
+  const t0 = onset(rec, to, 0.02);
+  expect(toneLevel(rec, from, t0 - 0.4, 0.2)).toBeGreaterThan(FULL * 0.85);
+  const mid = t0 + 1.5;
+  const oldMid = toneLevel(rec, from, mid - 0.1, 0.2);
+  const newMid = toneLevel(rec, to, mid - 0.1, 0.2);
+  // Linear gains: each about half of full level at the middle.
+  expect(oldMid).toBeGreaterThan(FULL * 0.3);
+  expect(oldMid).toBeLessThan(FULL * 0.7);
+  expect(newMid).toBeGreaterThan(FULL * 0.3);
+  expect(newMid).toBeLessThan(FULL * 0.7);
+  const after = t0 + 3.4;
+  expect(toneLevel(rec, from, after, 0.3)).toBeLessThan(FULL * 0.03);
+  expect(toneLevel(rec, to, after, 0.3)).toBeGreaterThan(FULL * 0.85);
+}
+
+beforeAll(async () => {
+  dir = tempDir('player');
+  for (const hz of TONES) makeTone(dir, WAV, SECONDS, hz);
+  profile = newProfile('player');
+  app = await DesktopApp.launch({ profile });
+  // The library comes back from its stored path at start-up, as after any restart.
+  await app.run((folder: string) => {
+    window.localStorage.setItem('tunova-library-path', folder);
+    window.location.reload();
+    return true;
+  }, dir);
+  await sleep(500);
+  await app.waitForHost();
+  await waitFor('the playback session', () =>
+    app.evaluate<boolean>("typeof window.__tunovaPlayback === 'object'"),
+  );
+});
+
+afterAll(async () => {
+  await app?.kill();
+});
+
+describe('playing a folder', () => {
+  it('"Play All" plays the folder in order, heard at the square-law level', async () => {
+    await waitFor('the library to list the tones', () =>
+      app.evaluate<boolean>("document.body.innerText.includes('tone 880')"),
+    );
+    await app.run(() => {
+      const button = [...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === 'נגן הכל');
+      if (!button) throw new Error('no Play All button');
+      button.click();
+      return true;
+    });
+    const v = await waitPlaying('tone 440');
+    expect(v.trackCount).toBe(3);
+    expect(v.currentIndex).toBe(0);
+    const rec = await record(1200);
+    const heard = slice(rec, 0.2, 1.1);
+    expect(Math.abs(dominantFrequency(heard).frequency - 440)).toBeLessThan(2);
+    expect(toneLevel(rec, 440, 0.3, 0.5)).toBeGreaterThan(FULL * 0.9);
+    expect(toneLevel(rec, 440, 0.3, 0.5)).toBeLessThan(FULL * 1.1);
+  });
+
+  it('Next while playing crossfades over 3 s; the old player falls silent', async () => {
+    const rec = await record(5500, async () => {
+      await sleep(600);
+      await clickTitle('השיר הבא (חץ ימינה)');
+    });
+    expectCrossfade(rec, 440, 660);
+    const v = await view();
+    expect(v).toMatchObject({ name: 'tone 660', currentIndex: 1, isPlaying: true });
+  });
+
+  it('Next while paused starts the next track at once at full level', async () => {
+    await clickTitle('השהה (Space)');
+    await waitFor('pause', async () => !(await view()).isPlaying);
+    const rec = await record(1800, async () => {
+      await sleep(600);
+      await clickTitle('השיר הבא (חץ ימינה)');
+    });
+    const t0 = onset(rec, 880, 0.02);
+    // No fade-in: full level within the first 0.15 s.
+    expect(toneLevel(rec, 880, t0 + 0.15, 0.1)).toBeGreaterThan(FULL * 0.85);
+    expect(toneLevel(rec, 660, t0 + 0.15, 0.2)).toBeLessThan(FULL * 0.03);
+    expect(await view()).toMatchObject({ name: 'tone 880', isPlaying: true, currentIndex: 2 });
+  });
+});
+
+describe('sound settings', () => {
+  beforeAll(async () => {
+    await call('queues', 'onPlayTrackAtIndex', 0);
+    await waitPlaying('tone 440');
+  });
+
+  it.each([
+    [6, 622.25],
+    [-6, 311.13],
+  ])('pitch %i moves the 440 Hz tone to about %d Hz at the sink', async (pitch, expected) => {
+    await call('controller', 'setPitch', pitch);
+    const rec = await record(2500);
+    await call('controller', 'setPitch', 0);
+    const found = dominantFrequency(slice(rec, 0.5, 2.4)).frequency;
+    // The two-tap transposer puts sidebands about 10 Hz apart around the target.
+    expect(Math.abs(found - expected) / expected).toBeLessThan(0.02);
+  });
+
+  it('speed 1.5 keeps the pitch and plays 1.5 s per second', async () => {
+    await call('controller', 'setSpeed', 1.5);
+    try {
+      await sleep(300);
+      const t1 = Date.now();
+      const before = (await view()).position;
+      const rec = await record(2000);
+      const after = (await view()).position;
+      const rate = (after - before) / ((Date.now() - t1) / 1000);
+      expect(rate).toBeGreaterThan(1.35);
+      expect(rate).toBeLessThan(1.65);
+      expect(Math.abs(dominantFrequency(slice(rec, 0.3, 1.9)).frequency - 440)).toBeLessThan(3);
+    } finally {
+      await call('controller', 'setSpeed', 1);
+    }
+  });
+
+  it('volume 0.5 gives a quarter of the full-volume amplitude; mute gives silence', async () => {
+    await call('controller', 'onVolumeChange', 1);
+    await sleep(200);
+    const full = toneLevel(await record(800), 440, 0.2, 0.5);
+    await call('controller', 'onVolumeChange', 0.5);
+    await sleep(200);
+    const half = toneLevel(await record(800), 440, 0.2, 0.5);
+    expect(full).toBeGreaterThan(0.45);
+    expect(half / full).toBeGreaterThan(0.22);
+    expect(half / full).toBeLessThan(0.28);
+
+    await call('controller', 'onToggleMute');
+    await sleep(200);
+    const muted = await record(800);
+    expect(rms(slice(muted, 0.1, 0.8).samples)).toBeLessThan(0.002);
+    await call('controller', 'onToggleMute');
+    await call('controller', 'onVolumeChange', 0.8);
+  });
+});
+
+describe('the tray', () => {
+  let tray: TrayBus;
+  let item: TrayItem;
+
+  beforeAll(async () => {
+    tray = TrayBus.connect();
+    item = await tray.findItem(app.pid);
+  });
+
+  afterAll(() => tray?.close());
+
+  it('"Next Track" does exactly what the Next button does: a skip and a crossfade', async () => {
+    await call('queues', 'onPlayTrackAtIndex', 0);
+    await waitFor('5 s into the track', async () => {
+      const v = await view();
+      return v.name === 'tone 440' && v.position > 5 ? v : null;
+    }, 20000);
+    const path = (await view()).path!;
+    const skipsBefore = await app.run(
+      (p: string) => (JSON.parse(window.localStorage.getItem('tunova-track-stats') ?? '{}')[p]?.skipCount as number) ?? 0,
+      path,
+    );
+    const rec = await record(5500, async () => {
+      await sleep(600);
+      await item.click('Next Track');
+    });
+    expectCrossfade(rec, 440, 660);
+    const skipsAfter = await app.run(
+      (p: string) => (JSON.parse(window.localStorage.getItem('tunova-track-stats') ?? '{}')[p]?.skipCount as number) ?? 0,
+      path,
+    );
+    expect(skipsAfter).toBe(skipsBefore + 1);
+    expect(await view()).toMatchObject({ name: 'tone 660', currentIndex: 1 });
+  });
+});
+
+describe('repeat modes at the end of the queue', () => {
+  const setRepeat = (mode: string) =>
+    app.run((m: string) => {
+      const s = (window as unknown as PageWindow).__tunovaPlayback as {
+        controller: { getSnapshot(): { repeatMode: string }; onCycleRepeatMode(): void };
+      };
+      for (let k = 0; k < 4 && s.controller.getSnapshot().repeatMode !== m; k++) s.controller.onCycleRepeatMode();
+      return s.controller.getSnapshot().repeatMode;
+    }, mode);
+
+  /** Starts the given entry and jumps to a second before its end. */
+  async function nearEnd(index: number) {
+    await call('queues', 'onPlayTrackAtIndex', index);
+    await waitPlaying(`tone ${TONES[index]}`);
+    await call('controller', 'seek', SECONDS - 1);
+  }
+
+  it('"off" pauses on the last entry and keeps it current', async () => {
+    expect(await setRepeat('off')).toBe('off');
+    await nearEnd(2);
+    const v = await waitFor('the end of the queue', async () => {
+      const s = await view();
+      return !s.isPlaying ? s : null;
+    });
+    expect(v).toMatchObject({ name: 'tone 880', currentIndex: 2 });
+    const rec = await record(700);
+    expect(rms(rec.samples)).toBeLessThan(0.002);
+  });
+
+  it.each([
+    ['all', 2, 0],
+    ['folder', 2, 0],
+    ['one', 1, 1],
+  ])('"%s" at the end of entry %i goes on with entry %i', async (mode, from, to) => {
+    expect(await setRepeat(mode)).toBe(mode);
+    await nearEnd(from);
+    const v = await waitFor(`entry ${to} after the end`, async () => {
+      const s = await view();
+      return s.isPlaying && s.currentIndex === to && s.name === `tone ${TONES[to]}` && s.position < 3 && s.position > 0.2
+        ? s
+        : null;
+    });
+    expect(v.currentIndex).toBe(to);
+    await setRepeat('off');
+  });
+});
+
+describe('restart', () => {
+  it('brings the queues back with their current index and nothing playing', async () => {
+    await call('queues', 'onPlayTrackAtIndex', 1);
+    await waitPlaying('tone 660');
+    const tray = TrayBus.connect();
+    try {
+      const item = await tray.findItem(app.pid);
+      await app.disconnect();
+      await item.click('Quit');
+      expect(await app.waitForExit()).toEqual({ code: 0, signal: null });
+    } finally {
+      tray.close();
+    }
+
+    app = await DesktopApp.launch({ profile });
+    await waitFor('the playback session', () =>
+      app.evaluate<boolean>("typeof window.__tunovaPlayback === 'object'"),
+    );
+    const v = await view();
+    expect(v).toMatchObject({ name: null, isPlaying: false, currentIndex: 1, trackCount: 3 });
+    expect(await app.evaluate<boolean>("document.body.innerText.includes('לא מנוגן שיר')")).toBe(true);
+    const rec = await record(800);
+    expect(rms(rec.samples)).toBeLessThan(0.002);
+  });
+});
