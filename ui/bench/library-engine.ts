@@ -9,14 +9,38 @@
 //   - a keystroke in search: the input event's own work (the critical path),
 //     and the time until the result list shows the new text.
 // Run through ui/bench/run-library-engine-bench.
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { DesktopApp, waitFor, type PageWindow } from '../src/e2e/harness/app';
 import { TONE_FORMATS, makeLinkedTree, makeTone, tempDir } from '../src/e2e/harness/fixtures';
 
-const FOLDERS = 200;
-const PER_FOLDER = 100;
+// BENCH_FOLDERS / BENCH_PER_FOLDER give a smaller library for comparison.
+const FOLDERS = Number(process.env.BENCH_FOLDERS ?? 200);
+const PER_FOLDER = Number(process.env.BENCH_PER_FOLDER ?? 100);
 const RUNS = 30;
+
+/**
+ * CPU time (user + system, ms) used so far by every process of the program's
+ * process group: on a loaded machine wall-clock times above include waiting
+ * for a core, this does not.
+ */
+function groupCpuMs(pgid: number): number {
+  const tick = 1000 / 100; // USER_HZ
+  let total = 0;
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      // After the command name: state(0) ppid(1) pgrp(2) … utime(11) stime(12).
+      if (Number(fields[2]) !== pgid) continue;
+      total += (Number(fields[11]) + Number(fields[12])) * tick;
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return total;
+}
 
 function stats(samples: number[]): string {
   const sorted = samples.slice().sort((a, b) => a - b);
@@ -45,12 +69,39 @@ async function main() {
     });
     await waitFor(
       'the scanned tree',
-      () => app.run(() => document.querySelector('[data-testid="folder-count"]')?.textContent === String(20_000)),
+      () => app.run((n: number) => document.querySelector('[data-testid="folder-count"]')?.textContent === String(n), FOLDERS * PER_FOLDER),
       300_000,
       200,
     );
     const scanMs = Date.now() - scanStart;
 
+    if (process.env.BENCH_HIDE_GLOWS) {
+      await app.run(() => {
+        const style = document.createElement('style');
+        style.textContent = '[aria-hidden] > .animate-pulse { display: none !important; }';
+        document.head.appendChild(style);
+      });
+    }
+    const cpu: Record<string, number> = {};
+    let cpuStart = groupCpuMs(app.pid);
+    const cpuMark = (name: string) => {
+      const now = groupCpuMs(app.pid);
+      cpu[name] = (now - cpuStart) / RUNS;
+      cpuStart = now;
+    };
+    // The floor under this machine's load: from now to the next drawn frame with nothing changed.
+    const idle: number[] = [];
+    for (let i = 0; i < RUNS; i++) {
+      idle.push(
+        await app.run(async () => {
+          const t0 = performance.now();
+          await new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+          return performance.now() - t0;
+        }),
+      );
+    }
+
+    cpuMark('idle frame');
     const expand: number[] = [];
     const expandFrame: number[] = [];
     for (let i = 0; i < RUNS; i++) {
@@ -70,6 +121,7 @@ async function main() {
       expand.push(dom);
       expandFrame.push(frame);
     }
+    cpuMark('expand/collapse');
 
     // Open the first folders so the list is long, then scroll through it.
     await app.run(async () => {
@@ -82,6 +134,7 @@ async function main() {
       }
     });
     const scroll: number[] = [];
+    cpuStart = groupCpuMs(app.pid);
     for (let i = 0; i < RUNS; i++) {
       scroll.push(
         await app.run(async () => {
@@ -95,6 +148,7 @@ async function main() {
         }),
       );
     }
+    cpuMark('scroll one screen');
     const totalRows = await app.run(() => document.querySelectorAll('[role="listitem"]').length);
 
     const keystroke: number[] = [];
@@ -116,13 +170,18 @@ async function main() {
       keystroke.push(input);
       results.push(shown);
     }
+    cpuMark('search keystroke');
 
     console.log(`library of ${made} tracks in ${FOLDERS} folders; scan and first tree: ${scanMs} ms`);
+    console.log(`idle page, now to next frame drawn (baseline): ${stats(idle)}`);
     console.log(`expand/collapse, click to rows in document: ${stats(expand)}`);
     console.log(`expand/collapse, click to next frame drawn:  ${stats(expandFrame)}`);
     console.log(`scroll one screen to second frame drawn (${totalRows} rows in the document): ${stats(scroll)}`);
     console.log(`search keystroke, input event handled:     ${stats(keystroke)}`);
     console.log(`search keystroke, results shown:           ${stats(results)}`);
+    for (const [name, ms] of Object.entries(cpu)) {
+      console.log(`CPU time of the program's processes per ${name}: ${ms.toFixed(1)} ms`);
+    }
   } finally {
     await app.kill();
   }

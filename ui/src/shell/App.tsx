@@ -41,12 +41,24 @@ import { RadioView } from './views/RadioView';
 import { SettingsView } from './views/SettingsView';
 import type { NowPlayingTab, View } from './types';
 
-/** Behind the full layout: two large blurred glows. */
+/**
+ * Behind the full layout: two large soft glows, brand at the top left and blue
+ * at the bottom right, pulsing. They are drawn as radial gradients rather than
+ * blurred circles: the look is the same, but a filter over 60% of the window
+ * would be re-rendered on every frame of the pulse where the compositor has no
+ * GPU, while a gradient layer is drawn once and only its opacity changes.
+ */
 function BackgroundGlows() {
   return (
     <div className="pointer-events-none absolute inset-0 overflow-hidden" aria-hidden>
-      <div className="absolute -left-[10%] -top-[10%] h-[60%] w-[60%] animate-pulse rounded-full bg-brand/10 blur-[120px]" />
-      <div className="absolute -bottom-[10%] -right-[10%] h-[60%] w-[60%] animate-pulse rounded-full bg-blue-500/5 blur-[120px]" />
+      <div
+        className="absolute -left-[20%] -top-[20%] h-[100%] w-[100%] animate-pulse"
+        style={{ background: 'radial-gradient(closest-side, #f59e0b1a, #f59e0b0d 45%, #f59e0b00)', willChange: 'opacity' }}
+      />
+      <div
+        className="absolute -bottom-[20%] -right-[20%] h-[100%] w-[100%] animate-pulse"
+        style={{ background: 'radial-gradient(closest-side, #3b82f60d, #3b82f607 45%, #3b82f600)', willChange: 'opacity' }}
+      />
     </div>
   );
 }

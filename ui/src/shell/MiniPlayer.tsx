@@ -23,7 +23,7 @@ export function MiniPlayer({ lang, currentTrack, isPlaying, onPlayPause, onNext,
   return (
     <div dir={region.dir} className={`${region.className} relative flex h-full w-full flex-col overflow-hidden bg-app p-4 select-none`} data-testid="mini-player">
       <div className="pointer-events-none absolute inset-0 opacity-30" aria-hidden>
-        <div className="absolute -left-[20%] -top-[20%] h-[80%] w-[80%] rounded-full bg-brand/10 blur-[60px]" />
+        <div className="absolute -left-[30%] -top-[30%] h-[120%] w-[120%]" style={{ background: 'radial-gradient(closest-side, #f59e0b1a, #f59e0b00)' }} />
       </div>
       <header className="relative flex items-center justify-between">
         <span className="text-xs font-bold uppercase tracking-widest text-brand">MiniPlayer</span>
