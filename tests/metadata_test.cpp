@@ -94,10 +94,13 @@ TEST(Metadata, WavAndAiffIdChunks) {
     const std::string tag = id3::tag(3, {id3::frame(3, "TIT2", id3::text(id3::Latin1, "Wave Title")),
                                          id3::frame(3, "TPE1", id3::text(id3::Latin1, "Wave Artist"))});
     writeFile(dir / "tagged.wav", wavWithId3Chunk(readFile(fixturePath("tone.wav")), tag));
-    const MetadataResult m = readOk(dir / "tagged.wav");
-    EXPECT_EQ(m.title, "Wave Title");
-    EXPECT_EQ(m.artist, "Wave Artist");
-    EXPECT_FALSE(m.album);
+    writeFile(dir / "tagged.aiff", aiffWithId3Chunk(readFile(fixturePath("tone.aiff")), tag));
+    for (const char* f : {"tagged.wav", "tagged.aiff"}) {
+        const MetadataResult m = readOk(dir / f);
+        EXPECT_EQ(m.title, "Wave Title") << f;
+        EXPECT_EQ(m.artist, "Wave Artist") << f;
+        EXPECT_FALSE(m.album) << f;
+    }
 }
 
 TEST(Metadata, NativeTagsOfFlacOggAndMp4) {

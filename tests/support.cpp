@@ -176,4 +176,19 @@ std::string wavWithId3Chunk(const std::string& wav, const std::string& tag) {
     return out;
 }
 
+std::string aiffWithId3Chunk(const std::string& aiff, const std::string& tag) {
+    // AIFF sizes are big-endian.
+    const auto be32 = [](std::uint32_t v) {
+        std::string out;
+        for (int i = 3; i >= 0; --i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    std::string out = aiff;
+    if (out.size() % 2) out += '\0';
+    out += "ID3 " + be32(static_cast<std::uint32_t>(tag.size())) + tag;
+    if (tag.size() % 2) out += '\0';
+    out.replace(4, 4, be32(static_cast<std::uint32_t>(out.size() - 8)));
+    return out;
+}
+
 }  // namespace tunova::test

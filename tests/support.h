@@ -62,6 +62,8 @@ std::size_t tagSize(const std::string& bytes);
 
 // A RIFF/WAVE file with an "id3 " chunk holding `tag` appended.
 std::string wavWithId3Chunk(const std::string& wav, const std::string& tag);
+// An AIFF (FORM) file with an "ID3 " chunk holding `tag` appended.
+std::string aiffWithId3Chunk(const std::string& aiff, const std::string& tag);
 
 // Runs a program (looked up on PATH) with arguments, no shell; returns its
 // exit status.

@@ -210,6 +210,18 @@ TEST(TagWriter, FailuresLeaveTheFileUntouched) {
         ASSERT_FALSE(denied.ok());
         EXPECT_EQ(denied.error(), "Permission denied (os error 13)");
         EXPECT_EQ(readFile(path), before);
+
+        // A folder that takes no new files: the temporary copy cannot be
+        // made, so nothing is written and the file stays as it was.
+        const std::string lockedDir = dir / "locked";
+        makeDirs(lockedDir);
+        const std::string inLocked = writeMp3(dir, "locked/song.mp3", kExistingTag);
+        ::chmod(lockedDir.c_str(), 0555);
+        const auto noRoom = writeTags(inLocked, {"x", {}, {}, {}, {}, {}});
+        ::chmod(lockedDir.c_str(), 0755);
+        ASSERT_FALSE(noRoom.ok());
+        EXPECT_EQ(noRoom.error(), "Permission denied (os error 13)");
+        EXPECT_EQ(readFile(inLocked), before);
     }
 }
 
