@@ -1,7 +1,11 @@
-// Imported once by the page's main module: connects to the host and assigns
-// `window.electronAPI` while the main module is evaluated.
+// Imported once by the page's main module: connects to the host, assigns
+// `window.electronAPI` while the main module is evaluated, and sends links
+// that leave the app to the system's browser.
 import { getHost } from '../host';
+import { installLinkGuard } from '../host/link-guard';
+import { openExternalUrl } from './commands';
 import { installElectronAPI } from './electron-api';
 
 getHost();
 installElectronAPI();
+installLinkGuard(document, openExternalUrl);
