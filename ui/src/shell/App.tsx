@@ -3,20 +3,19 @@
 // is the only place that changes the current view.
 //
 // Where playback plugs in:
-// - `usePlaybackPlaceholder` below stands in for the queue store and the
-//   playback controller. Replace that one call by the real domain hooks; they
-//   must offer `currentTrack`, `isPlaying`, `onPlayTracks(tracks, startIndex?)`,
+// - `usePlayback` (ui/src/playback) is the playback domain: it offers
+//   `currentTrack`, `isPlaying`, `onPlayTracks(tracks, startIndex?)`,
 //   `onAddTracks(tracks)`, `loadLibraryIntoQueue(tracks)`, `onPlayPause`,
-//   `onNext` and `onPrev`, and call `showNowPlaying` whenever an operation
+//   `onNext` and `onPrev`, and calls `showNowPlaying` whenever an operation
 //   switches the page to the now-playing view (play, or the first add into an
 //   idle empty queue).
-// - Their start-up steps go into the marked slot of the start-up sequence, so
-//   the order stays: language → statistics, sound check, bookmarks → queues
+// - Its start-up steps run in the marked slot of the start-up sequence, so the
+//   order stays: language → statistics, sound check, bookmarks → queues
 //   restored → engine volume/speed/pitch and time updates → "media-action" →
 //   theme → queues stored → library path stored and rescanned → tag pass.
-// - The player bar goes into <footer>; it receives `isQueueOpen` and
-//   `onToggleQueue`. The queue panel goes into `queuePanel` (drawer or pinned
-//   column, chosen here). The now-playing tabs come through `renderNowPlayingTab`.
+// - The player bar sits in <footer> with `isQueueOpen` and `onToggleQueue`.
+//   The queue panel goes into `queuePanel` (drawer or pinned column, chosen
+//   here); the now-playing tabs come through NowPlayingView's `renderTab`.
 import { useCallback, useState, type ReactNode } from 'react';
 import { getAllTracksFromNode, type Track } from '../library/model';
 import { LibraryView } from '../library/LibraryView';
