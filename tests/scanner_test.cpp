@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "bridge/records.h"
+#include "commands/metadata.h"
 #include "commands/scanner.h"
 #include "support.h"
 
@@ -156,6 +157,19 @@ TEST(Scan, TiesKeepListingOrderForEqualNames) {
         ::closedir(d);
     }
     EXPECT_EQ(listing, rawOrder);
+}
+
+TEST(Scan, NamedPipeWithAnAudioNameDoesNotHoldTheScanUp) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0644), 0);
+    for (unsigned threads : {1u, 2u}) {
+        const ScannedFolder tree = scanOk(dir.path(), ScanOptions{threads, {}});
+        ASSERT_EQ(tree.tracks.size(), 1u);
+        EXPECT_EQ(tree.tracks[0].duration, 0.0);
+    }
+    const auto metadata = readMetadata(dir / "pipe.mp3");
+    ASSERT_TRUE(metadata.ok());
+    EXPECT_FALSE(metadata.value().title);
 }
 
 TEST(Scan, RootIsKeptEvenWhenEmpty) {

@@ -189,6 +189,8 @@ MetadataResult readAny(const std::string& path) {
 Result<MetadataResult> readMetadata(const std::string& filePath) {
     struct stat st {};
     if (::stat(filePath.c_str(), &st) != 0) return Error{errors::kFileNotFound};
+    // Folders, pipes and devices hold no tag (and a pipe must not be opened).
+    if (!S_ISREG(st.st_mode)) return MetadataResult{};
     try {
         return readAny(filePath);
     } catch (...) {

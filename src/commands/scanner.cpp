@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -56,8 +54,15 @@ public:
     // Returns the slot that will hold the length of the file at `path`.
     std::size_t submit(std::string path) {
         std::lock_guard lock(mutex_);
-        jobs_.push_back(Job{std::move(path), 0.0});
+        jobs_.push_back(Job{std::move(path), 0.0, false});
         ready_.notify_one();
+        return jobs_.size() - 1;
+    }
+
+    // A slot whose length is already known (nothing to read).
+    std::size_t submitKnown(double length) {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(Job{std::string(), length, true});
         return jobs_.size() - 1;
     }
 
@@ -78,6 +83,7 @@ private:
     struct Job {
         std::string path;
         double length;
+        bool known = false;
     };
 
     void run() {
@@ -88,7 +94,7 @@ private:
             // A deque keeps references stable while the walk appends.
             Job& job = jobs_[next_++];
             lock.unlock();
-            job.length = readAudioLength(job.path);
+            if (!job.known) job.length = readAudioLength(job.path);
         }
     }
 
@@ -164,7 +170,11 @@ public:
             track.track.path = toUtf8Lossy(fullPath);
             track.track.name = trackNameFromFileName(displayName);
             track.track.size = static_cast<std::uint64_t>(st.st_size);
-            if (pool_) {
+            // Only regular files are opened: opening a named pipe or a device
+            // that happens to carry an audio extension could block the scan.
+            if (!S_ISREG(st.st_mode)) {
+                if (pool_) track.slot = pool_->submitKnown(0.0);
+            } else if (pool_) {
                 track.slot = pool_->submit(fullPath);
             } else {
                 track.track.duration = readAudioLength(fullPath);
