@@ -38,9 +38,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         // Page zoom is fixed: Ctrl + wheel would otherwise zoom the page.
         if (static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier) return true;
         break;
+    case QEvent::DragEnter:
+        m_dropReported = false;
+        break;
     case QEvent::Drop: {
         // The page only sees file entries without paths; it gets the full
-        // paths from here, and the drop still reaches the page as usual.
+        // paths from here, and the drop still reaches the page as usual. A
+        // drop the engine's widget leaves unaccepted travels on to the view
+        // as the same event; it is reported once.
+        if (m_dropReported) break;
+        m_dropReported = true;
         const QMimeData* mime = static_cast<QDropEvent*>(event)->mimeData();
         QStringList paths;
         if (mime && mime->hasUrls()) {

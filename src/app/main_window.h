@@ -43,6 +43,8 @@ private:
     QWebEngineView* m_view;
     bool m_hideOnClose = true;
     bool m_mini = false;
+    // Set by the first sight of a drop, cleared when the next drag enters.
+    bool m_dropReported = false;
 };
 
 }  // namespace tunova::app

@@ -8,8 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcScheme, "tunova.scheme")
 
@@ -30,6 +33,21 @@ SchemeHandler::SchemeHandler(QObject* parent)
 
 namespace {
 
+// Qt 6.4 answers a suffix range ("bytes=-N") with the right Content-Range
+// but reads from wherever the device stands, i.e. from the start. Placing the
+// device at the last N bytes beforehand makes the body match the header.
+void prepareSuffixRange(QWebEngineUrlRequestJob* job, QIODevice* device) {
+    static const QRegularExpression suffix(QStringLiteral("^\\s*bytes\\s*=\\s*-(\\d+)\\s*$"));
+    const QByteArray range = job->requestHeaders().value(QByteArrayLiteral("Range"));
+    if (range.isEmpty()) return;
+    const QRegularExpressionMatch match = suffix.match(QString::fromLatin1(range));
+    if (!match.hasMatch()) return;
+    bool ok = false;
+    const qint64 count = match.captured(1).toLongLong(&ok);
+    if (!ok || count <= 0) return;
+    device->seek(std::max<qint64>(0, device->size() - count));
+}
+
 // A QFile parented to the job: seekable, so the engine answers Range requests
 // itself with the right bytes.
 bool replyWithFile(QWebEngineUrlRequestJob* job, const QString& path, const QString& contentType) {
@@ -40,6 +58,7 @@ bool replyWithFile(QWebEngineUrlRequestJob* job, const QString& path, const QStr
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return false;
     }
+    prepareSuffixRange(job, file);
     job->reply(contentType.toUtf8(), file);
     return true;
 }
@@ -107,6 +126,7 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         // the device holds no state shared with anything else.
         OggWavDevice* raw = device.release();
         raw->setParent(job);
+        prepareSuffixRange(job, raw);
         job->reply("audio/wav", raw);
         return;
     }
