@@ -132,7 +132,14 @@ double adtsLengthOf(const ReadOnlyFile& file) {
         samples += 1024ull * static_cast<unsigned>(blocks);
         pos += frameLength;
     }
-    return rate == 0 ? 0 : static_cast<double>(samples) / rate;
+    if (rate == 0 || samples == 0) return 0;
+    // Every AAC encoder puts priming samples in front of the audio (1024 for
+    // the common AAC-LC encoders). A raw ADTS stream cannot say how many, so
+    // the standard amount is taken off: that halves the largest error against
+    // the encoded audio's true length, which matters most at low sample rates.
+    constexpr std::uint64_t kPrimingSamples = 1024;
+    const std::uint64_t audible = samples > kPrimingSamples ? samples - kPrimingSamples : samples;
+    return static_cast<double>(audible) / rate;
 }
 
 }  // namespace
