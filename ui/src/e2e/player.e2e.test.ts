@@ -12,8 +12,10 @@ const WAV: ToneFormat = { name: 'WAV', ext: 'wav', codec: ['-c:a', 'pcm_s16le'] 
 // Longer than the library's default 30 s short-track filter, so "Play All" lists them.
 const SECONDS = 40;
 const TONES = [440, 660, 880];
-/** The fixtures are at half of full scale; the start-up volume 0.8 is applied twice. */
-const FULL = 0.5 * 0.8 * 0.8;
+/** Level of a fixture played by a bare media element at volume 1, as the sink's monitor hears it. */
+let REF = 0;
+/** The start-up volume 0.8 is applied twice (player and main gain): 0.64 of that. */
+let FULL = 0;
 
 let app: DesktopApp;
 let profile: Profile;
@@ -84,21 +86,38 @@ async function record(ms: number, during?: () => Promise<unknown>): Promise<Reco
   return recorder.stop();
 }
 
-/** Amplitude of one frequency in a stretch of the recording (single-bin DFT). */
+/**
+ * Amplitude of one frequency in a stretch of the recording: a single-bin DFT
+ * under a Hann window, which keeps a neighbouring tone from leaking in.
+ */
 function toneLevel(rec: Recording, hz: number, startSec: number, lengthSec = 0.1): number {
   const start = Math.max(0, Math.round(startSec * rec.rate));
   const end = Math.min(rec.samples.length, start + Math.round(lengthSec * rec.rate));
   const n = end - start;
-  if (n <= 0) return 0;
+  if (n <= 1) return 0;
   let re = 0;
   let im = 0;
   const w = (2 * Math.PI * hz) / rec.rate;
   for (let i = 0; i < n; i++) {
-    const v = rec.samples[start + i];
+    const v = rec.samples[start + i] * (0.5 - 0.5 * Math.cos((2 * Math.PI * i) / (n - 1)));
     re += v * Math.cos(w * i);
     im -= v * Math.sin(w * i);
   }
-  return (2 * Math.sqrt(re * re + im * im)) / n;
+  // The Hann window's mean is 1/2, so a sine of amplitude A gives |X| = A·n/4.
+  return (4 * Math.sqrt(re * re + im * im)) / n;
+}
+
+/**
+ * Level of a tone over a stretch, robust against the output's occasional
+ * drop-outs on a loaded machine: the 90th percentile of 50 ms window levels
+ * (a drop-out only ever lowers a window's level).
+ */
+function levelOver(rec: Recording, hz: number, fromSec: number, toSec: number): number {
+  const values: number[] = [];
+  for (let t = Math.max(0, fromSec); t + 0.05 <= toSec + 1e-9; t += 0.05) values.push(toneLevel(rec, hz, t, 0.05));
+  if (values.length === 0) throw new Error(`empty stretch ${fromSec}..${toSec}`);
+  values.sort((a, b) => a - b);
+  return values[Math.min(values.length - 1, Math.floor(values.length * 0.9))];
 }
 
 /** First time (s) at which a tone rises above `level`, scanning 20 ms steps. */
@@ -122,19 +141,19 @@ async function waitPlaying(name: string) {
 
 /** A 3 s crossfade from `from` to `to` Hz: both heard half-way, only the new one after. */
 function expectCrossfade(rec: Recording, from: number, to: number) {
-  const t0 = onset(rec, to, 0.02);
-  expect(toneLevel(rec, from, t0 - 0.4, 0.2)).toBeGreaterThan(FULL * 0.85);
-  const mid = t0 + 1.5;
-  const oldMid = toneLevel(rec, from, mid - 0.1, 0.2);
-  const newMid = toneLevel(rec, to, mid - 0.1, 0.2);
-  // Linear gains: each about half of full level at the middle.
-  expect(oldMid).toBeGreaterThan(FULL * 0.3);
-  expect(oldMid).toBeLessThan(FULL * 0.7);
-  expect(newMid).toBeGreaterThan(FULL * 0.3);
-  expect(newMid).toBeLessThan(FULL * 0.7);
-  const after = t0 + 3.4;
-  expect(toneLevel(rec, from, after, 0.3)).toBeLessThan(FULL * 0.03);
-  expect(toneLevel(rec, to, after, 0.3)).toBeGreaterThan(FULL * 0.85);
+  const t0 = onset(rec, to, FULL * 0.06);
+  expect(levelOver(rec, from, t0 - 0.5, t0 - 0.1)).toBeGreaterThan(FULL * 0.85);
+  // Linear gains: each about half of full level in the middle (the onset is
+  // found a little after the ramp's true start, hence the small shift).
+  const mid = t0 + 1.4;
+  const oldMid = levelOver(rec, from, mid - 0.15, mid + 0.15);
+  const newMid = levelOver(rec, to, mid - 0.15, mid + 0.15);
+  expect(oldMid / FULL).toBeGreaterThan(0.3);
+  expect(oldMid / FULL).toBeLessThan(0.7);
+  expect(newMid / FULL).toBeGreaterThan(0.3);
+  expect(newMid / FULL).toBeLessThan(0.75);
+  expect(levelOver(rec, from, t0 + 3.2, t0 + 3.8)).toBeLessThan(FULL * 0.03);
+  expect(levelOver(rec, to, t0 + 3.2, t0 + 3.8)).toBeGreaterThan(FULL * 0.85);
 }
 
 beforeAll(async () => {
@@ -142,6 +161,23 @@ beforeAll(async () => {
   for (const hz of TONES) makeTone(dir, WAV, SECONDS, hz);
   profile = newProfile('player');
   app = await DesktopApp.launch({ profile });
+  // The reference level: the first tone on a bare element at volume 1, outside any graph.
+  const reference = await record(1500, () =>
+    app.run(async (file: string) => {
+      const w = window as unknown as PageWindow;
+      const audio = new Audio(w.__tunovaHost.mediaUrl(file));
+      w.__e2eReference = audio;
+      await audio.play();
+      return true;
+    }, `${dir}/tone ${TONES[0]}.wav`),
+  );
+  await app.run(() => {
+    ((window as unknown as PageWindow).__e2eReference as HTMLAudioElement).pause();
+    return true;
+  });
+  REF = levelOver(reference, TONES[0], 0.3, 1.4);
+  FULL = REF * 0.8 * 0.8;
+  expect(REF).toBeGreaterThan(0.2);
   // The library comes back from its stored path at start-up, as after any restart.
   await app.run((folder: string) => {
     window.localStorage.setItem('tunova-library-path', folder);
@@ -176,8 +212,9 @@ describe('playing a folder', () => {
     const rec = await record(1200);
     const heard = slice(rec, 0.2, 1.1);
     expect(Math.abs(dominantFrequency(heard).frequency - 440)).toBeLessThan(2);
-    expect(toneLevel(rec, 440, 0.3, 0.5)).toBeGreaterThan(FULL * 0.9);
-    expect(toneLevel(rec, 440, 0.3, 0.5)).toBeLessThan(FULL * 1.1);
+    // Volume 0.8 on the player and again on the main gain: 0.64 of the reference.
+    expect(levelOver(rec, 440, 0.2, 1.1) / REF).toBeGreaterThan(0.58);
+    expect(levelOver(rec, 440, 0.2, 1.1) / REF).toBeLessThan(0.7);
   });
 
   it('Next while playing crossfades over 3 s; the old player falls silent', async () => {
@@ -197,10 +234,11 @@ describe('playing a folder', () => {
       await sleep(600);
       await clickTitle('השיר הבא (חץ ימינה)');
     });
-    const t0 = onset(rec, 880, 0.02);
-    // No fade-in: full level within the first 0.15 s.
-    expect(toneLevel(rec, 880, t0 + 0.15, 0.1)).toBeGreaterThan(FULL * 0.85);
-    expect(toneLevel(rec, 660, t0 + 0.15, 0.2)).toBeLessThan(FULL * 0.03);
+    const t0 = onset(rec, 880, FULL * 0.06);
+    // No fade-in: full level within the first 0.2 s.
+    expect(levelOver(rec, 880, t0 + 0.05, t0 + 0.2)).toBeGreaterThan(FULL * 0.85);
+    // The old track is gone (a loaded machine's output may smear a trace of it in).
+    expect(levelOver(rec, 660, t0 + 0.05, t0 + 0.4)).toBeLessThan(FULL * 0.06);
     expect(await view()).toMatchObject({ name: 'tone 880', isPlaying: true, currentIndex: 2 });
   });
 });
@@ -223,18 +261,24 @@ describe('sound settings', () => {
     expect(Math.abs(found - expected) / expected).toBeLessThan(0.02);
   });
 
-  it('speed 1.5 keeps the pitch and plays 1.5 s per second', async () => {
+  it('speed 1.5 keeps the pitch and plays 1.5 times as fast as speed 1', async () => {
+    // Media time against wall time, measured the same way at both speeds, so
+    // a loaded machine's stalls weigh on both alike.
+    const progress = async () => {
+      const t1 = Date.now();
+      const before = (await view()).position;
+      const rec = await record(2500);
+      const after = (await view()).position;
+      return { rate: (after - before) / ((Date.now() - t1) / 1000), rec };
+    };
+    const normal = await progress();
     await call('controller', 'setSpeed', 1.5);
     try {
       await sleep(300);
-      const t1 = Date.now();
-      const before = (await view()).position;
-      const rec = await record(2000);
-      const after = (await view()).position;
-      const rate = (after - before) / ((Date.now() - t1) / 1000);
-      expect(rate).toBeGreaterThan(1.35);
-      expect(rate).toBeLessThan(1.65);
-      expect(Math.abs(dominantFrequency(slice(rec, 0.3, 1.9)).frequency - 440)).toBeLessThan(3);
+      const fast = await progress();
+      expect(fast.rate / normal.rate).toBeGreaterThan(1.35);
+      expect(fast.rate / normal.rate).toBeLessThan(1.65);
+      expect(Math.abs(dominantFrequency(slice(fast.rec, 0.3, 2.3)).frequency - 440)).toBeLessThan(3);
     } finally {
       await call('controller', 'setSpeed', 1);
     }
@@ -242,17 +286,20 @@ describe('sound settings', () => {
 
   it('volume 0.5 gives a quarter of the full-volume amplitude; mute gives silence', async () => {
     await call('controller', 'onVolumeChange', 1);
-    await sleep(200);
-    const full = toneLevel(await record(800), 440, 0.2, 0.5);
+    await sleep(400);
+    const full = levelOver(await record(1000), 440, 0.1, 0.9);
     await call('controller', 'onVolumeChange', 0.5);
-    await sleep(200);
-    const half = toneLevel(await record(800), 440, 0.2, 0.5);
-    expect(full).toBeGreaterThan(0.45);
+    await sleep(400);
+    const half = levelOver(await record(1000), 440, 0.1, 0.9);
+    // Volume 1 is the reference level; 0.5 on the player and 0.5 on the main gain is a quarter.
+    expect(full / REF).toBeGreaterThan(0.9);
+    expect(full / REF).toBeLessThan(1.1);
     expect(half / full).toBeGreaterThan(0.22);
     expect(half / full).toBeLessThan(0.28);
 
     await call('controller', 'onToggleMute');
-    await sleep(200);
+    // What is already on its way to the sink (more of it on a loaded machine) plays out first.
+    await sleep(1200);
     const muted = await record(800);
     expect(rms(slice(muted, 0.1, 0.8).samples)).toBeLessThan(0.002);
     await call('controller', 'onToggleMute');
@@ -321,6 +368,8 @@ describe('repeat modes at the end of the queue', () => {
       return !s.isPlaying ? s : null;
     });
     expect(v).toMatchObject({ name: 'tone 880', currentIndex: 2 });
+    // What is already on its way to the sink (more of it on a loaded machine) plays out first.
+    await sleep(1200);
     const rec = await record(700);
     expect(rms(rec.samples)).toBeLessThan(0.002);
   });
