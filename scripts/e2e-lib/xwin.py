@@ -4,6 +4,10 @@
   xwin.py list PID      JSON list of PID's top-level windows (id, title, mapped,
                         geometry, minimum size, override-redirect)
   xwin.py close WINDOW  send WM_DELETE_WINDOW (the title bar's close button)
+  xwin.py input WINDOW ACTION...
+                        real input through the XTEST extension, pointer over
+                        the window's centre and focus on it; each ACTION is
+                        key:[ctrl+][shift+]KEYSYM or wheel:[ctrl+]up|down
 
 Under Xvfb there is no window manager, so the tests ask the program to close
 its window with the same client message a window manager sends.
@@ -12,7 +16,8 @@ Needs Debian's python3-xlib.
 import json
 import sys
 
-from Xlib import X, display, protocol
+from Xlib import X, XK, display, protocol
+from Xlib.ext import xtest
 
 
 def prop(d, win, name, kind=X.AnyPropertyType):
@@ -72,11 +77,47 @@ def close_window(window_id):
     d.sync()
 
 
+def send_input(window_id, actions):
+    d = display.Display()
+    win = d.create_resource_object('window', window_id)
+    geom = win.get_geometry()
+    centre = win.translate_coords(d.screen().root, 0, 0)
+    x = -centre.x + geom.width // 2
+    y = -centre.y + geom.height // 2
+    xtest.fake_input(d, X.MotionNotify, x=x, y=y)
+    win.set_input_focus(X.RevertToParent, X.CurrentTime)
+    d.sync()
+    modifiers = {'ctrl': 'Control_L', 'shift': 'Shift_L'}
+    for action in actions:
+        kind, _, spec = action.partition(':')
+        parts = spec.split('+')
+        held = [d.keysym_to_keycode(XK.string_to_keysym(modifiers[m])) for m in parts[:-1]]
+        for code in held:
+            xtest.fake_input(d, X.KeyPress, code)
+        if kind == 'key':
+            code = d.keysym_to_keycode(XK.string_to_keysym(parts[-1]))
+            if not code:
+                raise SystemExit('unknown key ' + parts[-1])
+            xtest.fake_input(d, X.KeyPress, code)
+            xtest.fake_input(d, X.KeyRelease, code)
+        elif kind == 'wheel':
+            button = 4 if parts[-1] == 'up' else 5
+            xtest.fake_input(d, X.ButtonPress, button)
+            xtest.fake_input(d, X.ButtonRelease, button)
+        else:
+            raise SystemExit('unknown action ' + action)
+        for code in reversed(held):
+            xtest.fake_input(d, X.KeyRelease, code)
+        d.sync()
+
+
 def main(argv):
     if len(argv) == 3 and argv[1] == 'list':
         list_windows(int(argv[2]))
     elif len(argv) == 3 and argv[1] == 'close':
         close_window(int(argv[2], 0))
+    elif len(argv) >= 4 and argv[1] == 'input':
+        send_input(int(argv[2], 0), argv[3:])
     else:
         sys.stderr.write(__doc__)
         return 2

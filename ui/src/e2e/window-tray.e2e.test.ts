@@ -77,6 +77,45 @@ describe('main window', () => {
     const target = process.env.E2E_SCREENSHOT;
     if (target) copyFileSync(file, target);
   });
+
+  it('keeps its zoom under Ctrl + wheel and Ctrl + plus or minus, while plain input reaches the page', async () => {
+    const before = await app.run(() => {
+      const w = window as unknown as PageWindow;
+      const seen: string[] = [];
+      w.__e2eInput = seen;
+      const mod = (e: KeyboardEvent | WheelEvent) => (e.ctrlKey ? 'ctrl+' : '');
+      window.addEventListener('keydown', (e) => seen.push(`key:${mod(e)}${e.key}`), true);
+      window.addEventListener('wheel', (e) => seen.push(`wheel:${mod(e)}${e.deltaY < 0 ? 'up' : 'down'}`), {
+        capture: true,
+        passive: true,
+      });
+      return { width: window.innerWidth, ratio: window.devicePixelRatio };
+    });
+    const w = await app.mainWindow();
+    await app.input(
+      w.id,
+      'key:a',
+      'wheel:down',
+      'key:ctrl+equal',
+      'key:ctrl+shift+equal',
+      'key:ctrl+KP_Add',
+      'key:ctrl+minus',
+      'key:ctrl+minus',
+      'wheel:ctrl+up',
+      'wheel:ctrl+up',
+      'wheel:ctrl+down',
+    );
+    // The plain key and wheel show that the input arrived at all.
+    const seen = await waitFor('input to reach the page', async () => {
+      const all = await app.run(() => (window as unknown as PageWindow).__e2eInput as string[]);
+      return all.includes('key:a') && all.includes('wheel:down') ? all : null;
+    });
+    expect(seen).toContain('key:ctrl+-');
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    const after = await app.run(() => ({ width: window.innerWidth, ratio: window.devicePixelRatio }));
+    expect(after).toEqual(before);
+    expect(before.width).toBe(1250);
+  });
 });
 
 describe('tray menu over D-Bus', () => {
@@ -196,9 +235,14 @@ describe('closing the window', () => {
     expect(state).toEqual({ marker, origin });
   });
 
-  it('a left click on the tray icon shows the hidden window', async () => {
+  it('a left click on the tray icon shows the hidden window; middle and right clicks do not', async () => {
     await app.closeWindow((await app.mainWindow()).id);
     await mainWindowWhen('the window to hide', (w) => !w.mapped);
+    await item.iconClick('SecondaryActivate');
+    await item.iconClick('ContextMenu');
+    // Give a wrongly handled click time to show the window.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    expect((await app.mainWindow()).mapped).toBe(false);
     await item.activate();
     await mainWindowWhen('the window to come back', (w) => w.mapped);
   });

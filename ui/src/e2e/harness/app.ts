@@ -288,6 +288,14 @@ export class DesktopApp {
     await execFileAsync(systemPython, [xwin, 'close', String(windowId)]);
   }
 
+  /**
+   * Real keyboard and wheel input through XTEST, with the pointer over the
+   * window and the focus on it (see scripts/e2e-lib/xwin.py for the actions).
+   */
+  async input(windowId: number, ...actions: string[]): Promise<void> {
+    await execFileAsync(systemPython, [xwin, 'input', String(windowId), ...actions]);
+  }
+
   async screenshot(file: string): Promise<void> {
     if (!this.client) throw new Error('not connected to the page');
     const shot = await this.client.send('Page.captureScreenshot', { format: 'png' });

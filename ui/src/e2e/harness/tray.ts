@@ -151,15 +151,24 @@ export class TrayItem {
     });
   }
 
-  /** A left click on the tray icon. */
-  async activate(): Promise<void> {
+  /**
+   * A click on the tray icon as a tray host reports it: "Activate" for the
+   * left button, "SecondaryActivate" for the middle one, "ContextMenu" for
+   * the right one.
+   */
+  async iconClick(kind: 'Activate' | 'SecondaryActivate' | 'ContextMenu' = 'Activate'): Promise<void> {
     await this.tray.call({
       destination: this.busName,
       path: this.path,
       interface: ITEM_IFACE,
-      member: 'Activate',
+      member: kind,
       signature: 'ii',
-      body: [0, 0],
+      body: [10, 10],
     });
+  }
+
+  /** A left click on the tray icon. */
+  activate(): Promise<void> {
+    return this.iconClick('Activate');
   }
 }
