@@ -6,7 +6,7 @@ import { linkSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, newProfile, waitFor, type PageWindow, type Profile } from './harness/app';
-import { TONE_FORMATS, makeTone, tempDir } from './harness/fixtures';
+import { TONE_FORMATS, makeLinkedTree, makeTone, tempDir } from './harness/fixtures';
 import { TrayBus } from './harness/tray';
 
 interface FolderRowInfo {
@@ -214,5 +214,35 @@ describe('folder library', () => {
     );
     // The document itself keeps its language attribute and sets no direction.
     expect(await app.run(() => [document.documentElement.lang, document.documentElement.getAttribute('dir')])).toEqual(['en', null]);
+  });
+
+  it('the scanning overlay counts files and tracks while the scan runs', async () => {
+    const app = running[running.length - 1];
+    const mp3 = TONE_FORMATS.find((f) => f.ext === 'mp3')!;
+    const big = path.join(tempDir('library-big'), 'Big');
+    mkdirSync(big);
+    const total = makeLinkedTree(big, makeTone(tempDir('library-big-tone'), mp3, 35), 60, 100);
+    const seen = await app.run(async (dir: string) => {
+      (window as unknown as PageWindow).__tunovaHost.openFolderDialog = async () => dir;
+      const texts: string[] = [];
+      const observer = new MutationObserver(() => {
+        const found = document.querySelector('[data-testid="scan-found"]')?.textContent;
+        if (found && texts[texts.length - 1] !== found) texts.push(found);
+      });
+      observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+      const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) => b.textContent?.includes('Select Folder'));
+      (button as HTMLElement).click();
+      // The overlay comes up at once and goes when the scan has ended.
+      while (!document.querySelector('[data-testid="scan-overlay"]')) await new Promise((r) => setTimeout(r, 10));
+      while (document.querySelector('[data-testid="scan-overlay"]')) await new Promise((r) => setTimeout(r, 10));
+      observer.disconnect();
+      return texts;
+    }, big);
+    const counts = seen.map((text) => Number(/\d+/.exec(text)?.[0]));
+    expect(counts[0]).toBe(0);
+    // At least one count between the start and the end: the host reported progress.
+    expect(counts.some((n) => n > 0 && n < total), JSON.stringify(seen)).toBe(true);
+    expect(counts[counts.length - 1]).toBe(total);
+    expect(await app.run(() => document.querySelector('[data-testid="folder-count"]')?.textContent)).toBe(String(total));
   });
 });

@@ -22,9 +22,14 @@ export interface LibraryState {
 export function useLibrary(scan: LibraryScanHooks): LibraryState {
   const [rootFolder, setRootFolder] = useState<Folder | null>(null);
   const restored = useRef(false);
+  const storedPath = useRef<string | null>(null);
 
+  // Track updates (tags read in the background) replace the tree many times a
+  // second; the path is written only when it differs from the one written last.
   useEffect(() => {
-    if (rootFolder && rootFolder.path) writePreference(STORAGE_KEYS.libraryPath, rootFolder.path);
+    if (!rootFolder || !rootFolder.path || rootFolder.path === storedPath.current) return;
+    storedPath.current = rootFolder.path;
+    writePreference(STORAGE_KEYS.libraryPath, rootFolder.path);
   }, [rootFolder]);
 
   useEffect(() => {
