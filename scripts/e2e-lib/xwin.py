@@ -8,6 +8,9 @@
                         real input through the XTEST extension, pointer over
                         the window's centre and focus on it; each ACTION is
                         key:[ctrl+][shift+]KEYSYM or wheel:[ctrl+]up|down
+  xwin.py drop WINDOW PATH...
+                        drop files and folders on the window's centre through
+                        the XDND protocol, as a file manager does
 
 Under Xvfb there is no window manager, so the tests ask the program to close
 its window with the same client message a window manager sends.
@@ -15,6 +18,8 @@ Needs Debian's python3-xlib.
 """
 import json
 import sys
+import time
+import urllib.parse
 
 from Xlib import X, XK, display, protocol
 from Xlib.ext import xtest
@@ -111,11 +116,70 @@ def send_input(window_id, actions):
         d.sync()
 
 
+def drop_paths(window_id, paths):
+    d = display.Display()
+    root = d.screen().root
+    atom = d.intern_atom
+    target = d.create_resource_object('window', window_id)
+    aware = prop(d, target, 'XdndAware')
+    if not aware:
+        raise SystemExit('the window does not accept drops (no XdndAware)')
+    version = min(5, aware[0])
+    uri_list = atom('text/uri-list')
+    selection = atom('XdndSelection')
+    source = root.create_window(-10, -10, 1, 1, 0, X.CopyFromParent)
+    source.set_selection_owner(selection, X.CurrentTime)
+    payload = ''.join('file://' + urllib.parse.quote(p) + '\r\n' for p in paths).encode()
+
+    geom = target.get_geometry()
+    origin = target.translate_coords(root, 0, 0)
+    x, y = -origin.x + geom.width // 2, -origin.y + geom.height // 2
+
+    def send(name, data):
+        event = protocol.event.ClientMessage(window=target, client_type=atom(name), data=(32, data + [0] * (5 - len(data))))
+        target.send_event(event, event_mask=X.NoEventMask)
+        d.flush()
+
+    send('XdndEnter', [source.id, version << 24, uri_list])
+    send('XdndPosition', [source.id, 0, (x << 16) | y, X.CurrentTime, atom('XdndActionCopy')])
+    dropped = False
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        if not d.pending_events():
+            time.sleep(0.01)
+            continue
+        event = d.next_event()
+        if event.type == X.ClientMessage and event.client_type == atom('XdndStatus'):
+            if not dropped:
+                if not event.data[1][1] & 1:
+                    raise SystemExit('the window refused the drop')
+                send('XdndDrop', [source.id, 0, X.CurrentTime])
+                dropped = True
+        elif event.type == X.ClientMessage and event.client_type == atom('XdndFinished'):
+            return
+        elif event.type == X.SelectionRequest:
+            prop_atom = event.property or event.target
+            if event.target == uri_list:
+                event.requestor.change_property(prop_atom, uri_list, 8, payload)
+            elif event.target == atom('TARGETS'):
+                event.requestor.change_property(prop_atom, X.Atom, 32, [uri_list, atom('TARGETS')])
+            else:
+                prop_atom = X.NONE
+            reply = protocol.event.SelectionNotify(time=event.time, requestor=event.requestor,
+                                                   selection=event.selection, target=event.target,
+                                                   property=prop_atom)
+            event.requestor.send_event(reply, event_mask=X.NoEventMask)
+            d.flush()
+    raise SystemExit('the drop did not finish (dropped: %s)' % dropped)
+
+
 def main(argv):
     if len(argv) == 3 and argv[1] == 'list':
         list_windows(int(argv[2]))
     elif len(argv) == 3 and argv[1] == 'close':
         close_window(int(argv[2], 0))
+    elif len(argv) >= 4 and argv[1] == 'drop':
+        drop_paths(int(argv[2], 0), argv[3:])
     elif len(argv) >= 4 and argv[1] == 'input':
         send_input(int(argv[2], 0), argv[3:])
     else:

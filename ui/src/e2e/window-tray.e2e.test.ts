@@ -1,7 +1,7 @@
 // The window and the tray: the tray menu over D-Bus, hiding on close and
 // coming back with the same page, the page's window requests, alert(), Quit.
 import { execFile } from 'node:child_process';
-import { copyFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -206,6 +206,28 @@ describe('page requests', () => {
     await setSize(1250, 800);
     const normal = await mainWindowWhen('the normal size', (w) => w.width === 1250 && w.height === 800);
     expect({ minWidth: normal.minWidth, minHeight: normal.minHeight }).toEqual({ minWidth: 900, minHeight: 650 });
+  });
+});
+
+describe('drops', () => {
+  it('hand the full paths of dropped files and folders to the page', async () => {
+    const dir = tempDir('drop');
+    const folder = path.join(dir, 'אלבום חדש');
+    mkdirSync(folder);
+    const file = path.join(dir, 'שיר #1 100%.mp3');
+    writeFileSync(file, 'not really audio');
+    await app.run(() => {
+      const w = window as unknown as PageWindow;
+      const drops: string[][] = [];
+      w.__e2eDrops = drops;
+      w.__tunovaHost.listen('files-dropped', (paths) => drops.push(paths));
+    });
+    await app.drop((await app.mainWindow()).id, [file, folder]);
+    const drops = await waitFor('the dropped paths', async () => {
+      const all = await app.run(() => (window as unknown as PageWindow).__e2eDrops as string[][]);
+      return all.length > 0 ? all : null;
+    });
+    expect(drops).toEqual([[file, folder]]);
   });
 });
 

@@ -296,6 +296,11 @@ export class DesktopApp {
     await execFileAsync(systemPython, [xwin, 'input', String(windowId), ...actions]);
   }
 
+  /** Drops files and folders on the window as a file manager does (XDND). */
+  async drop(windowId: number, paths: string[]): Promise<void> {
+    await execFileAsync(systemPython, [xwin, 'drop', String(windowId), ...paths]);
+  }
+
   async screenshot(file: string): Promise<void> {
     if (!this.client) throw new Error('not connected to the page');
     const shot = await this.client.send('Page.captureScreenshot', { format: 'png' });
