@@ -172,6 +172,18 @@ TEST(Scan, NamedPipeWithAnAudioNameDoesNotHoldTheScanUp) {
     EXPECT_FALSE(metadata.value().title);
 }
 
+TEST(Scan, NamesThatAreNotUtf8GetReplacementCharacters) {
+    TempDir dir;
+    makeDirs(dir / "Caf\xE9");
+    writeFile(dir / "Caf\xE9/\xFFsong.mp3", "x");
+    const ScannedFolder tree = scanOk(dir.path());
+    ASSERT_EQ(tree.subfolders.size(), 1u);
+    EXPECT_EQ(tree.subfolders[0].name, "Caf\xEF\xBF\xBD");
+    ASSERT_EQ(tree.subfolders[0].tracks.size(), 1u);
+    EXPECT_EQ(tree.subfolders[0].tracks[0].name, "\xEF\xBF\xBDsong");
+    EXPECT_EQ(tree.subfolders[0].tracks[0].path, dir / "Caf\xEF\xBF\xBD/\xEF\xBF\xBDsong.mp3");
+}
+
 TEST(Scan, RootIsKeptEvenWhenEmpty) {
     TempDir dir;
     writeFile(dir / "readme.txt", "x");

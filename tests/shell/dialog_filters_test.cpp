@@ -1,0 +1,43 @@
+// The page's dialog filters in Qt's syntax.
+
+#include "shell/dialog_filters.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using tunova::shell::dialogFilterString;
+using tunova::shell::firstFilterExtension;
+
+namespace {
+
+QJsonValue json(const char* text) { return QJsonDocument::fromJson(text).array(); }
+
+TEST(DialogFilters, ToQtSyntax) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"j([{"name":"Playlist","extensions":["json"]}])j", "Playlist (*.json)"},
+        {R"j([{"name":"Audio","extensions":["mp3",".ogg"," flac "]},{"name":"All","extensions":["*"]}])j",
+         "Audio (*.mp3 *.ogg *.flac);;All (*)"},
+        // Names lose the characters that end Qt's pattern list.
+        {R"j([{"name":"Backup (JSON)","extensions":["json"]}])j", "Backup JSON (*.json)"},
+        // Unsafe or empty extensions are dropped; an empty filter disappears.
+        {R"j([{"name":"X","extensions":["a b","c)","","d;e"]},{"name":"Y","extensions":["y"]}])j", "Y (*.y)"},
+        {R"j([{"extensions":["lrc"]}])j", "*.lrc (*.lrc)"},
+        {R"j([])j", ""},
+        {R"j([{"name":"N"}])j", ""},
+    };
+    for (const auto& [input, want] : cases)
+        EXPECT_EQ(dialogFilterString(json(input)), QString::fromUtf8(want)) << input;
+    EXPECT_EQ(dialogFilterString(QJsonValue()), QString());
+}
+
+TEST(DialogFilters, FirstExtensionForTheSaveSuffix) {
+    EXPECT_EQ(firstFilterExtension(json(R"j([{"name":"P","extensions":[".json","txt"]}])j")), QStringLiteral("json"));
+    EXPECT_EQ(firstFilterExtension(json(R"j([{"name":"bad","extensions":["a b"]},{"name":"P","extensions":["m3u"]}])j")),
+              QStringLiteral("m3u"));
+    EXPECT_EQ(firstFilterExtension(json(R"j([{"name":"All","extensions":["*"]}])j")), QString());
+    EXPECT_EQ(firstFilterExtension(QJsonValue()), QString());
+}
+
+}  // namespace
