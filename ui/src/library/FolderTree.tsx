@@ -1,12 +1,12 @@
 // The library tree, windowed: the visible folders and tracks are laid out as
 // flat rows (see treeRows.ts) and only the rows on screen are drawn.
-import { memo, useCallback, useEffect, useMemo, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { ChevronRight, Folder as FolderClosed, FolderOpen, Play, Plus } from 'lucide-react';
 import { getAllTracksFromNode, type Folder, type Track } from './model';
 import { buildTreeRows, folderCounts, pruneExpansion, toggleExpansion, type ExpansionMap, type TreeRow } from './treeRows';
 import { TRACK_ROW_HEIGHT, TrackRow } from './TrackRow';
 import { lt } from './strings';
-import { VirtualList } from '../shell/components/VirtualList';
+import { rowOffsets, VirtualList } from '../shell/components/VirtualList';
 import { directionOf, type Lang } from '../shell/i18n/lookup';
 
 export const FOLDER_ROW_HEIGHT = 36;
@@ -134,6 +134,49 @@ export function FolderTree({ root, lang, addedTrackIds, onPlayTracks, onAddTrack
   }, []);
   const onPlayOne = useCallback((track: Track) => onPlayTracks([track]), [onPlayTracks]);
 
+  // Keyboard: up and down move between rows (scrolling the row into view
+  // first, since only rows on screen exist), the reading direction's forward
+  // arrow opens a folder and the backward arrow closes it.
+  const scrollerRef = useRef<HTMLDivElement | null>(null);
+  const offsets = useMemo(() => rowOffsets(rows, rowHeight), [rows]);
+  const focusRow = useCallback(
+    (index: number) => {
+      const scroller = scrollerRef.current;
+      if (!scroller || index < 0 || index >= rows.length) return;
+      const top = offsets[index];
+      const bottom = offsets[index + 1];
+      if (top < scroller.scrollTop) scroller.scrollTop = top;
+      else if (bottom > scroller.scrollTop + scroller.clientHeight) scroller.scrollTop = bottom - scroller.clientHeight;
+      // A row scrolled in from off screen appears once the list has redrawn.
+      const attempt = (framesLeft: number) => {
+        const element = scroller.querySelector(`[data-row-index="${index}"] [role="button"]`) as HTMLElement | null;
+        if (element) element.focus();
+        else if (framesLeft > 0) requestAnimationFrame(() => attempt(framesLeft - 1));
+      };
+      attempt(5);
+    },
+    [offsets, rows.length],
+  );
+  const onListKeyDown = useCallback(
+    (event: KeyboardEvent<HTMLDivElement>) => {
+      const holder = (event.target as HTMLElement).closest('[data-row-index]');
+      if (!holder || (event.target as HTMLElement).getAttribute('role') !== 'button') return;
+      const index = Number(holder.getAttribute('data-row-index'));
+      const row = rows[index];
+      const forward = directionOf(lang) === 'rtl' ? 'ArrowLeft' : 'ArrowRight';
+      const backward = directionOf(lang) === 'rtl' ? 'ArrowRight' : 'ArrowLeft';
+      if (event.key === 'ArrowDown') focusRow(index + 1);
+      else if (event.key === 'ArrowUp') focusRow(index - 1);
+      else if (event.key === 'Home') focusRow(0);
+      else if (event.key === 'End') focusRow(rows.length - 1);
+      else if (row?.kind === 'folder' && event.key === forward && !row.expanded) onToggle(row.folder, row.depth);
+      else if (row?.kind === 'folder' && event.key === backward && row.expanded) onToggle(row.folder, row.depth);
+      else return;
+      event.preventDefault();
+    },
+    [rows, lang, focusRow, onToggle],
+  );
+
   const renderRow = useCallback(
     (row: TreeRow) => {
       if (row.kind === 'folder') {
@@ -170,5 +213,16 @@ export function FolderTree({ root, lang, addedTrackIds, onPlayTracks, onAddTrack
     [lang, onToggle, onPlayTracks, onAddTracks, onPlayOne, onAddTrackWithFeedback, addedTrackIds],
   );
 
-  return <VirtualList items={rows} rowHeight={rowHeight} rowKey={rowKey} renderRow={renderRow} className="h-full" aria-label={lt(lang, 'library')} />;
+  return (
+    <VirtualList
+      items={rows}
+      rowHeight={rowHeight}
+      rowKey={rowKey}
+      renderRow={renderRow}
+      className="h-full"
+      aria-label={lt(lang, 'library')}
+      scrollerRef={scrollerRef}
+      onKeyDown={onListKeyDown}
+    />
+  );
 }

@@ -284,3 +284,29 @@ describe('LibraryView folder choice', () => {
     error.mockRestore();
   });
 });
+
+describe('LibraryView keyboard', () => {
+  it('moves between rows with the arrows and opens and closes folders in the reading direction', () => {
+    const { props } = setup();
+    const focused = () => document.activeElement?.querySelector('.text-sm')?.textContent;
+    folderRow('Music').focus();
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowDown' });
+    expect(focused()).toBe('Artist A');
+    // Hebrew reads right to left: the left arrow opens, the right arrow closes.
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowLeft' });
+    expect(folderRow('Artist A').getAttribute('aria-expanded')).toBe('true');
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowDown' });
+    expect(focused()).toBe('Album 1');
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowDown' });
+    expect(focused()).toBe('Alpha');
+    fireEvent.keyDown(document.activeElement!, { key: 'Enter' });
+    expect(names(vi.mocked(props.onPlayTracks).mock.calls[0][0])).toEqual(['Alpha']);
+    fireEvent.keyDown(document.activeElement!, { key: 'Home' });
+    expect(focused()).toBe('Music');
+    folderRow('Artist A').focus();
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowRight' });
+    expect(folderRow('Artist A').getAttribute('aria-expanded')).toBe('false');
+    fireEvent.keyDown(document.activeElement!, { key: 'End' });
+    expect(focused()).toBe('Root Song');
+  });
+});

@@ -1,7 +1,7 @@
 // A small windowing list: only the rows inside the visible band (plus some
 // overscan) are in the document, so lists of tens of thousands of rows scroll
 // and update as fast as short ones. Row heights are known up front per row.
-import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type MutableRefObject, type ReactNode } from 'react';
 
 export interface VirtualListProps<T> {
   items: readonly T[];
@@ -14,6 +14,9 @@ export interface VirtualListProps<T> {
   /** Height assumed until the list has been measured (and where layout is unavailable). */
   fallbackHeight?: number;
   'aria-label'?: string;
+  /** Receives the scrolling element, for callers that move focus or scroll by themselves. */
+  scrollerRef?: MutableRefObject<HTMLDivElement | null>;
+  onKeyDown?: (event: KeyboardEvent<HTMLDivElement>) => void;
 }
 
 /** Start offsets of every row, and the total height as the last entry. */
@@ -48,8 +51,10 @@ export function VirtualList<T>({
   overscan = 400,
   fallbackHeight = 900,
   'aria-label': ariaLabel,
+  scrollerRef,
+  onKeyDown,
 }: VirtualListProps<T>) {
-  const scrollRef = useRef<HTMLDivElement>(null);
+  const scrollRef = useRef<HTMLDivElement | null>(null);
   const [scrollTop, setScrollTop] = useState(0);
   const [height, setHeight] = useState(0);
 
@@ -73,7 +78,7 @@ export function VirtualList<T>({
   for (let i = first; i < last; i++) {
     const item = items[i];
     rows.push(
-      <div key={rowKey(item)} role="listitem" style={{ position: 'absolute', top: offsets[i], left: 0, right: 0, height: offsets[i + 1] - offsets[i] }}>
+      <div key={rowKey(item)} role="listitem" data-row-index={i} style={{ position: 'absolute', top: offsets[i], left: 0, right: 0, height: offsets[i + 1] - offsets[i] }}>
         {renderRow(item)}
       </div>,
     );
@@ -81,9 +86,13 @@ export function VirtualList<T>({
 
   return (
     <div
-      ref={scrollRef}
+      ref={(element) => {
+        scrollRef.current = element;
+        if (scrollerRef) scrollerRef.current = element;
+      }}
       className={`overflow-y-auto custom-scrollbar ${className}`}
       onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}
+      onKeyDown={onKeyDown}
     >
       <div role="list" aria-label={ariaLabel} style={{ position: 'relative', height: total }}>
         {rows}
