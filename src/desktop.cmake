@@ -14,6 +14,7 @@ set(tunova_ui ${tunova_root}/ui)
 # only, so host tests link them without a display.
 add_library(tunova_shell_core STATIC
   ${tunova_src}/shell/addresses.cpp
+  ${tunova_src}/shell/dialog_filters.cpp
   ${tunova_src}/shell/ogg_wav_device.cpp
   ${tunova_src}/shell/vorbis_probe.cpp)
 target_include_directories(tunova_shell_core PUBLIC ${tunova_src})

@@ -1,6 +1,7 @@
 #include "host_object.h"
 
 #include "bridge/dispatch.h"
+#include "dialog_filters.h"
 #include "window_control.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QRegularExpression>
 #include <QThread>
 
 #include <mutex>
@@ -48,27 +48,6 @@ QString progressJson(const bridge::ScanProgress& p) {
 }
 
 }  // namespace
-
-QString dialogFilterString(const QJsonValue& filters) {
-    QStringList parts;
-    for (const QJsonValue& entry : filters.toArray()) {
-        const QJsonObject filter = entry.toObject();
-        QStringList patterns;
-        for (const QJsonValue& ext : filter.value(QStringLiteral("extensions")).toArray()) {
-            QString e = ext.toString().trimmed();
-            if (e.startsWith(QLatin1Char('.'))) e.remove(0, 1);
-            // Only plain extensions: a stray "(" or space would break Qt's syntax.
-            if (e.isEmpty() || e.contains(QRegularExpression(QStringLiteral("[\\s()]")))) continue;
-            patterns << (e == QLatin1String("*") ? QStringLiteral("*") : QStringLiteral("*.") + e);
-        }
-        if (patterns.isEmpty()) continue;
-        QString name = filter.value(QStringLiteral("name")).toString();
-        name.remove(QLatin1Char('(')).remove(QLatin1Char(')'));
-        if (name.trimmed().isEmpty()) name = patterns.join(QLatin1Char(' '));
-        parts << QStringLiteral("%1 (%2)").arg(name.trimmed(), patterns.join(QLatin1Char(' ')));
-    }
-    return parts.join(QStringLiteral(";;"));
-}
 
 void showMessageBox(QWidget* parent, const QString& text, const QString& title, const QString& kind) {
     auto* box = new QMessageBox(parent);
@@ -208,6 +187,8 @@ void HostObject::runDialog(int id, DialogKind kind, const QJsonObject& options) 
     }
     const QString filters = dialogFilterString(options.value(QStringLiteral("filters")));
     if (kind != DialogKind::Folder && !filters.isEmpty()) dialog->setNameFilter(filters);
+    // A name typed without an extension gets the filter's, as users expect.
+    if (kind == DialogKind::Save) dialog->setDefaultSuffix(firstFilterExtension(options.value(QStringLiteral("filters"))));
 
     // The default path may name a folder to start in, or a file to preselect.
     if (!defaultPath.isEmpty()) {

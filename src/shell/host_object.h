@@ -67,7 +67,4 @@ private:
 void showMessageBox(QWidget* parent, const QString& text, const QString& title = {},
                     const QString& kind = {});
 
-// The Qt file-dialog filter string for [{name, extensions}] ("Audio (*.mp3 *.ogg)").
-QString dialogFilterString(const QJsonValue& filters);
-
 }  // namespace tunova::shell

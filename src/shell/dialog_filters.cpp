@@ -1,0 +1,52 @@
+#include "dialog_filters.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace tunova::shell {
+
+namespace {
+
+QStringList cleanExtensions(const QJsonObject& filter) {
+    static const QRegularExpression unsafe(QStringLiteral("[\\s();]"));
+    QStringList out;
+    for (const QJsonValue& ext : filter.value(QStringLiteral("extensions")).toArray()) {
+        QString e = ext.toString().trimmed();
+        if (e.startsWith(QLatin1Char('.'))) e.remove(0, 1);
+        if (e.isEmpty() || e.contains(unsafe)) continue;
+        out << e;
+    }
+    return out;
+}
+
+}  // namespace
+
+QString dialogFilterString(const QJsonValue& filters) {
+    QStringList parts;
+    for (const QJsonValue& entry : filters.toArray()) {
+        const QJsonObject filter = entry.toObject();
+        QStringList patterns;
+        for (const QString& e : cleanExtensions(filter))
+            patterns << (e == QLatin1String("*") ? QStringLiteral("*") : QStringLiteral("*.") + e);
+        if (patterns.isEmpty()) continue;
+        QString name = filter.value(QStringLiteral("name")).toString();
+        name.remove(QLatin1Char('(')).remove(QLatin1Char(')')).remove(QLatin1Char(';'));
+        name = name.trimmed();
+        if (name.isEmpty()) name = patterns.join(QLatin1Char(' '));
+        parts << QStringLiteral("%1 (%2)").arg(name, patterns.join(QLatin1Char(' ')));
+    }
+    return parts.join(QStringLiteral(";;"));
+}
+
+QString firstFilterExtension(const QJsonValue& filters) {
+    for (const QJsonValue& entry : filters.toArray()) {
+        const QStringList extensions = cleanExtensions(entry.toObject());
+        if (extensions.isEmpty()) continue;
+        return extensions.front() == QLatin1String("*") ? QString() : extensions.front();
+    }
+    return {};
+}
+
+}  // namespace tunova::shell

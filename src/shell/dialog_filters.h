@@ -1,0 +1,19 @@
+#pragma once
+// File-dialog filters as the page describes them ([{name, extensions}]) turned
+// into Qt's filter syntax. Pure, so the quoting rules are tested directly.
+
+#include <QJsonValue>
+#include <QString>
+
+namespace tunova::shell {
+
+// "Audio (*.mp3 *.ogg);;All (*)". Extensions may carry a leading dot; ones
+// with spaces or parentheses (which would break Qt's syntax) are dropped, and
+// a filter left without extensions is left out.
+QString dialogFilterString(const QJsonValue& filters);
+
+// The first extension of the first usable filter ("json"), for the save
+// dialog's default suffix; empty if there is none or it is "*".
+QString firstFilterExtension(const QJsonValue& filters);
+
+}  // namespace tunova::shell
