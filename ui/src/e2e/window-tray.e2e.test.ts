@@ -277,3 +277,25 @@ describe('closing the window', () => {
     expect(await app.waitForExit(15000)).toEqual({ code: 0, signal: null });
   });
 });
+
+describe('without a tray host', () => {
+  it('starts with a warning, and closing the window quits', async () => {
+    // A session bus without a StatusNotifierWatcher: Qt finds no tray, as on a
+    // desktop without one.
+    const bare = await DesktopApp.launch({ env: { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/e2e-bus' } });
+    try {
+      expect(bare.output.join('')).toMatch(/tray/i);
+      // The program with a tray says nothing of the kind.
+      expect(app.output.join('')).not.toMatch(/tray/i);
+      const w = await waitFor('the main window', async () => {
+        const main = await bare.mainWindow();
+        return main.mapped ? main : null;
+      });
+      await bare.disconnect();
+      await bare.closeWindow(w.id);
+      expect(await bare.waitForExit()).toEqual({ code: 0, signal: null });
+    } finally {
+      await bare.kill();
+    }
+  });
+});
