@@ -124,8 +124,10 @@ function TimeRow({ engine, hasTrack, lang }: { engine: PlayerBarEngine; hasTrack
   }
   const style = { '--seek-pct': seekPercent(position, duration) } as CSSProperties;
   return (
-    <div className="flex h-5 w-full items-center gap-2 text-xs tabular-nums text-secondary" dir="ltr">
-      <span className="w-10 text-right" data-testid="position">
+    // The row follows the reading direction, like the rest of the bar: in
+    // Hebrew the position stands at the right and the slider runs from there.
+    <div className="flex h-5 w-full items-center gap-2 text-xs tabular-nums text-secondary">
+      <span className="w-10 text-center" data-testid="position">
         {formatTime(position)}
       </span>
       <input
@@ -141,7 +143,7 @@ function TimeRow({ engine, hasTrack, lang }: { engine: PlayerBarEngine; hasTrack
         style={style}
         onChange={(e) => engine.seek(Number(e.target.value))}
       />
-      <span className="w-10 text-left" data-testid="duration">
+      <span className="w-10 text-center" data-testid="duration">
         {formatTime(duration)}
       </span>
     </div>
