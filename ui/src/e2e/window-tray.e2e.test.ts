@@ -6,7 +6,7 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, waitFor, type PageWindow, type XWindow } from './harness/app';
-import { tempDir } from './harness/fixtures';
+import { makeLinkedTree, makeTone, tempDir } from './harness/fixtures';
 import { TrayBus, type TrayItem } from './harness/tray';
 
 const run = promisify(execFile);
@@ -145,6 +145,42 @@ describe('tray menu over D-Bus', () => {
     });
     expect(heard).toEqual([action]);
   });
+});
+
+describe('during a long scan', () => {
+  it('the tray still reaches the page before the scan ends', async () => {
+    const root = tempDir('long-scan');
+    const source = makeTone(root, { name: 'WAV', ext: 'wav', codec: ['-c:a', 'pcm_s16le'] }, 0.05);
+    makeLinkedTree(path.join(root, 'tree'), source, 60, 250);
+    await app.run((dirPath: string) => {
+      const w = window as unknown as PageWindow;
+      const log: string[] = [];
+      w.__e2eScanLog = log;
+      const stopProgress = w.__tunovaHost.listen('scan-progress', () => {
+        if (!log.includes('progress')) log.push('progress');
+      });
+      const stopAction = w.__tunovaHost.listen('media-action', (a) => log.push(`action:${a}`));
+      w.__tunovaHost
+        .invoke<{ subfolders: unknown[] }>('scan_directory_native', { dirPath })
+        .then((tree) => log.push(`result:${tree.subfolders.length}`))
+        .catch((e: unknown) => log.push(`error:${String(e)}`))
+        .finally(() => {
+          stopProgress();
+          stopAction();
+        });
+    }, path.join(root, 'tree'));
+    const scanLog = () => app.run(() => (window as unknown as PageWindow).__e2eScanLog as string[]);
+    // The scan is under way once it reports progress; then the tray is used.
+    await waitFor('the scan to report progress', async () => (await scanLog()).includes('progress'));
+    await item.click('Next Track');
+    const log = await waitFor('the scan to end', async () => {
+      const all = await scanLog();
+      return all.some((e) => e.startsWith('result:') || e.startsWith('error:')) ? all : null;
+    }, 60000);
+    expect(log).toContain('action:next');
+    expect(log).toContain('result:60');
+    expect(log.indexOf('action:next')).toBeLessThan(log.indexOf('result:60'));
+  }, 120_000);
 });
 
 describe('page requests', () => {
