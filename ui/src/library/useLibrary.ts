@@ -1,7 +1,7 @@
 // The library root folder owned by the app root: the loaded tree, its path
 // stored under "tunova-library-path", and the silent rescan of that path once
 // at start-up.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { updateTrackInTree, type Folder, type Track } from './model';
 import { scanDirectory } from './scan';
 import { readPreference, STORAGE_KEYS, writePreference } from '../shell/preferences';
@@ -51,5 +51,5 @@ export function useLibrary(scan: LibraryScanHooks): LibraryState {
     setRootFolder((root) => (root ? updateTrackInTree(root, id, patch) : root));
   }, []);
 
-  return { rootFolder, onRootFolderLoaded, updateTrack };
+  return useMemo(() => ({ rootFolder, onRootFolderLoaded, updateTrack }), [rootFolder, onRootFolderLoaded, updateTrack]);
 }
