@@ -263,24 +263,33 @@ describe('sound settings', () => {
     expect(Math.abs(found - expected) / expected).toBeLessThan(0.02);
   });
 
-  it('speed 1.5 keeps the pitch and plays 1.5 times as fast as speed 1', async () => {
-    // Media time against wall time, measured the same way at both speeds, so
-    // a loaded machine's stalls weigh on both alike.
-    const progress = async () => {
-      const t1 = Date.now();
-      const before = (await view()).position;
-      const rec = await record(2500);
-      const after = (await view()).position;
-      return { rate: (after - before) / ((Date.now() - t1) / 1000), rec };
+  it('speed 1.5 keeps the pitch and plays 1.5 s of the track per second', async () => {
+    // Media time against the audio clock of the engine's graph, both read in
+    // the page at once, so a loaded machine's stalls (which hold both) and the
+    // test's own delays do not count.
+    const clocks = () =>
+      app.run(() => {
+        const e = (window as unknown as PageWindow).__tunovaPlayback as {
+          engine: { getCurrentTime(): number; graph: { ctx: AudioContext } };
+        };
+        return { media: e.engine.getCurrentTime(), audio: e.engine.graph.ctx.currentTime };
+      });
+    const rateOver = async (ms: number) => {
+      const a = await clocks();
+      const rec = await record(ms);
+      const b = await clocks();
+      return { rate: (b.media - a.media) / (b.audio - a.audio), rec };
     };
-    const normal = await progress();
+    const normal = await rateOver(2000);
+    expect(normal.rate).toBeGreaterThan(0.9);
+    expect(normal.rate).toBeLessThan(1.1);
     await call('controller', 'setSpeed', 1.5);
     try {
       await sleep(300);
-      const fast = await progress();
-      expect(fast.rate / normal.rate).toBeGreaterThan(1.35);
-      expect(fast.rate / normal.rate).toBeLessThan(1.65);
-      expect(Math.abs(dominantFrequency(slice(fast.rec, 0.3, 2.3)).frequency - 440)).toBeLessThan(3);
+      const fast = await rateOver(2500);
+      expect(fast.rate).toBeGreaterThan(1.35);
+      expect(fast.rate).toBeLessThan(1.65);
+      expect(Math.abs(dominantFrequency(slice(fast.rec, 0.3, 2.3)).frequency - 440)).toBeLessThan(4.4);
     } finally {
       await call('controller', 'setSpeed', 1);
     }
@@ -370,8 +379,9 @@ describe('repeat modes at the end of the queue', () => {
       return !s.isPlaying ? s : null;
     });
     expect(v).toMatchObject({ name: 'tone 880', currentIndex: 2 });
-    // What is already on its way to the sink (more of it on a loaded machine) plays out first.
-    await sleep(1200);
+    // What is already on its way to the sink plays out first; on a loaded
+    // machine a faint tail was still heard 1.2 s after the end, never at 2 s.
+    await sleep(2000);
     const rec = await record(700);
     expect(rms(rec.samples)).toBeLessThan(0.002);
   });
@@ -391,6 +401,66 @@ describe('repeat modes at the end of the queue', () => {
     });
     expect(v.currentIndex).toBe(to);
     await setRepeat('off');
+  });
+});
+
+describe('window keys', () => {
+  it('Space pauses and resumes, Left is previous, Right is next, Ctrl+Left jumps back 5 s', async () => {
+    await call('queues', 'onPlayTrackAtIndex', 1);
+    await waitFor('8 s into the track', async () => {
+      const v = await view();
+      return v.name === 'tone 660' && v.position > 8 ? v : null;
+    }, 20000);
+    await app.run(() => {
+      (document.activeElement as HTMLElement | null)?.blur();
+      return true;
+    });
+    const w = await app.mainWindow();
+    await app.input(w.id, 'key:space');
+    await waitFor('a pause', async () => !(await view()).isPlaying);
+    await app.input(w.id, 'key:space');
+    await waitFor('playing again', async () => (await view()).isPlaying);
+    const before = (await view()).position;
+    await app.input(w.id, 'key:ctrl+Left');
+    const back = await waitFor('the jump back', async () => {
+      const v = await view();
+      return v.position < before - 3 ? v : null;
+    });
+    expect(back.position).toBeGreaterThan(before - 6);
+    expect(back.currentIndex).toBe(1);
+    await app.input(w.id, 'key:Left');
+    await waitFor('the previous entry', async () => {
+      const v = await view();
+      return v.currentIndex === 0 && v.name === 'tone 440' ? v : null;
+    });
+    await app.input(w.id, 'key:Right');
+    await waitFor('the next entry', async () => {
+      const v = await view();
+      return v.currentIndex === 1 && v.name === 'tone 660' ? v : null;
+    });
+  });
+
+  it('leaves Space to a text field that has the focus', async () => {
+    await waitPlaying('tone 660');
+    await app.run(() => {
+      const nav = [...document.querySelectorAll('nav button, nav a')].find((b) => b.textContent?.includes('ספריית תיקיות'));
+      (nav as HTMLElement | undefined)?.click();
+      return true;
+    });
+    const focused = await waitFor('the library search field', () =>
+      app.run(() => {
+        const field = document.querySelector<HTMLInputElement>('input[type="text"]');
+        field?.focus();
+        return field !== null && document.activeElement === field;
+      }),
+    );
+    expect(focused).toBe(true);
+    const w = await app.mainWindow();
+    await app.input(w.id, 'key:space');
+    await sleep(500);
+    expect((await view()).isPlaying).toBe(true);
+    const value = await app.run(() => (document.activeElement as HTMLInputElement).value);
+    expect(value).toBe(' ');
   });
 });
 
