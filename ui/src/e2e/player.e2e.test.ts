@@ -331,6 +331,11 @@ describe('the tray', () => {
 
   it('"Next Track" does exactly what the Next button does: a skip and a crossfade', async () => {
     await call('queues', 'onPlayTrackAtIndex', 0);
+    // The entry starts again from 0 (it may have been playing already).
+    await waitFor('the restart', async () => {
+      const v = await view();
+      return v.name === 'tone 440' && v.position < 3 ? v : null;
+    });
     await waitFor('5 s into the track', async () => {
       const v = await view();
       return v.name === 'tone 440' && v.position > 5 ? v : null;
@@ -407,6 +412,10 @@ describe('repeat modes at the end of the queue', () => {
 describe('window keys', () => {
   it('Space pauses and resumes, Left is previous, Right is next, Ctrl+Left jumps back 5 s', async () => {
     await call('queues', 'onPlayTrackAtIndex', 1);
+    await waitFor('the restart', async () => {
+      const v = await view();
+      return v.name === 'tone 660' && v.position < 3 ? v : null;
+    });
     await waitFor('8 s into the track', async () => {
       const v = await view();
       return v.name === 'tone 660' && v.position > 8 ? v : null;
