@@ -5,7 +5,7 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { afterAll, describe, expect, it } from 'vitest';
 import { makeTone, TONE_FORMATS, tempDir } from './harness/fixtures';
-import { audibleSpan, dominantFrequency, fft, MonitorRecorder, rms, type Recording } from './harness/sound';
+import { audibleSpan, dominantFrequency, fft, medianTone, MonitorRecorder, rms, type Recording } from './harness/sound';
 import { TrayBus } from './harness/tray';
 
 const run = promisify(execFile);
@@ -48,6 +48,20 @@ describe('analysis', () => {
     const result = dominantFrequency(mix);
     expect(Math.abs(result.frequency - 440)).toBeLessThan(0.2);
     expect(result.purity).toBeLessThan(0.75);
+  });
+
+  it('measures a tone block by block, undisturbed by a click and a drop-out', () => {
+    const tone = sine(440, 3);
+    tone.samples.fill(0, 48000, 48000 + 2400); // 50 ms of silence
+    tone.samples[96000] = 1; // a click
+    const result = medianTone(tone);
+    expect(result.blocks).toBeGreaterThan(10);
+    expect(Math.abs(result.frequency - 440)).toBeLessThan(0.2);
+    expect(result.purity).toBeGreaterThan(0.95);
+    // Noise is impure in every block.
+    let seed = 1;
+    const noise = tone.samples.map(() => ((seed = (seed * 16807) % 2147483647) / 2147483647 - 0.5) * 0.5);
+    expect(medianTone({ samples: noise, rate: 48000 }).purity).toBeLessThan(0.2);
   });
 
   it('measures levels and finds the audible part', () => {

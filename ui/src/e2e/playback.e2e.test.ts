@@ -5,7 +5,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, waitFor, type PageWindow } from './harness/app';
 import { TONE_FORMATS, TONE_HZ, TONE_SECONDS, makeTone, tempDir } from './harness/fixtures';
-import { MonitorRecorder, audibleSpan, dominantFrequency, rms } from './harness/sound';
+import { MonitorRecorder, audibleSpan, medianTone, rms } from './harness/sound';
 
 let app: DesktopApp;
 let dir: string;
@@ -122,6 +122,10 @@ describe.each(TONE_FORMATS)('$name', (format) => {
     const heard = audibleSpan(recording);
     expect(heard.samples.length / heard.rate).toBeGreaterThan(1.5);
     expect(rms(heard.samples)).toBeGreaterThan(0.1);
-    expect(Math.abs(dominantFrequency(heard).frequency - TONE_HZ)).toBeLessThan(2);
+    const tone = medianTone(heard);
+    console.log(`${format.name}: ${tone.frequency.toFixed(2)} Hz, purity ${tone.purity.toFixed(3)} over ${tone.blocks} blocks`);
+    expect(Math.abs(tone.frequency - TONE_HZ)).toBeLessThan(2);
+    // Nearly all the power is the tone: no noise, no garbled decoding.
+    expect(tone.purity).toBeGreaterThan(0.8);
   });
 });

@@ -116,6 +116,14 @@ export class DesktopApp {
         this.exitInfo = { code, signal };
         resolve(this.exitInfo);
       });
+      // A program that cannot be started (or signalled) reports here instead.
+      proc.on('error', (err) => {
+        this.output.push(`${String(err)}\n`);
+        if (proc.exitCode === null && proc.pid === undefined) {
+          this.exitInfo = { code: null, signal: null };
+          resolve(this.exitInfo);
+        }
+      });
     });
     // Kept in memory for failure reports and in the profile for E2E_KEEP runs.
     const log = path.join(profile.dir, 'program.log');

@@ -180,3 +180,27 @@ export function dominantFrequency(rec: Recording): Spectrum {
   for (let k = Math.max(1, peak - 3); k <= Math.min(half - 1, peak + 3); k++) near += power[k];
   return { frequency: ((peak + shift) * rec.rate) / n, purity: total > 0 ? near / total : 0 };
 }
+
+/**
+ * The tone of a recording measured block by block (blocks of `blockSize`
+ * samples, half overlapping; 16384 at 48 kHz is 0.34 s with bins of 2.9 Hz),
+ * reporting the median frequency and purity. A seek's click or an output
+ * drop-out on a loaded machine spoils a block or two, not the median; a
+ * wrong or garbled sound spoils every block.
+ */
+export function medianTone(rec: Recording, blockSize = 16384): Spectrum & { blocks: number } {
+  const frequencies: number[] = [];
+  const purities: number[] = [];
+  for (let start = 0; start + blockSize <= rec.samples.length; start += blockSize / 2) {
+    const block = dominantFrequency({ samples: rec.samples.subarray(start, start + blockSize), rate: rec.rate });
+    frequencies.push(block.frequency);
+    purities.push(block.purity);
+  }
+  if (frequencies.length === 0) throw new Error(`too few samples to analyse (${rec.samples.length})`);
+  const median = (values: number[]) => {
+    const sorted = [...values].sort((a, b) => a - b);
+    const mid = Math.floor(sorted.length / 2);
+    return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+  };
+  return { frequency: median(frequencies), purity: median(purities), blocks: frequencies.length };
+}
