@@ -2,6 +2,10 @@
 // The tree arrives whole from the folder scan and is never edited in place:
 // every change builds new records along the way and shares what did not change.
 
+import type { ScannedFolder, ScannedTrack } from '../bridge/records';
+
+export type { ScannedFolder, ScannedTrack };
+
 /** The page's handle to the bytes of a dropped file. */
 export type TrackFile = Blob;
 
@@ -28,29 +32,6 @@ export interface Folder {
   path: string;
   subfolders: Folder[];
   tracks: Track[];
-}
-
-/** A track as the folder scan returns it. */
-export interface ScannedTrack {
-  id: string;
-  name: string;
-  artist: string;
-  album: string;
-  /** Null when the length read from the file was not a finite number. */
-  duration: number | null;
-  size: number;
-  coverUrl: null;
-  lyrics: null;
-  path: string;
-  metadataLoaded: boolean;
-}
-
-/** A folder as the folder scan returns it. */
-export interface ScannedFolder {
-  name: string;
-  path: string;
-  subfolders: ScannedFolder[];
-  tracks: ScannedTrack[];
 }
 
 export const UNKNOWN_ARTIST = 'Unknown Artist';
