@@ -7,7 +7,7 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, newProfile, waitFor, type PageWindow, type Profile } from './harness/app';
 import { TONE_FORMATS, makeLinkedTree, makeTone, tempDir } from './harness/fixtures';
-import { TrayBus } from './harness/tray';
+import { quitThroughTray } from './harness/tray';
 
 interface FolderRowInfo {
   name: string;
@@ -53,18 +53,6 @@ async function launch(): Promise<DesktopApp> {
   running.push(app);
   await waitFor('the page root', () => app.run(() => document.querySelector('[data-testid="app"]') !== null));
   return app;
-}
-
-async function quitThroughTray(app: DesktopApp): Promise<void> {
-  const tray = TrayBus.connect();
-  try {
-    const item = await tray.findItem(app.pid);
-    await app.disconnect();
-    await item.click('Quit');
-    expect(await app.waitForExit()).toEqual({ code: 0, signal: null });
-  } finally {
-    tray.close();
-  }
 }
 
 /** Clicks the first button whose text contains `text`, within `scope` (a selector) if given. */
@@ -166,7 +154,7 @@ describe('folder library', () => {
     });
     expect(again.filter((r) => r.expanded === 'true').map((r) => r.name)).toEqual(['Music Lib']);
 
-    await quitThroughTray(app);
+    expect(await quitThroughTray(app)).toEqual({ code: 0, signal: null });
   });
 
   it('rescans the stored folder after a restart', async () => {

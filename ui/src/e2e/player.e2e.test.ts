@@ -6,7 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, newProfile, waitFor, type PageWindow, type Profile } from './harness/app';
 import { makeTone, tempDir, type ToneFormat } from './harness/fixtures';
 import { MonitorRecorder, dominantFrequency, rms, type Recording } from './harness/sound';
-import { TrayBus, type TrayItem } from './harness/tray';
+import { TrayBus, quitThroughTray, type TrayItem } from './harness/tray';
 
 const WAV: ToneFormat = { name: 'WAV', ext: 'wav', codec: ['-c:a', 'pcm_s16le'] };
 // Longer than the library's default 30 s short-track filter, so "Play All" lists them.
@@ -477,15 +477,7 @@ describe('restart', () => {
   it('brings the queues back with their current index and nothing playing', async () => {
     await call('queues', 'onPlayTrackAtIndex', 1);
     await waitPlaying('tone 660');
-    const tray = TrayBus.connect();
-    try {
-      const item = await tray.findItem(app.pid);
-      await app.disconnect();
-      await item.click('Quit');
-      expect(await app.waitForExit()).toEqual({ code: 0, signal: null });
-    } finally {
-      tray.close();
-    }
+    expect(await quitThroughTray(app)).toEqual({ code: 0, signal: null });
 
     app = await DesktopApp.launch({ profile });
     await waitFor('the playback session', () =>

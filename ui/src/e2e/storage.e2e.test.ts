@@ -4,7 +4,7 @@ import { readdirSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { DesktopApp, newProfile } from './harness/app';
-import { TrayBus } from './harness/tray';
+import { quitThroughTray } from './harness/tray';
 
 const running: DesktopApp[] = [];
 
@@ -16,18 +16,6 @@ async function launch(...args: Parameters<typeof DesktopApp.launch>): Promise<De
   const app = await DesktopApp.launch(...args);
   running.push(app);
   return app;
-}
-
-async function quitThroughTray(app: DesktopApp): Promise<void> {
-  const tray = TrayBus.connect();
-  try {
-    const item = await tray.findItem(app.pid);
-    await app.disconnect();
-    await item.click('Quit');
-    expect(await app.waitForExit()).toEqual({ code: 0, signal: null });
-  } finally {
-    tray.close();
-  }
 }
 
 function filesUnder(dir: string): string[] {
@@ -45,7 +33,7 @@ describe('local storage', () => {
     const first = await launch({ profile });
     expect(await readValue(first)).toBeNull();
     await first.run((v: string) => window.localStorage.setItem('e2e-survivor', v), value);
-    await quitThroughTray(first);
+    expect(await quitThroughTray(first)).toEqual({ code: 0, signal: null });
 
     // Kept under the user's data folder, not the cache or the working folder.
     expect(filesUnder(path.join(profile.dir, 'data')).some((f) => /local storage/i.test(f))).toBe(true);

@@ -2,6 +2,7 @@
 // with the watcher stub of scripts/e2e-lib) and the com.canonical.dbusmenu
 // object that exports the tray menu.
 import dbus from 'dbus-next';
+import type { DesktopApp } from './app';
 
 const WATCHER = { name: 'org.kde.StatusNotifierWatcher', path: '/StatusNotifierWatcher' };
 const ITEM_IFACE = 'org.kde.StatusNotifierItem';
@@ -170,5 +171,21 @@ export class TrayItem {
   /** A left click on the tray icon. */
   activate(): Promise<void> {
     return this.iconClick('Activate');
+  }
+}
+
+/**
+ * Ends the program the way a user does, through the tray's "Quit", and
+ * resolves with how the process ended.
+ */
+export async function quitThroughTray(app: DesktopApp): Promise<Awaited<ReturnType<DesktopApp['waitForExit']>>> {
+  const tray = TrayBus.connect();
+  try {
+    const item = await tray.findItem(app.pid);
+    await app.disconnect();
+    await item.click('Quit');
+    return await app.waitForExit();
+  } finally {
+    tray.close();
   }
 }
