@@ -220,6 +220,9 @@ export function FolderTree({ root, lang, addedTrackIds, onPlayTracks, onAddTrack
       rowKey={rowKey}
       renderRow={renderRow}
       className="h-full"
+      // Every row entering the drawn band is mounted when a folder opens, so the
+      // band past the screen is kept to about two wheel notches.
+      overscan={200}
       aria-label={lt(lang, 'library')}
       scrollerRef={scrollerRef}
       onKeyDown={onListKeyDown}
