@@ -1,6 +1,7 @@
 // An in-memory stand-in for the desktop host, for page tests. Commands are
 // answered by handlers the test registers; events are emitted by the test.
 import { localAddress } from './addresses';
+import { createListenerRegistry } from './listeners';
 import type { CommandName, HostApi, HostEventName, HostEvents } from './types';
 
 type Handler = (args: Record<string, unknown>) => unknown;
@@ -20,7 +21,7 @@ export interface FakeHost extends HostApi {
 
 export function createFakeHost(): FakeHost {
   const handlers = new Map<CommandName, Handler>();
-  const listeners = new Map<HostEventName, Set<(payload: never) => void>>();
+  const listeners = createListenerRegistry();
   const calls: FakeHost['calls'] = [];
   const messages: string[] = [];
   const windowRequests: unknown[] = [];
@@ -34,9 +35,7 @@ export function createFakeHost(): FakeHost {
       handlers.set(command, handler);
     },
     emit(event, payload) {
-      for (const listener of [...(listeners.get(event) ?? [])]) {
-        (listener as (p: typeof payload) => void)(payload);
-      }
+      for (const listener of listeners.listenersOf(event)) listener(payload);
     },
     async invoke<T>(command: CommandName, args: Record<string, unknown>): Promise<T> {
       calls.push({ command, args });
@@ -48,15 +47,7 @@ export function createFakeHost(): FakeHost {
         throw typeof error === 'string' ? error : String(error);
       }
     },
-    listen(event, handler) {
-      let set = listeners.get(event);
-      if (!set) listeners.set(event, (set = new Set()));
-      const entry = handler as (payload: never) => void;
-      set.add(entry);
-      return () => {
-        set.delete(entry);
-      };
-    },
+    listen: listeners.listen,
     async openFolderDialog() {
       return host.dialogAnswers.folder;
     },

@@ -3,6 +3,7 @@
 // `replied` signal with that id, JSON text on success or the error string.
 import { OGG_PROBE_URL, localAddress, mediaAddress } from './addresses';
 import { probeOggPlayback } from './ogg-probe';
+import { createListenerRegistry } from './listeners';
 import type { CommandName, HostApi, HostEventName } from './types';
 
 interface QtSignal<A extends unknown[]> {
@@ -55,7 +56,7 @@ function defineHidden(target: object, name: string, value: unknown): void {
 export function createQtHost(win: Window = window): QtHost {
   const qtWindow = win as unknown as QtWindow;
   const pending = new Map<number, { resolve: (text: string) => void; reject: (error: string) => void }>();
-  const listeners = new Map<HostEventName, Set<(payload: never) => void>>();
+  const listeners = createListenerRegistry();
   let nextId = 1;
   let enginePlaysOgg = false;
 
@@ -82,8 +83,8 @@ export function createQtHost(win: Window = window): QtHost {
   );
 
   function deliver(name: HostEventName, payloadJson: string): void {
-    const set = listeners.get(name);
-    if (!set || set.size === 0) return;
+    const handlers = listeners.listenersOf(name);
+    if (handlers.length === 0) return;
     let payload: unknown;
     try {
       payload = JSON.parse(payloadJson);
@@ -91,7 +92,7 @@ export function createQtHost(win: Window = window): QtHost {
       console.error(`Host event ${name} carried invalid JSON:`, payloadJson);
       return;
     }
-    for (const listener of [...set]) {
+    for (const listener of handlers) {
       try {
         (listener as (p: unknown) => void)(payload);
       } catch (error) {
@@ -133,15 +134,7 @@ export function createQtHost(win: Window = window): QtHost {
       const text = await call((object, id) => object.invoke(id, command, JSON.stringify(args ?? {})));
       return parse<T>(text);
     },
-    listen(event, handler) {
-      let set = listeners.get(event);
-      if (!set) listeners.set(event, (set = new Set()));
-      const entry = handler as (payload: never) => void;
-      set.add(entry);
-      return () => {
-        set.delete(entry);
-      };
-    },
+    listen: listeners.listen,
     async openFolderDialog(options) {
       return parse<string | null>(await call((o, id) => o.openFolderDialog(id, JSON.stringify(options ?? {}))));
     },
