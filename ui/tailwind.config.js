@@ -31,5 +31,12 @@ export default {
       },
     },
   },
+  // The default custom properties (--tw-ring-*, --tw-shadow-*, …) go only to
+  // elements whose classes use them instead of to every element: setting them
+  // on every element made style recalculation of a screen of rows about
+  // twice as slow.
+  experimental: {
+    optimizeUniversalDefaults: true,
+  },
   plugins: [],
 };

@@ -3,9 +3,10 @@
 // (hard links to one 35 s MP3) is scanned, then each action is repeated and
 // timed inside the page:
 //   - expand / collapse a folder: from the click until the new rows are in
-//     the document, and until the next frame has been drawn;
-//   - scroll by one screen: from the scroll until the rows of the new
-//     position are drawn in the next frame;
+//     the document, the next frame's own rendering work, and from the click
+//     until that frame has been drawn;
+//   - scroll by one screen: from the scroll until the next frame is drawn,
+//     and whether the rows of the new position are in that frame;
 //   - a keystroke in search: the input event's own work (the critical path),
 //     and the time until the result list shows the new text.
 // Run through ui/bench/run-library-engine-bench.
@@ -91,22 +92,30 @@ async function main() {
     };
     // The floor under this machine's load: from now to the next drawn frame with nothing changed.
     const idle: number[] = [];
+    const idleRender: number[] = [];
     for (let i = 0; i < RUNS; i++) {
-      idle.push(
-        await app.run(async () => {
-          const t0 = performance.now();
-          await new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-          return performance.now() - t0;
-        }),
-      );
+      const [total, render] = await app.run(async () => {
+        const t0 = performance.now();
+        let frameStart = 0;
+        await new Promise<void>((resolve) =>
+          requestAnimationFrame(() => {
+            frameStart = performance.now();
+            setTimeout(resolve, 0);
+          }),
+        );
+        const t1 = performance.now();
+        return [t1 - t0, t1 - frameStart];
+      });
+      idle.push(total);
+      idleRender.push(render);
     }
 
     cpuMark('idle frame');
     const expand: number[] = [];
+    const expandRender: number[] = [];
     const expandFrame: number[] = [];
     for (let i = 0; i < RUNS; i++) {
-      const [dom, frame] = await app.run(async (index: number) => {
-        const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      const [dom, render, frame] = await app.run(async (index: number) => {
         const rows = () => [...document.querySelectorAll('[data-testid="folder-row"]')] as HTMLElement[];
         const row = rows()[1 + (index % 5)];
         const wasExpanded = row.getAttribute('aria-expanded');
@@ -114,11 +123,20 @@ async function main() {
         row.click();
         while (row.getAttribute('aria-expanded') === wasExpanded) await Promise.resolve();
         const t1 = performance.now();
-        await nextFrame();
+        // The next frame's own work (style, layout, paint) runs after its
+        // animation-frame callbacks and before the task queued from them.
+        let frameStart = 0;
+        await new Promise<void>((resolve) =>
+          requestAnimationFrame(() => {
+            frameStart = performance.now();
+            setTimeout(resolve, 0);
+          }),
+        );
         const t2 = performance.now();
-        return [t1 - t0, t2 - t0];
+        return [t1 - t0, t2 - frameStart, t2 - t0];
       }, Math.floor(i / 2));
       expand.push(dom);
+      expandRender.push(render);
       expandFrame.push(frame);
     }
     cpuMark('expand/collapse');
@@ -134,19 +152,29 @@ async function main() {
       }
     });
     const scroll: number[] = [];
+    let scrollReadyInFirstFrame = 0;
     cpuStart = groupCpuMs(app.pid);
     for (let i = 0; i < RUNS; i++) {
-      scroll.push(
-        await app.run(async () => {
-          const scroller = document.querySelector('[data-testid="library-view"] [role="list"]')!.parentElement as HTMLElement;
-          const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-          const t0 = performance.now();
-          scroller.scrollTop += scroller.clientHeight;
-          await nextFrame();
-          await nextFrame();
-          return performance.now() - t0;
-        }),
-      );
+      const [ms, ready] = await app.run(async () => {
+        const scroller = document.querySelector('[data-testid="library-view"] [role="list"]')!.parentElement as HTMLElement;
+        const t0 = performance.now();
+        scroller.scrollTop += scroller.clientHeight;
+        const target = scroller.scrollTop;
+        // Whether the row at the top of the new position exists when the first frame is drawn.
+        let ready = false;
+        await new Promise<void>((resolve) =>
+          requestAnimationFrame(() => {
+            ready = [...scroller.querySelectorAll('[role="listitem"]')].some((row) => {
+              const top = (row as HTMLElement).offsetTop;
+              return top <= target && top + (row as HTMLElement).offsetHeight > target;
+            });
+            setTimeout(resolve, 0);
+          }),
+        );
+        return [performance.now() - t0, ready ? 1 : 0];
+      });
+      scroll.push(ms);
+      scrollReadyInFirstFrame += ready;
     }
     cpuMark('scroll one screen');
     const totalRows = await app.run(() => document.querySelectorAll('[role="listitem"]').length);
@@ -174,9 +202,12 @@ async function main() {
 
     console.log(`library of ${made} tracks in ${FOLDERS} folders; scan and first tree: ${scanMs} ms`);
     console.log(`idle page, now to next frame drawn (baseline): ${stats(idle)}`);
+    console.log(`idle page, a frame's own work (baseline):     ${stats(idleRender)}`);
     console.log(`expand/collapse, click to rows in document: ${stats(expand)}`);
+    console.log(`expand/collapse, that next frame's own work: ${stats(expandRender)}`);
     console.log(`expand/collapse, click to next frame drawn:  ${stats(expandFrame)}`);
-    console.log(`scroll one screen to second frame drawn (${totalRows} rows in the document): ${stats(scroll)}`);
+    console.log(`scroll one screen to first frame drawn (${totalRows} rows in the document): ${stats(scroll)}`);
+    console.log(`scroll one screen, new rows already in that first frame: ${scrollReadyInFirstFrame} of ${RUNS}`);
     console.log(`search keystroke, input event handled:     ${stats(keystroke)}`);
     console.log(`search keystroke, results shown:           ${stats(results)}`);
     for (const [name, ms] of Object.entries(cpu)) {

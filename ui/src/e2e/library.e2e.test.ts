@@ -126,6 +126,25 @@ describe('folder library', () => {
     expect(await app.run(() => document.querySelector('[data-testid="library-line"]')?.textContent)).toBe('Music Lib');
     expect(await app.run(() => window.localStorage.getItem('tunova-library-path'))).toBe(libraryRoot);
 
+    // A row's hover buttons are left out until the row is hovered or focused,
+    // and the keyboard still reaches them: Tab from a focused row lands on its
+    // first button, which is then drawn.
+    await app.run(() => (document.querySelector('[data-testid="track-row"]') as HTMLElement).focus());
+    await app.input((await app.mainWindow()).id, 'key:Tab');
+    const focused = await waitFor('focus on the row button', () =>
+      app.run(() => {
+        const active = document.activeElement as HTMLElement | null;
+        return active?.tagName === 'BUTTON' && active.closest('[data-testid="track-row"]')
+          ? { label: active.getAttribute('aria-label'), drawn: active.getBoundingClientRect().width > 0 }
+          : null;
+      }),
+    );
+    expect(focused).toEqual({ label: 'הצג בתיקייה', drawn: true });
+    // Unfocused rows do not draw theirs.
+    expect(
+      await app.run(() => [...document.querySelectorAll('[data-testid="folder-row"] button')].every((b) => b.getBoundingClientRect().width === 0)),
+    ).toBe(true);
+
     // Opening a folder shows its subfolders and tracks.
     await app.run(() => {
       const row = [...document.querySelectorAll('[data-testid="folder-row"]')].find((r) => r.textContent?.includes('Rock')) as HTMLElement;

@@ -1,13 +1,13 @@
 // The library tree, windowed: the visible folders and tracks are laid out as
 // flat rows (see treeRows.ts) and only the rows on screen are drawn.
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
-import { ChevronRight, Folder as FolderClosed, FolderOpen, Play, Plus } from 'lucide-react';
 import { getAllTracksFromNode, type Folder, type Track } from './model';
 import { buildTreeRows, folderCounts, pruneExpansion, toggleExpansion, type ExpansionMap, type TreeRow } from './treeRows';
 import { TRACK_ROW_HEIGHT, TrackRow } from './TrackRow';
 import { lt } from './strings';
 import { rowOffsets, VirtualList } from '../shell/components/VirtualList';
 import { directionOf, type Lang } from '../shell/i18n/lookup';
+import { Glyph } from '../shell/components/Glyph';
 
 export const FOLDER_ROW_HEIGHT = 36;
 /** How far each expanded block stands in from its parent's leading edge. */
@@ -80,9 +80,9 @@ const FolderRow = memo(function FolderRow({ folder, depth, count, expanded, lang
         style={{ paddingInlineStart: Math.max(6, 10 * depth) }}
       >
         <span className="inline-flex text-muted transition-transform duration-[250ms]" style={{ transform: chevronTurn }} aria-hidden>
-          <ChevronRight className="h-4 w-4" />
+          <Glyph name="chevron-right" className="h-4 w-4" />
         </span>
-        {expanded ? <FolderOpen className="h-4 w-4 shrink-0 text-brand" aria-hidden /> : <FolderClosed className="h-4 w-4 shrink-0 text-secondary" aria-hidden />}
+        <Glyph name={expanded ? 'folder-open' : 'folder'} className={`h-4 w-4 ${expanded ? 'text-brand' : 'text-secondary'}`} />
         <span className="max-w-[160px] truncate text-sm font-medium text-primary" title={folder.name}>
           {folder.name}
         </span>
@@ -91,7 +91,8 @@ const FolderRow = memo(function FolderRow({ folder, depth, count, expanded, lang
         </span>
         <span className="flex-1" />
         {count > 0 && (
-          <span className="flex items-center gap-1 opacity-0 group-hover:opacity-100 group-focus-within:opacity-100 transition-opacity">
+          // Left out of rendering until the row is hovered or focused, like the track rows' buttons.
+          <span className="hidden items-center gap-1 group-hover:flex group-focus-within:flex">
             <button
               type="button"
               title={lt(lang, 'playFolder')}
@@ -99,7 +100,7 @@ const FolderRow = memo(function FolderRow({ folder, depth, count, expanded, lang
               className="rounded-md p-1.5 text-secondary hover:bg-brand/10 hover:text-brand"
               onClick={(event) => act(event, onPlayTracks)}
             >
-              <Play className="h-3.5 w-3.5" aria-hidden />
+              <Glyph name="play" className="h-3.5 w-3.5" />
             </button>
             <button
               type="button"
@@ -108,7 +109,7 @@ const FolderRow = memo(function FolderRow({ folder, depth, count, expanded, lang
               className="rounded-md p-1.5 text-secondary hover:bg-brand/10 hover:text-brand"
               onClick={(event) => act(event, onAddTracks)}
             >
-              <Plus className="h-3.5 w-3.5" aria-hidden />
+              <Glyph name="plus" className="h-3.5 w-3.5" />
             </button>
           </span>
         )}

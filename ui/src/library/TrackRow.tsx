@@ -1,11 +1,11 @@
 // One track line, shared by the tree and the search results: icon, name,
 // artist and path, with the show-in-folder and add buttons at the far side.
 import { memo, type KeyboardEvent, type MouseEvent } from 'react';
-import { Check, FolderOpen, Music, Plus } from 'lucide-react';
 import { UNKNOWN_ARTIST, type Track } from './model';
 import { lt } from './strings';
 import { canShowInFolder, showInFolder } from './scan';
 import type { Lang } from '../shell/i18n/lookup';
+import { Glyph } from '../shell/components/Glyph';
 
 export const TRACK_ROW_HEIGHT = 52;
 
@@ -32,7 +32,11 @@ export const TrackRow = memo(function TrackRow({ track, lang, added, addAlwaysVi
       onPlay(track);
     }
   };
-  const hoverOnly = 'opacity-0 group-hover:opacity-100 group-focus-within:opacity-100';
+  // Buttons shown only on hover or focus are left out of rendering until then
+  // (styling a screen of hidden buttons cost as much as the rows themselves);
+  // their place is kept so the texts do not move.
+  const hoverOnly = 'hidden group-hover:block group-focus-within:block';
+  const showFolder = canShowInFolder();
   return (
     <div
       role="button"
@@ -43,7 +47,7 @@ export const TrackRow = memo(function TrackRow({ track, lang, added, addAlwaysVi
       className="group flex h-full cursor-pointer items-center gap-3 rounded-lg hover:bg-card-hover focus:outline-none focus-visible:ring-1 focus-visible:ring-brand/40 transition-colors duration-150"
       style={{ paddingInlineStart: indentStart, paddingInlineEnd: indentEnd }}
     >
-      <Music className="h-4 w-4 shrink-0 text-muted group-hover:text-brand" aria-hidden />
+      <Glyph name="music" className="h-4 w-4 text-muted group-hover:text-brand" />
       <div className="min-w-0 flex-1">
         <div className="truncate text-sm font-medium text-primary">{track.name}</div>
         <div className="flex min-w-0 items-center gap-2 text-[11px] text-muted">
@@ -53,8 +57,8 @@ export const TrackRow = memo(function TrackRow({ track, lang, added, addAlwaysVi
           </span>
         </div>
       </div>
-      <div className="flex shrink-0 items-center gap-1">
-        {canShowInFolder() && (
+      <div className={`flex shrink-0 items-center justify-end gap-1 ${showFolder ? 'w-[60px]' : 'w-7'}`}>
+        {showFolder && (
           <button
             type="button"
             title={lt(lang, 'showInFolder')}
@@ -65,7 +69,7 @@ export const TrackRow = memo(function TrackRow({ track, lang, added, addAlwaysVi
               showInFolder(track.path);
             }}
           >
-            <FolderOpen className="h-4 w-4" aria-hidden />
+            <Glyph name="folder-open" className="h-4 w-4" />
           </button>
         )}
         <button
@@ -79,7 +83,7 @@ export const TrackRow = memo(function TrackRow({ track, lang, added, addAlwaysVi
             onAdd(track);
           }}
         >
-          {added ? <Check className="h-4 w-4" aria-hidden /> : <Plus className="h-4 w-4" aria-hidden />}
+          <Glyph name={added ? 'check' : 'plus'} className="h-4 w-4" />
         </button>
       </div>
     </div>

@@ -2,6 +2,7 @@
 // overscan) are in the document, so lists of tens of thousands of rows scroll
 // and update as fast as short ones. Row heights are known up front per row.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type MutableRefObject, type ReactNode } from 'react';
+import { flushSync } from 'react-dom';
 
 export interface VirtualListProps<T> {
   items: readonly T[];
@@ -69,16 +70,27 @@ export function VirtualList<T>({
     return () => observer.disconnect();
   }, []);
 
+  // When the rows change (a folder opened), the first frame draws only the
+  // rows on screen; the band past it follows a frame later, off the path of
+  // the click that changed them.
+  const [bandItems, setBandItems] = useState(items);
+  const band = bandItems === items ? overscan : 0;
+  useEffect(() => {
+    if (bandItems === items) return;
+    const frame = requestAnimationFrame(() => setBandItems(items));
+    return () => cancelAnimationFrame(frame);
+  }, [items, bandItems]);
+
   const offsets = useMemo(() => rowOffsets(items, rowHeight), [items, rowHeight]);
   const total = offsets[offsets.length - 1];
   const viewport = height > 0 ? height : fallbackHeight;
-  const [first, last] = visibleRange(offsets, Math.max(0, scrollTop - overscan), scrollTop + viewport + overscan);
+  const [first, last] = visibleRange(offsets, Math.max(0, scrollTop - band), scrollTop + viewport + band);
 
   const rows: ReactNode[] = [];
   for (let i = first; i < last; i++) {
     const item = items[i];
     rows.push(
-      <div key={rowKey(item)} role="listitem" data-row-index={i} style={{ position: 'absolute', top: offsets[i], left: 0, right: 0, height: offsets[i + 1] - offsets[i] }}>
+      <div key={rowKey(item)} role="listitem" data-row-index={i} style={{ position: 'absolute', top: offsets[i], left: 0, right: 0, height: offsets[i + 1] - offsets[i], contain: 'size layout style' }}>
         {renderRow(item)}
       </div>,
     );
@@ -91,7 +103,13 @@ export function VirtualList<T>({
         if (scrollerRef) scrollerRef.current = element;
       }}
       className={`overflow-y-auto custom-scrollbar ${className}`}
-      onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}
+      // The rows of the new position are committed inside the scroll event, so
+      // the frame that shows the new position already has them (a plain update
+      // would land one frame later and a long jump would flash empty space).
+      onScroll={(event) => {
+        const top = event.currentTarget.scrollTop;
+        flushSync(() => setScrollTop(top));
+      }}
       onKeyDown={onKeyDown}
     >
       <div role="list" aria-label={ariaLabel} style={{ position: 'relative', height: total }}>
