@@ -95,15 +95,19 @@ async function main() {
     const idleRender: number[] = [];
     for (let i = 0; i < RUNS; i++) {
       const [total, render] = await app.run(async () => {
-        const t0 = performance.now();
+        // The frame's own work (style, layout, paint) runs after its
+        // animation-frame callbacks; a message posted from the first callback
+        // is the first task after it.
+        const channel = new MessageChannel();
         let frameStart = 0;
-        await new Promise<void>((resolve) =>
-          requestAnimationFrame(() => {
-            frameStart = performance.now();
-            setTimeout(resolve, 0);
-          }),
-        );
-        const t1 = performance.now();
+        const drawn = new Promise<number>((resolve) => (channel.port1.onmessage = () => resolve(performance.now())));
+        const t0 = performance.now();
+        requestAnimationFrame(() => {
+          frameStart = performance.now();
+          channel.port2.postMessage(0);
+        });
+        const t1 = await drawn;
+        channel.port1.close();
         return [t1 - t0, t1 - frameStart];
       });
       idle.push(total);
@@ -119,20 +123,21 @@ async function main() {
         const rows = () => [...document.querySelectorAll('[data-testid="folder-row"]')] as HTMLElement[];
         const row = rows()[1 + (index % 5)];
         const wasExpanded = row.getAttribute('aria-expanded');
+        // Asked for before the click so it runs first in the next frame, ahead
+        // of anything the click schedules (as in the idle measurement above).
+        const channel = new MessageChannel();
+        let frameStart = 0;
+        const drawn = new Promise<number>((resolve) => (channel.port1.onmessage = () => resolve(performance.now())));
+        requestAnimationFrame(() => {
+          frameStart = performance.now();
+          channel.port2.postMessage(0);
+        });
         const t0 = performance.now();
         row.click();
         while (row.getAttribute('aria-expanded') === wasExpanded) await Promise.resolve();
         const t1 = performance.now();
-        // The next frame's own work (style, layout, paint) runs after its
-        // animation-frame callbacks and before the task queued from them.
-        let frameStart = 0;
-        await new Promise<void>((resolve) =>
-          requestAnimationFrame(() => {
-            frameStart = performance.now();
-            setTimeout(resolve, 0);
-          }),
-        );
-        const t2 = performance.now();
+        const t2 = await drawn;
+        channel.port1.close();
         return [t1 - t0, t2 - frameStart, t2 - t0];
       }, Math.floor(i / 2));
       expand.push(dom);
@@ -160,14 +165,18 @@ async function main() {
         const t0 = performance.now();
         scroller.scrollTop += scroller.clientHeight;
         const target = scroller.scrollTop;
-        // Whether the row at the top of the new position exists when the first frame is drawn.
+        // Whether rows at the top and at the bottom edge of the new position
+        // exist when the first frame is drawn (one screen down is past the
+        // band drawn beyond the old position).
+        const covered = (y: number) =>
+          [...scroller.querySelectorAll('[role="listitem"]')].some((row) => {
+            const top = (row as HTMLElement).offsetTop;
+            return top <= y && top + (row as HTMLElement).offsetHeight > y;
+          });
         let ready = false;
         await new Promise<void>((resolve) =>
           requestAnimationFrame(() => {
-            ready = [...scroller.querySelectorAll('[role="listitem"]')].some((row) => {
-              const top = (row as HTMLElement).offsetTop;
-              return top <= target && top + (row as HTMLElement).offsetHeight > target;
-            });
+            ready = covered(target) && covered(target + scroller.clientHeight - 1);
             setTimeout(resolve, 0);
           }),
         );
