@@ -21,6 +21,11 @@ export default {
         line: 'var(--border-color)',
         brand: '#f59e0b',
         'brand-bright': '#fbbf24',
+        // Signal colours shared by both looks, as the sRGB values of their
+        // OKLCH definitions (the engine does not read oklch()).
+        red: { 400: '#ff6467', 500: '#fb2c36' },
+        amber: { 400: '#ffb900' },
+        blue: { 500: '#2b7fff' },
       },
       fontFamily: {
         sans: ['Outfit', '-apple-system', 'BlinkMacSystemFont', '"Segoe UI"', 'Roboto', 'sans-serif'],
@@ -30,13 +35,6 @@ export default {
         150: '150ms',
       },
     },
-  },
-  // The default custom properties (--tw-ring-*, --tw-shadow-*, …) go only to
-  // elements whose classes use them instead of to every element: setting them
-  // on every element made style recalculation of a screen of rows about
-  // twice as slow.
-  experimental: {
-    optimizeUniversalDefaults: true,
   },
   plugins: [],
 };

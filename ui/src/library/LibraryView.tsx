@@ -132,7 +132,7 @@ export function LibraryView({
   } else if (searching) {
     content = (
       <div className="flex h-full min-h-0 flex-col" data-testid="library-search-results">
-        <h3 className="px-3 pb-2 pt-1 text-xs font-semibold uppercase tracking-wider text-muted">
+        <h3 className="px-3 pb-2 pt-1 text-xs font-semibold tracking-wide text-muted">
           {lt(lang, 'searchResultsTitle', { query: deferredQuery, count: results.length })}
         </h3>
         {results.length === 0 ? (

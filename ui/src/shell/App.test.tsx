@@ -91,6 +91,11 @@ describe('App navigation and language', () => {
     expect(screen.getByTestId('footer').getAttribute('dir')).toBe('ltr');
     expect(screen.getByTestId('settings-view').getAttribute('dir')).toBe('ltr');
     expect(screen.getByText('Audio & Interface Settings')).toBeTruthy();
+    // The credits and product cards close the settings, in the chosen language.
+    expect(screen.getByText('Credits & About')).toBeTruthy();
+    expect(screen.getByRole('link', { name: 'https://tunova.app' }).getAttribute('href')).toBe('https://tunova.app');
+    expect(screen.getByText('Product Information')).toBeTruthy();
+    expect(screen.getByText('The app works completely locally and does not collect any data or require internet.')).toBeTruthy();
     fireEvent.click(screen.getByText('Live Radio'));
     expect(screen.getByTestId('radio-view').getAttribute('dir')).toBe('ltr');
     fireEvent.click(screen.getByText('Now Playing'));

@@ -56,7 +56,7 @@ function BackgroundGlows() {
       />
       <div
         className="absolute -bottom-[20%] -right-[20%] h-[100%] w-[100%] animate-pulse"
-        style={{ background: 'radial-gradient(closest-side, #3b82f60d, #3b82f607 45%, #3b82f600)', willChange: 'opacity' }}
+        style={{ background: 'radial-gradient(closest-side, #2b7fff0d, #2b7fff07 45%, #2b7fff00)', willChange: 'opacity' }}
       />
     </div>
   );
@@ -130,6 +130,7 @@ export function App() {
 
   const dir = directionOf(lang);
   const queuePanel: ReactNode = null;
+  const drawerOpen = queueUi.isQueueOpen && !queueUi.isPinned && queuePanel !== null;
 
   let content: ReactNode;
   switch (view) {
@@ -173,7 +174,7 @@ export function App() {
   }
 
   return (
-    <div className="relative flex h-screen w-screen flex-col overflow-hidden bg-app text-primary select-none" data-testid="app">
+    <div className="relative flex h-screen w-screen flex-col overflow-hidden bg-app text-primary transition-[background-color,color] duration-[250ms] select-none" data-testid="app">
       <BackgroundGlows />
       <div dir={dir} className="relative flex min-h-0 flex-1" data-testid="body-row">
         <Sidebar
@@ -189,17 +190,14 @@ export function App() {
           {queueUi.isQueueOpen && queueUi.isPinned && queuePanel && <div className="surface-fade w-80 shrink-0 border-e border-line bg-drawer">{queuePanel}</div>}
           <div className="relative min-h-0 min-w-0 flex-1">{content}</div>
           {scan.scanning && <ScanOverlay lang={lang} scanned={scan.scanned} found={scan.found} />}
+          {/* The drawer covers the main region's left edge in both languages, never the sidebar or the footer. */}
+          {drawerOpen && <div className="drawer-slide surface-fade absolute bottom-0 left-0 top-0 z-40 w-80 overflow-hidden bg-drawer shadow-2xl">{queuePanel}</div>}
         </main>
       </div>
       <footer dir={dir} className="surface-fade relative border-t border-line bg-sidebar" data-testid="footer">
         <ConnectedPlayerBar session={playback.session} isQueueOpen={queueUi.isQueueOpen} onToggleQueue={queueUi.onToggleQueue} lang={lang} />
       </footer>
-      {queueUi.isQueueOpen && !queueUi.isPinned && queuePanel && (
-        <>
-          <div className="fixed inset-0 z-30 bg-black/10" onClick={queueUi.onClose} aria-hidden />
-          <div className="surface-fade fixed bottom-0 left-0 top-0 z-40 w-80 bg-drawer shadow-2xl transition-[width] duration-300">{queuePanel}</div>
-        </>
-      )}
+      {drawerOpen && <div className="fixed inset-0 z-30 bg-black/10" onClick={queueUi.onClose} aria-hidden />}
       {dragging && <DropOverlay lang={lang} />}
     </div>
   );

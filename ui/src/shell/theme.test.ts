@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { applyTheme, effectiveLook, parseStoredTheme } from './theme';
+import { applyTheme, effectiveLook, markLook, parseStoredTheme } from './theme';
 
 /** A media query the test can flip, like the operating system would. */
 function fakeMedia(initiallyDark: boolean) {
@@ -50,6 +50,14 @@ describe('theme', () => {
     applyTheme('light', { root })();
     expect([...root.classList]).toEqual(['light']);
     expect(localStorage.getItem('theme')).toBe('light');
+  });
+
+  it('marking the look alone stores nothing and leaves no watch behind', () => {
+    const media = fakeMedia(false);
+    markLook('system', { root: document.documentElement, matchMedia: media.matchMedia });
+    expect([...document.documentElement.classList]).toEqual(['light']);
+    expect(localStorage.getItem('theme')).toBeNull();
+    expect(media.listenerCount()).toBe(0);
   });
 
   it('follows the operating system live while on system, and stops when the setting changes', () => {

@@ -29,6 +29,12 @@ function setMark(root: HTMLElement, look: Look): void {
   root.classList.add(look);
 }
 
+/** Puts the mark of the setting's effective look on the root, and nothing else. */
+export function markLook(setting: ThemeSetting, env: ThemeEnvironment): void {
+  const prefersDark = setting === 'system' && env.matchMedia ? env.matchMedia(DARK_QUERY).matches : false;
+  setMark(env.root, effectiveLook(setting, prefersDark));
+}
+
 /**
  * Applies a setting and stores it. For `system` it keeps following the
  * operating system until the returned function is called (the setting

@@ -9,6 +9,7 @@ export function ExternalLink({ href, className, children }: { href: string; clas
       target="_blank"
       rel="noreferrer noopener"
       dir="ltr"
+      data-opens-itself=""
       className={className}
       onClick={(event) => {
         const api = window.electronAPI;

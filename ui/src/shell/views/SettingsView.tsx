@@ -1,8 +1,10 @@
 // The settings view: header and the two-column grid of cards (from 64 rem).
-// The theme and language cards live here; the other cards join them later.
+// The theme and language cards live here, the credits and product information
+// close the second column; the other cards join through the two slots.
 import type { ReactNode } from 'react';
-import { Languages, Monitor, Moon, Settings, Sun } from 'lucide-react';
-import { dirProps, t, type Lang, type MainKey } from '../i18n';
+import { Heart, Info, Languages, Monitor, Moon, Settings, Sun } from 'lucide-react';
+import { AUTHOR_HOME_URL, dirProps, t, type Lang, type MainKey } from '../i18n';
+import { ExternalLink } from '../components/ExternalLink';
 import type { ThemeSetting } from '../theme';
 
 export interface SettingsViewProps {
@@ -16,9 +18,9 @@ export interface SettingsViewProps {
   moreCards?: ReactNode;
 }
 
-function Card({ icon, title, children }: { icon: ReactNode; title: string; children: ReactNode }) {
+function Card({ icon, title, children, tint = 'bg-card' }: { icon: ReactNode; title: string; children: ReactNode; tint?: string }) {
   return (
-    <div className="surface-fade rounded-2xl border border-line bg-card">
+    <div className={`surface-fade rounded-2xl border border-line ${tint}`}>
       <h3 className="flex items-center gap-2 border-b border-line px-4 py-3 text-sm font-semibold text-primary">
         {icon}
         {title}
@@ -82,6 +84,20 @@ export function SettingsView({ lang, onLangChange, theme, onThemeChange, firstCo
             </div>
           </Card>
           {moreCards}
+          <Card icon={<Heart className="h-4 w-4 text-red-500" aria-hidden />} title={t(lang, 'creditsSection')}>
+            <p className="text-sm text-secondary">{t(lang, 'creditsCreatedBy')}</p>
+            <ExternalLink href={AUTHOR_HOME_URL} className="mt-1 inline-block text-sm font-semibold text-brand hover:text-brand-bright">
+              {AUTHOR_HOME_URL}
+            </ExternalLink>
+          </Card>
+          {/* A darker tint than the other cards. */}
+          <Card icon={<Info className="h-4 w-4 text-brand" aria-hidden />} title={t(lang, 'systemInfoTitle')} tint="bg-app">
+            <div className="flex flex-col gap-1 text-xs text-secondary">
+              <p className="font-semibold text-primary">{t(lang, 'systemInfoText1')}</p>
+              <p>{t(lang, 'systemInfoText2')}</p>
+              <p>{t(lang, 'systemInfoText3')}</p>
+            </div>
+          </Card>
         </div>
       </div>
     </section>

@@ -1,0 +1,27 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { fireEvent, render, screen } from '@testing-library/react';
+import { installLinkGuard } from '../../host/link-guard';
+import { ExternalLink } from './ExternalLink';
+
+let dispose: () => void = () => {};
+afterEach(() => {
+  dispose();
+  delete (window as { electronAPI?: unknown }).electronAPI;
+});
+
+describe('ExternalLink', () => {
+  it('opens its address once through the host, with the page-wide link guard in place', () => {
+    const guardOpen = vi.fn(() => Promise.resolve(null));
+    dispose = installLinkGuard(document, guardOpen);
+    const openExternal = vi.fn(() => Promise.resolve({ success: true }));
+    (window as { electronAPI?: unknown }).electronAPI = { openExternal };
+    render(<ExternalLink href="https://example.org/home">home</ExternalLink>);
+
+    const event = fireEvent.click(screen.getByText('home'));
+
+    expect(event).toBe(false); // the page itself does not navigate
+    expect(openExternal).toHaveBeenCalledTimes(1);
+    expect(openExternal).toHaveBeenCalledWith('https://example.org/home');
+    expect(guardOpen).not.toHaveBeenCalled();
+  });
+});
