@@ -38,13 +38,10 @@ export function ScanOverlay({ lang, scanned, found }: { lang: Lang; scanned: num
         </div>
         <h2 className="text-lg font-bold text-primary">{t(lang, 'scanningMusic')}</h2>
         <p className="text-sm text-secondary">{t(lang, 'scanningWait')}</p>
-        <div className="flex flex-col gap-1.5 rounded-2xl border border-line bg-card px-5 py-3 text-xs text-secondary">
-          <div className="flex items-center gap-2">
-            <span className="scan-dot" aria-hidden />
+        <div className="flex items-center gap-3 rounded-2xl border border-line bg-card px-5 py-3 text-xs text-secondary">
+          <span className="scan-dot" aria-hidden />
+          <div className="flex flex-col gap-1.5">
             <span data-testid="scan-scanned">{pair(lang, `נסרקו ${scanned} קבצים`, `Scanned ${scanned} files`)}</span>
-          </div>
-          <div className="flex items-center gap-2">
-            <span className="scan-dot" aria-hidden />
             <span data-testid="scan-found">{pair(lang, `נמצאו ${found} שירים`, `Found ${found} tracks`)}</span>
           </div>
         </div>
