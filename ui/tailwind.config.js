@@ -36,5 +36,39 @@ export default {
       },
     },
   },
+  // Utilities the page does not use are switched off: Tailwind sets the custom
+  // properties each of them relies on (--tw-blur, --tw-pan-x, …) on every
+  // element of the page, and inserting a screen of library rows took about
+  // twice as long with all of them set as with none (1.6 times with only the
+  // ones still on). Blur behind overlays and tabular figures are written as
+  // plain properties ([backdrop-filter:…], [font-variant-numeric:…]); turn a
+  // plugin back on here when its utilities are wanted.
+  corePlugins: {
+    borderSpacing: false,
+    touchAction: false,
+    scrollSnapType: false,
+    contain: false,
+    fontVariantNumeric: false,
+    filter: false,
+    blur: false,
+    brightness: false,
+    contrast: false,
+    dropShadow: false,
+    grayscale: false,
+    hueRotate: false,
+    invert: false,
+    saturate: false,
+    sepia: false,
+    backdropFilter: false,
+    backdropBlur: false,
+    backdropBrightness: false,
+    backdropContrast: false,
+    backdropGrayscale: false,
+    backdropHueRotate: false,
+    backdropInvert: false,
+    backdropOpacity: false,
+    backdropSaturate: false,
+    backdropSepia: false,
+  },
   plugins: [],
 };

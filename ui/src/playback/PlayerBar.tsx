@@ -126,7 +126,7 @@ function TimeRow({ engine, hasTrack, lang }: { engine: PlayerBarEngine; hasTrack
   return (
     // The row follows the reading direction, like the rest of the bar: in
     // Hebrew the position stands at the right and the slider runs from there.
-    <div className="flex h-5 w-full items-center gap-2 text-xs tabular-nums text-secondary">
+    <div className="flex h-5 w-full items-center gap-2 text-xs [font-variant-numeric:tabular-nums] text-secondary">
       <span className="w-10 text-center" data-testid="position">
         {formatTime(position)}
       </span>

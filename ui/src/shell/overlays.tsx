@@ -9,7 +9,7 @@ export function DropOverlay({ lang }: { lang: Lang }) {
     <div
       dir={region.dir}
       data-testid="drop-overlay"
-      className={`${region.className} pointer-events-none fixed inset-0 z-50 flex items-center justify-center bg-black/85 backdrop-blur-sm`}
+      className={`${region.className} pointer-events-none fixed inset-0 z-50 flex items-center justify-center bg-black/85 [backdrop-filter:blur(4px)]`}
     >
       <div className="absolute inset-4 rounded-3xl border-2 border-dashed border-brand" aria-hidden />
       <div className="flex flex-col items-center gap-4 text-center">
@@ -29,7 +29,7 @@ export function ScanOverlay({ lang, scanned, found }: { lang: Lang; scanned: num
       data-testid="scan-overlay"
       role="status"
       aria-live="polite"
-      className={`${region.className} absolute inset-0 z-40 flex items-center justify-center bg-main-veil backdrop-blur-md`}
+      className={`${region.className} absolute inset-0 z-40 flex items-center justify-center bg-main-veil [backdrop-filter:blur(12px)]`}
     >
       <div className="flex max-w-md flex-col items-center gap-5 p-8 text-center">
         <div className="relative flex h-24 w-24 items-center justify-center">
