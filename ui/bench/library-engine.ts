@@ -9,39 +9,17 @@
 //     and whether the rows of the new position are in that frame;
 //   - a keystroke in search: the input event's own work (the critical path),
 //     and the time until the result list shows the new text.
-// Run through ui/bench/run-library-engine-bench.
-import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
+// Run through `ui/bench/run-engine-bench library`.
+import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { DesktopApp, waitFor, type PageWindow } from '../src/e2e/harness/app';
 import { TONE_FORMATS, makeLinkedTree, makeTone, tempDir } from '../src/e2e/harness/fixtures';
+import { groupCpuMs } from './processCpu';
 
 // BENCH_FOLDERS / BENCH_PER_FOLDER give a smaller library for comparison.
 const FOLDERS = Number(process.env.BENCH_FOLDERS ?? 200);
 const PER_FOLDER = Number(process.env.BENCH_PER_FOLDER ?? 100);
 const RUNS = 30;
-
-/**
- * CPU time (user + system, ms) used so far by every process of the program's
- * process group: on a loaded machine wall-clock times above include waiting
- * for a core, this does not.
- */
-function groupCpuMs(pgid: number): number {
-  const tick = 1000 / 100; // USER_HZ
-  let total = 0;
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      // After the command name: state(0) ppid(1) pgrp(2) … utime(11) stime(12).
-      if (Number(fields[2]) !== pgid) continue;
-      total += (Number(fields[11]) + Number(fields[12])) * tick;
-    } catch {
-      // The process ended meanwhile.
-    }
-  }
-  return total;
-}
 
 function stats(samples: number[]): string {
   const sorted = samples.slice().sort((a, b) => a - b);
@@ -79,7 +57,7 @@ async function main() {
     if (process.env.BENCH_HIDE_GLOWS) {
       await app.run(() => {
         const style = document.createElement('style');
-        style.textContent = '[aria-hidden] > .animate-pulse { display: none !important; }';
+        style.textContent = '.glow-pulse { display: none !important; }';
         document.head.appendChild(style);
       });
     }

@@ -46,17 +46,18 @@ import type { NowPlayingTab, View } from './types';
  * blurred circles: the look is the same, but a filter over 60% of the window
  * would be re-rendered on every frame of the pulse where the compositor has no
  * GPU, while a gradient layer is drawn once and only its opacity changes.
+ * The pulse itself moves in a few steps a second (`glow-pulse` in index.css).
  */
 function BackgroundGlows() {
   return (
     <div className="pointer-events-none absolute inset-0 overflow-hidden" aria-hidden>
       <div
-        className="absolute -left-[20%] -top-[20%] h-[100%] w-[100%] animate-pulse"
-        style={{ background: 'radial-gradient(closest-side, #f59e0b1a, #f59e0b0d 45%, #f59e0b00)', willChange: 'opacity' }}
+        className="absolute -left-[20%] -top-[20%] h-[100%] w-[100%] glow-pulse"
+        style={{ background: 'radial-gradient(closest-side, #f59e0b1a, #f59e0b0d 45%, #f59e0b00)' }}
       />
       <div
-        className="absolute -bottom-[20%] -right-[20%] h-[100%] w-[100%] animate-pulse"
-        style={{ background: 'radial-gradient(closest-side, #2b7fff0d, #2b7fff07 45%, #2b7fff00)', willChange: 'opacity' }}
+        className="absolute -bottom-[20%] -right-[20%] h-[100%] w-[100%] glow-pulse"
+        style={{ background: 'radial-gradient(closest-side, #2b7fff0d, #2b7fff07 45%, #2b7fff00)' }}
       />
     </div>
   );
