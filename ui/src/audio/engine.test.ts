@@ -163,6 +163,15 @@ describe('levels', () => {
 });
 
 describe('playing tracks', () => {
+  it('builds the graph for the start-up pitch with the context suspended, and the first playback resumes it', async () => {
+    audio.ctx.state = 'running'; // an engine that starts new contexts running
+    await engine.setPitch(0);
+    expect(audio.ctx.state).toBe('suspended');
+    await engine.playFile('tunova://app/file/a.mp3');
+    expect(audio.ctx.state).toBe('running');
+    expect(A.paused).toBe(false);
+  });
+
   it('plays on the active player at full fade gain and resumes a suspended context', async () => {
     await engine.playFile('tunova://app/file/a.mp3');
     expect(A.src).toBe('tunova://app/file/a.mp3');

@@ -318,6 +318,12 @@ export class AudioEngine extends Emitter<EngineEvents> {
     if (ctx && ctx.state === 'suspended') await ctx.resume();
   }
 
+  private async suspendWhileIdle(): Promise<void> {
+    const ctx = this.graph?.ctx;
+    if (!ctx || ctx.state !== 'running' || !this.elementA.paused || !this.elementB.paused) return;
+    await ctx.suspend().catch((error: unknown) => this.deps.log('Could not suspend the idle audio context:', error));
+  }
+
   // ---- graph ----------------------------------------------------------------
 
   /**
@@ -615,7 +621,12 @@ export class AudioEngine extends Emitter<EngineEvents> {
 
   async setPitch(semitones: number): Promise<void> {
     this.pitch = semitones;
-    await this.initContext();
+    // The controller sets the pitch while the page starts, which builds the
+    // graph before anything plays. The context then waits suspended until the
+    // first playback resumes it, so an idle player runs no audio thread (an
+    // engine may start a new context running).
+    this.initPromise ??= this.buildGraph().then(() => this.suspendWhileIdle());
+    await this.initPromise;
     const shifter = this.graph?.pitchShifter;
     if (shifter) {
       shifter.setPitch(semitones);

@@ -86,6 +86,9 @@ export class FakeContext {
     this.resumeCalls += 1;
     this.state = 'running';
   }
+  async suspend() {
+    this.state = 'suspended';
+  }
   private make<T extends FakeNode>(node: T): T {
     this.created.push(node);
     return node;
