@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import { rowOffsets, visibleRange, VirtualList } from './VirtualList';
 
 const heights = [10, 20, 30, 40];
@@ -34,5 +34,21 @@ describe('windowing', () => {
     expect(drawn()[0]).toBe('row 4998');
     expect(drawn()).toHaveLength(14);
     expect(screen.getByRole('list').style.height).toBe('500000px');
+  });
+
+  it('after a change of rows draws the screen first and the band past it a frame later', async () => {
+    const list = (items: string[]) => (
+      <VirtualList items={items} rowHeight={() => 50} rowKey={(s) => s} renderRow={(s) => <span>{s}</span>} overscan={100} fallbackHeight={500} />
+    );
+    const before = Array.from({ length: 100 }, (_, i) => `row ${i}`);
+    const { rerender } = render(list(before));
+    const drawn = () => screen.getAllByRole('listitem').map((e) => e.textContent);
+    expect(drawn()).toHaveLength(12);
+    // A folder opens: two new rows near the top.
+    const after = [before[0], 'new a', 'new b', ...before.slice(1)];
+    rerender(list(after));
+    expect(drawn()).toEqual(after.slice(0, 10));
+    await act(() => new Promise<void>((resolve) => requestAnimationFrame(() => resolve())));
+    expect(drawn()).toEqual(after.slice(0, 12));
   });
 });
