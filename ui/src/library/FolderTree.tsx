@@ -7,7 +7,7 @@ import { TRACK_ROW_HEIGHT, TrackRow } from './TrackRow';
 import { lt } from './strings';
 import { rowOffsets, VirtualList } from '../shell/components/VirtualList';
 import { directionOf, type Lang } from '../shell/i18n/lookup';
-import { Glyph } from '../shell/components/Glyph';
+import { Glyph, type GlyphName } from '../shell/components/Glyph';
 
 export const FOLDER_ROW_HEIGHT = 36;
 /** How far each expanded block stands in from its parent's leading edge. */
@@ -39,6 +39,15 @@ function Guides({ levels }: { levels: number }) {
     );
   }
   return <>{lines}</>;
+}
+
+/** One of a folder row's hover buttons: a glyph with its label as tooltip and accessible name. */
+function FolderAction({ label, glyph, onClick }: { label: string; glyph: GlyphName; onClick: (event: MouseEvent) => void }) {
+  return (
+    <button type="button" title={label} aria-label={label} className="rounded-md p-1.5 text-secondary hover:bg-brand/10 hover:text-brand" onClick={onClick}>
+      <Glyph name={glyph} className="h-3.5 w-3.5" />
+    </button>
+  );
 }
 
 interface FolderRowProps {
@@ -93,24 +102,8 @@ const FolderRow = memo(function FolderRow({ folder, depth, count, expanded, lang
         {count > 0 && (
           // Left out of rendering until the row is hovered or focused, like the track rows' buttons.
           <span className="hidden items-center gap-1 group-hover:flex group-focus-within:flex">
-            <button
-              type="button"
-              title={lt(lang, 'playFolder')}
-              aria-label={lt(lang, 'playFolder')}
-              className="rounded-md p-1.5 text-secondary hover:bg-brand/10 hover:text-brand"
-              onClick={(event) => act(event, onPlayTracks)}
-            >
-              <Glyph name="play" className="h-3.5 w-3.5" />
-            </button>
-            <button
-              type="button"
-              title={lt(lang, 'addToQueue')}
-              aria-label={lt(lang, 'addToQueue')}
-              className="rounded-md p-1.5 text-secondary hover:bg-brand/10 hover:text-brand"
-              onClick={(event) => act(event, onAddTracks)}
-            >
-              <Glyph name="plus" className="h-3.5 w-3.5" />
-            </button>
+            <FolderAction label={lt(lang, 'playFolder')} glyph="play" onClick={(event) => act(event, onPlayTracks)} />
+            <FolderAction label={lt(lang, 'addToQueue')} glyph="plus" onClick={(event) => act(event, onAddTracks)} />
           </span>
         )}
       </div>
