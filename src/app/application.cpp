@@ -5,10 +5,12 @@
 
 #include "shell/addresses.h"
 #include "shell/host_object.h"
+#include "shell/mpris.h"
 #include "shell/scheme_handler.h"
 #include "shell/web_page.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -61,7 +63,9 @@ QWebEngineScript webChannelScript() {
 }  // namespace
 
 int run() {
-    QApplication::setDesktopFileName(QStringLiteral("app.tunova.desktop"));
+    // The name of the installed desktop entry, so the desktop finds the icon
+    // and the name of the window's application.
+    QApplication::setDesktopFileName(QStringLiteral("tunova-desktop"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     QIcon icon;
@@ -103,6 +107,21 @@ int run() {
     });
     QObject::connect(tray, &Tray::showRequested, window, &MainWindow::showAndFocus);
     QObject::connect(tray, &Tray::quitRequested, qApp, [] { QCoreApplication::exit(0); });
+
+    // MPRIS: the desktop's sound menu and media keys. Raise and Quit act as
+    // the tray's "Show Player" and "Quit"; the rest go to the page.
+    auto* mpris = new shell::Mpris(
+        [host, window](const shell::MprisAction& action) {
+            if (action.kind == shell::MprisAction::Kind::Raise)
+                window->showAndFocus();
+            else if (action.kind == shell::MprisAction::Kind::Quit)
+                QCoreApplication::exit(0);
+            else
+                host->emitEvent(QStringLiteral("media-action"), shell::mprisActionPayload(action));
+        },
+        host);
+    mpris->registerOn(QDBusConnection::sessionBus());
+    QObject::connect(host, &shell::HostObject::playerStateReported, mpris, &shell::Mpris::setStateJson);
     if (tray->available()) {
         tray->show();
     } else {
