@@ -1,7 +1,7 @@
 # The desktop shell: Qt Widgets + WebEngine host with the page embedded.
 # Included from src/CMakeLists.txt when TUNOVA_BUILD_DESKTOP is ON.
 
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core DBus Gui Widgets WebEngineCore WebEngineWidgets WebChannel)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent DBus Gui Widgets WebEngineCore WebEngineWidgets WebChannel)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbisenc vorbis ogg)
 pkg_check_modules(OPUSFILE REQUIRED IMPORTED_TARGET opusfile)
 find_program(NPM_EXECUTABLE npm REQUIRED)
@@ -22,12 +22,14 @@ target_link_libraries(tunova_shell_core
   PUBLIC Qt6::Core
   PRIVATE PkgConfig::VORBIS PkgConfig::OPUSFILE tunova_warnings)
 
-# MPRIS 2 on the session bus: Qt Core and D-Bus only, so its test runs on a
-# private bus without a display.
-add_library(tunova_mpris STATIC ${tunova_src}/shell/mpris.cpp ${tunova_src}/shell/mpris.h)
+# MPRIS 2 on the session bus and the cover files it points clients at: Qt
+# Core and D-Bus only, so its test runs on a private bus without a display.
+add_library(tunova_mpris STATIC
+  ${tunova_src}/shell/mpris.cpp ${tunova_src}/shell/mpris.h
+  ${tunova_src}/shell/cover_file.cpp ${tunova_src}/shell/cover_file.h)
 set_target_properties(tunova_mpris PROPERTIES AUTOMOC ON)
 target_include_directories(tunova_mpris PUBLIC ${tunova_src})
-target_link_libraries(tunova_mpris PUBLIC Qt6::Core Qt6::DBus PRIVATE tunova_warnings)
+target_link_libraries(tunova_mpris PUBLIC Qt6::Core Qt6::DBus PRIVATE Qt6::Concurrent tunova_commands tunova_warnings)
 
 # The page: built by Vite into the build folder (never into ui/dist, so
 # parallel builds do not race), then listed and compiled into a compressed

@@ -5,6 +5,7 @@
 
 #include "shell/addresses.h"
 #include "shell/host_object.h"
+#include "shell/cover_file.h"
 #include "shell/mpris.h"
 #include "shell/scheme_handler.h"
 #include "shell/web_page.h"
@@ -120,6 +121,9 @@ int run() {
                 host->emitEvent(QStringLiteral("media-action"), shell::mprisActionPayload(action));
         },
         host);
+    mpris->setCoverLookup([dir = shell::defaultCoverCacheDir()](const QString& audioPath) {
+        return shell::cachedCoverFile(audioPath, dir);
+    });
     mpris->registerOn(QDBusConnection::sessionBus());
     QObject::connect(host, &shell::HostObject::playerStateReported, mpris, &shell::Mpris::setStateJson);
     if (tray->available()) {

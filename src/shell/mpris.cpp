@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QUrl>
 
 #include <algorithm>
@@ -56,6 +58,11 @@ const char* repeatName(Repeat repeat) {
     case Repeat::Folder: return "folder";
     }
     return "off";
+}
+
+bool isStream(const QString& path) {
+    return path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
 bool sameTrack(const std::optional<MprisTrack>& a, const std::optional<MprisTrack>& b) {
@@ -325,9 +332,7 @@ QVariantMap Mpris::metadata() const {
     if (!track.album.isEmpty()) map.insert(QStringLiteral("xesam:album"), track.album);
     if (track.lengthUs > 0) map.insert(QStringLiteral("mpris:length"), static_cast<qlonglong>(track.lengthUs));
     if (!track.path.isEmpty()) {
-        const bool stream = track.path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-                            track.path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-        const QUrl url = stream ? QUrl(track.path) : QUrl::fromLocalFile(track.path);
+        const QUrl url = isStream(track.path) ? QUrl(track.path) : QUrl::fromLocalFile(track.path);
         map.insert(QStringLiteral("xesam:url"), url.toString(QUrl::FullyEncoded));
     }
     if (!track.artPath.isEmpty())
@@ -372,12 +377,20 @@ QVariantMap Mpris::playerProperties() const {
     };
 }
 
-void Mpris::setState(const MprisState& state) {
+void Mpris::setState(const MprisState& incoming) {
+    MprisState state = incoming;
+    // The cover found for this file stays with it.
+    const bool needsCover = state.track && state.track->artPath.isEmpty() && !isStream(state.track->path) &&
+                            !state.track->path.isEmpty();
+    const QString coverKey = state.track ? state.track->id + u'\n' + state.track->path : QString();
+    if (needsCover && coverKey == m_coverFor) state.track->artPath = m_coverPath;
+
     const QVariantMap before = playerProperties();
     const bool trackChanged = !sameTrack(m_state.track, state.track);
     const bool sameEntry = m_state.track && state.track && m_state.track->id == state.track->id;
     const qint64 expected = positionAt(m_state, state.positionAt);
     m_state = state;
+    if (needsCover && coverKey != m_coverFor) lookUpCover();
 
     QVariantMap changed;
     const QVariantMap after = playerProperties();
@@ -390,6 +403,33 @@ void Mpris::setState(const MprisState& state) {
     // extrapolate the position they last read.
     if (sameEntry && (state.seeked || std::llabs(state.positionUs - expected) > kJumpToleranceUs))
         emit m_player->Seeked(state.positionUs);
+}
+
+void Mpris::lookUpCover() {
+    const QString trackId = m_state.track->id;
+    const QString audioPath = m_state.track->path;
+    m_coverFor = trackId + u'\n' + audioPath;
+    m_coverPath.clear();
+    if (!m_coverLookup) return;
+    // The watcher is this object's child: a lookup that ends after this
+    // object is gone reaches nobody.
+    auto* watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, trackId, audioPath] {
+        watcher->deleteLater();
+        const QString cover = watcher->result();
+        if (!cover.isEmpty()) coverFound(trackId, audioPath, cover);
+    });
+    watcher->setFuture(QtConcurrent::run([lookup = m_coverLookup, audioPath] { return lookup(audioPath); }));
+}
+
+void Mpris::coverFound(const QString& trackId, const QString& audioPath, const QString& coverPath) {
+    if (m_coverFor != trackId + u'\n' + audioPath) return;
+    m_coverPath = coverPath;
+    if (!m_state.track || m_state.track->id != trackId || m_state.track->path != audioPath ||
+        !m_state.track->artPath.isEmpty())
+        return;
+    m_state.track->artPath = coverPath;
+    emitPropertiesChanged(kPlayerInterface, {{QStringLiteral("Metadata"), metadata()}});
 }
 
 void Mpris::setStateJson(const QString& json) {

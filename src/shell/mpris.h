@@ -151,6 +151,13 @@ public:
     // object are given back when this object goes.
     QString registerOn(QDBusConnection bus);
 
+    // Finds a cover image file for a local audio file (cachedCoverFile);
+    // called on a worker thread for each new track that the page sends
+    // without "art". Its answer, if the track is still current, becomes the
+    // track's mpris:artUrl.
+    using CoverLookup = std::function<QString(const QString& audioPath)>;
+    void setCoverLookup(CoverLookup lookup) { m_coverLookup = std::move(lookup); }
+
     // Takes the page's new state: emits PropertiesChanged for what changed
     // and Seeked after a jump.
     void setState(const MprisState& state);
@@ -191,8 +198,16 @@ private:
     void emitPropertiesChanged(const char* interface, const QVariantMap& changed);
     QVariantMap playerProperties() const;
 
+    void lookUpCover();
+    void coverFound(const QString& trackId, const QString& audioPath, const QString& coverPath);
+
     ActionHandler m_onAction;
     Clock m_clock;
+    CoverLookup m_coverLookup;
+    // The cover found for the current track, kept across the page's updates
+    // (which do not carry it).
+    QString m_coverFor;
+    QString m_coverPath;
     MprisState m_state;
     QDBusConnection m_bus;
     QString m_service;

@@ -3,6 +3,7 @@
 // does: through a second bus connection of their own (signals and property
 // reads really cross the bus) and through playerctl, Debian's MPRIS client.
 
+#include "shell/cover_file.h"
 #include "shell/mpris.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -23,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -385,6 +389,77 @@ TEST_F(MprisBus, PlayerctlSeesAndSteersThePlayer) {
     expected.push_back({Kind::Volume, 0.5});
     expected.push_back({Kind::Shuffle, 0, true});
     EXPECT_EQ(actions, expected);
+}
+
+TEST_F(MprisBus, CoverOfANewTrackIsLookedUpOnceAndKept) {
+    std::atomic<int> lookups = 0;
+    mpris->setCoverLookup([&lookups](const QString& audioPath) {
+        ++lookups;
+        return audioPath == QLatin1String("/music/Band/Song one.mp3") ? QStringLiteral("/cache/covers/found.png")
+                                                                      : QString();
+    });
+    SignalLog log(*client);
+    MprisState state = playingState(now);
+    state.track->artPath.clear();
+    mpris->setState(state);
+    // First the track, then its cover when the lookup answers.
+    ASSERT_TRUE(spinUntil([&] { return log.changes.size() == 2; }));
+    EXPECT_TRUE(log.changes[0].contains(QStringLiteral("Metadata")));
+    EXPECT_EQ(log.changes[1].keys(), QStringList{QStringLiteral("Metadata")});
+    EXPECT_EQ(mpris->metadata().value(QStringLiteral("mpris:artUrl")).toString(),
+              QStringLiteral("file:///cache/covers/found.png"));
+
+    // The page's next messages carry no art: the cover stays, nothing changes.
+    mpris->setState(state);
+    state.volume = 0.5;
+    mpris->setState(state);
+    ASSERT_TRUE(spinUntil([&] { return log.changes.size() == 3; }));
+    EXPECT_EQ(log.changes[2].keys(), QStringList{QStringLiteral("Volume")});
+    EXPECT_EQ(mpris->metadata().value(QStringLiteral("mpris:artUrl")).toString(),
+              QStringLiteral("file:///cache/covers/found.png"));
+    EXPECT_EQ(lookups, 1);
+
+    // A stream is not looked up.
+    state.track->id = state.track->path = QStringLiteral("http://radio.example/live");
+    mpris->setState(state);
+    ASSERT_TRUE(spinUntil([&] { return log.changes.size() == 4; }));
+    EXPECT_EQ(lookups, 1);
+    EXPECT_FALSE(mpris->metadata().contains(QStringLiteral("mpris:artUrl")));
+}
+
+TEST(CoverFile, WritesTheEmbeddedPictureOnceAndKeepsTheNewest) {
+    const char* fixtures = std::getenv("TUNOVA_FIXTURES");
+    ASSERT_NE(fixtures, nullptr) << "TUNOVA_FIXTURES names the generated fixture folder";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString cache = dir.filePath(QStringLiteral("covers"));
+    // The fixture's first picture is a PNG (its front cover, a JPEG, comes second).
+    const QString tagged = dir.filePath(QStringLiteral("tagged.flac"));
+    const QString plain = dir.filePath(QStringLiteral("tone.flac"));
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(fixtures) + QStringLiteral("/tagged.flac"), tagged));
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(fixtures) + QStringLiteral("/tone.flac"), plain));
+
+    const QString cover = tunova::shell::cachedCoverFile(tagged, cache);
+    ASSERT_FALSE(cover.isEmpty());
+    EXPECT_TRUE(cover.startsWith(cache + u'/'));
+    EXPECT_TRUE(cover.endsWith(QLatin1String(".png")));
+    QFile image(cover);
+    ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(image.readAll().startsWith("\x89PNG\r\n"));
+    EXPECT_EQ(tunova::shell::cachedCoverFile(tagged, cache), cover);
+
+    EXPECT_TRUE(tunova::shell::cachedCoverFile(plain, cache).isEmpty());
+    EXPECT_TRUE(tunova::shell::cachedCoverFile(dir.filePath(QStringLiteral("missing.flac")), cache).isEmpty());
+
+    // A changed file is a new image; with room for one, the old one goes.
+    QFile grow(tagged);
+    ASSERT_TRUE(grow.open(QIODevice::Append));
+    grow.write("x");
+    grow.close();
+    const QString changed = tunova::shell::cachedCoverFile(tagged, cache, 1);
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_NE(changed, cover);
+    EXPECT_EQ(QDir(cache).entryList(QDir::Files), QStringList{QFileInfo(changed).fileName()});
 }
 
 TEST(MprisState, ParsesThePageMessage) {
