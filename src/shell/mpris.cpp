@@ -361,8 +361,8 @@ QString Mpris::loopStatus() const {
 }
 
 QVariantMap Mpris::playerProperties() const {
-    // Metadata is compared separately (its map holds an object path, which
-    // QVariant cannot compare), so it is not in here.
+    // Metadata is not in here: setState compares the track records instead
+    // of the maps built from them.
     return {
         {QStringLiteral("PlaybackStatus"), m_player->playbackStatus()},
         {QStringLiteral("LoopStatus"), m_player->loopStatus()},
