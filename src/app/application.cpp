@@ -4,8 +4,8 @@
 #include "tray.h"
 
 #include "shell/addresses.h"
-#include "shell/host_object.h"
 #include "shell/cover_file.h"
+#include "shell/host_object.h"
 #include "shell/mpris.h"
 #include "shell/scheme_handler.h"
 #include "shell/web_page.h"

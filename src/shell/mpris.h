@@ -25,7 +25,9 @@
 //                   "album":    "",
 //                   "duration": 0,    //   seconds; 0 when unknown
 //                   "path":     "",   //   absolute file path, or the http(s) address of a stream
-//                   "art":      "" }, //   absolute path of a cover image file, if any
+//                   "art":      "" }, //   absolute path of a cover image file; when
+//                                     //   absent the host writes the file's embedded
+//                                     //   cover to its cache folder (setCoverLookup)
 //     "position": 0,                  // seconds into the track when the message was sent
 //     "volume":   1,                  // 0..1, what the player sounds at (0 while muted)
 //     "speed":    1,                  // playback rate, 0.5..2.5
@@ -36,8 +38,8 @@
 //   }
 //
 // A jump of more than a second against the expected position is also taken as
-// a seek, so a page that never sets "seeked" still gets Seeked out for
-// ordinary jumps.
+// a seek, so clients hear of ordinary jumps even from a page that never sets
+// "seeked".
 //
 // The actions as the page receives them in "media-action" (see
 // mprisActionPayload): "play", "pause", "play-pause", "stop", "next", "prev",
