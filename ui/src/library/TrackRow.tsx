@@ -1,11 +1,10 @@
 // One track line, shared by the tree and the search results: icon, name,
 // artist and path, with the show-in-folder and add buttons at the far side.
 import { memo, type KeyboardEvent, type MouseEvent } from 'react';
-import { UNKNOWN_ARTIST, type Track } from './model';
-import { lt } from './strings';
+import { UNKNOWN_ARTIST, type Track } from '../domain/track';
+import { lt, type Lang } from '../kit/strings';
 import { canShowInFolder, showInFolder } from './scan';
-import type { Lang } from '../shell/i18n/lookup';
-import { Glyph } from '../shell/components/Glyph';
+import { Glyph } from '../kit/components/Glyph';
 
 export const TRACK_ROW_HEIGHT = 52;
 

@@ -2,7 +2,7 @@
 // pure operations of queueOps.ts, stores the result under "tunova-queues"
 // after every change and hands the requested playback effects to the player.
 // Views read it through useSyncExternalStore (getSnapshot/subscribe).
-import type { Track } from '../library/model';
+import type { Track } from '../domain/track';
 import * as ops from './queueOps';
 import type { OpResult, PlayerView, Queue, QueuesState } from './queueOps';
 

@@ -1,9 +1,9 @@
 // The compact layout that replaces the whole page in mini-player mode.
 import { Disc3, Maximize2, Pause, Play, SkipBack, SkipForward } from 'lucide-react';
-import type { Track } from '../library/model';
-import { UNKNOWN_ARTIST } from '../library/model';
-import { dirProps, pair, type Lang } from './i18n';
-import { generatedCover } from './cover';
+import { type Track, UNKNOWN_ARTIST } from '../domain/track';
+import { dirProps } from '../kit/direction';
+import { pair, type Lang } from '../kit/strings';
+import { generatedCover } from '../kit/cover';
 
 export interface MiniPlayerProps {
   lang: Lang;
