@@ -657,20 +657,15 @@ export class AudioEngine extends Emitter<EngineEvents> {
     this.fadeTimer = null;
   }
 
-  /** Stops timers and listeners; the engine lives as long as the page, so this serves tests. */
+  /** Stops timers and listeners and takes the graph apart; the engine lives as long as the page, so this serves tests. */
   dispose(): void {
     this.cancelFade();
     this.cancelPendingStop('A');
     this.cancelPendingStop('B');
     this.destroyHls();
     for (const off of this.detach.splice(0)) off();
-  }
-
-  /** Takes the graph's stages apart (tests; the page keeps its graph for its whole life). */
-  disposeGraph(): void {
     const graph = this.graph;
-    if (!graph) return;
-    for (const stage of [graph.fade, graph.preamp, graph.pitch, graph.equalizer, graph.analyser, graph.leveller, graph.output]) stage?.dispose();
+    if (graph) for (const stage of [graph.fade, graph.preamp, graph.pitch, graph.equalizer, graph.analyser, graph.leveller, graph.output]) stage?.dispose();
   }
 }
 

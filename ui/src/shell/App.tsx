@@ -13,6 +13,9 @@
 //   order stays: language → statistics, sound check, bookmarks → queues
 //   restored → engine volume/speed/pitch and time updates → "media-action" →
 //   theme → queues stored → library path stored and rescanned → tag pass.
+// - Every setting (language, theme, library path, the short-track filter and
+//   the sound settings) is held once, by the settings store made here; the
+//   session binds its sound settings to the engine.
 // - The player bar sits in <footer> with `isQueueOpen` and `onToggleQueue`.
 //   The queue panel goes into `queuePanel` (drawer or pinned column, chosen
 //   here); the now-playing tabs come through NowPlayingView's `renderTab`.

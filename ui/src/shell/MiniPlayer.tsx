@@ -1,6 +1,6 @@
 // The compact layout that replaces the whole page in mini-player mode.
 import { Disc3, Maximize2, Pause, Play, SkipBack, SkipForward } from 'lucide-react';
-import { type Track, UNKNOWN_ARTIST } from '../domain/track';
+import { isKnownArtist, type Track } from '../domain/track';
 import { dirProps } from '../kit/direction';
 import { pair, type Lang } from '../kit/strings';
 import { generatedCover } from '../kit/cover';
@@ -54,7 +54,7 @@ export function MiniPlayer({ lang, currentTrack, isPlaying, onPlayPause, onNext,
               <div className="truncate text-sm font-bold text-primary" title={currentTrack.name}>
                 {currentTrack.name}
               </div>
-              {currentTrack.artist !== UNKNOWN_ARTIST && (
+              {isKnownArtist(currentTrack.artist) && (
                 <div className="truncate text-xs text-secondary" title={currentTrack.artist}>
                   {currentTrack.artist}
                 </div>

@@ -1,7 +1,7 @@
 // The one road from "choose a folder" to a loaded library, for the library
 // view's button and the onboarding alike: the dialog, the scan with the
 // overlay up, the tree handed to the root. One choice runs at a time.
-import { type Folder, getAllTracksFromNode } from '../library/model';
+import { getAllTracksFromNode, type Folder } from '../library/model';
 import type { ScanControls } from './useScanState';
 
 export interface FolderChoiceDeps {
