@@ -18,7 +18,7 @@ import { EqualizerChain } from './stages/equalizer';
 import { FadePair, type PlayerId } from './stages/fadePair';
 import { Leveller } from './stages/leveller';
 import { OutputLevel } from './stages/outputLevel';
-import { PitchStage as PitchStep, type PitchShifterLike } from './stages/pitch';
+import { PitchShift, type PitchShifterLike } from './stages/pitch';
 import { Preamp } from './stages/preamp';
 import { chainStages, type Stage } from './stages/stage';
 
@@ -83,7 +83,7 @@ interface Graph {
   ctx: AudioContext;
   fade: FadePair;
   preamp: Preamp;
-  pitch: PitchStep | null;
+  pitch: PitchShift | null;
   equalizer: EqualizerChain;
   analyser: AnalyserTap;
   leveller: Leveller;
@@ -334,14 +334,14 @@ export class AudioEngine extends Emitter<EngineEvents> {
     try {
       pitchShifter = await this.deps.createPitchStage(ctx);
     } catch (error) {
-      // The rest of the chain is still worth having; the stage is then a plain link.
+      // The rest of the chain is still worth having; the pitch stage is then left out of it.
       this.deps.log('Failed to load the pitch shifter:', error);
     }
     try {
       const sources = { A: ctx.createMediaElementSource(this.elementA), B: ctx.createMediaElementSource(this.elementB) };
       const fade = new FadePair(ctx, sources, this.activeElementIndex);
       const preamp = new Preamp(ctx);
-      const pitch = pitchShifter ? new PitchStep(pitchShifter) : null;
+      const pitch = pitchShifter ? new PitchShift(pitchShifter) : null;
       if (pitch) pitch.set(this.pitch);
       const equalizer = new EqualizerChain(ctx);
       const analyser = new AnalyserTap(ctx);

@@ -9,7 +9,7 @@ export interface PitchShifterLike {
   setPitch(semitones: number): void;
 }
 
-export class PitchStage implements Stage {
+export class PitchShift implements Stage {
   constructor(private readonly shifter: PitchShifterLike) {}
 
   get input(): AudioNode {
