@@ -246,7 +246,7 @@ describe('LibraryView add with feedback', () => {
 
 describe('LibraryView folder choice', () => {
   it('asks the root for the folder choice, and shows the running scan on its button', () => {
-    const { props, rerender } = { ...setup({ rootFolder: null, lang: 'en' }) };
+    const { props, rerender } = setup({ rootFolder: null, lang: 'en' });
     fireEvent.click(screen.getByRole('button', { name: /Select Folder/ }));
     expect(props.onSelectFolder).toHaveBeenCalledTimes(1);
     rerender(<LibraryView {...props} isScanning />);
