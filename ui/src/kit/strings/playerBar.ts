@@ -1,5 +1,5 @@
 // The player bar's own string table (no fallback to the other language).
-import { componentLookup, type StringTable } from '../shell/i18n/lookup';
+import { createLookup, type StringTable } from './lookup';
 
 type PlayerBarKey =
   | 'repeatOff'
@@ -55,4 +55,4 @@ export const playerBarStrings: StringTable<PlayerBarKey> = {
   },
 };
 
-export const pbt = componentLookup(playerBarStrings);
+export const pbt = createLookup(playerBarStrings, 'own-column');

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { directionOf, fillPlaceholders, lookupComponent, lookupMain, pair, parseStoredLang } from './lookup';
-import { mainTable, t } from './mainTable';
+import { fillPlaceholders, lookupComponent, lookupMain, pair } from './lookup';
+import { directionOf } from '../direction';
+import { mainTable, t } from './main';
 
 describe('main-table lookup', () => {
   const table = {
@@ -67,14 +68,5 @@ describe('pairs, placeholders, direction and the stored code', () => {
     expect(directionOf('he')).toBe('rtl');
     expect(directionOf('en')).toBe('ltr');
     expect(directionOf('fr')).toBe('ltr');
-  });
-
-  it.each([
-    [null, 'he'],
-    ['', 'he'],
-    ['en', 'en'],
-    ['he', 'he'],
-  ])('stored %j reads as %j', (stored, expected) => {
-    expect(parseStoredLang(stored)).toBe(expected);
   });
 });

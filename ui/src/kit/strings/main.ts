@@ -1,6 +1,6 @@
 // The root's string table. Keys are typed: a key missing from either column is
 // a compile error here, and looking up an unknown key is one at the call site.
-import { lookupMain, type Lang, type PlaceholderValues, type StringTable } from './lookup';
+import { createLookup, type StringTable } from './lookup';
 
 type MainKey =
   // Navigation and shell
@@ -185,6 +185,4 @@ export const mainTable: StringTable<MainKey> = {
 };
 
 /** Looks up a text of the root's table for `lang`, with the Hebrew fallback. */
-export function t(lang: Lang, key: MainKey, values?: PlaceholderValues): string {
-  return lookupMain(mainTable, lang, key, values);
-}
+export const t = createLookup(mainTable, 'hebrew-fallback');

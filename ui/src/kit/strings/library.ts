@@ -1,5 +1,5 @@
 // The library view's own string table (no fallback to the other language).
-import { componentLookup, type StringTable } from '../shell/i18n/lookup';
+import { createLookup, type StringTable } from './lookup';
 
 type LibraryKey =
   | 'selectFolder'
@@ -55,4 +55,4 @@ export const libraryStrings: StringTable<LibraryKey> = {
   },
 };
 
-export const lt = componentLookup(libraryStrings);
+export const lt = createLookup(libraryStrings, 'own-column');

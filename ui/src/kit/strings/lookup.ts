@@ -1,6 +1,11 @@
 // Text lookup for the two interface languages. The page knows Hebrew (right to
 // left, the default) and English (left to right); any other code can only come
 // from an edited store or an old backup and is handled by the rules below.
+//
+// Every table of the page is read through one API: `createLookup(table, rule)`
+// makes the typed lookup of a table (`t`, `lt`, `pbt` are all made by it).
+// The root's table falls back to Hebrew; a component's table keeps to its
+// own column. `pair` is for the few texts written in place as a pair.
 
 export type LangCode = 'he' | 'en';
 
@@ -66,33 +71,24 @@ export function lookupComponent(
   return fillPlaceholders(textOf(column, key) ?? '', values);
 }
 
-/** Makes a typed lookup for one component's table. */
-export function componentLookup<K extends string>(table: StringTable<K>) {
-  return (lang: Lang, key: K, values?: PlaceholderValues): string => lookupComponent(table, lang, key, values);
+/**
+ * How a table answers for a language or key it lacks: `hebrew-fallback` (the
+ * root's table) gives the Hebrew text, then the key; `own-column` (a
+ * component's table) gives the English column for an unknown code and the
+ * empty text for a missing key.
+ */
+export type LookupRule = 'hebrew-fallback' | 'own-column';
+
+/** A typed lookup of one table: a key missing from the table is a compile error at the call. */
+export type Lookup<K extends string> = (lang: Lang, key: K, values?: PlaceholderValues) => string;
+
+/** Makes the typed lookup of a table under its rule. */
+export function createLookup<K extends string>(table: StringTable<K>, rule: LookupRule): Lookup<K> {
+  if (rule === 'hebrew-fallback') return (lang, key, values) => lookupMain(table, lang, key, values);
+  return (lang, key, values) => lookupComponent(table, lang, key, values);
 }
 
 /** A text written as a pair: Hebrew for `he`, English for every other code. */
 export function pair(lang: Lang, hebrew: string, english: string): string {
   return lang === 'he' ? hebrew : english;
-}
-
-export type Direction = 'rtl' | 'ltr';
-
-/** Writing direction of a language: right to left for Hebrew only. */
-export function directionOf(lang: Lang): Direction {
-  return lang === 'he' ? 'rtl' : 'ltr';
-}
-
-/**
- * Props that give a region its direction and text alignment. Every view,
- * panel, dialog and bar spreads these on its outermost element.
- */
-export function dirProps(lang: Lang): { dir: Direction; className: string } {
-  const dir = directionOf(lang);
-  return { dir, className: dir === 'rtl' ? 'text-right' : 'text-left' };
-}
-
-/** Reads a stored language code; nothing stored means Hebrew. */
-export function parseStoredLang(value: string | null): Lang {
-  return value === null || value === '' ? DEFAULT_LANG : value;
 }
