@@ -1,7 +1,6 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import type { Track } from '../library/model';
-import { UNKNOWN_ALBUM, UNKNOWN_ARTIST } from '../library/model';
+import { UNKNOWN_ALBUM, UNKNOWN_ARTIST, type Track } from '../domain/track';
 import { exportM3u8, filePathsOf, isLiveStream, parseM3u, tracksFromM3u } from './m3u';
 
 function track(path: string, fields: Partial<Track> = {}): Track {

@@ -13,8 +13,8 @@
 // Both '/' and '\' paths are understood, since playlists move between Linux
 // and Windows.
 
-import type { Track } from '../library/model';
-import { UNKNOWN_ALBUM, UNKNOWN_ARTIST, nameFromFileName } from '../library/model';
+import { UNKNOWN_ALBUM, UNKNOWN_ARTIST, type Track } from '../domain/track';
+import { nameFromFileName } from '../library/model';
 
 /** Dialog filter for M3U playlists, in the host's dialog-filter form. */
 export const M3U_FILTER = { name: 'M3U Playlist', extensions: ['m3u8', 'm3u'] } as const;
