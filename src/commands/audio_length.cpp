@@ -8,15 +8,19 @@
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/oggflacfile.h>
-#include <taglib/opusfile.h>
 #include <taglib/speexfile.h>
-#include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 
 #include <cstdint>
 #include <string_view>
 
 #include "format.h"
+#include "length_flac.h"
+#include "length_io.h"
+#include "length_mp4.h"
+#include "length_mpeg.h"
+#include "length_ogg.h"
+#include "length_riff.h"
 #include "read_only_file.h"
 
 namespace tunova::commands {
@@ -56,6 +60,7 @@ double exactLengthWith(TagLib::IOStream& stream) {
 // (covers included) is most of the cost of reading an MP3 file's length.
 // TagLib measures every offset from the end of that tag anyway.
 double mpegLength(const ReadOnlyFile& file, std::uint64_t audioOffset) {
+    if (const auto counted = mpegLengthWhereHeadersFail(file, audioOffset)) return *counted;
     ReadOnlyStream audio(file, audioOffset);
     TagLib::MPEG::File mpeg(&audio, TagLib::ID3v2::FrameFactory::instance(), true, kStyle);
     return mpeg.isValid() ? millis(mpeg.audioProperties()) : 0;
@@ -90,6 +95,11 @@ double flacLength(const ReadOnlyFile& file, std::uint64_t flacOffset, TagLib::IO
                                                   static_cast<long>(file.size() - pos), kStyle);
         const double length = exactLength(&properties);
         if (length > 0) return length;
+        // No total in STREAMINFO (the encoder wrote to a pipe): the last
+        // frame header says where the stream ends.
+        if (const auto fromFrames = flacLengthFromLastFrame(
+                file, pos, reinterpret_cast<const unsigned char*>(header + 8)))
+            return *fromFrames;
     }
     TagLib::FLAC::File flac(&stream, TagLib::ID3v2::FrameFactory::instance(), true, kStyle);
     return flac.isValid() ? exactLength(flac.audioProperties()) : 0;
@@ -162,13 +172,21 @@ double readAudioLength(const std::string& path) noexcept {
             case AudioFormat::Mpeg: return mpegLength(file, sniffed.audioOffset);
             case AudioFormat::Adts: return adtsLengthOf(file);
             case AudioFormat::Flac: return flacLength(file, sniffed.audioOffset, stream);
-            case AudioFormat::OggVorbis: return lengthWith<TagLib::Ogg::Vorbis::File>(stream);
-            case AudioFormat::OggOpus: return lengthWith<TagLib::Ogg::Opus::File>(stream);
+            case AudioFormat::OggVorbis: return vorbisLength(file).value_or(0);
+            case AudioFormat::OggOpus: return opusLength(file).value_or(0);
             case AudioFormat::OggSpeex: return lengthWith<TagLib::Ogg::Speex::File>(stream);
             case AudioFormat::OggFlac: return lengthWith<TagLib::Ogg::FLAC::File>(stream);
-            case AudioFormat::Wav: return exactLengthWith<TagLib::RIFF::WAV::File>(stream);
-            case AudioFormat::Aiff: return exactLengthWith<TagLib::RIFF::AIFF::File>(stream);
-            case AudioFormat::Mp4: return lengthWith<TagLib::MP4::File>(stream);
+            // For these the own reading is cheap and decides whether TagLib's
+            // answer stands, so it comes first.
+            case AudioFormat::Wav:
+                if (const auto length = wavLengthWhereSizeLies(file)) return *length;
+                return exactLengthWith<TagLib::RIFF::WAV::File>(stream);
+            case AudioFormat::Aiff:
+                if (const auto length = aiffLengthWhereSizeLies(file)) return *length;
+                return exactLengthWith<TagLib::RIFF::AIFF::File>(stream);
+            case AudioFormat::Mp4:
+                if (const auto length = fragmentedMp4Length(file)) return *length;
+                return lengthWith<TagLib::MP4::File>(stream);
             case AudioFormat::Unknown: return fileRefLength(stream);
         }
     } catch (...) {
