@@ -21,9 +21,9 @@ constexpr int kBitrates[2][3][16] = {
 };
 constexpr int kSampleRates[3] = {44100, 48000, 32000};  // MPEG-1; halved for 2, quartered for 2.5
 
-// The largest frame any header can describe (MPEG-1 layer II at 384 kbit/s
-// and 32 kHz is 1728 bytes; layer I's largest is 1344), with room to spare.
-constexpr std::uint32_t kMaxFrameLength = 4096;
+// The largest frame any header can describe: MPEG-1 layer II at 384 kbit/s
+// and 32 kHz, 1728 bytes plus a padding slot.
+constexpr std::uint32_t kMaxFrameLength = 1732;
 
 bool sameStream(const MpegFrameHeader& a, const MpegFrameHeader& b) {
     return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate;
@@ -51,11 +51,23 @@ std::optional<Frame> findFrameIn(const unsigned char* data, std::size_t size, st
     return std::nullopt;
 }
 
-std::optional<Frame> findFrameAt(const ReadOnlyFile& file, std::uint64_t offset, std::size_t window,
-                                 const MpegFrameHeader* like) {
-    std::string buffer(window, '\0');
-    const std::size_t n = file.read(offset, buffer.data(), window);
-    return findFrameIn(reinterpret_cast<const unsigned char*>(buffer.data()), n, offset, like);
+// Enough bytes to hold two whole frames wherever a window starts.
+constexpr std::size_t kProbe = 2 * kMaxFrameLength + 8;
+
+std::optional<Frame> findFrameAt(const ReadOnlyFile& file, std::uint64_t offset, const MpegFrameHeader* like) {
+    char buffer[kProbe];
+    const std::size_t n = file.read(offset, buffer, kProbe);
+    return findFrameIn(reinterpret_cast<const unsigned char*>(buffer), n, offset, like);
+}
+
+// The first frame at or after `offset`. Like TagLib, some junk between the
+// tag and the first frame is allowed; nearly always the frame is right there,
+// so the search starts with one small window.
+std::optional<Frame> findFirstFrame(const ReadOnlyFile& file, std::uint64_t offset) {
+    constexpr std::uint64_t kSearch = 64 * 1024;
+    for (std::uint64_t at = offset; at < offset + kSearch && at < file.size(); at += kProbe - 8)
+        if (auto frame = findFrameAt(file, at, nullptr)) return frame;
+    return std::nullopt;
 }
 
 // What the first frame says about the whole stream, when it is an index
@@ -122,13 +134,12 @@ bool bitrateVaries(const ReadOnlyFile& file, const Frame& firstAudio, std::uint6
         if (header->bitrate != like.bitrate) return true;
         pos += header->frameLength;
     }
-    constexpr std::size_t kProbe = 3 * kMaxFrameLength;
     const std::uint64_t span = end - firstAudio.offset;
     if (span <= kProbe) return false;
     const std::uint64_t probes[] = {firstAudio.offset + span / 4, firstAudio.offset + span / 2,
                                     firstAudio.offset + span / 4 * 3, end - kProbe};
     for (const std::uint64_t at : probes) {
-        const auto frame = findFrameAt(file, at, kProbe, &like);
+        const auto frame = findFrameAt(file, at, &like);
         if (frame && frame->header.bitrate != like.bitrate) return true;
     }
     return false;
@@ -213,8 +224,7 @@ std::optional<MpegFrameHeader> parseMpegFrameHeader(const unsigned char* h) {
 
 std::optional<double> mpegLengthWhereHeadersFail(const ReadOnlyFile& file, std::uint64_t audioOffset) {
     if (!file.isOpen() || audioOffset >= file.size()) return std::nullopt;
-    // Like TagLib, allow some junk between the tag and the first frame.
-    const auto first = findFrameAt(file, audioOffset, 64 * 1024, nullptr);
+    const auto first = findFirstFrame(file, audioOffset);
     if (!first) return std::nullopt;
     const std::uint64_t end = audioEnd(file);
     if (end <= first->offset) return std::nullopt;
