@@ -1,6 +1,7 @@
 #include "length_mpeg.h"
 
 #include <cstring>
+#include <utility>
 #include <string_view>
 
 #include "length_io.h"
@@ -103,6 +104,18 @@ std::optional<Index> readIndex(const ReadOnlyFile& file, const Frame& first) {
     const std::size_t vbri = 4 + 32;
     if (has(vbri, "VBRI") && vbri + 18 <= n) return Index{be32(data + vbri + 14), be32(data + vbri + 10)};
     return std::nullopt;
+}
+
+// The shortest and the longest frame a stream like `header` can have.
+std::pair<std::uint32_t, std::uint32_t> frameLengthRange(const MpegFrameHeader& header) {
+    const int table = header.version == 10 ? 0 : 1;
+    const auto length = [&](int bitrate) {
+        const std::uint64_t bits = std::uint64_t(bitrate) * 1000;
+        if (header.layer == 1) return static_cast<std::uint32_t>(12 * bits / header.sampleRate * 4);
+        return static_cast<std::uint32_t>((header.layer == 3 && header.version != 10 ? 72 : 144) * bits /
+                                          header.sampleRate);
+    };
+    return {length(kBitrates[table][header.layer - 1][1]), length(kBitrates[table][header.layer - 1][14]) + 4};
 }
 
 // Where the audio ends: before an ID3v1 tag and an APE tag at the end.
@@ -233,6 +246,14 @@ std::optional<double> mpegLengthWhereHeadersFail(const ReadOnlyFile& file, std::
         Frame audio = *first;  // the index frame itself holds no audio
         audio.offset += first->header.frameLength;
         if (index->frames == 0) return countFrames(file, audio, end);  // an index without a frame count
+        // A frame count the stream's bytes cannot hold (or could hold many
+        // times over) is damaged: a frame is no shorter than at the lowest
+        // bit rate and no longer than at the highest.
+        const std::uint64_t audioBytes = end - audio.offset;
+        const auto [shortest, longest] = frameLengthRange(first->header);
+        if (std::uint64_t(index->frames) * shortest > audioBytes + longest ||
+            (std::uint64_t(index->frames) + 1) * longest < audioBytes)
+            return countFrames(file, audio, end);
         // An index that describes a stream of another size (the file was cut
         // short, or more audio was appended) gives a length the stream does
         // not have. Small differences are tags or padding the encoder counted.
