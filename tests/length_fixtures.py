@@ -151,6 +151,15 @@ def make(out):
         f.write(data[:len(data) * 6 // 10])
     decoded("vbr-cut.mp3")
 
+    # A FLAC file cut short: STREAMINFO promises more than is there.
+    ffmpeg(*source("noise", 6), "-ac", "2", "-c:a", "flac", path("whole.flac"))
+    with open(path("whole.flac"), "rb") as f:
+        data = f.read()
+    with open(path("cut.flac"), "wb") as f:
+        f.write(data[:len(data) * 55 // 100])
+    os.remove(path("whole.flac"))
+    decoded("cut.flac")
+
     # FLAC, WAV and AIFF written to a pipe: no total, no sizes.
     to_pipe(path("pipe.flac"), [*source("sine", 6), "-ac", "2", "-c:a", "flac", "-f", "flac"])
     decoded("pipe.flac")

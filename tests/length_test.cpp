@@ -105,6 +105,7 @@ const char* const kLyingHeaders[] = {
     "vbr-noise-noindex.mp3",
     "vbr-cut.mp3",      // an index describing twice the audio the file holds
     "pipe.flac",        // no total in STREAMINFO
+    "cut.flac",         // cut short: STREAMINFO's total is not there
     "pipe.wav",         // data chunk size unset
     "sox-pipe.wav",     // data chunk size larger than the file
     "cut.wav",          // cut short: the size runs past the end

@@ -21,7 +21,7 @@ import base64
 
 import length_fixtures
 
-STAMP = "2\n"
+STAMP = "3\n"
 
 # (file, seconds, sample rate, channels, codec arguments)
 TONES = [

@@ -93,13 +93,13 @@ double flacLength(const ReadOnlyFile& file, std::uint64_t flacOffset, TagLib::IO
         if (!complete) return 0;
         const TagLib::FLAC::Properties properties(TagLib::ByteVector(header + 8, 34),
                                                   static_cast<long>(file.size() - pos), kStyle);
+        const auto* streamInfo = reinterpret_cast<const unsigned char*>(header + 8);
+        if (const auto cut = flacLengthIfCut(file, pos, streamInfo)) return *cut;
         const double length = exactLength(&properties);
         if (length > 0) return length;
         // No total in STREAMINFO (the encoder wrote to a pipe): the last
         // frame header says where the stream ends.
-        if (const auto fromFrames = flacLengthFromLastFrame(
-                file, pos, reinterpret_cast<const unsigned char*>(header + 8)))
-            return *fromFrames;
+        if (const auto fromFrames = flacLengthFromLastFrame(file, pos, streamInfo)) return *fromFrames;
     }
     TagLib::FLAC::File flac(&stream, TagLib::ID3v2::FrameFactory::instance(), true, kStyle);
     return flac.isValid() ? exactLength(flac.audioProperties()) : 0;

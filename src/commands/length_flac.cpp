@@ -114,11 +114,16 @@ std::optional<FrameHeader> parseFrameHeader(const unsigned char* p, std::size_t 
 
 }  // namespace
 
-std::optional<double> flacLengthFromLastFrame(const ReadOnlyFile& file, std::uint64_t framesOffset,
-                                              const unsigned char* streamInfo) {
-    const StreamInfo info = parseStreamInfo(streamInfo);
-    if (info.sampleRate == 0 || framesOffset >= file.size()) return std::nullopt;
+namespace {
 
+struct LastFrame {
+    std::uint64_t start = 0;  // first sample
+    std::uint64_t end = 0;    // one past its last sample
+};
+
+// The last frame header within `searchSpan` bytes of the end of the file.
+std::optional<LastFrame> findLastFrame(const ReadOnlyFile& file, std::uint64_t framesOffset, const StreamInfo& info,
+                                       std::uint64_t searchSpan) {
     // The first frame tells how frames are numbered and, for numbering by
     // frame, the block size every frame but the last one has.
     unsigned char head[kMaxHeader];
@@ -127,15 +132,7 @@ std::optional<double> flacLengthFromLastFrame(const ReadOnlyFile& file, std::uin
     if (!first) return std::nullopt;
     const std::uint64_t fixedBlock = first->blockSize;
 
-    // Search backwards from the end, one window at a time, no further back
-    // than the largest frame could reach.
-    const std::uint64_t frameBound =
-        info.maxFrameSize != 0 ? info.maxFrameSize
-                               : std::uint64_t(info.maxBlockSize ? info.maxBlockSize : 65535) * info.channels *
-                                         ((info.bitsPerSample + 7) / 8) + 1024;
-    const std::uint64_t stop = file.size() - framesOffset > 2 * frameBound + 65536
-                                   ? file.size() - (2 * frameBound + 65536)
-                                   : framesOffset;
+    const std::uint64_t stop = file.size() - framesOffset > searchSpan ? file.size() - searchSpan : framesOffset;
     constexpr std::size_t kWindow = 64 * 1024;
     std::string window;
     std::uint64_t windowEnd = file.size();
@@ -152,11 +149,45 @@ std::optional<double> flacLengthFromLastFrame(const ReadOnlyFile& file, std::uin
             const auto last = parseFrameHeader(data + i, window.size() - i, info);
             if (!last || last->variable != first->variable) continue;
             const std::uint64_t start = last->variable ? last->number : last->number * fixedBlock;
-            return static_cast<double>(start + last->blockSize) / info.sampleRate;
+            return LastFrame{start, start + last->blockSize};
         }
         windowEnd = windowStart;
     }
     return std::nullopt;
+}
+
+std::uint64_t totalSamples(const unsigned char* s) { return (std::uint64_t(s[13] & 0x0F) << 32) | be32(s + 14); }
+
+}  // namespace
+
+std::optional<double> flacLengthFromLastFrame(const ReadOnlyFile& file, std::uint64_t framesOffset,
+                                              const unsigned char* streamInfo) {
+    const StreamInfo info = parseStreamInfo(streamInfo);
+    if (info.sampleRate == 0 || framesOffset >= file.size()) return std::nullopt;
+    // No further back than the largest frame could reach.
+    const std::uint64_t frameBound =
+        info.maxFrameSize != 0 ? info.maxFrameSize
+                               : std::uint64_t(info.maxBlockSize ? info.maxBlockSize : 65535) * info.channels *
+                                         ((info.bitsPerSample + 7) / 8) + 1024;
+    const auto last = findLastFrame(file, framesOffset, info, 2 * frameBound + 65536);
+    if (!last) return std::nullopt;
+    return static_cast<double>(last->end) / info.sampleRate;
+}
+
+std::optional<double> flacLengthIfCut(const ReadOnlyFile& file, std::uint64_t framesOffset,
+                                      const unsigned char* streamInfo) {
+    const StreamInfo info = parseStreamInfo(streamInfo);
+    const std::uint64_t total = totalSamples(streamInfo);
+    if (info.sampleRate == 0 || total == 0 || framesOffset >= file.size()) return std::nullopt;
+    // The tail the file reader holds; further only as far as the largest
+    // frame STREAMINFO announces, so a whole file costs no extra reading.
+    constexpr std::uint64_t kTail = 8 * 1024;
+    std::optional<LastFrame> last = findLastFrame(file, framesOffset, info, kTail);
+    if (!last && info.maxFrameSize > kTail) last = findLastFrame(file, framesOffset, info, info.maxFrameSize + kMaxHeader);
+    if (!last || last->end >= total) return std::nullopt;
+    // Frames are missing after this one, and this one is cut: the audio that
+    // decodes ends where it starts.
+    return static_cast<double>(last->start) / info.sampleRate;
 }
 
 }  // namespace tunova::commands
