@@ -1,5 +1,7 @@
 #include "length_flac.h"
 
+#include <string.h>  // memrchr
+
 #include <string>
 
 #include "length_io.h"
@@ -144,8 +146,10 @@ std::optional<LastFrame> findLastFrame(const ReadOnlyFile& file, std::uint64_t f
         window.resize(static_cast<std::size_t>(readEnd - windowStart));
         window.resize(file.read(windowStart, window.data(), window.size()));
         const auto* data = reinterpret_cast<const unsigned char*>(window.data());
-        for (std::size_t i = static_cast<std::size_t>(windowEnd - windowStart); i-- > 0;) {
-            if (data[i] != 0xFF) continue;
+        std::size_t searched = static_cast<std::size_t>(windowEnd - windowStart);
+        while (const void* sync = ::memrchr(data, 0xFF, searched)) {
+            const std::size_t i = static_cast<std::size_t>(static_cast<const unsigned char*>(sync) - data);
+            searched = i;
             const auto last = parseFrameHeader(data + i, window.size() - i, info);
             if (!last || last->variable != first->variable) continue;
             const std::uint64_t start = last->variable ? last->number : last->number * fixedBlock;

@@ -137,12 +137,11 @@ std::uint64_t audioEnd(const ReadOnlyFile& file) {
 // from the head and tail the file reader holds already.
 bool bitrateVaries(const ReadOnlyFile& file, const Frame& firstAudio, std::uint64_t end) {
     const MpegFrameHeader& like = firstAudio.header;
-    // The first frames, one after another.
-    std::uint64_t pos = firstAudio.offset;
-    for (int i = 0; i < 32; ++i) {
-        unsigned char h[4];
-        if (pos + 4 > end || file.read(pos, reinterpret_cast<char*>(h), 4) != 4) break;
-        const auto header = parseMpegFrameHeader(h);
+    // The first frames, one after another, from one read.
+    char start[8 * 1024];
+    const std::size_t startLength = file.read(firstAudio.offset, start, sizeof start);
+    for (std::size_t pos = 0; pos + 4 <= startLength && firstAudio.offset + pos + 4 <= end;) {
+        const auto header = parseMpegFrameHeader(reinterpret_cast<const unsigned char*>(start) + pos);
         if (!header || !sameStream(*header, like)) break;
         if (header->bitrate != like.bitrate) return true;
         pos += header->frameLength;
