@@ -114,26 +114,29 @@ double fileRefLength(TagLib::IOStream& stream) {
 constexpr int kAdtsRates[16] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050,
                                 16000, 12000, 11025, 8000,  7350,  0,     0,     0};
 
+// Every frame is visited, so the stream is read once, front to back, in
+// large blocks rather than whole into memory.
 double adtsLengthOf(const ReadOnlyFile& file) {
-    std::string data;
-    if (!file.readAll(data)) return 0;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    const std::size_t size = data.size();
-    std::size_t pos = 0;
+    if (!file.isOpen()) return 0;
+    const std::uint64_t size = file.size();
+    std::uint64_t pos = 0;
     // Skip an ID3v2 tag in front of the stream.
-    if (size >= 10 && bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3') {
-        const std::size_t body = (std::size_t(bytes[6] & 0x7F) << 21) | (std::size_t(bytes[7] & 0x7F) << 14) |
-                                 (std::size_t(bytes[8] & 0x7F) << 7) | std::size_t(bytes[9] & 0x7F);
-        pos = 10 + body + ((bytes[5] & 0x10) ? 10 : 0);
+    const std::string_view head = file.head();
+    if (head.size() >= 10 && head.substr(0, 3) == "ID3") {
+        const auto* b = reinterpret_cast<const unsigned char*>(head.data());
+        const std::uint64_t body = (std::uint64_t(b[6] & 0x7F) << 21) | (std::uint64_t(b[7] & 0x7F) << 14) |
+                                   (std::uint64_t(b[8] & 0x7F) << 7) | std::uint64_t(b[9] & 0x7F);
+        pos = 10 + body + ((b[5] & 0x10) ? 10 : 0);
     }
+    SequentialReader reader(file);
     std::uint64_t samples = 0;
     int rate = 0;
     while (pos + 7 <= size) {
-        const unsigned char* h = bytes + pos;
-        if (h[0] != 0xFF || (h[1] & 0xF6) != 0xF0) break;  // no ADTS header: the stream ends here
+        const unsigned char* h = reader.at(pos, 7);
+        if (!h || h[0] != 0xFF || (h[1] & 0xF6) != 0xF0) break;  // no ADTS header: the stream ends here
         const int rateIndex = (h[2] >> 2) & 0x0F;
-        const std::size_t frameLength =
-            (std::size_t(h[3] & 0x03) << 11) | (std::size_t(h[4]) << 3) | (std::size_t(h[5]) >> 5);
+        const std::uint64_t frameLength =
+            (std::uint64_t(h[3] & 0x03) << 11) | (std::uint64_t(h[4]) << 3) | (std::uint64_t(h[5]) >> 5);
         const int blocks = (h[6] & 0x03) + 1;
         if (kAdtsRates[rateIndex] == 0 || frameLength < 7) break;
         if (rate == 0) rate = kAdtsRates[rateIndex];
