@@ -21,6 +21,7 @@ import tempfile
 CASES = [
     ("vbr-noindex.mp3", "VBR MP3 without Xing/VBRI/LAME (tone, 8 s)"),
     ("vbr-noise-noindex.mp3", "VBR MP3 without an index (noise, 12 s)"),
+    ("vbr-quiet-ends.mp3", "VBR MP3 without an index, silence at both ends"),
     ("vbr-cut.mp3", "VBR MP3 with an index, cut to 60 %"),
     ("cbr.mp3", "CBR MP3 without an index (header arithmetic; generated length)"),
     ("pipe.flac", "FLAC written to a pipe (no total)"),

@@ -144,6 +144,11 @@ def make(out):
     ffmpeg(*source("noise", 12), "-ac", "2", "-c:a", "libmp3lame", "-q:a", "2", "-write_xing", "0",
            path("vbr-noise-noindex.mp3"))
     decoded("vbr-noise-noindex.mp3")
+    # Silence at both ends is coded at the lowest bit rate, so the first and
+    # last frames agree and only frames from the middle show the variation.
+    ffmpeg("-f", "lavfi", "-i", "anoisesrc=color=pink:seed=7:duration=4,adelay=3s:all=1,apad=pad_dur=3",
+           "-ac", "2", "-c:a", "libmp3lame", "-q:a", "2", "-write_xing", "0", path("vbr-quiet-ends.mp3"))
+    decoded("vbr-quiet-ends.mp3")
     ffmpeg(*source("noise", 10), "-ac", "2", "-c:a", "libmp3lame", "-q:a", "4", path("vbr-indexed.mp3"))
     with open(path("vbr-indexed.mp3"), "rb") as f:
         data = f.read()

@@ -103,6 +103,7 @@ TEST(Lengths, AdtsCountsWholeFramesOnly) {
 const char* const kLyingHeaders[] = {
     "vbr-noindex.mp3",  // variable bit rate, no Xing/VBRI/LAME frame
     "vbr-noise-noindex.mp3",
+    "vbr-quiet-ends.mp3",  // the same bit rate at both ends, varying inside
     "vbr-cut.mp3",      // an index describing twice the audio the file holds
     "pipe.flac",        // no total in STREAMINFO
     "cut.flac",         // cut short: STREAMINFO's total is not there

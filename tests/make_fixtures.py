@@ -21,7 +21,7 @@ import base64
 
 import length_fixtures
 
-STAMP = "3\n"
+STAMP = "4\n"
 
 # (file, seconds, sample rate, channels, codec arguments)
 TONES = [
