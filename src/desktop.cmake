@@ -20,7 +20,7 @@ add_library(tunova_shell_core STATIC
 target_include_directories(tunova_shell_core PUBLIC ${tunova_src})
 target_link_libraries(tunova_shell_core
   PUBLIC Qt6::Core
-  PRIVATE PkgConfig::VORBIS PkgConfig::OPUSFILE tunova_warnings)
+  PRIVATE tunova_commands PkgConfig::VORBIS PkgConfig::OPUSFILE tunova_warnings)
 
 # The page: built by Vite into the build folder (never into ui/dist, so
 # parallel builds do not race), then listed and compiled into a compressed

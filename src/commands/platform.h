@@ -37,6 +37,12 @@ Result<FileStatus> fileStatus(const std::string& path, bool followLinks = true);
 // read.
 Result<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes);
 
+// A read-only descriptor of the regular file at `path`, opened the same way
+// (never waiting on a pipe; anything but a regular file refused), for callers
+// that stream the file themselves. The caller closes it.
+Result<int> openRegularFile(const std::string& path);
+void closeFile(int fd);
+
 // One entry of a folder listing. The status is read only when asked for, since
 // most entries of a music folder never need it.
 class DirectoryEntry {

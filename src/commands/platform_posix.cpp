@@ -52,9 +52,14 @@ Result<FileStatus> fileStatus(const std::string& path, bool followLinks) {
     return statusOf(st);
 }
 
-Result<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes) {
-    // Non-blocking, so that opening a named pipe returns at once instead of
-    // waiting for a writer; the check below then refuses it.
+Result<int> openRegularFile(const std::string& path) {
+    // Sockets cannot even be opened; pipes and devices need not be.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0) return osError(errno);
+    if (S_ISDIR(before.st_mode)) return osError(EISDIR);
+    if (!S_ISREG(before.st_mode)) return Error{errors::kNotARegularFile};
+    // Non-blocking, so that a pipe put in the file's place since cannot hold
+    // the open up; the check below then refuses it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return osError(errno);
     struct stat st {};
@@ -67,6 +72,24 @@ Result<std::string> readWholeFile(const std::string& path, std::uint64_t maxByte
         ::close(fd);
         if (S_ISDIR(st.st_mode)) return osError(EISDIR);
         return Error{errors::kNotARegularFile};
+    }
+    // Reads of a regular file never wait anyway; clear the flag so that
+    // whoever streams it sees ordinary blocking reads.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+void closeFile(int fd) { ::close(fd); }
+
+Result<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes) {
+    auto opened = openRegularFile(path);
+    if (!opened) return Error{opened.error()};
+    const int fd = opened.value();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return osError(e);
     }
     if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
         ::close(fd);
