@@ -24,6 +24,7 @@
 
 #include "bridge/dispatch.h"
 #include "bridge/records.h"
+#include "commands/scanner.h"
 #include "support.h"
 
 using tunova::bridge::dispatch;
@@ -432,4 +433,59 @@ TEST(Hardening, TagWritesRefuseFilesThatAreNotAudio) {
             EXPECT_EQ(readFile(dir / c.name), c.bytes) << c.name << " was changed";
         }
     }
+}
+
+// ---- Folders the scan cannot enter leave a trace
+
+namespace {
+
+// Makes `depth` nested folders of long names below `root` without ever
+// using a path longer than the system allows, and returns the count made.
+int makeDeepTree(const std::string& root, int depth, const std::string& name) {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    int made = 0;
+    for (; made < depth && fd >= 0; ++made) {
+        if (::mkdirat(fd, name.c_str(), 0755) != 0) break;
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    if (fd >= 0) {
+        const int file = ::openat(fd, "deep.mp3", O_WRONLY | O_CREAT, 0644);
+        if (file >= 0) ::close(file);
+        ::close(fd);
+    }
+    return made;
+}
+
+// Removes what makeDeepTree made, again without long paths.
+void removeDeepTree(int parentFd, const std::string& name) {
+    const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        removeDeepTree(fd, name);
+        ::unlinkat(fd, "deep.mp3", 0);
+        ::close(fd);
+    }
+    ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
+}
+
+}  // namespace
+
+TEST(Hardening, FoldersBeyondThePathLimitAreLoggedNotDroppedSilently) {
+    TempDir dir;
+    const std::string name(200, 'd');
+    ASSERT_EQ(makeDeepTree(dir.path(), 30, name), 30);  // about 6 KB of path, over the 4 KB limit
+    std::vector<std::string> warnings;
+    tunova::commands::ScanOptions options;
+    options.parseThreads = 1;
+    options.warning = [&](const std::string& text) { warnings.push_back(text); };
+    const auto result = tunova::commands::scanDirectory(dir.path(), options);
+    const int rootFd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    removeDeepTree(rootFd, name);
+    ::close(rootFd);
+    ASSERT_TRUE(result.ok());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("Folder left out of the scan: " + dir.path() + "/" + name + "/", 0), 0u)
+        << warnings[0];
+    EXPECT_NE(warnings[0].find("File name too long (os error 36)"), std::string::npos) << warnings[0];
 }
