@@ -259,6 +259,7 @@ Result<Unit> rewriteFile(const std::string& requestedPath, bool copyOriginal, co
         if (!written) return written;
     }
     if (folderWritable) removeStaleTemporaries(folder);
+    if (!tempBeside) removeStaleTemporaries(tempFolder);
     return Unit{};
 }
 
