@@ -164,8 +164,9 @@ TEST(Hardening, OversizedTextAndLyricsFilesAreRefusedUnread) {
     for (const auto& c : cases) {
         const auto outcome = dispatch(c.command, pathArgs(c.path));
         EXPECT_EQ(outcome.ok, c.ok) << c.path;
+        // Only the start: a wrong result here is hundreds of megabytes long.
         if (!c.ok) {
-            EXPECT_EQ(outcome.text, "File too large (os error 27)") << c.path;
+            EXPECT_EQ(outcome.text.substr(0, 100), "File too large (os error 27)") << c.path;
         }
     }
 }
@@ -430,7 +431,7 @@ TEST(Hardening, TagWritesRefuseFilesThatAreNotAudio) {
         EXPECT_EQ(outcome.ok, c.ok) << c.name << ": " << outcome.text;
         if (!c.ok) {
             EXPECT_EQ(outcome.text, "Not an audio file") << c.name;
-            EXPECT_EQ(readFile(dir / c.name), c.bytes) << c.name << " was changed";
+            EXPECT_TRUE(readFile(dir / c.name) == c.bytes) << c.name << " was changed";
         }
     }
 }

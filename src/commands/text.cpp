@@ -4,7 +4,6 @@
 #include <unicode/utypes.h>
 
 #include <array>
-#include <cstring>
 
 #include "result.h"
 
