@@ -20,7 +20,7 @@ add_library(tunova_shell_core STATIC
 target_include_directories(tunova_shell_core PUBLIC ${tunova_src})
 target_link_libraries(tunova_shell_core
   PUBLIC Qt6::Core
-  PRIVATE PkgConfig::VORBIS PkgConfig::OPUSFILE tunova_warnings)
+  PRIVATE tunova_commands PkgConfig::VORBIS PkgConfig::OPUSFILE tunova_warnings)
 
 # MPRIS 2 on the session bus and the cover files it points clients at: Qt
 # Core and D-Bus only, so its test runs on a private bus without a display.

@@ -172,7 +172,11 @@ double readAudioLength(const std::string& path) noexcept {
         ReadOnlyStream stream(file);
         const Sniffed sniffed = sniffAudioFormat(file);
         switch (sniffed.format) {
-            case AudioFormat::Mpeg: return mpegLength(file, sniffed.audioOffset);
+            case AudioFormat::Mpeg:
+                // Known by its name only: without MPEG frames near the start
+                // it is not audio, and TagLib would search all of it for one.
+                if (!sniffed.byContent && !hasMpegFrames(file, sniffed.audioOffset)) return 0;
+                return mpegLength(file, sniffed.audioOffset);
             case AudioFormat::Adts: return adtsLengthOf(file);
             case AudioFormat::Flac: return flacLength(file, sniffed.audioOffset, stream);
             case AudioFormat::OggVorbis: return vorbisLength(file).value_or(0);
