@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,13 +38,15 @@ using tunova::fuzz::writeScratchFile;
 const std::set<std::string_view, std::less<>> kLaunching = {"show_item_in_folder", "open_external_url"};
 
 // A path the fuzzer may hand a command: a plain name, which resolves inside
-// the scratch folder (the working folder). Without a separator there is no
-// way out of it, so no input can read, write or scan the machine's own files.
+// the scratch folder (the working folder while the command runs). Without a
+// separator there is no way out of it, so no input can read, write or scan
+// the machine's own files. A NUL may occur (commands must refuse such paths),
+// but what the system would see, the part before it, must be such a name too.
 bool confined(const Json& value) {
     if (!value.is_string()) return true;  // refused by the decoding before anything runs
     const auto& path = value.get_ref<const std::string&>();
-    return !path.empty() && path != "." && path != ".." && path.find('/') == std::string::npos &&
-           path.find('\0') == std::string::npos;
+    const std::string_view seen = std::string_view(path).substr(0, path.find('\0'));
+    return !seen.empty() && seen != "." && seen != ".." && path.find('/') == std::string::npos;
 }
 
 // Whether the arguments could make a command reach outside the scratch
@@ -87,13 +90,26 @@ void setUpScratch() {
     writeScratchFile("music/two.txt", "not audio");
 }
 
-}  // namespace
+// Makes the scratch folder the working folder for the guard's lifetime, so
+// relative paths in the arguments resolve inside it, and then returns to the
+// one before: libFuzzer reads and writes its own files relative to that.
+class InScratchDir {
+public:
+    InScratchDir() : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        FUZZ_CHECK(previous_ >= 0 && ::chdir(tunova::fuzz::scratchDir().c_str()) == 0);
+    }
+    ~InScratchDir() {
+        FUZZ_CHECK(::fchdir(previous_) == 0);
+        ::close(previous_);
+    }
+    InScratchDir(const InScratchDir&) = delete;
+    InScratchDir& operator=(const InScratchDir&) = delete;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Relative paths in the arguments resolve inside the scratch folder.
-    FUZZ_CHECK(::chdir(tunova::fuzz::scratchDir().c_str()) == 0);
-    return 0;
-}
+private:
+    int previous_;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -104,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (kLaunching.count(command) || escapes(args)) return -1;
 
     setUpScratch();
+    const InScratchDir inScratch;
     const auto progress = [](const tunova::bridge::ScanProgress& p) { FUZZ_CHECK(p.tracksFound <= p.filesSeen); };
     const auto outcome = tunova::bridge::dispatch(command, args, progress);
     if (outcome.ok)

@@ -254,6 +254,8 @@ BRIDGE_SEEDS = {
     "broken-json": bridge_seed("read_text_file", '{"filePath":"notes.txt"'),
     "empty-args": bridge_seed("parse_metadata_native", ""),
     "unknown": bridge_seed("no_such_command", "{}"),
+    "nul-read": bridge_seed("read_text_file", '{"filePath":"notes.txt\\u0000.x"}'),
+    "nul-write": bridge_seed("write_text_file", '{"filePath":"n\\u0000ul.txt","content":"x"}'),
 }
 
 
