@@ -1,6 +1,8 @@
 #include "support.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,9 +15,25 @@ namespace tunova::fuzz {
 
 namespace {
 
+constexpr std::string_view kPrefix = "tunova-fuzz-";
+
 void removeScratchDir() {
     std::error_code ignored;
     std::filesystem::remove_all(scratchDir(), ignored);
+}
+
+// A crash ends the process without its exit handlers, and crashes are what a
+// fuzzer looks for: the folders of processes that are gone are removed here.
+void removeStaleScratchDirs(const std::filesystem::path& base) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(base, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kPrefix, 0) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + kPrefix.size(), &end, 10);
+        if (pid <= 0 || *end != '\0') continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(entry.path(), ignored);
+    }
 }
 
 }  // namespace
@@ -24,11 +42,15 @@ const std::string& scratchDir() {
     static const std::string dir = [] {
         // Every input is written to a file, so a folder in memory matters: on
         // a disk-backed /tmp the targets ran about ten times slower.
-        const char* base = std::getenv("TMPDIR");
-        if (::access("/dev/shm", W_OK | X_OK) == 0) base = "/dev/shm";
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/tunova-fuzz-XXXXXX";
-        if (!::mkdtemp(pattern.data())) fail(__FILE__, __LINE__, "mkdtemp: cannot make a scratch folder");
-        return pattern;
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string base = ::access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : tmp && *tmp ? tmp : "/tmp";
+        removeStaleScratchDirs(base);
+        // Named after the process, so that a later run can tell it is stale.
+        std::string path = base + "/" + std::string(kPrefix) + std::to_string(::getpid());
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);  // left by an earlier process with this id
+        if (::mkdir(path.c_str(), 0700) != 0) fail(__FILE__, __LINE__, "cannot make a scratch folder");
+        return path;
     }();
     static const bool cleanupRegistered = std::atexit(removeScratchDir) == 0;
     (void)cleanupRegistered;

@@ -11,8 +11,10 @@
 namespace tunova::fuzz {
 
 // A folder of this process's own, made on first use in /dev/shm (or $TMPDIR,
-// or /tmp, where that is missing) and removed with everything in it when the process exits. Each libFuzzer
-// worker is its own process, so parallel jobs never share one.
+// or /tmp, where that is missing) and removed with everything in it when the
+// process exits; folders that crashed processes left behind go the next time
+// a target starts. Each libFuzzer worker is its own process, so parallel jobs
+// never share one.
 const std::string& scratchDir();
 
 // Writes `data` to `name` inside the scratch folder, replacing what was there,
