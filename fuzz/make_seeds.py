@@ -13,7 +13,6 @@ import base64
 import os
 import struct
 import sys
-import zlib
 
 # A 1x1 PNG image, as a cover.
 PNG = base64.b64decode(
@@ -38,9 +37,9 @@ def text_frame(version, frame_id, text, encoding=3):
     return frame(version, frame_id, bytes([encoding]) + data)
 
 
-def id3(version, frames, flags=0):
+def id3(version, frames):
     body = b"".join(frames)
-    return b"ID3" + bytes([version, 0, flags]) + syncsafe(len(body)) + body
+    return b"ID3" + bytes([version, 0, 0]) + syncsafe(len(body)) + body
 
 
 def id3_full(version):
@@ -78,13 +77,13 @@ def adts_frames(count, rate_index=4, payload=8, crc=False):
         header_size = 9 if crc else 7
         length = header_size + payload
         h = bytearray(header_size)
-        h[0] = 0xFF
-        h[1] = 0xF0 | (0 if crc else 1)              # MPEG-4, layer 0, protection absent?
-        h[2] = (1 << 6) | (rate_index << 2) | 0      # AAC LC, sample rate, channel config high bit
-        h[3] = (2 << 6) | ((length >> 11) & 0x03)    # two channels, frame length
-        h[4] = (length >> 3) & 0xFF
-        h[5] = ((length & 0x07) << 5) | 0x1F         # buffer fullness 0x7FF
-        h[6] = 0xFC                                  # one raw data block
+        h[0] = 0xFF                                  # sync word, first 8 of 12 bits
+        h[1] = 0xF0 | (0 if crc else 1)              # sync, MPEG-4, layer 0, "protection absent"
+        h[2] = (1 << 6) | (rate_index << 2)          # AAC LC, sample rate index, channels (high bit)
+        h[3] = (2 << 6) | ((length >> 11) & 0x03)    # two channels, frame length (bits 12-11)
+        h[4] = (length >> 3) & 0xFF                  # frame length (bits 10-3)
+        h[5] = ((length & 0x07) << 5) | 0x1F         # frame length (bits 2-0), buffer fullness
+        h[6] = 0xFC                                  # buffer fullness, one raw data block
         out += bytes(h) + bytes(payload)
     return out
 
