@@ -10,8 +10,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <limits>
 #include <string>
 
 #include "commands/audio_length.h"
@@ -31,14 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const double length = cmd::readAudioLength(path);
     FUZZ_CHECK(std::isfinite(length));
-    // Open finding (fuzz/pending/audio_length/): an Ogg stream whose last
-    // granule position lies far beyond its first reads as -2147483.648 s,
-    // TagLib's millisecond count having overflowed. The short run would find
-    // it again within seconds, so until the reader refuses such lengths it is
-    // reported only with TUNOVA_FUZZ_PENDING=1. Drop the condition with the fix.
-    static const bool pending = std::getenv("TUNOVA_FUZZ_PENDING") != nullptr;
-    constexpr double kOverflowed = std::numeric_limits<int>::min() / 1000.0;
-    FUZZ_CHECK(length >= 0 || (!pending && length == kOverflowed));
+    FUZZ_CHECK(length >= 0);
     if (cmd::sniffAudioFormat(path).format == cmd::AudioFormat::Adts) FUZZ_CHECK(length == counted);
     return 0;
 }

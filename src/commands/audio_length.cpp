@@ -29,8 +29,12 @@ namespace {
 
 constexpr auto kStyle = TagLib::AudioProperties::Average;
 
+// TagLib counts milliseconds in an int, which a damaged header (a granule
+// position or sample count far beyond the audio) can overflow into a negative
+// number; such a length is as unknown as a missing one.
 double millis(const TagLib::AudioProperties* properties) {
-    return properties ? properties->lengthInMilliseconds() / 1000.0 : 0.0;
+    const int ms = properties ? properties->lengthInMilliseconds() : 0;
+    return ms > 0 ? ms / 1000.0 : 0.0;
 }
 
 // Where TagLib knows the exact number of sample frames we use it rather than
