@@ -6,6 +6,7 @@
 import type { Track } from '../library/model';
 import type { Lang } from '../shell/i18n/lookup';
 import { pair } from '../shell/i18n/lookup';
+import { readStoredMap, StoredMapStore, type StorageLike } from './storedMapStore';
 
 export const BOOKMARKS_KEY = 'tunova-bookmarks';
 
@@ -21,7 +22,6 @@ export interface Bookmark {
 
 export type BookmarksMap = Readonly<Record<string, readonly Bookmark[]>>;
 
-type StorageLike = Pick<Storage, 'getItem' | 'setItem'>;
 
 /** The note a bookmark gets when the field was left blank, in the language of that moment. */
 export function defaultBookmarkNote(lang: Lang): string {
@@ -147,55 +147,22 @@ export function bookmarksFromJson(value: unknown): Record<string, Bookmark[]> | 
 
 /** Reads the stored map; anything missing or unreadable is an empty map. */
 export function readBookmarks(storage: StorageLike | null | undefined): Record<string, Bookmark[]> {
-  try {
-    const raw = storage?.getItem(BOOKMARKS_KEY);
-    if (!raw) return {};
-    return bookmarksFromJson(JSON.parse(raw)) ?? {};
-  } catch {
-    return {};
-  }
+  return readStoredMap(storage, BOOKMARKS_KEY, bookmarksFromJson);
 }
 
-/** Holds the map, writes it in full at start and after every change. */
-export class BookmarkStore {
-  private map: BookmarksMap;
-  private readonly listeners = new Set<() => void>();
-
-  constructor(private readonly storage: StorageLike | null | undefined) {
-    this.map = readBookmarks(storage);
-    this.write();
-  }
-
-  getSnapshot = (): BookmarksMap => this.map;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
-  };
-
-  /** Replaces the whole map (a restored backup); it is written at once. */
-  set(next: BookmarksMap): void {
-    this.map = next;
-    this.write();
-    for (const l of [...this.listeners]) l();
+/** Holds the map for the page, writes it in full at start and after every change. */
+export class BookmarkStore extends StoredMapStore<BookmarksMap> {
+  constructor(storage: StorageLike | null | undefined) {
+    super(storage, BOOKMARKS_KEY, readBookmarks);
   }
 
   add(path: string, bookmark: Bookmark): void {
-    this.set(addBookmark(this.map, path, bookmark));
+    this.set(addBookmark(this.getSnapshot(), path, bookmark));
   }
 
   delete(path: string, id: string): void {
-    const next = deleteBookmark(this.map, path, id);
-    if (next !== this.map) this.set(next);
-  }
-
-  private write(): void {
-    try {
-      this.storage?.setItem(BOOKMARKS_KEY, JSON.stringify(this.map));
-    } catch {
-      // A full store keeps the bookmarks in memory for this session.
-    }
+    const map = this.getSnapshot();
+    const next = deleteBookmark(map, path, id);
+    if (next !== map) this.set(next);
   }
 }

@@ -1,6 +1,8 @@
 // Per-track statistics (rating, plays, last played, skips), keyed by the
 // track's path and kept under "tunova-track-stats". The controller counts
 // plays and skips here; the now-playing view and the smart playlists read it.
+import { readStoredMap, StoredMapStore, type StorageLike } from './storedMapStore';
+
 export const TRACK_STATS_KEY = 'tunova-track-stats';
 
 export interface TrackStats {
@@ -13,17 +15,9 @@ export interface TrackStats {
 
 export type TrackStatsMap = Readonly<Record<string, TrackStats>>;
 
-type StorageLike = Pick<Storage, 'getItem' | 'setItem'>;
-
 /** Reads the stored map; anything missing or unreadable is an empty map. */
 export function readTrackStats(storage: StorageLike | null | undefined): Record<string, TrackStats> {
-  try {
-    const raw = storage?.getItem(TRACK_STATS_KEY);
-    if (!raw) return {};
-    return trackStatsFromJson(JSON.parse(raw)) ?? {};
-  } catch {
-    return {};
-  }
+  return readStoredMap(storage, TRACK_STATS_KEY, trackStatsFromJson);
 }
 
 const STAT_FIELDS = ['rating', 'playCount', 'lastPlayed', 'skipCount'] as const;
@@ -85,47 +79,20 @@ export function countSkip(map: TrackStatsMap, path: string): TrackStatsMap {
 }
 
 /** Holds the map, writes it in full at start and after every change. */
-export class TrackStatsStore {
-  private map: TrackStatsMap;
-  private readonly listeners = new Set<() => void>();
-
-  constructor(private readonly storage: StorageLike | null | undefined) {
-    this.map = readTrackStats(storage);
-    this.write();
-  }
-
-  getSnapshot = (): TrackStatsMap => this.map;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
-  };
-
-  set(next: TrackStatsMap): void {
-    this.map = next;
-    this.write();
-    for (const l of [...this.listeners]) l();
+export class TrackStatsStore extends StoredMapStore<TrackStatsMap> {
+  constructor(storage: StorageLike | null | undefined) {
+    super(storage, TRACK_STATS_KEY, readTrackStats);
   }
 
   countPlay(path: string, now = Date.now()): void {
-    this.set(countPlay(this.map, path, now));
+    this.set(countPlay(this.getSnapshot(), path, now));
   }
 
   countSkip(path: string): void {
-    this.set(countSkip(this.map, path));
+    this.set(countSkip(this.getSnapshot(), path));
   }
 
   setRating(path: string, rating: number): void {
-    this.set(setRating(this.map, path, rating));
-  }
-
-  private write(): void {
-    try {
-      this.storage?.setItem(TRACK_STATS_KEY, JSON.stringify(this.map));
-    } catch {
-      // A full store keeps the statistics in memory for this session.
-    }
+    this.set(setRating(this.getSnapshot(), path, rating));
   }
 }

@@ -243,12 +243,13 @@ function generalFrom(value: unknown): Partial<GeneralSettings> {
   return out as Partial<GeneralSettings>;
 }
 
+/** An optional part of the file: null when absent; present, it must be an object its reader accepts. */
 function section<T>(file: Record<string, unknown>, key: string, read: (value: unknown) => T | null): T | null {
   const value = member(file, key);
   if (value === undefined) return null;
-  const read_ = read(value);
-  if (read_ === null) throw new InvalidBackup(`${key} is not an object`);
-  return read_;
+  const result = read(value);
+  if (result === null) throw new InvalidBackup(`${key} is not an object`);
+  return result;
 }
 
 /**
@@ -273,8 +274,8 @@ export function validateBackup(parsed: unknown): RestoreResult {
     };
     return { ok: true, plan };
   } catch (error) {
-    if (error instanceof InvalidBackup) return { ok: false, message: 'invalidFormat', error: error.message };
-    return { ok: false, message: 'invalidFormat', error: String(error) };
+    // Only InvalidBackup is expected here; anything else is still a file this page cannot use.
+    return { ok: false, message: 'invalidFormat', error: error instanceof Error ? error.message : String(error) };
   }
 }
 
