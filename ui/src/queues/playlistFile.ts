@@ -198,7 +198,7 @@ export function parsePlaylist(text: string, options: ImportOptions = {}): Playli
     const tracks = parsed.tracks.map((entry, position) => trackOfEntry(entry, position, now, random));
     return { ok: true, name: name !== '' ? name : null, tracks };
   } catch (error) {
-    if (error instanceof UnreadableEntry) return { ok: false, message: 'importFailed', error: error.message };
-    throw error;
+    // Only UnreadableEntry is expected here; anything else still means the file cannot be imported.
+    return { ok: false, message: 'importFailed', error: error instanceof Error ? error.message : String(error) };
   }
 }
