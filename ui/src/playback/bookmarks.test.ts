@@ -36,6 +36,11 @@ describe('adding a bookmark', () => {
     });
   });
 
+  it('writes the random fraction of the id without an exponent', () => {
+    const outcome = planAddBookmark(track(), 1, '', 'en', 5, () => 2e-7);
+    expect(outcome.kind === 'add' && outcome.bookmark.id).toBe('bookmark-5-0.0000002');
+  });
+
   it.each([
     ['en', 'No note'],
     ['he', 'סימנייה ללא הערה'],

@@ -6,6 +6,7 @@
 import type { Track } from '../library/model';
 import type { Lang } from '../shell/i18n/lookup';
 import { pair } from '../shell/i18n/lookup';
+import { fullDecimal } from '../kit/fullDecimal';
 import { readStoredMap, StoredMapStore, type StorageLike } from './storedMapStore';
 
 export const BOOKMARKS_KEY = 'tunova-bookmarks';
@@ -21,7 +22,6 @@ export interface Bookmark {
 }
 
 export type BookmarksMap = Readonly<Record<string, readonly Bookmark[]>>;
-
 
 /** The note a bookmark gets when the field was left blank, in the language of that moment. */
 export function defaultBookmarkNote(lang: Lang): string {
@@ -56,7 +56,7 @@ export function createBookmark(
   random: () => number = Math.random,
 ): Bookmark {
   const note = noteText.trim();
-  return { id: `bookmark-${now}-${random()}`, timestamp, note: note !== '' ? note : defaultBookmarkNote(lang), date: now };
+  return { id: `bookmark-${now}-${fullDecimal(random())}`, timestamp, note: note !== '' ? note : defaultBookmarkNote(lang), date: now };
 }
 
 /** What adding a bookmark with the note field's text comes to. */

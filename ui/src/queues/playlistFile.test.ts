@@ -1,8 +1,8 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import type { Track } from '../library/model';
+import { fullDecimal } from '../kit/fullDecimal';
 import {
-  fullDecimal,
   parsePlaylist,
   playlistMessage,
   serializePlaylist,

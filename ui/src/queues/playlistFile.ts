@@ -5,6 +5,7 @@
 import { UNKNOWN_ALBUM, UNKNOWN_ARTIST, type Track } from '../library/model';
 import type { Lang } from '../shell/i18n/lookup';
 import { pair } from '../shell/i18n/lookup';
+import { fullDecimal } from '../kit/fullDecimal';
 import { defaultQueueName, type Queue } from './queueOps';
 
 /** The one dialog filter, for saving and for opening. */
@@ -116,17 +117,6 @@ export interface ImportOptions {
   /** Milliseconds since 1970, for the ids of entries that carry none. */
   now?: number;
   random?: () => number;
-}
-
-/**
- * A number in plain decimal digits: String() writes numbers below 1e-6 with
- * an exponent ("1e-7"), which an id should not carry.
- */
-export function fullDecimal(value: number): string {
-  const text = String(value);
-  const m = /^(\d)(?:\.(\d+))?e-(\d+)$/.exec(text);
-  if (!m) return text;
-  return `0.${'0'.repeat(Number(m[3]) - 1)}${m[1]}${m[2] ?? ''}`;
 }
 
 /** An id for an entry read from a file without one; p is its position in the file. */
