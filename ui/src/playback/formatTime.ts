@@ -9,3 +9,15 @@ export function formatTime(seconds: number): string {
   const secs = whole % 60;
   return `${minutes}:${secs < 10 ? '0' : ''}${secs}`;
 }
+
+/**
+ * The bookmark chip's and the sleep timer's form: minutes and seconds, each at
+ * least two digits (minutes not wrapped at 60, so 3600 s reads 60:00);
+ * anything not a finite number reads 00:00.
+ */
+export function formatMinutesSeconds(seconds: number): string {
+  if (typeof seconds !== 'number' || !Number.isFinite(seconds)) return '00:00';
+  const whole = Math.floor(Math.max(0, seconds));
+  const pad = (n: number) => String(n).padStart(2, '0');
+  return `${pad(Math.floor(whole / 60))}:${pad(whole % 60)}`;
+}

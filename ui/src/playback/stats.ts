@@ -2,6 +2,7 @@
 // track's path and kept under "tunova-track-stats". The controller counts
 // plays and skips here; the now-playing view and the smart playlists read it.
 import type { StorageLike } from '../kit/storage';
+import { readStoredMap, StoredMapStore } from '../kit/storedMap';
 
 export const TRACK_STATS_KEY = 'tunova-track-stats';
 
@@ -15,74 +16,84 @@ export interface TrackStats {
 
 export type TrackStatsMap = Readonly<Record<string, TrackStats>>;
 
-
 /** Reads the stored map; anything missing or unreadable is an empty map. */
 export function readTrackStats(storage: StorageLike | null | undefined): Record<string, TrackStats> {
-  try {
-    const raw = storage?.getItem(TRACK_STATS_KEY);
-    if (!raw) return {};
-    const parsed: unknown = JSON.parse(raw);
-    if (typeof parsed !== 'object' || parsed === null || Array.isArray(parsed)) return {};
-    return parsed as Record<string, TrackStats>;
-  } catch {
-    return {};
+  return readStoredMap(storage, TRACK_STATS_KEY, trackStatsFromJson);
+}
+
+const STAT_FIELDS = ['rating', 'playCount', 'lastPlayed', 'skipCount'] as const;
+
+/**
+ * The statistics map from parsed JSON (storage or a backup file), or null
+ * when the value is not an object. A record that is not an object, and a
+ * field that is not a finite number, are dropped, so every reader can rely on
+ * numbers; the fields keep their stored order.
+ */
+export function trackStatsFromJson(value: unknown): Record<string, TrackStats> | null {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return null;
+  const entries: [string, TrackStats][] = [];
+  for (const [path, record] of Object.entries(value)) {
+    if (typeof record !== 'object' || record === null || Array.isArray(record)) continue;
+    const kept = Object.entries(record).filter(
+      ([field, v]) => (STAT_FIELDS as readonly string[]).includes(field) && typeof v === 'number' && Number.isFinite(v),
+    );
+    entries.push([path, Object.fromEntries(kept) as TrackStats]);
   }
+  // fromEntries defines each member as data, so a path such as "__proto__" stays a plain member.
+  return Object.fromEntries(entries);
+}
+
+function statsOf(map: TrackStatsMap, path: string): TrackStats {
+  return Object.prototype.hasOwnProperty.call(map, path) ? map[path] : {};
+}
+
+/** The track's rating, 0 when it has none. */
+export function ratingOf(map: TrackStatsMap, path: string): number {
+  return statsOf(map, path).rating ?? 0;
+}
+
+/** The track's play count, 0 when it has none. */
+export function playCountOf(map: TrackStatsMap, path: string): number {
+  return statsOf(map, path).playCount ?? 0;
+}
+
+/** The rating after a click on star `star` (1–5): that rating, or 0 when it already is that. */
+export function ratingAfterClick(current: number, star: number): number {
+  return current === star ? 0 : star;
+}
+
+export function setRating(map: TrackStatsMap, path: string, rating: number): TrackStatsMap {
+  return updateTrackStats(map, path, { rating });
 }
 
 /** Lays the named fields over a track's record, leaving its other fields as they were. */
 export function updateTrackStats(map: TrackStatsMap, path: string, fields: TrackStats): TrackStatsMap {
-  const own = Object.prototype.hasOwnProperty.call(map, path) ? map[path] : {};
-  return { ...map, [path]: { ...own, ...fields } };
+  return { ...map, [path]: { ...statsOf(map, path), ...fields } };
 }
 
 export function countPlay(map: TrackStatsMap, path: string, now: number): TrackStatsMap {
-  const own = Object.prototype.hasOwnProperty.call(map, path) ? map[path] : {};
-  return updateTrackStats(map, path, { playCount: (own.playCount ?? 0) + 1, lastPlayed: now });
+  return updateTrackStats(map, path, { playCount: playCountOf(map, path) + 1, lastPlayed: now });
 }
 
 export function countSkip(map: TrackStatsMap, path: string): TrackStatsMap {
-  const own = Object.prototype.hasOwnProperty.call(map, path) ? map[path] : {};
-  return updateTrackStats(map, path, { skipCount: (own.skipCount ?? 0) + 1 });
+  return updateTrackStats(map, path, { skipCount: (statsOf(map, path).skipCount ?? 0) + 1 });
 }
 
 /** Holds the map, writes it in full at start and after every change. */
-export class TrackStatsStore {
-  private map: TrackStatsMap;
-  private readonly listeners = new Set<() => void>();
-
-  constructor(private readonly storage: StorageLike | null | undefined) {
-    this.map = readTrackStats(storage);
-    this.write();
-  }
-
-  getSnapshot = (): TrackStatsMap => this.map;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
-  };
-
-  set(next: TrackStatsMap): void {
-    this.map = next;
-    this.write();
-    for (const l of [...this.listeners]) l();
+export class TrackStatsStore extends StoredMapStore<TrackStatsMap> {
+  constructor(storage: StorageLike | null | undefined) {
+    super(storage, TRACK_STATS_KEY, readTrackStats);
   }
 
   countPlay(path: string, now = Date.now()): void {
-    this.set(countPlay(this.map, path, now));
+    this.set(countPlay(this.getSnapshot(), path, now));
   }
 
   countSkip(path: string): void {
-    this.set(countSkip(this.map, path));
+    this.set(countSkip(this.getSnapshot(), path));
   }
 
-  private write(): void {
-    try {
-      this.storage?.setItem(TRACK_STATS_KEY, JSON.stringify(this.map));
-    } catch {
-      // A full store keeps the statistics in memory for this session.
-    }
+  setRating(path: string, rating: number): void {
+    this.set(setRating(this.getSnapshot(), path, rating));
   }
 }

@@ -1,0 +1,188 @@
+import fc from 'fast-check';
+import { describe, expect, it } from 'vitest';
+import type { Track } from '../domain/track';
+import { fullDecimal } from '../kit/fullDecimal';
+import {
+  parsePlaylist,
+  playlistMessage,
+  serializePlaylist,
+  suggestedPlaylistFileName,
+} from './playlistFile';
+
+function track(extra: Partial<Track> = {}): Track {
+  return {
+    id: '/m/a.mp3',
+    name: 'Song',
+    artist: 'Artist',
+    album: 'Album',
+    duration: 183.5,
+    size: 4096,
+    path: '/m/a.mp3',
+    coverUrl: 'tunova://cover/x',
+    lyrics: 'la la',
+    metadataLoaded: true,
+    ...extra,
+  };
+}
+
+describe('export', () => {
+  it('writes name and tracks with two-space indentation, fields in their order, no ids or covers', () => {
+    const queue = {
+      id: 2,
+      name: 'Evening',
+      tracks: [track(), track({ id: 'x', name: 'שיר', artist: 'Unknown Artist', duration: 0, size: 0, path: 'C:\\M\\b.mp3' })],
+    };
+    expect(serializePlaylist(queue)).toBe(
+      [
+        '{',
+        '  "name": "Evening",',
+        '  "tracks": [',
+        '    {',
+        '      "name": "Song",',
+        '      "artist": "Artist",',
+        '      "album": "Album",',
+        '      "duration": 183.5,',
+        '      "size": 4096,',
+        '      "path": "/m/a.mp3"',
+        '    },',
+        '    {',
+        '      "name": "שיר",',
+        '      "artist": "Unknown Artist",',
+        '      "album": "Album",',
+        '      "duration": 0,',
+        '      "size": 0,',
+        '      "path": "C:\\\\M\\\\b.mp3"',
+        '    }',
+        '  ]',
+        '}',
+      ].join('\n'),
+    );
+  });
+
+  it('an empty queue name is written as the default name; a field the track lacks is left out', () => {
+    const odd = { ...track(), size: undefined, duration: NaN } as unknown as Track;
+    expect(serializePlaylist({ id: 2, name: '', tracks: [odd] })).toBe(
+      [
+        '{',
+        '  "name": "תור 3",',
+        '  "tracks": [',
+        '    {',
+        '      "name": "Song",',
+        '      "artist": "Artist",',
+        '      "album": "Album",',
+        '      "path": "/m/a.mp3"',
+        '    }',
+        '  ]',
+        '}',
+      ].join('\n'),
+    );
+    expect(serializePlaylist({ id: 0, name: 'x', tracks: [] })).toBe('{\n  "name": "x",\n  "tracks": []\n}');
+  });
+
+  it.each([
+    [{ id: 0, name: 'תור 1' }, 'תור 1.json'],
+    [{ id: 2, name: '' }, 'playlist_3.json'],
+    [{ id: 4, name: 'Rock/Pop: "live"?' }, 'Rock_Pop_ _live__.json'],
+    [{ id: 4, name: '..\\..\\x' }, '.._.._x.json'],
+  ])('suggests a file name for %o', (queue, name) => {
+    expect(suggestedPlaylistFileName(queue)).toBe(name);
+  });
+});
+
+describe('import', () => {
+  const opts = { now: 1700000000000, random: () => 0.5 };
+
+  it('reads entries with defaults for what is missing and new ids of the "imported-" form', () => {
+    const text = JSON.stringify({
+      name: 'Road',
+      tracks: [
+        { name: 'One', artist: 'A', album: 'B', duration: 12.5, size: 7, path: '/m/1.mp3' },
+        { path: '/m/2.mp3' },
+        { id: 'keep-me', name: '', artist: '', album: null },
+      ],
+    });
+    expect(parsePlaylist(text, opts)).toEqual({
+      ok: true,
+      name: 'Road',
+      tracks: [
+        { id: 'imported-1700000000000-0-0.5', name: 'One', artist: 'A', album: 'B', duration: 12.5, size: 7, path: '/m/1.mp3', coverUrl: null, lyrics: null, metadataLoaded: true },
+        { id: 'imported-1700000000000-1-0.5', name: 'Unknown Track', artist: 'Unknown Artist', album: 'Unknown Album', duration: 0, size: 0, path: '/m/2.mp3', coverUrl: null, lyrics: null, metadataLoaded: true },
+        { id: 'keep-me', name: 'Unknown Track', artist: 'Unknown Artist', album: 'Unknown Album', duration: 0, size: 0, path: '', coverUrl: null, lyrics: null, metadataLoaded: true },
+      ],
+    });
+  });
+
+  it('export then import keeps names, artists, albums, durations and paths, with new ids', () => {
+    const tracks = [track(), track({ id: '/m/b.mp3', path: '/m/b.mp3', name: 'B', duration: 0, size: 0 })];
+    const back = parsePlaylist(serializePlaylist({ id: 0, name: 'Q', tracks }), opts);
+    if (!back.ok) throw new Error('import failed');
+    const keep = (t: Track) => [t.name, t.artist, t.album, t.duration, t.size, t.path];
+    expect(back.tracks.map(keep)).toEqual(tracks.map(keep));
+    expect(back.tracks.map((t) => t.id)).toEqual(['imported-1700000000000-0-0.5', 'imported-1700000000000-1-0.5']);
+  });
+
+  it.each([
+    ['an empty track list', '{"tracks":[]}', { ok: true, name: null, tracks: [] }],
+    ['an empty name', '{"name":"","tracks":[]}', { ok: true, name: null, tracks: [] }],
+    ['no tracks member', '{"name":"x"}', { ok: false, message: 'invalidFormat' }],
+    ['tracks not a list', '{"tracks":{}}', { ok: false, message: 'invalidFormat' }],
+    ['a list at the top', '[{"tracks":[]}]', { ok: false, message: 'invalidFormat' }],
+    ['null', 'null', { ok: false, message: 'invalidFormat' }],
+  ])('%s', (_, text, expected) => {
+    expect(parsePlaylist(text, opts)).toEqual(expected);
+  });
+
+  it.each([
+    ['text that is not JSON', '{"tracks": [', /JSON/],
+    ['an entry that is not an object', '{"tracks":[{"name":"ok"},null]}', /track 1 is not an object/],
+    ['a name that is not text', '{"tracks":[{"name":5}]}', /track 0: "name" is not text/],
+    ['a negative length', '{"tracks":[{"duration":-1}]}', /track 0: "duration"/],
+    ['a size that is text', '{"tracks":[{"size":"9"}]}', /track 0: "size"/],
+    ['a playlist name that is not text', '{"name":["x"],"tracks":[]}', /the playlist: "name"/],
+  ])('fails the whole import on %s', (_, text, error) => {
+    const result = parsePlaylist(text, opts);
+    expect(result.ok).toBe(false);
+    if (result.ok) return;
+    expect(result.message).toBe('importFailed');
+    expect(result.error).toMatch(error);
+  });
+
+  it('writes the random part of an id in full decimal form', () => {
+    expect(fullDecimal(1.2345e-7)).toBe('0.00000012345');
+    expect(fullDecimal(5e-10)).toBe('0.0000000005');
+    expect(fullDecimal(0.123)).toBe('0.123');
+    expect(fullDecimal(0)).toBe('0');
+    const result = parsePlaylist('{"tracks":[{}]}', { now: 1, random: () => 3e-8 });
+    expect(result.ok && result.tracks[0].id).toBe('imported-1-0-0.00000003');
+  });
+
+  it('never throws, whatever the text', () => {
+    const anyText = fc.oneof(
+      fc.string(),
+      fc.json(),
+      fc.jsonValue().map((tracks) => JSON.stringify({ name: 'x', tracks: [tracks] })),
+      fc.array(fc.dictionary(fc.constantFrom('id', 'name', 'artist', 'album', 'duration', 'size', 'path', '__proto__'), fc.jsonValue())).map(
+        (tracks) => JSON.stringify({ tracks }),
+      ),
+    );
+    fc.assert(
+      fc.property(anyText, (text) => {
+        const result = parsePlaylist(text);
+        expect(typeof result.ok).toBe('boolean');
+      }),
+      { numRuns: 500 },
+    );
+  });
+});
+
+describe('messages', () => {
+  it.each([
+    ['exported', 'רשימת ההשמעה יוצאה בהצלחה!', 'Playlist exported successfully!'],
+    ['exportFailed', 'ייצוא רשימת ההשמעה נכשל.', 'Failed to export playlist.'],
+    ['imported', 'רשימת ההשמעה יובאה בהצלחה!', 'Playlist imported successfully!'],
+    ['importFailed', 'ייבוא רשימת ההשמעה נכשל.', 'Failed to import playlist.'],
+    ['invalidFormat', 'קובץ לא תקין.', 'Invalid playlist file format.'],
+  ] as const)('%s', (key, he, en) => {
+    expect([playlistMessage('he', key), playlistMessage('en', key)]).toEqual([he, en]);
+  });
+});

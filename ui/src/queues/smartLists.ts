@@ -1,0 +1,88 @@
+// The four smart playlists, computed from the library and the track
+// statistics whenever they are drawn: recently played, most played, top rated
+// and never played. Only tracks of the library tree take part (never queue
+// entries, dropped files or stations), and statistics are found by path.
+import type { Track } from '../domain/track';
+import { getAllTracksFromNode, type Folder } from '../library/model';
+
+/**
+ * The part of the statistics map (path → record) the lists read. It is the
+ * playback layer's `TrackStatsMap` seen from below, so this module does not
+ * import upward; an absent record or field counts as 0.
+ */
+export type SmartListStats = Readonly<Record<string, { rating?: number; playCount?: number; lastPlayed?: number }>>;
+
+type Field = 'rating' | 'playCount' | 'lastPlayed';
+
+function statOf(stats: SmartListStats, path: string, field: Field): number {
+  if (!Object.prototype.hasOwnProperty.call(stats, path)) return 0;
+  const value = stats[path]?.[field];
+  return typeof value === 'number' && Number.isFinite(value) ? value : 0;
+}
+
+const lastPlayedOf = (s: SmartListStats, p: string) => statOf(s, p, 'lastPlayed');
+const playCountOf = (s: SmartListStats, p: string) => statOf(s, p, 'playCount');
+const ratingOf = (s: SmartListStats, p: string) => statOf(s, p, 'rating');
+
+export type SmartListKind = 'recent' | 'most' | 'top' | 'never';
+
+/** The kinds in display order. */
+export const SMART_LIST_KINDS: readonly SmartListKind[] = ['recent', 'most', 'top', 'never'];
+
+/** The longest `recent` and `most` lists; the other two have no limit. */
+export const SMART_LIST_LIMIT = 50;
+
+/** The lowest rating that puts a track into `top`. */
+export const TOP_RATING_MIN = 4;
+
+interface Rule {
+  /** Whether the track belongs to the list. */
+  keep(stats: SmartListStats, path: string): boolean;
+  /** Sort key, highest first; absent for a list that keeps library order. */
+  key?(stats: SmartListStats, path: string): number;
+  limit?: number;
+}
+
+const RULES: Readonly<Record<SmartListKind, Rule>> = {
+  recent: { keep: (s, p) => lastPlayedOf(s, p) > 0, key: lastPlayedOf, limit: SMART_LIST_LIMIT },
+  most: { keep: (s, p) => playCountOf(s, p) > 0, key: playCountOf, limit: SMART_LIST_LIMIT },
+  top: { keep: (s, p) => ratingOf(s, p) >= TOP_RATING_MIN, key: ratingOf },
+  never: { keep: (s, p) => playCountOf(s, p) === 0 },
+};
+
+/**
+ * One list from the library's tracks in library order: filtered by the kind's
+ * rule, sorted by its key with the highest first (equal keys keep library
+ * order: the sort is stable), then cut to the kind's limit.
+ */
+export function buildSmartList(kind: SmartListKind, tracks: readonly Track[], stats: SmartListStats): Track[] {
+  const rule = RULES[kind];
+  const kept = tracks.filter((t) => rule.keep(stats, t.path));
+  const { key } = rule;
+  if (key) {
+    // Keys are computed once per track rather than once per comparison.
+    const keyed = kept.map((track) => ({ track, k: key(stats, track.path) }));
+    keyed.sort((a, b) => b.k - a.k);
+    const sorted = keyed.map((e) => e.track);
+    return rule.limit === undefined ? sorted : sorted.slice(0, rule.limit);
+  }
+  return kept;
+}
+
+export type SmartLists = Readonly<Record<SmartListKind, Track[]>>;
+
+/** The four lists for a library tree (none loaded: every list is empty). */
+export function buildSmartLists(root: Folder | null, stats: SmartListStats): SmartLists {
+  const tracks = root ? getAllTracksFromNode(root) : [];
+  return {
+    recent: buildSmartList('recent', tracks, stats),
+    most: buildSmartList('most', tracks, stats),
+    top: buildSmartList('top', tracks, stats),
+    never: buildSmartList('never', tracks, stats),
+  };
+}
+
+/** A click on a list's button: select it, or deselect it when it already is selected. */
+export function toggleSmartList(selected: SmartListKind | null, clicked: SmartListKind): SmartListKind | null {
+  return selected === clicked ? null : clicked;
+}
