@@ -1,7 +1,7 @@
 // A small windowing list: only the rows inside the visible band (plus some
 // overscan) are in the document, so lists of tens of thousands of rows scroll
 // and update as fast as short ones. Row heights are known up front per row.
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type MutableRefObject, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MutableRefObject, type ReactNode } from 'react';
 import { flushSync } from 'react-dom';
 
 export interface VirtualListProps<T> {
@@ -88,6 +88,16 @@ export function VirtualList<T>({
 }: VirtualListProps<T>) {
   const scrollRef = useRef<HTMLDivElement | null>(null);
   const [scrollTop, setScrollTop] = useState(0);
+  // One callback for the list's life: a new one on each render would hand the
+  // caller's ref null and the element again on every update, and rows that
+  // look for the scrolling element while they are drawn would find nothing.
+  const attachScroller = useCallback(
+    (element: HTMLDivElement | null) => {
+      scrollRef.current = element;
+      if (scrollerRef) scrollerRef.current = element;
+    },
+    [scrollerRef],
+  );
   const [height, setHeight] = useState(0);
 
   useEffect(() => {
@@ -129,10 +139,7 @@ export function VirtualList<T>({
 
   return (
     <div
-      ref={(element) => {
-        scrollRef.current = element;
-        if (scrollerRef) scrollerRef.current = element;
-      }}
+      ref={attachScroller}
       className={`overflow-y-auto custom-scrollbar ${className}`}
       // The rows of the new position are committed inside the scroll event, so
       // the frame that shows the new position already has them (a plain update

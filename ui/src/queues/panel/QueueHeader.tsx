@@ -25,7 +25,7 @@ export interface QueueHeaderProps {
 }
 
 const iconButton =
-  'rounded-lg p-1.5 transition-colors duration-150 hover:bg-card-hover focus:outline-none focus-visible:ring-2 focus-visible:ring-brand/60';
+  'shrink-0 rounded-lg p-1 transition-colors duration-150 hover:bg-card-hover focus:outline-none focus-visible:ring-2 focus-visible:ring-brand/60';
 
 export function QueueHeader({ queues, queue, activeQueueId, lang, ui, onSwitchQueue, onRenameQueue, onClose, isPinned, onTogglePin }: QueueHeaderProps) {
   const [state, update] = ui;
@@ -68,7 +68,7 @@ export function QueueHeader({ queues, queue, activeQueueId, lang, ui, onSwitchQu
 
   return (
     <div ref={headerRef} className="relative flex items-center justify-between gap-2 border-b border-line px-3 py-3" data-testid="queue-header">
-      <div className="flex min-w-0 items-center gap-1">
+      <div className="flex shrink-0 items-center gap-1">
         {onClose && (
           <button type="button" title={qpt(lang, 'closeQueue')} aria-label={qpt(lang, 'closeQueue')} onClick={onClose} className={`${iconButton} text-secondary hover:text-primary`}>
             <X className="h-4 w-4" aria-hidden />
@@ -87,9 +87,10 @@ export function QueueHeader({ queues, queue, activeQueueId, lang, ui, onSwitchQu
           </button>
         )}
         <ListMusic className="ms-1 h-4 w-4 shrink-0 text-brand" aria-hidden />
-        <h2 className="truncate text-sm font-bold text-primary">{qpt(lang, 'queueTitle')}</h2>
+        <h2 className="whitespace-nowrap text-sm font-bold text-primary">{qpt(lang, 'queueTitle')}</h2>
       </div>
-      <div className="flex shrink-0 items-center gap-1">
+      {/* The queue's name gives way first when the row is short of room. */}
+      <div className="flex min-w-0 items-center justify-end gap-1">
         {editing ? (
           <RenameEditor
             text={state.renameText ?? ''}
@@ -107,7 +108,7 @@ export function QueueHeader({ queues, queue, activeQueueId, lang, ui, onSwitchQu
               aria-expanded={state.pickerOpen}
               data-testid="queue-button"
               onClick={() => update((s) => ({ pickerOpen: !s.pickerOpen }))}
-              className="flex max-w-[9rem] items-center gap-1.5 rounded-lg border border-line bg-card px-2 py-1 text-xs font-semibold text-primary transition-colors duration-150 hover:bg-card-hover focus:outline-none focus-visible:ring-2 focus-visible:ring-brand/60"
+              className="flex min-w-0 max-w-[9rem] items-center gap-1.5 rounded-lg border border-line bg-card px-2 py-1 text-xs font-semibold text-primary transition-colors duration-150 hover:bg-card-hover focus:outline-none focus-visible:ring-2 focus-visible:ring-brand/60"
             >
               <span className="truncate">{queueLabel(queue, lang)}</span>
               {count > 0 && (

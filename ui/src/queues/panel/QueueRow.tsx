@@ -111,7 +111,10 @@ export const QueueRow = memo(function QueueRow(props: QueueRowProps) {
             ) : (
               <>
                 <span className="group-hover:hidden">{index + 1}</span>
-                <Glyph name="play" className="hidden h-3.5 w-3.5 text-primary group-hover:block" />
+                {/* The glyph's own rule sets its display, so the wrapper hides it. */}
+                <span className="hidden group-hover:block">
+                  <Glyph name="play" className="h-3.5 w-3.5 text-primary" />
+                </span>
               </>
             )}
           </span>
@@ -173,15 +176,23 @@ interface MoveChooserProps {
 /**
  * The move chooser stands above its row; for a row near the top of the list,
  * where it would be cut off, it stands below the row instead. The place is
- * settled before the first paint.
+ * settled before the first paint, or a frame later when the list itself is
+ * being drawn anew at the same time.
  */
 function MoveChooser({ lang, targets, boundary, onChoose, onClose }: MoveChooserProps) {
   const holder = useRef<HTMLDivElement | null>(null);
   const [below, setBelow] = useState(false);
   useLayoutEffect(() => {
-    const list = boundary();
-    const element = holder.current;
-    if (list && element && element.getBoundingClientRect().top < list.getBoundingClientRect().top) setBelow(true);
+    const place = () => {
+      const list = boundary();
+      const element = holder.current;
+      if (!list || !element) return false;
+      if (element.getBoundingClientRect().top < list.getBoundingClientRect().top) setBelow(true);
+      return true;
+    };
+    if (place()) return;
+    const frame = requestAnimationFrame(place);
+    return () => cancelAnimationFrame(frame);
   }, [boundary]);
   return (
     <div ref={holder} className={`absolute end-2 ${below ? 'top-full' : 'bottom-full'}`} style={{ zIndex: 30 }}>
