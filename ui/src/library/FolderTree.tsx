@@ -6,7 +6,7 @@ import type { Track } from '../domain/track';
 import { buildTreeRows, folderCounts, pruneExpansion, toggleExpansion, type ExpansionMap, type TreeRow } from './treeRows';
 import { TRACK_ROW_HEIGHT, TrackRow } from './TrackRow';
 import { lt, type Lang } from '../kit/strings';
-import { rowOffsets, VirtualList } from '../kit/components/VirtualList';
+import { focusRow as focusListRow, rowOffsets, VirtualList } from '../kit/components/VirtualList';
 import { directionOf } from '../kit/direction';
 import { Glyph, type GlyphName } from '../kit/components/Glyph';
 
@@ -134,24 +134,9 @@ export function FolderTree({ root, lang, addedTrackIds, onPlayTracks, onAddTrack
   // arrow opens a folder and the backward arrow closes it.
   const scrollerRef = useRef<HTMLDivElement | null>(null);
   const offsets = useMemo(() => rowOffsets(rows, rowHeight), [rows]);
-  const focusRow = useCallback(
-    (index: number) => {
-      const scroller = scrollerRef.current;
-      if (!scroller || index < 0 || index >= rows.length) return;
-      const top = offsets[index];
-      const bottom = offsets[index + 1];
-      if (top < scroller.scrollTop) scroller.scrollTop = top;
-      else if (bottom > scroller.scrollTop + scroller.clientHeight) scroller.scrollTop = bottom - scroller.clientHeight;
-      // A row scrolled in from off screen appears once the list has redrawn.
-      const attempt = (framesLeft: number) => {
-        const element = scroller.querySelector(`[data-row-index="${index}"] [role="button"]`) as HTMLElement | null;
-        if (element) element.focus();
-        else if (framesLeft > 0) requestAnimationFrame(() => attempt(framesLeft - 1));
-      };
-      attempt(5);
-    },
-    [offsets, rows.length],
-  );
+  const focusRow = useCallback((index: number) => {
+    if (scrollerRef.current) focusListRow(scrollerRef.current, offsets, index);
+  }, [offsets]);
   const onListKeyDown = useCallback(
     (event: KeyboardEvent<HTMLDivElement>) => {
       const holder = (event.target as HTMLElement).closest('[data-row-index]');

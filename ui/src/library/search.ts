@@ -21,19 +21,28 @@ export function buildSearchIndex(tracks: readonly Track[]): SearchIndex {
 }
 
 /**
- * Tracks whose name, artist or album contains the query, compared by lowering
- * both sides, in the list's order. The query is not trimmed. An empty query
- * matches nothing (the view then shows the tree instead).
+ * Positions in the prepared list of the tracks whose name, artist or album
+ * contains the query, compared by lowering both sides, in the list's order.
+ * The query is not trimmed; an empty query matches nothing.
  */
-export function searchTracks(index: SearchIndex, query: string): Track[] {
+export function matchingPositions(index: SearchIndex, query: string): number[] {
   if (query === '') return [];
   const needle = query.toLowerCase();
   // A needle holding the separator could match across two fields.
   if (needle.includes(SEPARATOR)) return [];
-  const out: Track[] = [];
-  const { tracks, haystacks } = index;
+  const out: number[] = [];
+  const { haystacks } = index;
   for (let i = 0; i < haystacks.length; i++) {
-    if (haystacks[i].includes(needle)) out.push(tracks[i]);
+    if (haystacks[i].includes(needle)) out.push(i);
   }
   return out;
+}
+
+/**
+ * Tracks whose name, artist or album contains the query (see
+ * `matchingPositions`). An empty query matches nothing (the view then shows
+ * the tree instead).
+ */
+export function searchTracks(index: SearchIndex, query: string): Track[] {
+  return matchingPositions(index, query).map((i) => index.tracks[i]);
 }

@@ -196,3 +196,65 @@ describe('App drop overlay', () => {
     expect(screen.queryByTestId('drop-overlay')).toBeNull();
   });
 });
+
+describe('App queue panel', () => {
+  const stored = [
+    { id: 0, name: 'Morning', currentIndex: -1, trackMeta: [
+      { id: '/m/one.mp3', name: 'one', artist: 'Noa', album: 'A' },
+      { id: '/m/two.mp3', name: 'two', artist: 'Avi', album: 'A' },
+    ] },
+  ];
+  const queueButton = () => screen.getByRole('button', { name: 'תור השמעה' });
+  const catcher = () => document.querySelector<HTMLElement>('.fixed.inset-0.bg-black\\/10');
+
+  it('opens as a drawer from the player bar, shuts from its catcher, and keeps its search while shut', () => {
+    localStorage.setItem('tunova-queues', JSON.stringify(stored));
+    render(<App />);
+    expect(screen.queryByTestId('queue-panel')).toBeNull();
+    fireEvent.click(queueButton());
+    const drawer = screen.getByTestId('queue-drawer');
+    expect(within(drawer).getByTestId('queue-button').textContent).toBe('Morning2');
+    fireEvent.change(within(drawer).getByRole('textbox'), { target: { value: 'avi' } });
+    expect(within(drawer).getAllByTestId('queue-row')).toHaveLength(1);
+    fireEvent.click(catcher()!);
+    expect(screen.queryByTestId('queue-panel')).toBeNull();
+    fireEvent.click(queueButton());
+    expect((within(screen.getByTestId('queue-drawer')).getByRole('textbox') as HTMLInputElement).value).toBe('avi');
+    fireEvent.click(screen.getByRole('button', { name: 'סגור תור' }));
+    expect(screen.queryByTestId('queue-drawer')).toBeNull();
+  });
+
+  it('pins into a column beside the view at once, stays pinned after shutting, and the column starts afresh', () => {
+    localStorage.setItem('tunova-queues', JSON.stringify(stored));
+    render(<App />);
+    fireEvent.click(queueButton());
+    fireEvent.change(screen.getByRole('textbox', { name: 'חיפוש בתור ההשמעה...' }), { target: { value: 'avi' } });
+    fireEvent.click(screen.getByRole('button', { name: 'הצמד תור' }));
+    const column = screen.getByTestId('queue-column');
+    expect(screen.queryByTestId('queue-drawer')).toBeNull();
+    expect(catcher()).toBeNull();
+    expect(within(column).getByRole('button', { name: 'בטל הצמדה' })).toBeTruthy();
+    expect((within(column).getByRole('textbox') as HTMLInputElement).value).toBe('');
+    // The column stands in the main region's row, before the view.
+    expect(column.nextElementSibling?.contains(screen.getByTestId('library-view'))).toBe(true);
+    fireEvent.click(within(column).getByRole('button', { name: 'סגור תור' }));
+    expect(screen.queryByTestId('queue-column')).toBeNull();
+    fireEvent.click(queueButton());
+    expect(screen.getByTestId('queue-column')).toBeTruthy();
+    // Unpinned, it is the drawer again, with the drawer's own search.
+    fireEvent.click(screen.getByRole('button', { name: 'בטל הצמדה' }));
+    expect((within(screen.getByTestId('queue-drawer')).getByRole('textbox') as HTMLInputElement).value).toBe('avi');
+  });
+
+  it('changes the queues only through the store: a rename is stored at once', () => {
+    localStorage.setItem('tunova-queues', JSON.stringify(stored));
+    render(<App />);
+    fireEvent.click(queueButton());
+    fireEvent.click(screen.getByRole('button', { name: 'שנה שם' }));
+    const field = screen.getByRole('textbox', { name: 'שם התור' });
+    fireEvent.change(field, { target: { value: 'Evening' } });
+    fireEvent.keyDown(field, { key: 'Enter' });
+    expect(screen.getByTestId('queue-button').textContent).toBe('Evening2');
+    expect(JSON.parse(localStorage.getItem('tunova-queues')!)[0].name).toBe('Evening');
+  });
+});

@@ -17,8 +17,9 @@
 //   the sound settings) is held once, by the settings store made here; the
 //   session binds its sound settings to the engine.
 // - The player bar sits in <footer> with `isQueueOpen` and `onToggleQueue`.
-//   The queue panel goes into `queuePanel` (drawer or pinned column, chosen
-//   here); the now-playing tabs come through NowPlayingView's `renderTab`.
+//   The queue panel stands as a drawer over the main region's left edge or,
+//   pinned, as a column beside the view; the now-playing tabs come through
+//   NowPlayingView's `renderTab`.
 import { useCallback, useMemo, useState, type ReactNode } from 'react';
 import type { Track } from '../domain/track';
 import { getAllTracksFromNode } from '../library/model';
@@ -35,6 +36,8 @@ import { usePlayback } from '../playback/usePlayback';
 import { ConnectedPlayerBar } from '../playback/ConnectedPlayerBar';
 import { useDropOverlay } from './useDropOverlay';
 import { useQueuePanelState } from './useQueuePanelState';
+import { useQueuePanelUi } from '../queues/panel/useQueuePanelUi';
+import { ConnectedQueuePanel } from './ConnectedQueuePanel';
 import { requestWindowLayout } from './window';
 import { Sidebar } from './Sidebar';
 import { DropOverlay, ScanOverlay } from './overlays';
@@ -72,6 +75,9 @@ export function App() {
   const [view, setView] = useState<View>('library');
   const [nowPlayingTab, setNowPlayingTab] = useState<NowPlayingTab>('vinyl');
   const queueUi = useQueuePanelState();
+  // The drawer's panel keeps its picker, search and editors while the drawer
+  // is shut; the pinned column's starts afresh each time it is shown.
+  const drawerPanelUi = useQueuePanelUi();
   const [isMiniPlayer, setMiniPlayer] = useState(false);
   const showNowPlaying = useCallback(() => setView('now-playing'), []);
   // Every setting, read from storage once; the hooks below write back what is stored.
@@ -136,8 +142,18 @@ export function App() {
   }
 
   const dir = directionOf(lang);
-  const queuePanel: ReactNode = null;
-  const drawerOpen = queueUi.isQueueOpen && !queueUi.isPinned && queuePanel !== null;
+  const pinnedOpen = queueUi.isQueueOpen && queueUi.isPinned;
+  const drawerOpen = queueUi.isQueueOpen && !queueUi.isPinned;
+  const queuePanel = (ui?: typeof drawerPanelUi) => (
+    <ConnectedQueuePanel
+      session={playback.session}
+      lang={lang}
+      isPinned={queueUi.isPinned}
+      onClose={queueUi.onClose}
+      onTogglePin={queueUi.onTogglePin}
+      ui={ui}
+    />
+  );
 
   let content: ReactNode;
   switch (view) {
@@ -192,11 +208,20 @@ export function App() {
           rootFolder={library.rootFolder}
         />
         <main className="surface-fade relative flex min-w-0 flex-1 bg-main">
-          {queueUi.isQueueOpen && queueUi.isPinned && queuePanel && <div className="surface-fade w-80 shrink-0 border-e border-line bg-drawer">{queuePanel}</div>}
+          {pinnedOpen && (
+            <div className="surface-fade w-80 shrink-0 border-e border-line bg-drawer" data-testid="queue-column">
+              {queuePanel()}
+            </div>
+          )}
           <div className="relative min-h-0 min-w-0 flex-1">{content}</div>
           {scan.scanning && <ScanOverlay lang={lang} scanned={scan.scanned} found={scan.found} />}
           {/* The drawer covers the main region's left edge in both languages, never the sidebar or the footer. */}
-          {drawerOpen && <div className="drawer-slide surface-fade absolute bottom-0 left-0 top-0 z-40 w-80 overflow-hidden bg-drawer shadow-2xl">{queuePanel}</div>}
+          {drawerOpen && (
+            <div className="drawer-slide surface-fade absolute bottom-0 left-0 top-0 z-40 w-80 overflow-hidden bg-drawer shadow-2xl" data-testid="queue-drawer">
+              {/* Full width from the start, so the rows do not reflow while the drawer grows. */}
+              <div className="h-full w-80">{queuePanel(drawerPanelUi)}</div>
+            </div>
+          )}
         </main>
       </div>
       <footer dir={dir} className="surface-fade relative border-t border-line bg-sidebar" data-testid="footer">

@@ -304,6 +304,63 @@ export class DesktopApp {
     await execFileAsync(systemPython, [xwin, 'input', String(windowId), ...actions]);
   }
 
+  /**
+   * The centre of the first element matching `selector`, in the page's
+   * coordinates; fails when there is none or it takes no room (not shown).
+   */
+  async centreOf(selector: string): Promise<{ x: number; y: number }> {
+    const box = await this.run((s: string) => {
+      const element = document.querySelector(s);
+      if (!element) return null;
+      const r = element.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2, empty: r.width === 0 || r.height === 0 };
+    }, selector);
+    if (!box) throw new Error(`nothing matches ${selector}`);
+    if (box.empty) throw new Error(`${selector} is not shown`);
+    return { x: box.x, y: box.y };
+  }
+
+  private async sendInput(method: string, params: Record<string, unknown>): Promise<void> {
+    if (!this.client) throw new Error('not connected to the page');
+    await this.client.send(method, params);
+  }
+
+  /**
+   * Moves the pointer over the page, as the user's mouse does (hover styles
+   * follow). Pointer and keys go through the web engine's own input handling
+   * (the DevTools Input domain), so they reach the page as real events.
+   */
+  async hover(x: number, y: number): Promise<void> {
+    await this.sendInput('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y });
+  }
+
+  /** A left click at page coordinates: the pointer moves there, presses and releases. */
+  async clickAt(x: number, y: number): Promise<void> {
+    await this.hover(x, y);
+    await this.sendInput('Input.dispatchMouseEvent', { type: 'mousePressed', x, y, button: 'left', clickCount: 1 });
+    await this.sendInput('Input.dispatchMouseEvent', { type: 'mouseReleased', x, y, button: 'left', clickCount: 1 });
+  }
+
+  /** A left click on the centre of the first element matching `selector`. */
+  async click(selector: string): Promise<void> {
+    const { x, y } = await this.centreOf(selector);
+    await this.clickAt(x, y);
+  }
+
+  /** Types text into the focused field, as an input method commits it. */
+  async typeText(text: string): Promise<void> {
+    await this.sendInput('Input.insertText', { text });
+  }
+
+  /** Presses and releases a named key (Enter, Escape, Tab) on the focused element. */
+  async press(key: 'Enter' | 'Escape' | 'Tab'): Promise<void> {
+    const codes = { Enter: 13, Escape: 27, Tab: 9 };
+    const base = { key, code: key, windowsVirtualKeyCode: codes[key], nativeVirtualKeyCode: codes[key] };
+    await this.sendInput('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...base });
+    if (key === 'Enter') await this.sendInput('Input.dispatchKeyEvent', { type: 'char', ...base, text: '\r' });
+    await this.sendInput('Input.dispatchKeyEvent', { type: 'keyUp', ...base });
+  }
+
   /** Drops files and folders on the window as a file manager does (XDND). */
   async drop(windowId: number, paths: string[]): Promise<void> {
     await execFileAsync(systemPython, [xwin, 'drop', String(windowId), ...paths]);

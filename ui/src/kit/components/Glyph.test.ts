@@ -20,7 +20,9 @@ describe('glyphs', () => {
 
   it('gives every glyph a mask that is a well-formed drawing of its shapes', () => {
     const documents = maskDocuments(glyphStyleSheet());
-    expect([...documents.keys()].sort()).toEqual(['check', 'chevron-right', 'folder', 'folder-open', 'music', 'play', 'plus']);
+    expect([...documents.keys()].sort()).toEqual([
+      'check', 'chevron-down', 'chevron-right', 'chevron-up', 'folder', 'folder-open', 'list-music', 'music', 'play', 'play-filled', 'plus', 'x',
+    ]);
     for (const [name, document] of documents) {
       expect(document.querySelector('parsererror'), name).toBeNull();
       expect(document.documentElement.getAttribute('viewBox'), name).toBe('0 0 24 24');
@@ -28,5 +30,8 @@ describe('glyphs', () => {
     }
     // The music note is a stem and two heads.
     expect([...documents.get('music')!.documentElement.children].map((shape) => shape.tagName)).toEqual(['path', 'circle', 'circle']);
+    // Only the filled play mark is painted inside its outline.
+    expect(documents.get('play-filled')!.documentElement.getAttribute('fill')).toBe('#000');
+    expect(documents.get('play')!.documentElement.getAttribute('fill')).toBe('none');
   });
 });

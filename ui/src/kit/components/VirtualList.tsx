@@ -1,7 +1,7 @@
 // A small windowing list: only the rows inside the visible band (plus some
 // overscan) are in the document, so lists of tens of thousands of rows scroll
 // and update as fast as short ones. Row heights are known up front per row.
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type MutableRefObject, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MutableRefObject, type ReactNode } from 'react';
 import { flushSync } from 'react-dom';
 
 export interface VirtualListProps<T> {
@@ -18,6 +18,8 @@ export interface VirtualListProps<T> {
   /** Receives the scrolling element, for callers that move focus or scroll by themselves. */
   scrollerRef?: MutableRefObject<HTMLDivElement | null>;
   onKeyDown?: (event: KeyboardEvent<HTMLDivElement>) => void;
+  /** Index of a row drawn above its neighbours, for a pop-up that reaches over them. */
+  raisedIndex?: number;
 }
 
 /** Start offsets of every row, and the total height as the last entry. */
@@ -43,6 +45,34 @@ export function visibleRange(offsets: Float64Array, top: number, bottom: number)
   return [lo, last];
 }
 
+/**
+ * The scroll position that brings the span [top, bottom) into a view of
+ * `height` pixels now starting at `viewTop`, moving by the least distance;
+ * null when the span is in view already.
+ */
+export function revealOffset(top: number, bottom: number, viewTop: number, height: number): number | null {
+  if (top < viewTop) return top;
+  if (bottom > viewTop + height) return Math.max(0, Math.min(top, bottom - height));
+  return null;
+}
+
+/**
+ * Keyboard moves between rows: scrolls the row at `index` into view (only
+ * rows near the screen exist) and focuses its element matching `selector`
+ * once the list has drawn it, a few frames at most.
+ */
+export function focusRow(scroller: HTMLElement, offsets: Float64Array, index: number, selector = '[role="button"]'): void {
+  if (index < 0 || index >= offsets.length - 1) return;
+  const target = revealOffset(offsets[index], offsets[index + 1], scroller.scrollTop, scroller.clientHeight);
+  if (target !== null) scroller.scrollTop = target;
+  const attempt = (framesLeft: number) => {
+    const element = scroller.querySelector<HTMLElement>(`[data-row-index="${index}"] ${selector}`);
+    if (element) element.focus();
+    else if (framesLeft > 0) requestAnimationFrame(() => attempt(framesLeft - 1));
+  };
+  attempt(5);
+}
+
 export function VirtualList<T>({
   items,
   rowHeight,
@@ -54,9 +84,20 @@ export function VirtualList<T>({
   'aria-label': ariaLabel,
   scrollerRef,
   onKeyDown,
+  raisedIndex,
 }: VirtualListProps<T>) {
   const scrollRef = useRef<HTMLDivElement | null>(null);
   const [scrollTop, setScrollTop] = useState(0);
+  // One callback for the list's life: a new one on each render would hand the
+  // caller's ref null and the element again on every update, and rows that
+  // look for the scrolling element while they are drawn would find nothing.
+  const attachScroller = useCallback(
+    (element: HTMLDivElement | null) => {
+      scrollRef.current = element;
+      if (scrollerRef) scrollerRef.current = element;
+    },
+    [scrollerRef],
+  );
   const [height, setHeight] = useState(0);
 
   useEffect(() => {
@@ -90,7 +131,7 @@ export function VirtualList<T>({
   for (let i = first; i < last; i++) {
     const item = items[i];
     rows.push(
-      <div key={rowKey(item)} role="listitem" data-row-index={i} style={{ position: 'absolute', top: offsets[i], left: 0, right: 0, height: offsets[i + 1] - offsets[i], contain: 'size layout style' }}>
+      <div key={rowKey(item)} role="listitem" data-row-index={i} style={{ position: 'absolute', top: offsets[i], left: 0, right: 0, height: offsets[i + 1] - offsets[i], contain: 'size layout style', zIndex: i === raisedIndex ? 1 : undefined }}>
         {renderRow(item)}
       </div>,
     );
@@ -98,10 +139,7 @@ export function VirtualList<T>({
 
   return (
     <div
-      ref={(element) => {
-        scrollRef.current = element;
-        if (scrollerRef) scrollerRef.current = element;
-      }}
+      ref={attachScroller}
       className={`overflow-y-auto custom-scrollbar ${className}`}
       // The rows of the new position are committed inside the scroll event, so
       // the frame that shows the new position already has them (a plain update
