@@ -11,6 +11,7 @@
 // the controller decides; it never starts a track on its own. It reports its
 // players' events and a small snapshot (for React's useSyncExternalStore).
 import { Emitter } from './emitter';
+import { isHlsAddress } from './streams';
 import {
   EQ_FREQUENCIES,
   SOUND_CHECK_OFF,
@@ -101,11 +102,6 @@ interface Graph {
 
 function isBlobUrl(url: string | null): url is string {
   return url !== null && url.startsWith('blob:');
-}
-
-function isHlsAddress(url: string): boolean {
-  const path = url.split(/[?#]/, 1)[0];
-  return path.toLowerCase().endsWith('.m3u8');
 }
 
 /** Sets an audio parameter now, dropping anything scheduled after now. */
