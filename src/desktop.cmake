@@ -63,6 +63,7 @@ add_executable(tunova-desktop
   ${tunova_src}/main.cpp
   ${tunova_src}/app/application.cpp
   ${tunova_src}/app/main_window.cpp
+  ${tunova_src}/app/quit_signals.cpp
   ${tunova_src}/app/tray.cpp
   ${tunova_src}/shell/scheme_handler.cpp
   ${tunova_src}/shell/host_object.cpp

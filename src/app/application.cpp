@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "main_window.h"
+#include "quit_signals.h"
 #include "tray.h"
 
 #include "shell/addresses.h"
@@ -102,7 +103,17 @@ int run() {
         host->emitEvent(QStringLiteral("media-action"), QStringLiteral("\"%1\"").arg(action));
     });
     QObject::connect(tray, &Tray::showRequested, window, &MainWindow::showAndFocus);
-    QObject::connect(tray, &Tray::quitRequested, qApp, [] { QCoreApplication::exit(0); });
+    // Quit from the tray, a termination signal or the session's end all take
+    // the one road below exec(): the page goes, then the profile, which
+    // commits the page's storage.
+    const auto quit = [] { QCoreApplication::exit(0); };
+    QObject::connect(tray, &Tray::quitRequested, qApp, quit);
+    auto* quitSignals = new QuitSignals(qApp);
+    QObject::connect(quitSignals, &QuitSignals::quitRequested, qApp, quit);
+    // The session manager asks for data to be committed before it ends the
+    // session; for this program that means quitting, since the web profile
+    // commits storage only when it is closed.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, quit);
     if (tray->available()) {
         tray->show();
     } else {
