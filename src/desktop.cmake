@@ -1,7 +1,7 @@
 # The desktop shell: Qt Widgets + WebEngine host with the page embedded.
 # Included from src/CMakeLists.txt when TUNOVA_BUILD_DESKTOP is ON.
 
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets WebEngineCore WebEngineWidgets WebChannel)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent DBus Gui Widgets WebEngineCore WebEngineWidgets WebChannel)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbisenc vorbis ogg)
 pkg_check_modules(OPUSFILE REQUIRED IMPORTED_TARGET opusfile)
 find_program(NPM_EXECUTABLE npm REQUIRED)
@@ -27,7 +27,16 @@ add_library(tunova_shell_core STATIC
 target_include_directories(tunova_shell_core PUBLIC ${tunova_src})
 target_link_libraries(tunova_shell_core
   PUBLIC Qt6::Core tunova_byte_range
-  PRIVATE PkgConfig::VORBIS PkgConfig::OPUSFILE tunova_warnings)
+  PRIVATE tunova_commands PkgConfig::VORBIS PkgConfig::OPUSFILE tunova_warnings)
+
+# MPRIS 2 on the session bus and the cover files it points clients at: Qt
+# Core and D-Bus only, so its test runs on a private bus without a display.
+add_library(tunova_mpris STATIC
+  ${tunova_src}/shell/mpris.cpp ${tunova_src}/shell/mpris.h
+  ${tunova_src}/shell/cover_file.cpp ${tunova_src}/shell/cover_file.h)
+set_target_properties(tunova_mpris PROPERTIES AUTOMOC ON)
+target_include_directories(tunova_mpris PUBLIC ${tunova_src})
+target_link_libraries(tunova_mpris PUBLIC Qt6::Core Qt6::DBus PRIVATE Qt6::Concurrent tunova_commands tunova_warnings)
 
 # The page: built by Vite into the build folder (never into ui/dist, so
 # parallel builds do not race), then listed and compiled into a compressed
@@ -81,6 +90,7 @@ qt_add_resources(tunova-desktop "tunova_icons"
     ${tunova_root}/icons/tunova-256.png)
 target_link_libraries(tunova-desktop PRIVATE
   tunova_shell_core
+  tunova_mpris
   tunova_bridge
   Qt6::Widgets Qt6::WebEngineWidgets Qt6::WebChannel
   tunova_warnings)

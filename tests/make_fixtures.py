@@ -19,6 +19,10 @@ from mutagen.oggopus import OggOpus
 from mutagen.oggvorbis import OggVorbis
 import base64
 
+import length_fixtures
+
+STAMP = "4\n"
+
 # (file, seconds, sample rate, channels, codec arguments)
 TONES = [
     ("cbr.mp3", 3.0, 44100, 2, ["-c:a", "libmp3lame", "-b:a", "64k", "-write_xing", "0"]),
@@ -59,7 +63,9 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     stamp = os.path.join(out, ".complete")
-    if os.path.exists(stamp):
+    # The stamp names the fixture set's version, so a build folder made with
+    # an older set gets the new files.
+    if os.path.exists(stamp) and open(stamp, encoding="utf-8").read() == STAMP:
         return 0
     rows = []
     for name, seconds, rate, channels, codec in TONES:
@@ -101,11 +107,14 @@ def main():
     m["covr"] = [MP4Cover(PNG, imageformat=MP4Cover.FORMAT_PNG)]
     m.save()
 
+    # Files whose headers lie, with their lengths from a full decode.
+    rows += length_fixtures.make(out)
+
     with open(os.path.join(out, "lengths.tsv"), "w", encoding="utf-8") as t:
         for name, seconds in rows:
             t.write(f"{name}\t{seconds}\n")
     with open(stamp, "w", encoding="utf-8") as s:
-        s.write("ok\n")
+        s.write(STAMP)
     return 0
 
 

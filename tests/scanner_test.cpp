@@ -11,6 +11,7 @@
 
 #include "bridge/records.h"
 #include "commands/metadata.h"
+#include "commands/path_text.h"
 #include "commands/scanner.h"
 #include "support.h"
 
@@ -146,7 +147,7 @@ TEST(Scan, TiesKeepListingOrderForEqualNames) {
     std::vector<std::string> listing;
     {
         // The listing order as the system gives it.
-        auto result = scanDirectory(dir.path(), ScanOptions{1, {}});
+        auto result = scanDirectory(dir.path(), ScanOptions{1, {}, {}});
         ASSERT_TRUE(result.ok());
         for (const auto& t : result.value().tracks) listing.push_back(t.path);
     }
@@ -163,16 +164,19 @@ TEST(Scan, NamedPipeWithAnAudioNameDoesNotHoldTheScanUp) {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0644), 0);
     for (unsigned threads : {1u, 2u}) {
-        const ScannedFolder tree = scanOk(dir.path(), ScanOptions{threads, {}});
+        const ScannedFolder tree = scanOk(dir.path(), ScanOptions{threads, {}, {}});
         ASSERT_EQ(tree.tracks.size(), 1u);
         EXPECT_EQ(tree.tracks[0].duration, 0.0);
     }
+    // Reading its tags fails at once instead of waiting for a writer.
     const auto metadata = readMetadata(dir / "pipe.mp3");
-    ASSERT_TRUE(metadata.ok());
-    EXPECT_FALSE(metadata.value().title);
+    ASSERT_FALSE(metadata.ok());
+    EXPECT_EQ(metadata.error(), "Not a regular file");
 }
 
-TEST(Scan, NamesThatAreNotUtf8GetReplacementCharacters) {
+// Names are for display and get U+FFFD; paths keep the raw bytes in their
+// escaped text form, so that they lead back to the file.
+TEST(Scan, NamesThatAreNotUtf8GetReplacementCharactersAndPathsLeadBack) {
     TempDir dir;
     makeDirs(dir / "Caf\xE9");
     writeFile(dir / "Caf\xE9/\xFFsong.mp3", "x");
@@ -181,7 +185,10 @@ TEST(Scan, NamesThatAreNotUtf8GetReplacementCharacters) {
     EXPECT_EQ(tree.subfolders[0].name, "Caf\xEF\xBF\xBD");
     ASSERT_EQ(tree.subfolders[0].tracks.size(), 1u);
     EXPECT_EQ(tree.subfolders[0].tracks[0].name, "\xEF\xBF\xBDsong");
-    EXPECT_EQ(tree.subfolders[0].tracks[0].path, dir / "Caf\xEF\xBF\xBD/\xEF\xBF\xBDsong.mp3");
+    // 0xE9 and 0xFF stand as U+EFE9 and U+EFFF.
+    EXPECT_EQ(tree.subfolders[0].path, dir / "Caf\xEE\xBF\xA9");
+    EXPECT_EQ(tree.subfolders[0].tracks[0].path, dir / "Caf\xEE\xBF\xA9/\xEE\xBF\xBFsong.mp3");
+    EXPECT_EQ(pathFromText(tree.subfolders[0].tracks[0].path), dir / "Caf\xE9/\xFFsong.mp3");
 }
 
 TEST(Scan, RootIsKeptEvenWhenEmpty) {
@@ -248,9 +255,9 @@ TEST(Scan, ParallelLengthsGiveTheSameTreeAsSequential) {
             tunova::test::copyFixtureTo(f, sub + "/" + std::to_string(folder) + "_" + f);
         writeFile(sub + "/broken.mp3", std::string(3000, '\x01'));
     }
-    const auto sequential = tunova::bridge::toJson(scanOk(dir.path(), ScanOptions{1, {}})).dump();
+    const auto sequential = tunova::bridge::toJson(scanOk(dir.path(), ScanOptions{1, {}, {}})).dump();
     for (unsigned threads : {2u, 4u, 0u})
-        EXPECT_EQ(tunova::bridge::toJson(scanOk(dir.path(), ScanOptions{threads, {}})).dump(), sequential)
+        EXPECT_EQ(tunova::bridge::toJson(scanOk(dir.path(), ScanOptions{threads, {}, {}})).dump(), sequential)
             << threads << " threads";
     // And the lengths are real ones, not zeros.
     const ScannedFolder tree = scanOk(dir.path());

@@ -5,11 +5,14 @@
 #include "tray.h"
 
 #include "shell/addresses.h"
+#include "shell/cover_file.h"
 #include "shell/host_object.h"
+#include "shell/mpris.h"
 #include "shell/scheme_handler.h"
 #include "shell/web_page.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,7 +65,9 @@ QWebEngineScript webChannelScript() {
 }  // namespace
 
 int run() {
-    QApplication::setDesktopFileName(QStringLiteral("app.tunova.desktop"));
+    // The name of the installed desktop entry, so the desktop finds the icon
+    // and the name of the window's application.
+    QApplication::setDesktopFileName(QStringLiteral("tunova-desktop"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     QIcon icon;
@@ -103,9 +108,9 @@ int run() {
         host->emitEvent(QStringLiteral("media-action"), QStringLiteral("\"%1\"").arg(action));
     });
     QObject::connect(tray, &Tray::showRequested, window, &MainWindow::showAndFocus);
-    // Quit from the tray, a termination signal or the session's end all take
-    // the one road below exec(): the page goes, then the profile, which
-    // commits the page's storage.
+    // Quit from the tray, MPRIS, a termination signal or the session's end
+    // all take the one road below exec(): the page goes, then the profile,
+    // which commits the page's storage.
     const auto quit = [] { QCoreApplication::exit(0); };
     QObject::connect(tray, &Tray::quitRequested, qApp, quit);
     auto* quitSignals = new QuitSignals(qApp);
@@ -114,6 +119,24 @@ int run() {
     // session; for this program that means quitting, since the web profile
     // commits storage only when it is closed.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, quit);
+
+    // MPRIS: the desktop's sound menu and media keys. Raise and Quit act as
+    // the tray's "Show Player" and "Quit"; the rest go to the page.
+    auto* mpris = new shell::Mpris(
+        [host, window, quit](const shell::MprisAction& action) {
+            if (action.kind == shell::MprisAction::Kind::Raise)
+                window->showAndFocus();
+            else if (action.kind == shell::MprisAction::Kind::Quit)
+                quit();
+            else
+                host->emitEvent(QStringLiteral("media-action"), shell::mprisActionPayload(action));
+        },
+        host);
+    mpris->setCoverLookup([dir = shell::defaultCoverCacheDir()](const QString& audioPath) {
+        return shell::cachedCoverFile(audioPath, dir);
+    });
+    mpris->registerOn(QDBusConnection::sessionBus());
+    QObject::connect(host, &shell::HostObject::playerStateReported, mpris, &shell::Mpris::setStateJson);
     if (tray->available()) {
         tray->show();
     } else {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/metadata.h"
+#include "commands/path_text.h"
 #include "commands/scanner.h"
 #include "commands/shell_commands.h"
 #include "commands/tag_writer.h"
@@ -43,6 +44,16 @@ struct Arguments {
         if (!value.is_string())
             throw ArgumentError(describe(key, std::string("invalid type: ") + value.type_name() + ", expected a string"));
         return value.get<std::string>();
+    }
+
+    // A path argument: text as the page holds it, turned back into the
+    // system's bytes (see path_text.h). A NUL would cut the path short where
+    // the system reads it, so such a path is refused before any command runs.
+    std::string path(const char* key) const {
+        const std::string text = string(key);
+        auto native = cmd::nativePathFromText(text);
+        if (!native) throw ArgumentError(describe(key, "a path cannot contain a NUL character"));
+        return std::move(*native);
     }
 
     cmd::Mp3Tags tags(const char* key) const {
@@ -134,7 +145,7 @@ const std::unordered_map<std::string_view, Handler>& commandTable() {
     static const std::unordered_map<std::string_view, Handler> table = {
         {"scan_directory_native",
          [](const Arguments& a, const ProgressFn& progress) {
-             const std::string dirPath = a.string("dirPath");
+             const std::string dirPath = a.path("dirPath");
              cmd::ScanOptions options;
              if (progress)
                  options.progress = [&progress](const cmd::ScanCounts& counts) {
@@ -146,31 +157,31 @@ const std::unordered_map<std::string_view, Handler>& commandTable() {
          }},
         {"parse_metadata_native",
          [](const Arguments& a, const ProgressFn&) {
-             return finish(cmd::readMetadata(a.string("filePath")),
+             return finish(cmd::readMetadata(a.path("filePath")),
                            [](const cmd::MetadataResult& m) { return toJson(m); });
          }},
         {"write_mp3_tags",
          [](const Arguments& a, const ProgressFn&) {
-             const std::string filePath = a.string("filePath");
+             const std::string filePath = a.path("filePath");
              const cmd::Mp3Tags tags = a.tags("tags");
              return finish(cmd::writeTags(filePath, tags), [](const cmd::Unit&) { return Json(true); });
          }},
         {"read_lrc_file",
          [](const Arguments& a, const ProgressFn&) {
-             return finish(cmd::readLrcFile(a.string("filePath")), [](const std::string& s) { return Json(s); });
+             return finish(cmd::readLrcFile(a.path("filePath")), [](const std::string& s) { return Json(s); });
          }},
         {"read_text_file",
          [](const Arguments& a, const ProgressFn&) {
-             return finish(cmd::readTextFile(a.string("filePath")), [](const std::string& s) { return Json(s); });
+             return finish(cmd::readTextFile(a.path("filePath")), [](const std::string& s) { return Json(s); });
          }},
         {"write_text_file",
          [](const Arguments& a, const ProgressFn&) {
-             const std::string filePath = a.string("filePath");
+             const std::string filePath = a.path("filePath");
              const std::string content = a.string("content");
              return nullOr(cmd::writeTextFile(filePath, content));
          }},
         {"show_item_in_folder",
-         [](const Arguments& a, const ProgressFn&) { return nullOr(cmd::showItemInFolder(a.string("filePath"))); }},
+         [](const Arguments& a, const ProgressFn&) { return nullOr(cmd::showItemInFolder(a.path("filePath"))); }},
         {"open_external_url",
          [](const Arguments& a, const ProgressFn&) { return nullOr(cmd::openExternalUrl(a.string("url"))); }},
     };

@@ -8,15 +8,19 @@
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/oggflacfile.h>
-#include <taglib/opusfile.h>
 #include <taglib/speexfile.h>
-#include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 
 #include <cstdint>
 #include <string_view>
 
 #include "format.h"
+#include "length_flac.h"
+#include "length_io.h"
+#include "length_mp4.h"
+#include "length_mpeg.h"
+#include "length_ogg.h"
+#include "length_riff.h"
 #include "read_only_file.h"
 
 namespace tunova::commands {
@@ -56,6 +60,7 @@ double exactLengthWith(TagLib::IOStream& stream) {
 // (covers included) is most of the cost of reading an MP3 file's length.
 // TagLib measures every offset from the end of that tag anyway.
 double mpegLength(const ReadOnlyFile& file, std::uint64_t audioOffset) {
+    if (const auto counted = mpegLengthWhereHeadersFail(file, audioOffset)) return *counted;
     ReadOnlyStream audio(file, audioOffset);
     TagLib::MPEG::File mpeg(&audio, TagLib::ID3v2::FrameFactory::instance(), true, kStyle);
     return mpeg.isValid() ? millis(mpeg.audioProperties()) : 0;
@@ -88,8 +93,13 @@ double flacLength(const ReadOnlyFile& file, std::uint64_t flacOffset, TagLib::IO
         if (!complete) return 0;
         const TagLib::FLAC::Properties properties(TagLib::ByteVector(header + 8, 34),
                                                   static_cast<long>(file.size() - pos), kStyle);
+        const auto* streamInfo = reinterpret_cast<const unsigned char*>(header + 8);
+        if (const auto cut = flacLengthIfCut(file, pos, streamInfo)) return *cut;
         const double length = exactLength(&properties);
         if (length > 0) return length;
+        // No total in STREAMINFO (the encoder wrote to a pipe): the last
+        // frame header says where the stream ends.
+        if (const auto fromFrames = flacLengthFromLastFrame(file, pos, streamInfo)) return *fromFrames;
     }
     TagLib::FLAC::File flac(&stream, TagLib::ID3v2::FrameFactory::instance(), true, kStyle);
     return flac.isValid() ? exactLength(flac.audioProperties()) : 0;
@@ -104,26 +114,29 @@ double fileRefLength(TagLib::IOStream& stream) {
 constexpr int kAdtsRates[16] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050,
                                 16000, 12000, 11025, 8000,  7350,  0,     0,     0};
 
+// Every frame is visited, so the stream is read once, front to back, in
+// large blocks rather than whole into memory.
 double adtsLengthOf(const ReadOnlyFile& file) {
-    std::string data;
-    if (!file.readAll(data)) return 0;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    const std::size_t size = data.size();
-    std::size_t pos = 0;
+    if (!file.isOpen()) return 0;
+    const std::uint64_t size = file.size();
+    std::uint64_t pos = 0;
     // Skip an ID3v2 tag in front of the stream.
-    if (size >= 10 && bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3') {
-        const std::size_t body = (std::size_t(bytes[6] & 0x7F) << 21) | (std::size_t(bytes[7] & 0x7F) << 14) |
-                                 (std::size_t(bytes[8] & 0x7F) << 7) | std::size_t(bytes[9] & 0x7F);
-        pos = 10 + body + ((bytes[5] & 0x10) ? 10 : 0);
+    const std::string_view head = file.head();
+    if (head.size() >= 10 && head.substr(0, 3) == "ID3") {
+        const auto* b = reinterpret_cast<const unsigned char*>(head.data());
+        const std::uint64_t body = (std::uint64_t(b[6] & 0x7F) << 21) | (std::uint64_t(b[7] & 0x7F) << 14) |
+                                   (std::uint64_t(b[8] & 0x7F) << 7) | std::uint64_t(b[9] & 0x7F);
+        pos = 10 + body + ((b[5] & 0x10) ? 10 : 0);
     }
+    SequentialReader reader(file);
     std::uint64_t samples = 0;
     int rate = 0;
     while (pos + 7 <= size) {
-        const unsigned char* h = bytes + pos;
-        if (h[0] != 0xFF || (h[1] & 0xF6) != 0xF0) break;  // no ADTS header: the stream ends here
+        const unsigned char* h = reader.at(pos, 7);
+        if (!h || h[0] != 0xFF || (h[1] & 0xF6) != 0xF0) break;  // no ADTS header: the stream ends here
         const int rateIndex = (h[2] >> 2) & 0x0F;
-        const std::size_t frameLength =
-            (std::size_t(h[3] & 0x03) << 11) | (std::size_t(h[4]) << 3) | (std::size_t(h[5]) >> 5);
+        const std::uint64_t frameLength =
+            (std::uint64_t(h[3] & 0x03) << 11) | (std::uint64_t(h[4]) << 3) | (std::uint64_t(h[5]) >> 5);
         const int blocks = (h[6] & 0x03) + 1;
         if (kAdtsRates[rateIndex] == 0 || frameLength < 7) break;
         if (rate == 0) rate = kAdtsRates[rateIndex];
@@ -159,16 +172,28 @@ double readAudioLength(const std::string& path) noexcept {
         ReadOnlyStream stream(file);
         const Sniffed sniffed = sniffAudioFormat(file);
         switch (sniffed.format) {
-            case AudioFormat::Mpeg: return mpegLength(file, sniffed.audioOffset);
+            case AudioFormat::Mpeg:
+                // Known by its name only: without MPEG frames near the start
+                // it is not audio, and TagLib would search all of it for one.
+                if (!sniffed.byContent && !hasMpegFrames(file, sniffed.audioOffset)) return 0;
+                return mpegLength(file, sniffed.audioOffset);
             case AudioFormat::Adts: return adtsLengthOf(file);
             case AudioFormat::Flac: return flacLength(file, sniffed.audioOffset, stream);
-            case AudioFormat::OggVorbis: return lengthWith<TagLib::Ogg::Vorbis::File>(stream);
-            case AudioFormat::OggOpus: return lengthWith<TagLib::Ogg::Opus::File>(stream);
+            case AudioFormat::OggVorbis: return vorbisLength(file).value_or(0);
+            case AudioFormat::OggOpus: return opusLength(file).value_or(0);
             case AudioFormat::OggSpeex: return lengthWith<TagLib::Ogg::Speex::File>(stream);
             case AudioFormat::OggFlac: return lengthWith<TagLib::Ogg::FLAC::File>(stream);
-            case AudioFormat::Wav: return exactLengthWith<TagLib::RIFF::WAV::File>(stream);
-            case AudioFormat::Aiff: return exactLengthWith<TagLib::RIFF::AIFF::File>(stream);
-            case AudioFormat::Mp4: return lengthWith<TagLib::MP4::File>(stream);
+            // For these the own reading is cheap and decides whether TagLib's
+            // answer stands, so it comes first.
+            case AudioFormat::Wav:
+                if (const auto length = wavLengthWhereSizeLies(file)) return *length;
+                return exactLengthWith<TagLib::RIFF::WAV::File>(stream);
+            case AudioFormat::Aiff:
+                if (const auto length = aiffLengthWhereSizeLies(file)) return *length;
+                return exactLengthWith<TagLib::RIFF::AIFF::File>(stream);
+            case AudioFormat::Mp4:
+                if (const auto length = fragmentedMp4Length(file)) return *length;
+                return lengthWith<TagLib::MP4::File>(stream);
             case AudioFormat::Unknown: return fileRefLength(stream);
         }
     } catch (...) {

@@ -1,5 +1,8 @@
 #pragma once
-// Reads the play length of one audio file.
+// Reads the play length of one audio file: TagLib's answer where the file's
+// headers can be trusted, and the stream's own evidence where they are missing
+// or lie (the length_*.h readers: MPEG frames, FLAC frame headers, the real
+// extent of WAV/AIFF data, MP4 fragments, Ogg pages).
 
 #include <string>
 

@@ -90,9 +90,60 @@ Sniffed sniffAudioFormat(const ReadOnlyFile& file) {
             head = std::string_view(buffer, n);
         }
         result.format = formatFromMagic(head);
+        result.byContent = result.format != AudioFormat::Unknown;
     }
     if (result.format == AudioFormat::Unknown) result.format = formatFromExtension(file.path());
     return result;
+}
+
+namespace {
+
+// Length in bytes of the MPEG audio frame whose header starts `h`, or 0 when
+// the four bytes are not a valid header.
+std::size_t mpegFrameLength(const unsigned char* h) {
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return 0;
+    const int version = (h[1] >> 3) & 3;  // 0: 2.5, 1: reserved, 2: 2, 3: 1
+    const int layer = (h[1] >> 1) & 3;    // 1: III, 2: II, 3: I
+    const int bitrateIndex = h[2] >> 4;
+    const int rateIndex = (h[2] >> 2) & 3;
+    if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) return 0;
+    static constexpr int kBitrates[5][14] = {
+        {32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // 1, layer I
+        {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // 1, layer II
+        {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},      // 1, layer III
+        {32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},     // 2 and 2.5, layer I
+        {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // 2 and 2.5, layers II and III
+    };
+    static constexpr int kRates[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+    const bool mpeg1 = version == 3;
+    const int table = mpeg1 ? 3 - layer : (layer == 3 ? 3 : 4);
+    const long bitrate = kBitrates[table][bitrateIndex - 1] * 1000L;
+    const long rate = kRates[version][rateIndex];
+    const long padding = (h[2] >> 1) & 1;
+    if (layer == 3) return static_cast<std::size_t>((12 * bitrate / rate + padding) * 4);
+    const long perSlot = layer == 1 && !mpeg1 ? 72 : 144;
+    return static_cast<std::size_t>(perSlot * bitrate / rate + padding);
+}
+
+}  // namespace
+
+bool hasMpegFrames(const ReadOnlyFile& file, std::uint64_t offset) {
+    constexpr std::size_t kWindow = 64 * 1024;
+    // Room for a frame header behind the longest frame (layer II at 384 kbit/s and 32 kHz).
+    constexpr std::size_t kLongestFrame = 1729 + 4;
+    std::string window(kWindow + kLongestFrame, '\0');
+    window.resize(file.read(offset, window.data(), window.size()));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(window.data());
+    for (std::size_t pos = 0; pos + 4 <= window.size() && pos < kWindow; ++pos) {
+        const std::size_t length = mpegFrameLength(bytes + pos);
+        if (length == 0 || pos + length + 4 > window.size()) continue;
+        const unsigned char* next = bytes + pos + length;
+        // The next frame must follow with the same version, layer and sample rate.
+        if (mpegFrameLength(next) != 0 && (next[1] & 0xFE) == (bytes[pos + 1] & 0xFE) &&
+            (next[2] & 0x0C) == (bytes[pos + 2] & 0x0C))
+            return true;
+    }
+    return false;
 }
 
 Sniffed sniffAudioFormat(const std::string& path) { return sniffAudioFormat(ReadOnlyFile(path)); }

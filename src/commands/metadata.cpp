@@ -1,7 +1,5 @@
 #include "metadata.h"
 
-#include <sys/stat.h>
-
 #include <taglib/aifffile.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/flacfile.h>
@@ -19,7 +17,10 @@
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
+#include <cerrno>
+
 #include "format.h"
+#include "platform.h"
 #include "text.h"
 
 namespace tunova::commands {
@@ -149,6 +150,13 @@ MetadataResult readAny(const std::string& path) {
     // follows it; only FLAC is read natively then (its ID3v2 tag fills gaps).
     const AudioFormat format =
         sniffed.leadingId3 && sniffed.format != AudioFormat::Flac ? AudioFormat::Mpeg : sniffed.format;
+    // MPEG audio, raw AAC and unknown content keep their tag at the start of
+    // the file. Without one there is nothing to read, and TagLib's MPEG reader
+    // would search the whole file for a tag (over a minute for a large file
+    // that is not audio at all).
+    if ((format == AudioFormat::Mpeg || format == AudioFormat::Adts || format == AudioFormat::Unknown) &&
+        !sniffed.leadingId3)
+        return {};
     switch (format) {
         case AudioFormat::Wav: {
             TagLib::RIFF::WAV::File file(path.c_str(), false);
@@ -187,10 +195,11 @@ MetadataResult readAny(const std::string& path) {
 }  // namespace
 
 Result<MetadataResult> readMetadata(const std::string& filePath) {
-    struct stat st {};
-    if (::stat(filePath.c_str(), &st) != 0) return Error{errors::kFileNotFound};
-    // Folders, pipes and devices hold no tag (and a pipe must not be opened).
-    if (!S_ISREG(st.st_mode)) return MetadataResult{};
+    const auto status = platform::fileStatus(filePath);
+    if (!status) return Error{errors::kFileNotFound};
+    // Folders, pipes and devices hold no tags; a pipe must not even be opened.
+    if (status.value().kind == platform::FileKind::Directory) return osError(EISDIR);
+    if (status.value().kind != platform::FileKind::Regular) return Error{errors::kNotARegularFile};
     try {
         return readAny(filePath);
     } catch (...) {

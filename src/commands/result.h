@@ -43,10 +43,15 @@ inline constexpr const char* kFileNotFound = "File not found";
 inline constexpr const char* kInvalidFilePath = "Invalid file path";
 inline constexpr const char* kLrcFileNotFound = "LRC file not found";
 inline constexpr const char* kInvalidUtf8 = "stream did not contain valid UTF-8";
+// Pipes, devices and sockets: reading one could wait forever or never end.
+inline constexpr const char* kNotARegularFile = "Not a regular file";
+// The tag writer refuses content it does not recognise as audio, rather than
+// putting a tag in front of a document or a picture.
+inline constexpr const char* kNotAnAudioFile = "Not an audio file";
 }  // namespace errors
 
 // "<system message> (os error N)", the form every operating-system failure
-// takes on the bridge.
+// takes on the bridge. Each platform file defines it.
 std::string osErrorText(int errorNumber);
 inline Error osError(int errorNumber) { return Error{osErrorText(errorNumber)}; }
 

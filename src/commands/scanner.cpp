@@ -1,10 +1,5 @@
 #include "scanner.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +10,8 @@
 #include <vector>
 
 #include "audio_length.h"
+#include "path_text.h"
+#include "platform.h"
 #include "text.h"
 
 namespace tunova::commands {
@@ -120,59 +117,44 @@ struct PendingFolder {
 
 class Walker {
 public:
-    Walker(LengthPool* pool, const ScanProgressFn& progress) : pool_(pool), progress_(progress) {}
+    Walker(LengthPool* pool, const ScanProgressFn& progress, ScanWarningFn warn)
+        : pool_(pool), progress_(progress), warn_(std::move(warn)) {}
 
     // Scans one directory; nothing when it cannot be listed.
     std::optional<PendingFolder> scan(const std::string& path, std::string name) {
-        DIR* dir = ::opendir(path.c_str());
-        if (!dir) return std::nullopt;
-        const int dirFd = ::dirfd(dir);
         PendingFolder folder{std::move(name), path, {}, {}};
-        std::vector<std::string> subdirectories;
-
-        while (true) {
-            errno = 0;
-            const dirent* entry = ::readdir(dir);
-            if (!entry) break;  // end, or an error the listing cannot go past
-            const std::string_view rawName = entry->d_name;
-            if (rawName == "." || rawName == "..") continue;
-
-            unsigned char type = entry->d_type;
-            struct stat st {};
-            bool haveStat = false;
-            if (type == DT_UNKNOWN) {
-                if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                haveStat = true;
-                type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
-            }
+        const auto listed = platform::listDirectory(path, [&](const platform::DirectoryEntry& entry) {
             // Links (to files or folders) are never followed, so a link cannot
             // make the walk leave the folder or run in a circle.
-            if (type == DT_LNK) continue;
+            if (entry.kind() == platform::FileKind::Link) return;
+            const std::string& rawName = entry.name();
 
-            if (type == DT_DIR) {
+            if (entry.kind() == platform::FileKind::Directory) {
                 const std::string displayName = toUtf8Lossy(rawName);
-                if (isSkippedDirectoryName(displayName)) continue;
+                if (isSkippedDirectoryName(displayName)) return;
                 // Subfolders are scanned at once, depth first, in listing order.
+                ++depth_;
                 auto sub = scan(pathJoin(path, rawName), displayName);
+                --depth_;
                 if (sub && (!sub->tracks.empty() || !sub->subfolders.empty()))
                     folder.subfolders.push_back(std::move(*sub));
-                continue;
+                return;
             }
 
             ++counts_.filesSeen;
             const std::string displayName = toUtf8Lossy(rawName);
-            if (!isAudioFileName(displayName)) continue;
-            if (!haveStat && ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            if (S_ISLNK(st.st_mode)) continue;  // replaced by a link since the listing
+            if (!isAudioFileName(displayName)) return;
+            const auto status = entry.status();
+            if (!status || status->kind == platform::FileKind::Link) return;  // gone, or a link since the listing
 
             const std::string fullPath = pathJoin(path, rawName);
             PendingTrack track;
-            track.track.path = toUtf8Lossy(fullPath);
+            track.track.path = pathToText(fullPath);
             track.track.name = trackNameFromFileName(displayName);
-            track.track.size = static_cast<std::uint64_t>(st.st_size);
+            track.track.size = status->size;
             // Only regular files are opened: opening a named pipe or a device
             // that happens to carry an audio extension could block the scan.
-            if (!S_ISREG(st.st_mode)) {
+            if (status->kind != platform::FileKind::Regular) {
                 if (pool_) track.slot = pool_->submitKnown(0.0);
             } else if (pool_) {
                 track.slot = pool_->submit(fullPath);
@@ -181,8 +163,14 @@ public:
             }
             folder.tracks.push_back(std::move(track));
             ++counts_.tracksFound;
+        });
+        if (!listed) {
+            // The root's failure is the command's error; a subfolder is left
+            // out, but the user can find out why (no access, a path longer
+            // than the system allows).
+            if (depth_ > 0) warn_("Folder left out of the scan: " + pathToText(path) + ": " + listed.error());
+            return std::nullopt;
         }
-        ::closedir(dir);
 
         sortByName(folder.tracks, [](const PendingTrack& t) -> const std::string& { return t.track.name; });
         sortByName(folder.subfolders, [](const PendingFolder& f) -> const std::string& { return f.name; });
@@ -217,6 +205,8 @@ private:
 
     LengthPool* pool_;
     const ScanProgressFn& progress_;
+    ScanWarningFn warn_;
+    int depth_ = 0;
     ScanCounts counts_;
     std::chrono::steady_clock::time_point lastReport_{};
 };
@@ -224,7 +214,7 @@ private:
 ScannedFolder resolve(PendingFolder&& pending, const LengthPool* pool) {
     ScannedFolder folder;
     folder.name = std::move(pending.name);
-    folder.path = toUtf8Lossy(pending.path);
+    folder.path = pathToText(pending.path);
     folder.tracks.reserve(pending.tracks.size());
     for (auto& t : pending.tracks) {
         if (pool) t.track.duration = pool->length(t.slot);
@@ -260,8 +250,7 @@ std::string trackNameFromFileName(const std::string& fileName) {
 }
 
 Result<ScannedFolder> scanDirectory(const std::string& dirPath, const ScanOptions& options) {
-    struct stat st {};
-    if (::stat(dirPath.c_str(), &st) != 0) return Error{errors::kDirectoryDoesNotExist};
+    if (!platform::fileStatus(dirPath)) return Error{errors::kDirectoryDoesNotExist};
     const auto name = pathFileName(dirPath);
     if (!name) return Error{errors::kFailedToScanDirectory};
 
@@ -270,14 +259,15 @@ Result<ScannedFolder> scanDirectory(const std::string& dirPath, const ScanOption
 
     std::optional<LengthPool> pool;
     if (threads > 1) pool.emplace(threads);
-    Walker walker(pool ? &*pool : nullptr, options.progress);
+    ScanWarningFn warn = options.warning ? options.warning : ScanWarningFn(platform::logWarning);
+    Walker walker(pool ? &*pool : nullptr, options.progress, std::move(warn));
     auto root = walker.scan(dirPath, toUtf8Lossy(*name));
     if (pool) pool->finish();
     walker.report(true);
     if (!root) return Error{errors::kFailedToScanDirectory};
     ScannedFolder result = resolve(std::move(*root), pool ? &*pool : nullptr);
-    // The root keeps the path exactly as it was given (as UTF-8).
-    result.path = toUtf8Lossy(dirPath);
+    // The root keeps the path exactly as it was given.
+    result.path = pathToText(dirPath);
     return result;
 }
 

@@ -17,6 +17,7 @@ struct ScanCounts {
     std::uint64_t tracksFound = 0;  // audio files kept
 };
 using ScanProgressFn = std::function<void(const ScanCounts&)>;
+using ScanWarningFn = std::function<void(const std::string&)>;
 
 struct ScanOptions {
     // Threads that read lengths; 0 means one per core. 1 reads them on the
@@ -25,8 +26,13 @@ struct ScanOptions {
     // Called from the walking thread now and then while the scan runs, and
     // once at the end.
     ScanProgressFn progress;
+    // Told about every subfolder that is left out because it cannot be
+    // listed; the program's log by default.
+    ScanWarningFn warning;
 };
 
+// Paths in the result are in their text form (pathToText); names are for
+// display, with U+FFFD for bytes that are not UTF-8.
 Result<ScannedFolder> scanDirectory(const std::string& dirPath, const ScanOptions& options = {});
 
 // The display name made from a file name: the stem with every "-" and "_"

@@ -1,7 +1,5 @@
 #include "tag_writer.h"
 
-#include <sys/stat.h>
-
 #include <taglib/aifffile.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/flacfile.h>
@@ -19,11 +17,14 @@
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
 #include "atomic_file.h"
 #include "format.h"
+#include "platform.h"
+#include "read_only_file.h"
 #include "text.h"
 
 namespace tunova::commands {
@@ -224,15 +225,21 @@ Result<Unit> writeInto(const std::string& path, AudioFormat format, const Mp3Tag
 }  // namespace
 
 Result<Unit> writeTags(const std::string& filePath, const Mp3Tags& tags) {
-    struct stat st {};
-    if (::stat(filePath.c_str(), &st) != 0) return Error{errors::kFileNotFound};
-    if (!S_ISREG(st.st_mode)) return osError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    const auto status = platform::fileStatus(filePath);
+    if (!status) return Error{errors::kFileNotFound};
+    if (status.value().kind == platform::FileKind::Directory) return osError(EISDIR);
+    if (status.value().kind != platform::FileKind::Regular) return Error{errors::kNotARegularFile};
+
+    const ReadOnlyFile file(filePath);
+    const Sniffed sniffed = sniffAudioFormat(file);
+    // Only audio gets a tag: a document or a picture named ".mp3" would be
+    // changed by a tag in front of it. MPEG audio need not start the file.
+    if (!sniffed.byContent && !sniffed.leadingId3 && !hasMpegFrames(file, 0)) return Error{errors::kNotAnAudioFile};
     // A file that already begins with an ID3v2 tag keeps getting its tags
     // there (FLAC aside, whose own comment is what readers look at first).
-    const Sniffed sniffed = sniffAudioFormat(filePath);
     const AudioFormat format =
         sniffed.leadingId3 && sniffed.format != AudioFormat::Flac ? AudioFormat::Mpeg : sniffed.format;
-    return replaceFileAtomically(filePath, true, [&](const std::string& tempPath, int) -> Result<Unit> {
+    return rewriteFile(filePath, true, [&](const std::string& tempPath, int) -> Result<Unit> {
         try {
             return writeInto(tempPath, format, tags);
         } catch (const std::exception& e) {

@@ -4,18 +4,10 @@
 #include <unicode/utypes.h>
 
 #include <array>
-#include <cstring>
 
 #include "result.h"
 
 namespace tunova::commands {
-
-std::string osErrorText(int errorNumber) {
-    char buffer[256];
-    // GNU strerror_r returns the message, which may or may not live in buffer.
-    const char* message = strerror_r(errorNumber, buffer, sizeof buffer);
-    return std::string(message) + " (os error " + std::to_string(errorNumber) + ")";
-}
 
 namespace {
 
@@ -68,6 +60,13 @@ std::size_t invalidPrefixLength(std::string_view s) noexcept {
     }
     return i;
 }
+
+}  // namespace
+
+std::size_t utf8SequenceLength(std::string_view s) noexcept { return s.empty() ? 0 : validSequenceLength(s); }
+std::size_t invalidUtf8PrefixLength(std::string_view s) noexcept { return s.empty() ? 0 : invalidPrefixLength(s); }
+
+namespace {
 
 bool isAscii(std::string_view s) noexcept {
     for (char c : s)

@@ -14,9 +14,15 @@ namespace tunova::commands {
 // nothing above U+10FFFF).
 bool isValidUtf8(std::string_view bytes) noexcept;
 
-// File names on Linux are bytes; the page gets UTF-8 with every invalid
+// File names on Linux are bytes; display names get UTF-8 with every invalid
 // sequence replaced by U+FFFD.
 std::string toUtf8Lossy(std::string_view bytes);
+
+// Length of the well-formed UTF-8 sequence that starts `s`, or 0 when none
+// does; and for an ill-formed one, how many bytes one U+FFFD stands for (the
+// longest prefix that could still have become a valid sequence).
+std::size_t utf8SequenceLength(std::string_view s) noexcept;
+std::size_t invalidUtf8PrefixLength(std::string_view s) noexcept;
 
 // Full Unicode lower-casing (language-neutral), so that for example the
 // Kelvin sign becomes "k" and a folder "PAC\u212aAGES" matches "packages".

@@ -1,8 +1,12 @@
 #include "addresses.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QStringList>
+
+#include "commands/path_text.h"
+#include "commands/platform.h"
 
 namespace tunova::shell {
 
@@ -51,17 +55,22 @@ Address parseAddress(const QUrl& url) {
         const QString rest = path.mid((decoded ? decodedPrefix : filePrefix).size());
         const auto local = localPathFrom(rest);
         if (!local) return {};
-        return {decoded ? AddressKind::Decoded : AddressKind::File, *local};
+        const QByteArray text = local->toUtf8();
+        const auto native = commands::nativePathFromText(std::string_view(text.constData(), text.size()));
+        if (!native) return {};
+        return {decoded ? AddressKind::Decoded : AddressKind::File, *local,
+                QByteArray(native->data(), static_cast<qsizetype>(native->size()))};
     }
-    if (path == QLatin1String(kProbePath)) return {AddressKind::Probe, {}};
+    if (path == QLatin1String(kProbePath)) return {AddressKind::Probe, {}, {}};
 
     QString resource = path.mid(1);
     if (resource.isEmpty()) resource = QStringLiteral("index.html");
+    if (resource.contains(QChar(0))) return {};
     for (const QString& segment : resource.split(QLatin1Char('/'))) {
         if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
             return {};
     }
-    return {AddressKind::Page, resource};
+    return {AddressKind::Page, resource, {}};
 }
 
 QUrl fileAddress(const QString& localPath, bool decoded) {
@@ -78,6 +87,24 @@ QUrl fileAddress(const QString& localPath, bool decoded) {
     QUrl url = appUrl();
     url.setPath(encoded, QUrl::StrictMode);
     return url;
+}
+
+std::unique_ptr<QFile> openAddressedFile(const Address& address, QString* error) {
+    const auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return std::unique_ptr<QFile>();
+    };
+    if (address.kind != AddressKind::File && address.kind != AddressKind::Decoded)
+        return fail(QStringLiteral("not a local file address"));
+    const auto opened = commands::platform::openRegularFile(address.nativePath.toStdString());
+    if (!opened) return fail(QString::fromStdString(opened.error()));
+    auto file = std::make_unique<QFile>();
+    if (!file->open(opened.value(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const QString why = file->errorString();
+        commands::platform::closeFile(opened.value());
+        return fail(why);
+    }
+    return file;
 }
 
 QString contentTypeFor(const QString& path) {

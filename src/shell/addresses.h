@@ -11,11 +11,18 @@
 //
 // <path> is the absolute path with every segment passed through
 // encodeURIComponent: "/home/a b/x#1.mp3" -> "/home/a%20b/x%231.mp3", and a
-// Windows path "C:\Music\a.mp3" -> "/C%3A/Music/a.mp3".
+// Windows path "C:\Music\a.mp3" -> "/C%3A/Music/a.mp3". The path is the text
+// the commands gave the page; for a file name that is not UTF-8 that text
+// carries the name's bytes escaped (commands/path_text.h), and `nativePath`
+// below holds them again.
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <memory>
 #include <optional>
+
+class QFile;
 
 namespace tunova::shell {
 
@@ -36,8 +43,13 @@ enum class AddressKind { Page, File, Decoded, Probe, Invalid };
 struct Address {
     AddressKind kind = AddressKind::Invalid;
     // Page: the resource path without the leading "/" ("index.html" for "/").
-    // File/Decoded: the absolute local path.
+    // File/Decoded: the absolute local path as text (for its extension and
+    // for messages).
     QString path;
+    // File/Decoded: the same path as the system's bytes, the one to open. It
+    // differs from `path` only for names that are not UTF-8, which a QString
+    // cannot carry to the system.
+    QByteArray nativePath;
 };
 
 // Classifies an address of the app's origin and recovers the local path of a
@@ -47,6 +59,12 @@ Address parseAddress(const QUrl& url);
 
 // The address the page builds for a local path (the inverse of parseAddress).
 QUrl fileAddress(const QString& localPath, bool decoded = false);
+
+// Opens the regular file of a File or Decoded address for reading, by its
+// system path, so that names that are not UTF-8 open too. Never waits on a
+// pipe; folders, pipes, devices and sockets are refused. Null on failure, with
+// the reason in `error`. The file is seekable, so Range requests work.
+std::unique_ptr<QFile> openAddressedFile(const Address& address, QString* error = nullptr);
 
 // Content type by file extension, for page files and local media.
 QString contentTypeFor(const QString& path);

@@ -224,6 +224,8 @@ void HostObject::message(int id, const QString& text, const QString& optionsJson
     replyOk(id, QStringLiteral("null"));
 }
 
+void HostObject::reportPlayerState(const QString& stateJson) { emit playerStateReported(stateJson); }
+
 void HostObject::windowRequest(int id, const QString& action, const QString& argsJson) {
     const QJsonObject args = parseObject(argsJson);
     QString error;

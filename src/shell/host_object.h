@@ -45,10 +45,14 @@ public:
     Q_INVOKABLE void saveFileDialog(int id, const QString& optionsJson);
     Q_INVOKABLE void message(int id, const QString& text, const QString& optionsJson);
     Q_INVOKABLE void windowRequest(int id, const QString& action, const QString& argsJson);
+    // The page's player state for the desktop's media controls, as the JSON
+    // message described in mpris.h. Fire and forget: nothing is answered.
+    Q_INVOKABLE void reportPlayerState(const QString& stateJson);
 
 signals:
     void replied(int id, bool ok, const QString& text);
     void hostEvent(const QString& name, const QString& payload);
+    void playerStateReported(const QString& stateJson);
 
 private:
     enum class DialogKind { Folder, Open, Save };

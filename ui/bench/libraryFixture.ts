@@ -1,6 +1,7 @@
 // A synthetic library shaped like a real one: artists → albums → tracks,
 // 20,000 tracks in all, with a few short tracks for the filter to hide.
-import type { Folder, Track } from '../src/library/model';
+import type { Track } from '../src/domain/track';
+import type { Folder } from '../src/library/model';
 
 export function makeLibrary(trackCount = 20_000, artists = 400, albumsPerArtist = 5): Folder {
   const perAlbum = Math.ceil(trackCount / (artists * albumsPerArtist));

@@ -1,29 +1,29 @@
 // The audio engine: the one object through which the page makes sound.
 //
 // Two track players ("A" and "B") take turns so one can fade out while the
-// other fades in; both feed one processing graph:
+// other fades in; both feed one processing graph, built from stages
+// (ui/src/audio/stages, one file each):
 //
-//   A → fadeGainA ┐
-//   B → fadeGainB ┴→ preamp → pitch shifter → 10 peaking bands → low shelf →
-//   high shelf → analyser → compressor (sound check) → mainGain → output
+//   A ┐ fade pair → preamp → pitch → equalizer chain (10 peaking bands, low
+//   B ┘ shelf, high shelf) → analyser tap → leveller (sound check) → output level
 //
 // The radio player never enters the graph. The engine only carries out what
 // the controller decides; it never starts a track on its own. It reports its
 // players' events and a small snapshot (for React's useSyncExternalStore).
 import { Emitter } from './emitter';
 import { isHlsAddress } from './streams';
-import {
-  EQ_FREQUENCIES,
-  SOUND_CHECK_OFF,
-  SOUND_CHECK_ON,
-  defaultEqSettings,
-  preampLinear,
-  shelfGainDb,
-  type EqSettings,
-} from './eq';
+import { EQ_FREQUENCIES, defaultEqSettings, type EqSettings } from './eq';
 import { createPitchShifter } from './pitchShifter';
+import { AnalyserTap } from './stages/analyserTap';
+import { EqualizerChain } from './stages/equalizer';
+import { FadePair, type PlayerId } from './stages/fadePair';
+import { Leveller } from './stages/leveller';
+import { OutputLevel } from './stages/outputLevel';
+import { PitchShift, type PitchShifterLike } from './stages/pitch';
+import { Preamp } from './stages/preamp';
+import { chainStages, type Stage } from './stages/stage';
 
-export type PlayerId = 'A' | 'B';
+export type { PlayerId };
 /** A text address the players can open, or an in-memory file object. */
 export type EngineSource = string | Blob;
 
@@ -49,12 +49,8 @@ export interface EngineSnapshot {
   readonly duration: number;
 }
 
-/** The pitch stage as the engine needs it. */
-export interface PitchStage {
-  readonly node: AudioNode;
-  pitch: number;
-  setPitch(semitones: number): void;
-}
+/** The pitch shifter as the engine needs it. */
+export type PitchStage = PitchShifterLike;
 
 /** The part of hls.js the radio player uses. */
 export interface HlsLike {
@@ -86,28 +82,17 @@ export const FADE_STEP_MS = 250;
 
 interface Graph {
   ctx: AudioContext;
-  sourceNodeA: MediaElementAudioSourceNode;
-  sourceNodeB: MediaElementAudioSourceNode;
-  fadeGainA: GainNode;
-  fadeGainB: GainNode;
-  preampGain: GainNode;
-  pitchShifter: PitchStage | null;
-  eqFilters: BiquadFilterNode[];
-  bassFilter: BiquadFilterNode;
-  trebleFilter: BiquadFilterNode;
-  analyser: AnalyserNode;
-  compressorNode: DynamicsCompressorNode;
-  mainGain: GainNode;
+  fade: FadePair;
+  preamp: Preamp;
+  pitch: PitchShift | null;
+  equalizer: EqualizerChain;
+  analyser: AnalyserTap;
+  leveller: Leveller;
+  output: OutputLevel;
 }
 
 function isBlobUrl(url: string | null): url is string {
   return url !== null && url.startsWith('blob:');
-}
-
-/** Sets an audio parameter now, dropping anything scheduled after now. */
-function setNow(param: AudioParam, value: number, at: number): void {
-  param.cancelScheduledValues(at);
-  param.setValueAtTime(value, at);
 }
 
 export class AudioEngine extends Emitter<EngineEvents> {
@@ -345,73 +330,24 @@ export class AudioEngine extends Emitter<EngineEvents> {
     try {
       pitchShifter = await this.deps.createPitchStage(ctx);
     } catch (error) {
-      // The rest of the chain is still worth having; the stage is then a plain link.
+      // The rest of the chain is still worth having; the pitch stage is then left out of it.
       this.deps.log('Failed to load the pitch shifter:', error);
     }
     try {
-      const now = ctx.currentTime;
-      const sourceNodeA = ctx.createMediaElementSource(this.elementA);
-      const sourceNodeB = ctx.createMediaElementSource(this.elementB);
-      const fadeGainA = ctx.createGain();
-      const fadeGainB = ctx.createGain();
-      fadeGainA.gain.setValueAtTime(this.activeElementIndex === 'A' ? 1 : 0, now);
-      fadeGainB.gain.setValueAtTime(this.activeElementIndex === 'B' ? 1 : 0, now);
-      sourceNodeA.connect(fadeGainA);
-      sourceNodeB.connect(fadeGainB);
-      const preampGain = ctx.createGain();
-      preampGain.gain.setValueAtTime(1, now);
-      fadeGainA.connect(preampGain);
-      fadeGainB.connect(preampGain);
-      let tail: AudioNode = preampGain;
-      if (pitchShifter) {
-        preampGain.connect(pitchShifter.node);
-        pitchShifter.setPitch(this.pitch);
-        tail = pitchShifter.node;
-      }
-      const eqFilters = EQ_FREQUENCIES.map((frequency) => {
-        const filter = ctx.createBiquadFilter();
-        filter.type = 'peaking';
-        filter.frequency.setValueAtTime(frequency, now);
-        filter.Q.setValueAtTime(1, now);
-        filter.gain.setValueAtTime(0, now);
-        tail.connect(filter);
-        tail = filter;
-        return filter;
-      });
-      const bassFilter = ctx.createBiquadFilter();
-      bassFilter.type = 'lowshelf';
-      bassFilter.frequency.setValueAtTime(150, now);
-      bassFilter.gain.setValueAtTime(0, now);
-      tail.connect(bassFilter);
-      const trebleFilter = ctx.createBiquadFilter();
-      trebleFilter.type = 'highshelf';
-      trebleFilter.frequency.setValueAtTime(6000, now);
-      trebleFilter.gain.setValueAtTime(0, now);
-      bassFilter.connect(trebleFilter);
-      const analyser = ctx.createAnalyser();
-      analyser.fftSize = 256;
-      trebleFilter.connect(analyser);
-      const compressorNode = ctx.createDynamicsCompressor();
-      analyser.connect(compressorNode);
-      const mainGain = ctx.createGain();
-      mainGain.gain.setValueAtTime(this.userMute ? 0 : this.currentVolume, now);
-      compressorNode.connect(mainGain);
-      mainGain.connect(ctx.destination);
-      this.graph = {
-        ctx,
-        sourceNodeA,
-        sourceNodeB,
-        fadeGainA,
-        fadeGainB,
-        preampGain,
-        pitchShifter,
-        eqFilters,
-        bassFilter,
-        trebleFilter,
-        analyser,
-        compressorNode,
-        mainGain,
-      };
+      const sources = { A: ctx.createMediaElementSource(this.elementA), B: ctx.createMediaElementSource(this.elementB) };
+      const fade = new FadePair(ctx, sources, this.activeElementIndex);
+      const preamp = new Preamp(ctx);
+      const pitch = pitchShifter ? new PitchShift(pitchShifter) : null;
+      if (pitch) pitch.set(this.pitch);
+      const equalizer = new EqualizerChain(ctx);
+      const analyser = new AnalyserTap(ctx);
+      const leveller = new Leveller(ctx);
+      const output = new OutputLevel(ctx, this.outputLevel());
+      // The order of the chain; a stage that could not be built is left out.
+      const chain: Stage[] = [preamp, ...(pitch ? [pitch] : []), equalizer, analyser, leveller, output];
+      fade.connect(preamp.input);
+      chainStages(chain, ctx.destination);
+      this.graph = { ctx, fade, preamp, pitch, equalizer, analyser, leveller, output };
       this.applySoundCheckSettings();
       this.isInitialized = true;
       this.applyAllEQSettings();
@@ -421,9 +357,9 @@ export class AudioEngine extends Emitter<EngineEvents> {
     }
   }
 
-  private fadeGain(id: PlayerId): GainNode | null {
-    if (!this.graph) return null;
-    return id === 'A' ? this.graph.fadeGainA : this.graph.fadeGainB;
+  /** The main gain's level: the volume, or 0 while muted. */
+  private outputLevel(): number {
+    return this.userMute ? 0 : this.currentVolume;
   }
 
   // ---- playing ----------------------------------------------------------------
@@ -435,13 +371,9 @@ export class AudioEngine extends Emitter<EngineEvents> {
     const id = this.activeElementIndex;
     const el = this.loadTrackPlayer(id, source);
     const graph = this.graph;
-    if (graph) {
-      const now = graph.ctx.currentTime;
-      setNow(this.fadeGain(id)!.gain, 1, now);
-      // A crossfade still running is cut: its outgoing player goes silent at
-      // once and its own deferred stop pauses it.
-      setNow(this.fadeGain(this.other(id))!.gain, 0, now);
-    }
+    // A crossfade still running is cut: its outgoing player goes silent at
+    // once and its own deferred stop pauses it.
+    graph?.fade.set(id);
     this.publish({ position: 0 });
     await this.start(el);
   }
@@ -458,21 +390,11 @@ export class AudioEngine extends Emitter<EngineEvents> {
     const outgoing = this.activeElementIndex;
     const incoming = this.other(outgoing);
     const incomingEl = this.loadTrackPlayer(incoming, source);
-    const inGain = this.fadeGain(incoming)!.gain;
-    const outGain = this.fadeGain(outgoing)!.gain;
-    setNow(inGain, 0, graph.ctx.currentTime);
+    graph.fade.silence(incoming);
     await this.start(incomingEl);
-
-    const t0 = graph.ctx.currentTime;
     // Both ramps start from where the gains are now, also mid-way through an
     // earlier fade, and are linear: each player is at 0.5 half-way.
-    const held = outGain.value;
-    outGain.cancelScheduledValues(t0);
-    outGain.setValueAtTime(held, t0);
-    outGain.linearRampToValueAtTime(0, t0 + seconds);
-    inGain.cancelScheduledValues(t0);
-    inGain.setValueAtTime(0, t0);
-    inGain.linearRampToValueAtTime(1, t0 + seconds);
+    graph.fade.crossfade(incoming, seconds);
 
     this.activeElementIndex = incoming;
     this.publish({ position: incomingEl.currentTime || 0, duration: this.durationOf(incomingEl) });
@@ -574,11 +496,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
     const el = this.loadTrackPlayer(id, source);
     el.currentTime = 0;
     const graph = this.graph;
-    if (graph) {
-      const now = graph.ctx.currentTime;
-      setNow(this.fadeGain(id)!.gain, 1, now);
-      setNow(this.fadeGain(this.other(id))!.gain, 0, now);
-    }
+    graph?.fade.set(id);
     this.publish({ position: 0 });
   }
 
@@ -587,7 +505,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
   setVolume(value: number): void {
     const v = Number.isNaN(value) ? 0 : Math.min(1, Math.max(0, value));
     this.currentVolume = v;
-    if (this.graph && !this.userMute) setNow(this.graph.mainGain.gain, v, this.graph.ctx.currentTime);
+    if (this.graph && !this.userMute) this.graph.output.set(v);
     // Track players get it a second time as their own volume: the heard level
     // follows the square of the slider. The radio player gets it once.
     this.elementA.volume = v;
@@ -597,7 +515,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
 
   setMute(muted: boolean): void {
     this.userMute = muted;
-    if (this.graph) setNow(this.graph.mainGain.gain, muted ? 0 : this.currentVolume, this.graph.ctx.currentTime);
+    this.graph?.output.set(this.outputLevel());
     this.elementA.muted = muted;
     this.elementB.muted = muted;
     this.radioElement.muted = muted;
@@ -623,18 +541,27 @@ export class AudioEngine extends Emitter<EngineEvents> {
     // engine may start a new context running).
     this.initPromise ??= this.buildGraph().then(() => this.suspendWhileIdle());
     await this.initPromise;
-    const shifter = this.graph?.pitchShifter;
-    if (shifter) {
-      shifter.setPitch(semitones);
-      this.pitch = shifter.pitch;
+    const stage = this.graph?.pitch;
+    if (stage) {
+      stage.set(semitones);
+      this.pitch = stage.pitch;
     }
   }
 
   getPitch(): number {
-    return this.graph?.pitchShifter?.pitch ?? this.pitch;
+    return this.graph?.pitch?.pitch ?? this.pitch;
   }
 
   // ---- equalizer ----------------------------------------------------------------
+
+  /** Takes a whole equalizer record: each band, the pre-amplifier, both shelves, then on/off. */
+  setEqSettings(eq: EqSettings): void {
+    eq.bands.forEach((gain, i) => this.setEQBand(i, gain));
+    this.setPreamp(eq.preamp);
+    this.setBassBoost(eq.bassBoost);
+    this.setTrebleBoost(eq.trebleBoost);
+    this.setEQEnabled(eq.enabled);
+  }
 
   setEQBand(index: number, gainDb: number): void {
     if (index < 0 || index >= EQ_FREQUENCIES.length) return;
@@ -642,23 +569,24 @@ export class AudioEngine extends Emitter<EngineEvents> {
     bands[index] = gainDb;
     this.currentEQSettings = { ...this.currentEQSettings, bands };
     if (this.graph && this.currentEQSettings.enabled) {
-      setNow(this.graph.eqFilters[index].gain, gainDb, this.graph.ctx.currentTime);
+      this.graph.equalizer.setBand(index, gainDb);
     }
   }
 
   setPreamp(db: number): void {
     this.currentEQSettings = { ...this.currentEQSettings, preamp: db };
-    if (this.graph) setNow(this.graph.preampGain.gain, preampLinear(db), this.graph.ctx.currentTime);
+    // Heard at once, also while the equalizer is off (as the panel's knob always was).
+    this.graph?.preamp.set(db, true);
   }
 
   setBassBoost(percent: number): void {
     this.currentEQSettings = { ...this.currentEQSettings, bassBoost: percent };
-    if (this.graph) setNow(this.graph.bassFilter.gain, shelfGainDb(percent), this.graph.ctx.currentTime);
+    this.graph?.equalizer.setBass(percent);
   }
 
   setTrebleBoost(percent: number): void {
     this.currentEQSettings = { ...this.currentEQSettings, trebleBoost: percent };
-    if (this.graph) setNow(this.graph.trebleFilter.gain, shelfGainDb(percent), this.graph.ctx.currentTime);
+    this.graph?.equalizer.setTreble(percent);
   }
 
   setEQEnabled(enabled: boolean): void {
@@ -670,36 +598,20 @@ export class AudioEngine extends Emitter<EngineEvents> {
   applyAllEQSettings(): void {
     const graph = this.graph;
     if (!graph) return;
-    const now = graph.ctx.currentTime;
     const eq = this.currentEQSettings;
-    graph.eqFilters.forEach((filter, i) => setNow(filter.gain, eq.enabled ? (eq.bands[i] ?? 0) : 0, now));
-    setNow(graph.preampGain.gain, eq.enabled ? preampLinear(eq.preamp) : 1, now);
-    setNow(graph.bassFilter.gain, eq.enabled ? shelfGainDb(eq.bassBoost) : 0, now);
-    setNow(graph.trebleFilter.gain, eq.enabled ? shelfGainDb(eq.trebleBoost) : 0, now);
+    graph.equalizer.set(eq);
+    graph.preamp.set(eq.preamp, eq.enabled);
   }
 
   /** 128 bytes of frequency data from the analyser, or null before the graph exists. */
   getAnalyserData(): Uint8Array | null {
-    const analyser = this.graph?.analyser;
-    if (!analyser) return null;
-    const data = new Uint8Array(analyser.frequencyBinCount);
-    analyser.getByteFrequencyData(data);
-    return data;
+    return this.graph?.analyser.read() ?? null;
   }
 
   // ---- sound check ------------------------------------------------------------------
 
   applySoundCheckSettings(): void {
-    const graph = this.graph;
-    if (!graph) return;
-    const c = graph.compressorNode;
-    const now = graph.ctx.currentTime;
-    const s = this.soundCheckEnabled ? SOUND_CHECK_ON : SOUND_CHECK_OFF;
-    c.threshold.setValueAtTime(s.threshold, now);
-    c.knee.setValueAtTime(s.knee, now);
-    c.ratio.setValueAtTime(s.ratio, now);
-    c.attack.setValueAtTime(s.attack, now);
-    c.release.setValueAtTime(s.release, now);
+    this.graph?.leveller.set(this.soundCheckEnabled);
   }
 
   setSoundCheck(enabled: boolean): void {
@@ -726,11 +638,11 @@ export class AudioEngine extends Emitter<EngineEvents> {
     let step = 0;
     this.fadeTimer = setInterval(() => {
       step += 1;
-      setNow(graph.mainGain.gain, start * (1 - step / FADE_STEPS), graph.ctx.currentTime);
+      graph.output.set(start * (1 - step / FADE_STEPS));
       if (step >= FADE_STEPS) {
         this.cancelFade();
         this.pause();
-        setNow(graph.mainGain.gain, this.userMute ? 0 : this.currentVolume, graph.ctx.currentTime);
+        graph.output.set(this.outputLevel());
         done();
       }
     }, FADE_STEP_MS);
@@ -741,13 +653,15 @@ export class AudioEngine extends Emitter<EngineEvents> {
     this.fadeTimer = null;
   }
 
-  /** Stops timers and listeners; the engine lives as long as the page, so this serves tests. */
+  /** Stops timers and listeners and takes the graph apart; the engine lives as long as the page, so this serves tests. */
   dispose(): void {
     this.cancelFade();
     this.cancelPendingStop('A');
     this.cancelPendingStop('B');
     this.destroyHls();
     for (const off of this.detach.splice(0)) off();
+    const graph = this.graph;
+    if (graph) for (const stage of [graph.fade, graph.preamp, graph.pitch, graph.equalizer, graph.analyser, graph.leveller, graph.output]) stage?.dispose();
   }
 }
 

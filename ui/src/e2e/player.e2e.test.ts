@@ -49,8 +49,8 @@ const view = () =>
     };
   });
 
-/** Runs one of the session's operations in the page: `target` is "controller" or "queues". */
-const call = (target: 'controller' | 'queues', method: string, ...args: unknown[]) =>
+/** Runs one of the session's operations in the page: `target` is "controller", "sound" or "queues". */
+const call = (target: 'controller' | 'sound' | 'queues', method: string, ...args: unknown[]) =>
   app.run(
     (t: string, m: string, a: unknown[]) => {
       const s = (window as unknown as PageWindow).__tunovaPlayback as Record<string, Record<string, (...x: unknown[]) => unknown>>;
@@ -255,9 +255,9 @@ describe('sound settings', () => {
     [6, 622.25],
     [-6, 311.13],
   ])('pitch %i moves the 440 Hz tone to about %d Hz at the sink', async (pitch, expected) => {
-    await call('controller', 'setPitch', pitch);
+    await call('sound', 'setPitch', pitch);
     const rec = await record(2500);
-    await call('controller', 'setPitch', 0);
+    await call('sound', 'setPitch', 0);
     const found = dominantFrequency(slice(rec, 0.5, 2.4)).frequency;
     // The two-tap transposer puts sidebands about 10 Hz apart around the target.
     expect(Math.abs(found - expected) / expected).toBeLessThan(0.02);
@@ -283,7 +283,7 @@ describe('sound settings', () => {
     const normal = await rateOver(2000);
     expect(normal.rate).toBeGreaterThan(0.9);
     expect(normal.rate).toBeLessThan(1.1);
-    await call('controller', 'setSpeed', 1.5);
+    await call('sound', 'setSpeed', 1.5);
     try {
       await sleep(300);
       const fast = await rateOver(2500);
@@ -291,15 +291,15 @@ describe('sound settings', () => {
       expect(fast.rate).toBeLessThan(1.65);
       expect(Math.abs(dominantFrequency(slice(fast.rec, 0.3, 2.3)).frequency - 440)).toBeLessThan(4.4);
     } finally {
-      await call('controller', 'setSpeed', 1);
+      await call('sound', 'setSpeed', 1);
     }
   });
 
   it('volume 0.5 gives a quarter of the full-volume amplitude; mute gives silence', async () => {
-    await call('controller', 'onVolumeChange', 1);
+    await call('sound', 'onVolumeChange', 1);
     await sleep(400);
     const full = levelOver(await record(1000), 440, 0.1, 0.9);
-    await call('controller', 'onVolumeChange', 0.5);
+    await call('sound', 'onVolumeChange', 0.5);
     await sleep(400);
     const half = levelOver(await record(1000), 440, 0.1, 0.9);
     // Volume 1 is the reference level; 0.5 on the player and 0.5 on the main gain is a quarter.
@@ -308,13 +308,13 @@ describe('sound settings', () => {
     expect(half / full).toBeGreaterThan(0.22);
     expect(half / full).toBeLessThan(0.28);
 
-    await call('controller', 'onToggleMute');
+    await call('sound', 'onToggleMute');
     // What is already on its way to the sink (more of it on a loaded machine) plays out first.
     await sleep(1200);
     const muted = await record(800);
     expect(rms(slice(muted, 0.1, 0.8).samples)).toBeLessThan(0.002);
-    await call('controller', 'onToggleMute');
-    await call('controller', 'onVolumeChange', 0.8);
+    await call('sound', 'onToggleMute');
+    await call('sound', 'onVolumeChange', 0.8);
   });
 });
 

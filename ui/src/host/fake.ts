@@ -2,7 +2,7 @@
 // answered by handlers the test registers; events are emitted by the test.
 import { localAddress } from './addresses';
 import { createListenerRegistry } from './listeners';
-import type { CommandName, HostApi, HostEventName, HostEvents } from './types';
+import type { CommandName, HostApi, HostEventName, HostEvents, PlayerStateReport } from './types';
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
@@ -17,6 +17,8 @@ export interface FakeHost extends HostApi {
   dialogAnswers: { folder: string | null; open: string | null; save: string | null };
   readonly messages: string[];
   readonly windowRequests: unknown[];
+  /** Every player state reported, in order. */
+  readonly playerStates: PlayerStateReport[];
 }
 
 export function createFakeHost(): FakeHost {
@@ -25,11 +27,13 @@ export function createFakeHost(): FakeHost {
   const calls: FakeHost['calls'] = [];
   const messages: string[] = [];
   const windowRequests: unknown[] = [];
+  const playerStates: PlayerStateReport[] = [];
 
   const host: FakeHost = {
     calls,
     messages,
     windowRequests,
+    playerStates,
     dialogAnswers: { folder: null, open: null, save: null },
     handle(command, handler) {
       handlers.set(command, handler);
@@ -70,6 +74,9 @@ export function createFakeHost(): FakeHost {
       if (action === 'setSize') return host.setWindowSize(Number(args?.width), Number(args?.height));
       if (action === 'setAlwaysOnTop') return host.setAlwaysOnTop(Boolean(args?.onTop));
       throw `Window request not allowed: ${action}`;
+    },
+    reportPlayerState(state) {
+      playerStates.push(state);
     },
     fileUrl(path) {
       return localAddress(path, 'file');

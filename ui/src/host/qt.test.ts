@@ -13,6 +13,8 @@ function fakeQtWindow(answer: (method: string, id: number, args: unknown[], repl
     replied: { connect: (fn: Reply) => (reply = fn) },
     hostEvent: { connect: (fn: EventFn) => (event = fn) },
   };
+  // Fire-and-forget calls carry no id and get no reply.
+  object.reportPlayerState = (...args: unknown[]) => sent.push({ method: 'reportPlayerState', args });
   for (const method of ['invoke', 'openFolderDialog', 'openFileDialog', 'saveFileDialog', 'message', 'windowRequest']) {
     object[method] = (id: number, ...args: unknown[]) => {
       sent.push({ method, args });
@@ -81,6 +83,18 @@ describe('createQtHost', () => {
       ['windowRequest', 'setAlwaysOnTop', '{"onTop":true}'],
       ['windowRequest', 'minimize', '{}'],
     ]);
+  });
+
+  it('sends player state reports as JSON text, without waiting for an answer', async () => {
+    const { win, sent } = fakeQtWindow(() => {});
+    const host = createQtHost(win);
+    const result: unknown = host.reportPlayerState({ status: 'paused', track: { id: '/m/a.mp3', title: 'א' }, position: 3 });
+    expect(result).toBeUndefined();
+    await vi.waitFor(() => expect(sent).toHaveLength(1));
+    expect(sent[0]).toEqual({
+      method: 'reportPlayerState',
+      args: ['{"status":"paused","track":{"id":"/m/a.mp3","title":"א"},"position":3}'],
+    });
   });
 
   it('delivers events to every listener until it unsubscribes, and survives a throwing one', async () => {

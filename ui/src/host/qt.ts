@@ -18,6 +18,7 @@ interface HostObject {
   saveFileDialog(id: number, optionsJson: string): void;
   message(id: number, text: string, optionsJson: string): void;
   windowRequest(id: number, action: string, argsJson: string): void;
+  reportPlayerState(stateJson: string): void;
   replied: QtSignal<[number, boolean, string]>;
   hostEvent: QtSignal<[string, string]>;
 }
@@ -152,6 +153,12 @@ export function createQtHost(win: Window = window): QtHost {
     },
     setWindowSize(width, height) {
       return host.windowRequest('setSize', { width, height });
+    },
+    reportPlayerState(state) {
+      const json = JSON.stringify(state);
+      connected.then((object) => object.reportPlayerState(json)).catch(() => {
+        // No host, no media controls to tell: nothing to do.
+      });
     },
     setAlwaysOnTop(onTop) {
       return host.windowRequest('setAlwaysOnTop', { onTop });

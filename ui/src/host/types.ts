@@ -38,6 +38,38 @@ export interface SaveDialogOptions extends OpenDialogOptions {
   suggestedName?: string;
 }
 
+/**
+ * The player's state for the desktop's media controls (MPRIS: media keys, the
+ * sound menu). Every key is optional; the host's src/shell/mpris.h describes
+ * the defaults.
+ */
+export interface PlayerStateReport {
+  status?: 'playing' | 'paused' | 'stopped';
+  track?: {
+    id: string;
+    title?: string;
+    artist?: string;
+    album?: string;
+    /** Seconds; 0 when unknown. */
+    duration?: number;
+    /** Absolute file path, or the http(s) address of a live stream. */
+    path?: string;
+    /** Absolute path of a cover image file; the host finds the embedded cover itself when absent. */
+    art?: string;
+  } | null;
+  /** Seconds into the track at the moment of the report. */
+  position?: number;
+  /** 0..1, what the player sounds at (0 while muted). */
+  volume?: number;
+  speed?: number;
+  shuffle?: boolean;
+  repeat?: 'off' | 'one' | 'all' | 'folder';
+  /** False for a live stream. */
+  canSeek?: boolean;
+  /** True on the report that follows a jump in the position. */
+  seeked?: boolean;
+}
+
 export interface MessageOptions {
   title?: string;
   kind?: 'info' | 'warning' | 'error';
@@ -72,6 +104,12 @@ export interface HostApi {
    * two above); the host refuses every other one with an error string.
    */
   windowRequest(action: string, args?: Record<string, unknown>): Promise<void>;
+  /**
+   * Tells the host the player's state for the desktop's media controls. Fire
+   * and forget; send it on every change, and while only the position moves no
+   * more than every few seconds (the host extrapolates the position).
+   */
+  reportPlayerState(state: PlayerStateReport): void;
   /** Address under which the host serves the local file at `path` byte for byte. */
   fileUrl(path: string): string;
   /**

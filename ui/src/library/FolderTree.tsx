@@ -1,13 +1,14 @@
 // The library tree, windowed: the visible folders and tracks are laid out as
 // flat rows (see treeRows.ts) and only the rows on screen are drawn.
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
-import { getAllTracksFromNode, type Folder, type Track } from './model';
+import { getAllTracksFromNode, type Folder } from './model';
+import type { Track } from '../domain/track';
 import { buildTreeRows, folderCounts, pruneExpansion, toggleExpansion, type ExpansionMap, type TreeRow } from './treeRows';
 import { TRACK_ROW_HEIGHT, TrackRow } from './TrackRow';
-import { lt } from './strings';
-import { rowOffsets, VirtualList } from '../shell/components/VirtualList';
-import { directionOf, type Lang } from '../shell/i18n/lookup';
-import { Glyph, type GlyphName } from '../shell/components/Glyph';
+import { lt, type Lang } from '../kit/strings';
+import { rowOffsets, VirtualList } from '../kit/components/VirtualList';
+import { directionOf } from '../kit/direction';
+import { Glyph, type GlyphName } from '../kit/components/Glyph';
 
 export const FOLDER_ROW_HEIGHT = 36;
 /** How far each expanded block stands in from its parent's leading edge. */

@@ -3,7 +3,8 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { LibraryView, type LibraryViewProps } from './LibraryView';
 import { setHost } from '../host';
 import { createFakeHost, type FakeHost } from '../host/fake';
-import type { Folder, ScannedFolder, Track } from './model';
+import type { Folder } from './model';
+import type { Track } from '../domain/track';
 
 const track = (dir: string, file: string, duration = 200, extra: Partial<Track> = {}): Track => {
   const path = `${dir}/${file}.mp3`;
@@ -37,10 +38,8 @@ function setup(overrides: Partial<LibraryViewProps> = {}) {
     exclusionThreshold: 30,
     onPlayTracks: vi.fn(),
     onAddTracks: vi.fn(),
-    onRootFolderLoaded: vi.fn(),
-    onScanStart: vi.fn(),
-    onScanUpdate: vi.fn(),
-    onScanEnd: vi.fn(),
+    isScanning: false,
+    onSelectFolder: vi.fn(),
     lang: 'he',
     ...overrides,
   };
@@ -51,6 +50,7 @@ function setup(overrides: Partial<LibraryViewProps> = {}) {
 const folderRow = (name: string) => screen.getByText(name).closest('[data-testid="folder-row"]') as HTMLElement;
 const names = (tracks: Track[]) => tracks.map((t) => t.name);
 const search = () => screen.getByRole('textbox');
+const resultsHeading = () => within(screen.getByTestId('library-search-results')).getByRole('heading');
 
 beforeEach(() => {
   host = createFakeHost();
@@ -155,14 +155,26 @@ describe('LibraryView search', () => {
   it('finds by name, artist or album, case-insensitively, untrimmed', () => {
     const { props } = setup({ lang: 'en' });
     fireEvent.change(search(), { target: { value: 'LOVE' } });
-    expect(screen.getByText('Search results for "LOVE" (1)')).toBeTruthy();
+    expect(resultsHeading().textContent).toBe('Search results for "LOVE" (1)');
     fireEvent.click(screen.getByText('Root Song'));
     expect(names(vi.mocked(props.onPlayTracks).mock.calls[0][0])).toEqual(['Root Song']);
     fireEvent.change(search(), { target: { value: ' love' } });
     expect(screen.getByText('No matching tracks found')).toBeTruthy();
     // Hidden short tracks are not searched.
     fireEvent.change(search(), { target: { value: 'tiny' } });
-    expect(screen.getByText('Search results for "tiny" (0)')).toBeTruthy();
+    expect(resultsHeading().textContent).toBe('Search results for "tiny" (0)');
+  });
+
+  it.each([
+    ['he', 'love', 'תוצאות חיפוש עבור "love" (1)'],
+    ['en', 'אהבה', 'Search results for "אהבה" (0)'],
+  ])('in %s, sets the query %s apart from the heading around it', (lang, query, text) => {
+    setup({ lang });
+    fireEvent.change(search(), { target: { value: query } });
+    const heading = resultsHeading();
+    expect(heading.textContent).toBe(text);
+    // Only the user's text is isolated, so its own direction cannot reorder the sentence.
+    expect([...heading.querySelectorAll('bdi')].map((b) => b.textContent)).toEqual([query]);
   });
 
   it('clearing the text shows the tree again with only the root open', () => {
@@ -202,10 +214,8 @@ function cleanupAndRenderWithFacade(reveal: (path: string) => Promise<unknown>) 
       exclusionThreshold={30}
       onPlayTracks={onPlayTracks}
       onAddTracks={vi.fn()}
-      onRootFolderLoaded={vi.fn()}
-      onScanStart={vi.fn()}
-      onScanUpdate={vi.fn()}
-      onScanEnd={vi.fn()}
+      isScanning={false}
+      onSelectFolder={vi.fn()}
       lang="en"
     />,
   );
@@ -235,53 +245,14 @@ describe('LibraryView add with feedback', () => {
 });
 
 describe('LibraryView folder choice', () => {
-  const scanned: ScannedFolder = {
-    name: 'New',
-    path: '/new',
-    tracks: [{ id: '/new/a.mp3', name: 'a', artist: 'Unknown Artist', album: 'Unknown Album', duration: 3, size: 1, coverUrl: null, lyrics: null, path: '/new/a.mp3', metadataLoaded: false }],
-    subfolders: [{ name: 'x', path: '/new/x', subfolders: [], tracks: [{ id: '/new/x/b.mp3', name: 'b', artist: 'Unknown Artist', album: 'Unknown Album', duration: null, size: 1, coverUrl: null, lyrics: null, path: '/new/x/b.mp3', metadataLoaded: false }] }],
-  };
-
-  it('scans the chosen folder, hands it over and reports the unfiltered count', async () => {
-    host.dialogAnswers.folder = '/new';
-    let release!: () => void;
-    host.handle('scan_directory_native', () => new Promise((resolve) => (release = () => resolve(structuredClone(scanned)))));
-    const { props } = setup({ rootFolder: null, lang: 'en' });
+  it('asks the root for the folder choice, and shows the running scan on its button', () => {
+    const { props, rerender } = setup({ rootFolder: null, lang: 'en' });
     fireEvent.click(screen.getByRole('button', { name: /Select Folder/ }));
-    expect(props.onScanStart).toHaveBeenCalledTimes(1);
-    const button = await screen.findByRole('button', { name: /Scanning\.\.\. \(0\)/ });
+    expect(props.onSelectFolder).toHaveBeenCalledTimes(1);
+    rerender(<LibraryView {...props} isScanning />);
+    const button = screen.getByRole('button', { name: /Scanning\.\.\. \(0\)/ });
     expect((button as HTMLButtonElement).disabled).toBe(true);
     expect(screen.getByText('Scanning folder... Loaded 0 songs')).toBeTruthy();
-    await act(async () => release());
-    expect(host.calls).toEqual([{ command: 'scan_directory_native', args: { dirPath: '/new' } }]);
-    expect(vi.mocked(props.onRootFolderLoaded).mock.calls[0][0].path).toBe('/new');
-    expect(props.onScanUpdate).toHaveBeenCalledWith(2, 2);
-    expect(props.onScanEnd).toHaveBeenCalledTimes(1);
-    expect(screen.getByRole('button', { name: /Select Folder/ })).toBeTruthy();
-  });
-
-  it.each([
-    { label: 'a cancelled dialog', answer: null, fails: false },
-    { label: 'a failing scan', answer: 'C:\\', fails: true },
-  ])('changes nothing after $label but still ends the scan', async ({ answer, fails }) => {
-    host.dialogAnswers.folder = answer;
-    host.handle('scan_directory_native', () => {
-      throw 'Failed to scan directory';
-    });
-    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    const { props } = setup();
-    fireEvent.change(search(), { target: { value: 'alpha' } });
-    await act(async () => fireEvent.click(screen.getByRole('button', { name: /בחר תיקייה/ })));
-    expect(props.onScanStart).toHaveBeenCalledTimes(1);
-    expect(props.onScanEnd).toHaveBeenCalledTimes(1);
-    expect(props.onRootFolderLoaded).not.toHaveBeenCalled();
-    expect(props.onScanUpdate).not.toHaveBeenCalled();
-    expect((search() as HTMLInputElement).value).toBe('alpha');
-    expect(warn).toHaveBeenCalledTimes(fails ? 1 : 0);
-    if (fails) expect(warn.mock.calls[0]).toEqual(['Directory picking aborted or failed:', 'Failed to scan directory']);
-    warn.mockRestore();
-    error.mockRestore();
   });
 });
 

@@ -1,18 +1,19 @@
-// The folder library: folder choice and scan, the filtered tree, quick search,
+// The folder library: the folder choice button, the filtered tree, quick search,
 // play all / shuffle all. Everything shown is derived from `rootFolder` and
 // the filter settings, memoized so a 20,000-track library stays responsive.
-import { useCallback, useDeferredValue, useMemo, useRef, useState } from 'react';
+import { useCallback, useDeferredValue, useMemo, useState } from 'react';
 import { FolderHeart, FolderOpen, Music, Play, Search, Shuffle, Upload } from 'lucide-react';
-import { filterTreeByDuration, getAllTracksFromNode, type Folder, type Track } from './model';
+import { filterTreeByDuration, getAllTracksFromNode, type Folder } from './model';
+import type { Track } from '../domain/track';
 import { buildSearchIndex, searchTracks } from './search';
-import { pickAndScanFolder } from './scan';
 import { shuffleList } from './shuffle';
-import { lt } from './strings';
+import { lt, pair, type Lang } from '../kit/strings';
 import { useAddFeedback } from './useAddFeedback';
 import { FolderTree } from './FolderTree';
 import { TRACK_ROW_HEIGHT, TrackRow } from './TrackRow';
-import { VirtualList } from '../shell/components/VirtualList';
-import { dirProps, pair, type Lang } from '../shell/i18n/lookup';
+import { VirtualList } from '../kit/components/VirtualList';
+import { fillIsolated } from '../kit/components/Isolated';
+import { dirProps } from '../kit/direction';
 
 export interface LibraryViewProps {
   rootFolder: Folder | null;
@@ -20,11 +21,10 @@ export interface LibraryViewProps {
   exclusionThreshold: number;
   onPlayTracks: (tracks: Track[]) => void;
   onAddTracks: (tracks: Track[]) => void;
-  onRootFolderLoaded: (folder: Folder) => void;
-  onScanStart: () => void;
-  /** Sets the overlay's found and scanned counters. */
-  onScanUpdate: (found: number, scanned: number) => void;
-  onScanEnd: () => void;
+  /** Whether a folder scan is running (the root's one scanning flag). */
+  isScanning: boolean;
+  /** Starts the root's folder choice. */
+  onSelectFolder: () => void;
   lang?: Lang;
 }
 
@@ -37,15 +37,11 @@ export function LibraryView({
   exclusionThreshold,
   onPlayTracks,
   onAddTracks,
-  onRootFolderLoaded,
-  onScanStart,
-  onScanUpdate,
-  onScanEnd,
+  isScanning,
+  onSelectFolder,
   lang = 'he',
 }: LibraryViewProps) {
   const [query, setQuery] = useState('');
-  const [isScanning, setIsScanning] = useState(false);
-  const scanningRef = useRef(false);
   const { added, addWithFeedback } = useAddFeedback(onAddTracks);
 
   // Typing updates the field at once; the (possibly long) result list follows
@@ -61,27 +57,6 @@ export function LibraryView({
   const searching = deferredQuery !== '';
   const searchIndex = useMemo(() => (searching ? buildSearchIndex(libraryTracks) : null), [searching, libraryTracks]);
   const results = useMemo(() => (searchIndex ? searchTracks(searchIndex, deferredQuery) : []), [searchIndex, deferredQuery]);
-
-  const onSelectFolder = async () => {
-    if (scanningRef.current) return;
-    scanningRef.current = true;
-    setIsScanning(true);
-    onScanStart();
-    try {
-      const folder = await pickAndScanFolder();
-      if (folder) {
-        onRootFolderLoaded(folder);
-        const count = getAllTracksFromNode(folder).length;
-        onScanUpdate(count, count);
-      }
-    } catch (error) {
-      console.warn('Directory picking aborted or failed:', error);
-    } finally {
-      scanningRef.current = false;
-      setIsScanning(false);
-      onScanEnd();
-    }
-  };
 
   const onPlayAll = () => {
     if (libraryTracks.length > 0) onPlayTracks(libraryTracks.slice());
@@ -133,7 +108,7 @@ export function LibraryView({
     content = (
       <div className="flex h-full min-h-0 flex-col" data-testid="library-search-results">
         <h3 className="px-3 pb-2 pt-1 text-xs font-semibold tracking-wide text-muted">
-          {lt(lang, 'searchResultsTitle', { query: deferredQuery, count: results.length })}
+          {fillIsolated(lt(lang, 'searchResultsTitle'), { query: deferredQuery, count: results.length }, ['query'])}
         </h3>
         {results.length === 0 ? (
           <p className="px-3 py-6 text-center text-sm text-secondary">{lt(lang, 'noSearchResults')}</p>
@@ -171,7 +146,7 @@ export function LibraryView({
         </div>
         <button
           type="button"
-          onClick={() => void onSelectFolder()}
+          onClick={onSelectFolder}
           disabled={isScanning}
           className="flex shrink-0 items-center gap-2 rounded-xl bg-brand px-4 py-2 text-sm font-semibold text-black transition-colors duration-150 hover:bg-brand-bright disabled:cursor-not-allowed disabled:opacity-60"
         >

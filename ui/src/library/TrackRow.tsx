@@ -1,11 +1,10 @@
 // One track line, shared by the tree and the search results: icon, name,
 // artist and path, with the show-in-folder and add buttons at the far side.
 import { memo, type KeyboardEvent, type MouseEvent } from 'react';
-import { UNKNOWN_ARTIST, type Track } from './model';
-import { lt } from './strings';
+import { isKnownArtist, type Track } from '../domain/track';
+import { lt, type Lang } from '../kit/strings';
 import { canShowInFolder, showInFolder } from './scan';
-import type { Lang } from '../shell/i18n/lookup';
-import { Glyph } from '../shell/components/Glyph';
+import { Glyph } from '../kit/components/Glyph';
 
 export const TRACK_ROW_HEIGHT = 52;
 
@@ -51,7 +50,7 @@ export const TrackRow = memo(function TrackRow({ track, lang, added, addAlwaysVi
       <div className="min-w-0 flex-1">
         <div className="truncate text-sm font-medium text-primary">{track.name}</div>
         <div className="flex min-w-0 items-center gap-2 text-[11px] text-muted">
-          {track.artist && track.artist !== UNKNOWN_ARTIST && <span className="shrink-0 truncate max-w-[40%]">{track.artist}</span>}
+          {isKnownArtist(track.artist) && <span className="shrink-0 truncate max-w-[40%]">{track.artist}</span>}
           <span dir="ltr" title={track.path} className="min-w-0 truncate text-left font-mono text-[10px] select-all">
             {track.path}
           </span>

@@ -1,15 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import {
-  countTracks,
-  filterTreeByDuration,
-  folderFromScan,
-  getAllTracksFromNode,
-  nameFromFileName,
-  updateTrackInTree,
-  type Folder,
-  type ScannedFolder,
-  type Track,
-} from './model';
+import { countTracks, filterTreeByDuration, folderFromScan, getAllTracksFromNode, nameFromFileName, updateTrackInTree, type Folder, type ScannedFolder } from './model';
+import type { Track } from '../domain/track';
 
 function track(id: string, duration = 60, extra: Partial<Track> = {}): Track {
   return { id, name: id, artist: 'Unknown Artist', album: 'Unknown Album', duration, size: 1, path: id, ...extra };

@@ -3,28 +3,9 @@
 // every change builds new records along the way and shares what did not change.
 
 import type { ScannedFolder, ScannedTrack } from '../bridge/records';
+import type { Track } from '../domain/track';
 
 export type { ScannedFolder, ScannedTrack };
-
-/** The page's handle to the bytes of a dropped file. */
-export type TrackFile = Blob;
-
-/** One playable item, wherever it is held (tree, queues, files). */
-export interface Track {
-  id: string;
-  name: string;
-  artist: string;
-  album: string;
-  /** Seconds, fractional; 0 means unknown. */
-  duration: number;
-  /** Bytes. */
-  size: number;
-  path: string;
-  coverUrl?: string | null;
-  lyrics?: string | null;
-  metadataLoaded?: boolean;
-  file?: TrackFile;
-}
 
 /** One directory of the library tree. */
 export interface Folder {
@@ -33,13 +14,6 @@ export interface Folder {
   subfolders: Folder[];
   tracks: Track[];
 }
-
-export const UNKNOWN_ARTIST = 'Unknown Artist';
-export const UNKNOWN_ALBUM = 'Unknown Album';
-
-/** Default minimum-duration filter: on, 30 seconds. */
-export const DEFAULT_EXCLUSION_ENABLED = true;
-export const DEFAULT_EXCLUSION_THRESHOLD = 30;
 
 /**
  * Takes the scanned tree as the library tree. A length the scanner could not

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { buildSearchIndex, searchTracks } from './search';
-import type { Track } from './model';
+import type { Track } from '../domain/track';
 
 function track(id: string, name: string, artist = 'Unknown Artist', album = 'Unknown Album'): Track {
   return { id, name, artist, album, duration: 60, size: 1, path: `/m/${id}` };

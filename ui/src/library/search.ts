@@ -1,6 +1,6 @@
 // Quick search over the library's tracks. The lowered texts are prepared once
 // per track list so that each keystroke only runs plain substring checks.
-import type { Track } from './model';
+import type { Track } from '../domain/track';
 
 /** A prepared list: the tracks and, beside each, its lowered searchable texts. */
 export interface SearchIndex {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { buildTreeRows, folderCounts, pruneExpansion, toggleExpansion, type TreeRow } from './treeRows';
-import type { Folder, Track } from './model';
+import type { Folder } from './model';
+import type { Track } from '../domain/track';
 
 const track = (id: string): Track => ({ id, name: id, artist: 'A', album: 'B', duration: 60, size: 1, path: id });
 const folder = (path: string, tracks: Track[], subfolders: Folder[] = []): Folder => ({ name: path, path, tracks, subfolders });

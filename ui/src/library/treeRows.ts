@@ -1,6 +1,7 @@
 // The folder tree laid out as a flat list of rows (folders and tracks in the
 // order they appear on screen), so the view can window it. Pure functions.
-import type { Folder, Track } from './model';
+import type { Folder } from './model';
+import type { Track } from '../domain/track';
 
 export type TreeRow =
   | { kind: 'folder'; key: string; folder: Folder; depth: number; count: number; expanded: boolean }

@@ -1,7 +1,7 @@
 // The 1.5 s check shown after a track's plus button: the map of track ids that
 // were just added, with one owned timer per click, cleared when the view goes.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import type { Track } from './model';
+import type { Track } from '../domain/track';
 
 export const ADD_FEEDBACK_MS = 1500;
 

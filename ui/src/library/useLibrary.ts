@@ -1,10 +1,11 @@
 // The library root folder owned by the app root: the loaded tree, its path
-// stored under "tunova-library-path", and the silent rescan of that path once
-// at start-up.
+// kept by the settings store (stored under "tunova-library-path"), and the
+// silent rescan of that path once at start-up.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { updateTrackInTree, type Folder, type Track } from './model';
+import { updateTrackInTree, type Folder } from './model';
+import type { Track } from '../domain/track';
 import { scanDirectory } from './scan';
-import { readPreference, STORAGE_KEYS, writePreference } from '../shell/preferences';
+import type { SettingsStore } from '../settings';
 
 export interface LibraryScanHooks {
   onScanResume: () => void;
@@ -19,7 +20,7 @@ export interface LibraryState {
   updateTrack: (id: string, patch: Partial<Track>) => void;
 }
 
-export function useLibrary(scan: LibraryScanHooks): LibraryState {
+export function useLibrary(scan: LibraryScanHooks, settings: SettingsStore): LibraryState {
   const [rootFolder, setRootFolder] = useState<Folder | null>(null);
   const restored = useRef(false);
   const storedPath = useRef<string | null>(null);
@@ -29,14 +30,14 @@ export function useLibrary(scan: LibraryScanHooks): LibraryState {
   useEffect(() => {
     if (!rootFolder || !rootFolder.path || rootFolder.path === storedPath.current) return;
     storedPath.current = rootFolder.path;
-    writePreference(STORAGE_KEYS.libraryPath, rootFolder.path);
+    settings.set('libraryPath', rootFolder.path);
   }, [rootFolder]);
 
   useEffect(() => {
     // Once per page, also under React's development double start.
     if (restored.current) return;
     restored.current = true;
-    const storedPath = readPreference(STORAGE_KEYS.libraryPath);
+    const storedPath = settings.get('libraryPath');
     if (!storedPath) return;
     scan.onScanResume();
     scanDirectory(storedPath)

@@ -1,6 +1,8 @@
 // The player bar fed from the playback session: each value is read through
-// its own selector, so a position update re-renders only the time row.
-import type { Lang } from '../shell/i18n/lookup';
+// its own selector, so a position update re-renders only the time row. The
+// transport comes from the controller, the levels from the settings store.
+import type { Lang } from '../kit/strings';
+import { useSetting } from '../settings';
 import { usePlayerState } from './hooks';
 import { PlayerBar } from './PlayerBar';
 import type { PlaybackSession } from './session';
@@ -13,13 +15,13 @@ export interface ConnectedPlayerBarProps {
 }
 
 export function ConnectedPlayerBar({ session, isQueueOpen, onToggleQueue, lang }: ConnectedPlayerBarProps) {
-  const { controller, engine } = session;
+  const { controller, engine, settings, sound } = session;
   const currentTrack = usePlayerState(controller, (s) => s.currentTrack);
   const isPlaying = usePlayerState(controller, (s) => s.isPlaying);
   const shuffle = usePlayerState(controller, (s) => s.shuffle);
   const repeatMode = usePlayerState(controller, (s) => s.repeatMode);
-  const volume = usePlayerState(controller, (s) => s.volume);
-  const isMuted = usePlayerState(controller, (s) => s.isMuted);
+  const volume = useSetting(settings, 'volume');
+  const isMuted = useSetting(settings, 'isMuted');
   return (
     <PlayerBar
       currentTrack={currentTrack}
@@ -34,8 +36,9 @@ export function ConnectedPlayerBar({ session, isQueueOpen, onToggleQueue, lang }
       onPrev={controller.onPrev}
       onToggleShuffle={controller.onToggleShuffle}
       onCycleRepeatMode={controller.onCycleRepeatMode}
-      onVolumeChange={controller.onVolumeChange}
-      onToggleMute={controller.onToggleMute}
+      onSeek={controller.seek}
+      onVolumeChange={sound.onVolumeChange}
+      onToggleMute={sound.onToggleMute}
       onToggleQueue={onToggleQueue}
       lang={lang}
       engine={engine}

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { EngineSnapshot } from '../audio/engine';
-import type { Track } from '../library/model';
+import type { Track } from '../domain/track';
 import type { RepeatMode } from './controller';
 import { formatTime } from './formatTime';
 import { keyAction, seekTarget } from './keyboard';
@@ -16,7 +16,8 @@ function fakeEngine(position = 0, duration = 0) {
     duration,
   };
   const listeners = new Set<() => void>();
-  const engine: PlayerBarEngine & { set(p: Partial<EngineSnapshot>): void; seeks: number[] } = {
+  // `seek` stands in for the controller's seek, which moves the engine's position.
+  const engine: PlayerBarEngine & { set(p: Partial<EngineSnapshot>): void; seek(s: number): void; seeks: number[] } = {
     seeks: [],
     getSnapshot: () => snapshot,
     subscribe: (l) => {
@@ -54,6 +55,7 @@ function renderBar(overrides: Partial<PlayerBarProps> = {}) {
     onPrev: vi.fn(),
     onToggleShuffle: vi.fn(),
     onCycleRepeatMode: vi.fn(),
+    onSeek: (seconds) => engine.seek(seconds),
     onVolumeChange: vi.fn(),
     onToggleMute: vi.fn(),
     onToggleQueue: vi.fn(),
@@ -136,6 +138,26 @@ describe('PlayerBar', () => {
     expect(screen.getByTitle('A Song').textContent).toBe('A Song');
     expect(screen.getByTitle('An Artist')).toBeTruthy();
     expect(screen.getByTitle('השהה (Space)')).toBeTruthy();
+  });
+
+  it('leaves the artist line out for a track that names none', () => {
+    renderBar({ currentTrack: { ...song, artist: 'Unknown Artist' } });
+    expect(screen.getByTitle('A Song')).toBeTruthy();
+    expect(screen.queryByText('Unknown Artist')).toBeNull();
+  });
+
+  it('shows an empty track at 0:00 / 0:00 once nothing is current, though the engine keeps the last medium', () => {
+    const engine = fakeEngine(50, 200);
+    const { rerender } = renderBar({ engine });
+    expect(screen.getByTestId('position').textContent).toBe('0:50');
+    // The queue was cleared: the controller has no current track, the engine still its last position.
+    rerender({ currentTrack: null, isPlaying: false });
+    const seek = screen.getByLabelText('seek') as HTMLInputElement;
+    expect(screen.getByTestId('position').textContent).toBe('0:00');
+    expect(screen.getByTestId('duration').textContent).toBe('0:00');
+    expect(seek.style.getPropertyValue('--seek-pct')).toBe('0%');
+    expect(seek.value).toBe('0');
+    expect(seek.title).toBe('0:00 / 0:00');
   });
 
   it('hides a cover picture that fails to load', () => {

@@ -1,35 +1,20 @@
 // The strip at the foot of the window (the root's footer holds it): current track, transport, shuffle and
 // repeat, seek bar with times, queue button, mute and volume, and the
 // window-wide playback keys. It owns no playback state: it shows the
-// controller's values and calls its operations; position, duration and
-// seeking come straight from the audio engine.
+// controller's values and calls its operations (seeking too); position and
+// duration are read from the audio engine's snapshot.
 import { useState, type CSSProperties } from 'react';
-import {
-  ListMusic,
-  Music,
-  Pause,
-  Play,
-  Repeat,
-  Repeat1,
-  Shuffle,
-  SkipBack,
-  SkipForward,
-  Volume1,
-  Volume2,
-  VolumeX,
-} from 'lucide-react';
+import { ListMusic, Music, Pause, Play, Repeat, Repeat1, Shuffle, SkipBack, SkipForward, Volume1, Volume2, VolumeX } from 'lucide-react';
 import type { EngineSnapshot } from '../audio/engine';
-import type { Track } from '../library/model';
-import type { Lang } from '../shell/i18n/lookup';
+import { isKnownArtist, type Track } from '../domain/track';
+import { pbt, type Lang } from '../kit/strings';
 import type { RepeatMode } from './controller';
 import { formatTime } from './formatTime';
 import { useEngineState, type ExternalStore } from './hooks';
 import { usePlayerKeyboard } from './keyboard';
-import { pbt } from './playerBarStrings';
 
-/** What the bar needs from the audio engine. */
+/** What the bar reads from the audio engine. */
 export interface PlayerBarEngine extends ExternalStore<EngineSnapshot> {
-  seek(seconds: number): void;
   getCurrentTime(): number;
   getDuration(): number;
 }
@@ -47,6 +32,8 @@ export interface PlayerBarProps {
   onPrev(): void;
   onToggleShuffle(): void;
   onCycleRepeatMode(): void;
+  /** Moves the current track's position (the controller's seek). */
+  onSeek(seconds: number): void;
   onVolumeChange(value: number): void;
   onToggleMute(): void;
   onToggleQueue(): void;
@@ -97,9 +84,11 @@ function TrackZone({ track, lang }: { track: Track | null; lang: Lang }) {
             <div className="truncate text-sm font-semibold text-primary" title={track.name}>
               {track.name}
             </div>
-            <div className="truncate text-xs text-secondary" title={track.artist}>
-              {track.artist}
-            </div>
+            {isKnownArtist(track.artist) && (
+              <div className="truncate text-xs text-secondary" title={track.artist}>
+                {track.artist}
+              </div>
+            )}
           </div>
         </>
       ) : (
@@ -109,9 +98,13 @@ function TrackZone({ track, lang }: { track: Track | null; lang: Lang }) {
   );
 }
 
-function TimeRow({ engine, hasTrack, lang }: { engine: PlayerBarEngine; hasTrack: boolean; lang: Lang }) {
-  const position = useEngineState(engine, (s) => s.position);
-  const duration = useEngineState(engine, (s) => s.duration);
+function TimeRow({ engine, hasTrack, lang, onSeek }: { engine: PlayerBarEngine; hasTrack: boolean; lang: Lang; onSeek(seconds: number): void }) {
+  const enginePosition = useEngineState(engine, (s) => s.position);
+  const engineDuration = useEngineState(engine, (s) => s.duration);
+  // With no current track (the queue was cleared or stopped) the engine may
+  // still hold the last medium; the bar shows an empty track at 0:00 / 0:00.
+  const position = hasTrack ? enginePosition : 0;
+  const duration = hasTrack ? engineDuration : 0;
   if (!Number.isFinite(duration)) {
     return (
       <div className="flex h-5 items-center">
@@ -141,7 +134,7 @@ function TimeRow({ engine, hasTrack, lang }: { engine: PlayerBarEngine; hasTrack
         disabled={!hasTrack}
         title={`${formatTime(position)} / ${formatTime(duration)}`}
         style={style}
-        onChange={(e) => engine.seek(Number(e.target.value))}
+        onChange={(e) => onSeek(Number(e.target.value))}
       />
       <span className="w-10 text-center" data-testid="duration">
         {formatTime(duration)}
@@ -170,7 +163,7 @@ export function PlayerBar(props: PlayerBarProps) {
     onVolumeChange: props.onVolumeChange,
     getPosition: () => engine.getCurrentTime(),
     getDuration: () => engine.getDuration(),
-    seek: (s) => engine.seek(s),
+    seek: props.onSeek,
   });
 
   return (
@@ -232,7 +225,7 @@ export function PlayerBar(props: PlayerBarProps) {
             )}
           </button>
         </div>
-        <TimeRow engine={engine} hasTrack={hasTrack} lang={lang} />
+        <TimeRow engine={engine} hasTrack={hasTrack} lang={lang} onSeek={props.onSeek} />
       </div>
 
       <div className="flex w-[28%] items-center justify-end gap-2">

@@ -1,9 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
 import { Emitter } from '../audio/emitter';
 import type { EngineEvents, EngineSource, PlayerId } from '../audio/engine';
-import type { Track } from '../library/model';
+import type { Track } from '../domain/track';
 import { QueueStore } from '../queues/queueStore';
-import { PlaybackController, SOUND_CHECK_KEY, stepInGroup, type ControllerEngine, type RepeatMode } from './controller';
+import { PlaybackController, stepInGroup, type ControllerEngine, type RepeatMode } from './controller';
 
 /** Records what the controller asks of the engine; starts fail for refused sources. */
 class FakeEngine extends Emitter<EngineEvents> implements ControllerEngine {
@@ -12,8 +12,6 @@ class FakeEngine extends Emitter<EngineEvents> implements ControllerEngine {
   calls: string[] = [];
   refused = new Set<string>();
   time = 0;
-  volume = -1;
-  muted = false;
   private label(s: EngineSource) {
     return typeof s === 'string' ? s : 'blob';
   }
@@ -49,28 +47,6 @@ class FakeEngine extends Emitter<EngineEvents> implements ControllerEngine {
   getCurrentTime() {
     return this.time;
   }
-  setVolume(v: number) {
-    this.volume = v;
-    this.calls.push(`volume ${v}`);
-  }
-  setMute(m: boolean) {
-    this.muted = m;
-    this.calls.push(`mute ${m}`);
-  }
-  setSpeed(r: number) {
-    this.calls.push(`speed ${r}`);
-  }
-  async setPitch(p: number) {
-    this.calls.push(`pitch ${p}`);
-  }
-  setSoundCheck(on: boolean) {
-    this.calls.push(`soundcheck ${on}`);
-  }
-  setEQBand() {}
-  setPreamp() {}
-  setBassBoost() {}
-  setTrebleBoost() {}
-  setEQEnabled() {}
   fire<K extends keyof EngineEvents>(event: K, payload: EngineEvents[K]) {
     this.emit(event, payload);
   }
@@ -82,10 +58,9 @@ function track(path: string, extra: Partial<Track> = {}): Track {
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
 
-function setup(options: { storage?: Record<string, string>; random?: () => number } = {}) {
+function setup(options: { random?: () => number } = {}) {
   const engine = new FakeEngine();
-  const data = new Map(Object.entries(options.storage ?? {}));
-  const storage = { getItem: (k: string) => data.get(k) ?? null, setItem: (k: string, v: string) => void data.set(k, v) };
+  let crossfade = 3;
   const queues = new QueueStore({ storage: null });
   queues.restoreQueues();
   const stats = { countPlay: vi.fn(), countSkip: vi.fn() };
@@ -95,9 +70,9 @@ function setup(options: { storage?: Record<string, string>; random?: () => numbe
   const controller = new PlaybackController({
     engine,
     queues,
+    crossfadeSeconds: () => crossfade,
     mediaUrl: (p) => `url:${p}`,
     stats,
-    storage,
     random: options.random ?? (() => 0.99),
     now: () => 1234,
     log: (...args) => logs.push(args),
@@ -130,8 +105,8 @@ function setup(options: { storage?: Record<string, string>; random?: () => numbe
     controller,
     stats,
     logs,
-    data,
     playList,
+    setCrossfade: (seconds: number) => (crossfade = seconds),
     media: (a: string) => mediaHandler?.(a),
     armEndStop: () => (endStop = true),
     state: () => controller.getSnapshot(),
@@ -143,35 +118,6 @@ function setup(options: { storage?: Record<string, string>; random?: () => numbe
 }
 
 const [t1, t2, t3] = ['/m/1.mp3', '/m/2.mp3', '/m/3.mp3'].map((p) => track(p));
-
-describe('start-up', () => {
-  it('gives the engine volume, speed and pitch in that order, then the stored sound check', () => {
-    const engine = new FakeEngine();
-    const storage = { getItem: () => 'true', setItem: vi.fn() };
-    const controller = new PlaybackController({ engine, queues: new QueueStore(), mediaUrl: String, storage });
-    controller.start();
-    expect(engine.calls).toEqual(['volume 0.8', 'speed 1', 'pitch 0', 'soundcheck true']);
-    expect(storage.setItem).toHaveBeenCalledWith(SOUND_CHECK_KEY, 'true');
-    expect(controller.getSnapshot()).toMatchObject({ volume: 0.8, speed: 1, pitch: 0, crossfadeDuration: 3, repeatMode: 'off', shuffle: false });
-  });
-
-  it.each([
-    ['true', true],
-    ['TRUE', false],
-    ['1', false],
-    [undefined, false],
-  ])('reads the stored sound check %s as %s', (stored, expected) => {
-    const { state } = setup({ storage: stored === undefined ? {} : { [SOUND_CHECK_KEY]: stored } });
-    expect(state().soundCheck).toBe(expected);
-  });
-
-  it('stores the sound check after every change', () => {
-    const { controller, data, engine } = setup();
-    controller.setSoundCheck(true);
-    expect(data.get(SOUND_CHECK_KEY)).toBe('true');
-    expect(engine.calls).toContain('soundcheck true');
-  });
-});
 
 describe('next and previous', () => {
   it('does nothing on an empty queue, also with repeat all', () => {
@@ -220,7 +166,7 @@ describe('next and previous', () => {
   it('changes tracks at once with crossfade 0', async () => {
     const s = setup();
     await s.playList([t1, t2]);
-    s.controller.setCrossfadeDuration(0);
+    s.setCrossfade(0);
     s.controller.onNext();
     await flush();
     expect(s.engine.calls).toEqual(['playFile url:/m/2.mp3']);
@@ -422,6 +368,7 @@ describe('media actions and the player state', () => {
     const c = new PlaybackController({
       engine: new FakeEngine(),
       queues: new QueueStore(),
+      crossfadeSeconds: () => 3,
       mediaUrl: String,
       log: (...a) => logs.push(a),
       listenMediaActions: () => {
@@ -436,16 +383,6 @@ describe('media actions and the player state', () => {
     const s = setup();
     s.controller.onPlayPause();
     expect(s.engine.calls).toEqual([]);
-  });
-
-  it('unmutes when the volume moves above 0 while muted, not at 0', () => {
-    const s = setup();
-    s.controller.onToggleMute();
-    s.controller.onVolumeChange(0);
-    expect(s.state()).toMatchObject({ volume: 0, isMuted: true });
-    s.controller.onVolumeChange(0.4);
-    expect(s.state()).toMatchObject({ volume: 0.4, isMuted: false });
-    expect(s.engine.muted).toBe(false);
   });
 
   it('cycles repeat off → one → all → folder → off', () => {
@@ -487,6 +424,7 @@ describe('media actions and the player state', () => {
     const controller = new PlaybackController({
       engine,
       queues,
+      crossfadeSeconds: () => 3,
       mediaUrl: (p) => p,
       log: (...a) => logs.push(a),
       loadMetadata: async (t) => {
@@ -514,7 +452,7 @@ describe('media actions and the player state', () => {
 describe('track updates', () => {
   it('patches the current track only when its id matches', async () => {
     const engine = new FakeEngine();
-    const controller = new PlaybackController({ engine, queues: new QueueStore(), mediaUrl: String });
+    const controller = new PlaybackController({ engine, queues: new QueueStore(), crossfadeSeconds: () => 3, mediaUrl: String });
     await controller.playTrack(track('/m/p.mp3'), true);
     controller.patchCurrentTrack('/m/other.mp3', { name: 'Other' });
     expect(controller.getSnapshot().currentTrack?.name).toBe('/m/p.mp3');

@@ -1,18 +1,17 @@
 // The playback controller: decides what plays and when, from the active
-// queue, and drives the audio engine. It holds the player state (current
-// track, playing flag, position, shuffle, repeat) and the sound settings,
-// which it keeps equal to what the engine has. Plain TypeScript: views read it
-// through useSyncExternalStore (getSnapshot/subscribe).
+// queue, and drives the audio engine. It holds the transport state only
+// (current track, playing flag, position, shuffle, repeat); the sound
+// settings live in the settings store, which hands them to the engine itself.
+// Plain TypeScript: views read it through useSyncExternalStore
+// (getSnapshot/subscribe).
 import type { EngineEvents, EngineSource, PlayerId } from '../audio/engine';
-import { defaultEqSettings, type EqSettings } from '../audio/eq';
-import type { Track } from '../library/model';
+import type { Track } from '../domain/track';
 import { entryAt, type PlayerView, type Queue } from '../queues/queueOps';
 import type { QueuePlayer } from '../queues/queueStore';
 
 export type RepeatMode = 'off' | 'one' | 'all' | 'folder';
 export const REPEAT_ORDER: readonly RepeatMode[] = ['off', 'one', 'all', 'folder'];
 
-export const SOUND_CHECK_KEY = 'tunova-sound-check';
 /** A chain of failing tracks stops after this many at most. */
 export const MAX_FAILURE_CHAIN = 10;
 export const NO_TRACK_CONTENT = 'No track file content found';
@@ -23,13 +22,6 @@ export interface PlayerState {
   readonly currentTime: number;
   readonly shuffle: boolean;
   readonly repeatMode: RepeatMode;
-  readonly volume: number;
-  readonly isMuted: boolean;
-  readonly speed: number;
-  readonly pitch: number;
-  readonly crossfadeDuration: number;
-  readonly soundCheck: boolean;
-  readonly eqSettings: EqSettings;
 }
 
 /** The part of the audio engine the controller drives. */
@@ -44,16 +36,6 @@ export interface ControllerEngine {
   pause(): void;
   seek(seconds: number): void;
   getCurrentTime(): number;
-  setVolume(value: number): void;
-  setMute(muted: boolean): void;
-  setSpeed(rate: number): void;
-  setPitch(semitones: number): Promise<void>;
-  setSoundCheck(enabled: boolean): void;
-  setEQBand(index: number, gainDb: number): void;
-  setPreamp(db: number): void;
-  setBassBoost(percent: number): void;
-  setTrebleBoost(percent: number): void;
-  setEQEnabled(enabled: boolean): void;
   on<K extends keyof EngineEvents>(event: K, listener: (payload: EngineEvents[K]) => void): () => void;
 }
 
@@ -67,6 +49,8 @@ export interface ControllerQueues {
 export interface ControllerDeps {
   engine: ControllerEngine;
   queues: ControllerQueues;
+  /** The crossfade length in seconds that Next uses while playing (0: none). */
+  crossfadeSeconds(): number;
   /** The address the players open for a file path. */
   mediaUrl(path: string): string;
   /** Reads a not-yet-enriched track's tags before it plays; resolves with the enriched track. */
@@ -79,7 +63,6 @@ export interface ControllerDeps {
   takeEndOfTrackStop?(): boolean;
   /** Subscribes to the host's media actions; returns the unsubscribe function. */
   listenMediaActions?(handler: (action: string) => void): () => void;
-  storage?: Pick<Storage, 'getItem' | 'setItem'> | null;
   random?: () => number;
   now?: () => number;
   log?: (message: string, detail?: unknown) => void;
@@ -91,30 +74,8 @@ export function folderOf(path: string): string {
   return cut < 0 ? '' : path.slice(0, cut);
 }
 
-/** Reads the stored sound-check flag: on only for the exact text "true". */
-export function readSoundCheck(storage: Pick<Storage, 'getItem'> | null | undefined): boolean {
-  try {
-    return storage?.getItem(SOUND_CHECK_KEY) === 'true';
-  } catch {
-    return false;
-  }
-}
-
-export function initialPlayerState(soundCheck = false): PlayerState {
-  return {
-    currentTrack: null,
-    isPlaying: false,
-    currentTime: 0,
-    shuffle: false,
-    repeatMode: 'off',
-    volume: 0.8,
-    isMuted: false,
-    speed: 1,
-    pitch: 0,
-    crossfadeDuration: 3,
-    soundCheck,
-    eqSettings: defaultEqSettings(),
-  };
+export function initialPlayerState(): PlayerState {
+  return { currentTrack: null, isPlaying: false, currentTime: 0, shuffle: false, repeatMode: 'off' };
 }
 
 export class PlaybackController implements QueuePlayer {
@@ -130,7 +91,7 @@ export class PlaybackController implements QueuePlayer {
   private loaded: { track: Track; player: PlayerId } | null = null;
 
   constructor(private readonly deps: ControllerDeps) {
-    this.state = initialPlayerState(readSoundCheck(deps.storage));
+    this.state = initialPlayerState();
   }
 
   // ---- reading ------------------------------------------------------------------
@@ -160,20 +121,13 @@ export class PlaybackController implements QueuePlayer {
   // ---- start-up -----------------------------------------------------------------------
 
   /**
-   * Gives the engine the start-up settings (volume, speed, pitch — which
-   * builds the graph — and the stored sound check), stores the flag, and
-   * subscribes to the engine's players and the host's media actions. Runs
+   * Subscribes to the engine's players and the host's media actions. Runs
    * once; the returned function undoes the subscriptions.
    */
   start(): () => void {
     if (this.started) return () => this.dispose();
     this.started = true;
     const { engine } = this.deps;
-    engine.setVolume(this.state.volume);
-    engine.setSpeed(this.state.speed);
-    void engine.setPitch(this.state.pitch);
-    engine.setSoundCheck(this.state.soundCheck);
-    this.storeSoundCheck();
 
     this.detach.push(
       engine.on('ended', ({ player }) => {
@@ -236,10 +190,11 @@ export class PlaybackController implements QueuePlayer {
         if (token !== this.playToken) return;
       }
       const { engine } = this.deps;
-      const fade = !instant && this.state.isPlaying && this.state.currentTrack !== null && this.state.crossfadeDuration > 0;
+      const crossfade = this.deps.crossfadeSeconds();
+      const fade = !instant && this.state.isPlaying && this.state.currentTrack !== null && crossfade > 0;
       const player = fade ? (engine.activeElementIndex === 'A' ? 'B' : 'A') : engine.activeElementIndex;
       this.loaded = { track: playing, player };
-      if (fade) await engine.playFileWithCrossfade(source, this.state.crossfadeDuration);
+      if (fade) await engine.playFileWithCrossfade(source, crossfade);
       else await engine.playFile(source);
       if (token !== this.playToken) return;
       this.failures = 0;
@@ -445,7 +400,7 @@ export class PlaybackController implements QueuePlayer {
     }
   };
 
-  // ---- modes and sound settings -----------------------------------------------------------
+  // ---- modes ------------------------------------------------------------------------------
 
   onToggleShuffle = (): void => this.set({ shuffle: !this.state.shuffle });
 
@@ -454,83 +409,10 @@ export class PlaybackController implements QueuePlayer {
     this.set({ repeatMode: REPEAT_ORDER[(i + 1) % REPEAT_ORDER.length] });
   };
 
-  onVolumeChange = (value: number): void => {
-    const volume = Math.min(1, Math.max(0, Number.isNaN(value) ? 0 : value));
-    this.deps.engine.setVolume(volume);
-    if (this.state.isMuted && volume > 0) {
-      this.deps.engine.setMute(false);
-      this.set({ volume, isMuted: false });
-    } else {
-      this.set({ volume });
-    }
-  };
-
-  onToggleMute = (): void => this.setMuted(!this.state.isMuted);
-
-  setMuted = (muted: boolean): void => {
-    this.deps.engine.setMute(muted);
-    this.set({ isMuted: muted });
-  };
-
-  setSpeed = (speed: number): void => {
-    this.deps.engine.setSpeed(speed);
-    this.set({ speed });
-  };
-
-  setPitch = (pitch: number): void => {
-    void this.deps.engine.setPitch(pitch);
-    this.set({ pitch });
-  };
-
-  setCrossfadeDuration = (seconds: number): void => this.set({ crossfadeDuration: seconds });
-
-  setSoundCheck = (enabled: boolean): void => {
-    this.deps.engine.setSoundCheck(enabled);
-    this.set({ soundCheck: enabled });
-    this.storeSoundCheck();
-  };
-
-  private storeSoundCheck(): void {
-    try {
-      this.deps.storage?.setItem(SOUND_CHECK_KEY, this.state.soundCheck ? 'true' : 'false');
-    } catch {
-      // Kept for this session only.
-    }
-  }
-
-  /** Takes a whole equalizer record (the panel, a preset, a restored backup) and gives it to the engine. */
-  setEqSettings = (eq: EqSettings): void => {
-    const { engine } = this.deps;
-    eq.bands.forEach((gain, i) => engine.setEQBand(i, gain));
-    engine.setPreamp(eq.preamp);
-    engine.setBassBoost(eq.bassBoost);
-    engine.setTrebleBoost(eq.trebleBoost);
-    engine.setEQEnabled(eq.enabled);
-    this.set({ eqSettings: { ...eq, bands: eq.bands.slice() } });
-  };
-
   /** Seeks the current player; the position shows at once. */
   seek = (seconds: number): void => {
     this.deps.engine.seek(seconds);
     this.set({ currentTime: seconds });
-  };
-
-  /**
-   * Applies restored settings (a backup) to the engine and the controls
-   * alike, so the invariant "the engine has what the controls show" holds.
-   */
-  applySettings = (settings: Partial<Pick<PlayerState, 'volume' | 'isMuted' | 'speed' | 'pitch' | 'crossfadeDuration' | 'soundCheck' | 'eqSettings'>>): void => {
-    if (settings.volume !== undefined) {
-      const volume = Math.min(1, Math.max(0, settings.volume));
-      this.deps.engine.setVolume(volume);
-      this.set({ volume });
-    }
-    if (settings.isMuted !== undefined) this.setMuted(settings.isMuted);
-    if (settings.speed !== undefined) this.setSpeed(settings.speed);
-    if (settings.pitch !== undefined) this.setPitch(settings.pitch);
-    if (settings.crossfadeDuration !== undefined) this.setCrossfadeDuration(settings.crossfadeDuration);
-    if (settings.soundCheck !== undefined) this.setSoundCheck(settings.soundCheck);
-    if (settings.eqSettings !== undefined) this.setEqSettings(settings.eqSettings);
   };
 }
 

@@ -73,7 +73,9 @@ export function usePlayerKeyboard(handlers: KeyHandlers): void {
   latest.current = handlers;
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (isTypingTarget(event.target)) return;
+      // A key that a focused control already handled (a tree row's Space or
+      // arrows, a button) is that control's alone; typing fields keep every key.
+      if (event.defaultPrevented || isTypingTarget(event.target)) return;
       const h = latest.current;
       const action = keyAction(event.code, event.ctrlKey, h.volume);
       if (!action) return;

@@ -3,7 +3,7 @@ import { AudioEngine } from '../audio/engine';
 import { createFakeAudio, FakeMedia, type FakeAudio } from '../audio/testing/fakeAudio';
 import { setHost } from '../host';
 import { createFakeHost, type FakeHost } from '../host/fake';
-import type { Track } from '../library/model';
+import type { Track } from '../domain/track';
 import { createPlaybackSession, type PlaybackSession } from './session';
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
@@ -43,7 +43,8 @@ afterEach(() => {
 describe('playback session', () => {
   it('starts with the stored queues, nothing current, and the engine set up', async () => {
     expect(session.queues.activeQueue).toMatchObject({ name: 'Mine', currentIndex: 1 });
-    expect(session.controller.getSnapshot()).toMatchObject({ currentTrack: null, isPlaying: false, soundCheck: true });
+    expect(session.controller.getSnapshot()).toMatchObject({ currentTrack: null, isPlaying: false });
+    expect(session.settings.getSnapshot().soundCheck).toBe(true);
     expect(session.engine.currentVolume).toBe(0.8);
     expect(session.engine.isSoundCheckEnabled()).toBe(true);
     await flush();

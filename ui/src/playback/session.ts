@@ -1,17 +1,22 @@
 // Puts the playback domain together for the page: the one audio engine, the
-// queue store, the track statistics and the controller, wired to each other
-// and to the host. The page's root creates it once and hands its values and
+// queue store, the track statistics and the controller, wired to each other,
+// to the settings store (whose sound settings are bound to the engine) and to
+// the host. The page's root creates it once and hands its values and
 // operations down; tests build their own with fakes.
 import { getInstance, type AudioEngine } from '../audio/engine';
 import { getHost } from '../host';
-import type { Track } from '../library/model';
+import type { Track } from '../domain/track';
+import { pageStorage, type StorageLike } from '../kit/storage';
 import { QueueStore } from '../queues/queueStore';
+import { bindSoundSettings, SettingsStore, SoundControls } from '../settings';
 import { PlaybackController } from './controller';
 import { TrackStatsStore } from './stats';
 
 export interface PlaybackSessionOptions {
   engine?: AudioEngine;
-  storage?: Pick<Storage, 'getItem' | 'setItem'> | null;
+  storage?: StorageLike | null;
+  /** The page's settings; a store over `storage` when left out. */
+  settings?: SettingsStore;
   /** The on-demand tag reading before a track plays (it also updates the library tree). */
   loadMetadata?: (track: Track) => Promise<Track>;
   /** Switches the page to the now-playing view. */
@@ -25,33 +30,29 @@ export interface PlaybackSession {
   readonly queues: QueueStore;
   readonly controller: PlaybackController;
   readonly stats: TrackStatsStore;
+  readonly settings: SettingsStore;
+  /** The sound controls' operations (volume, mute, speed, pitch, crossfade, sound check, equalizer). */
+  readonly sound: SoundControls;
   /** Restores the queues and starts the controller; returns the clean-up. */
   start(): () => void;
-}
-
-function pageStorage(): Storage | null {
-  try {
-    return window.localStorage;
-  } catch {
-    return null;
-  }
 }
 
 export function createPlaybackSession(options: PlaybackSessionOptions = {}): PlaybackSession {
   const engine = options.engine ?? getInstance();
   const storage = options.storage === undefined ? pageStorage() : options.storage;
+  const settings = options.settings ?? new SettingsStore(storage);
   const stats = new TrackStatsStore(storage);
   const queues = new QueueStore({ storage, onShowNowPlaying: () => options.onShowNowPlaying?.() });
   const host = getHost();
   const controller = new PlaybackController({
     engine,
     queues,
+    crossfadeSeconds: () => settings.get('crossfadeDuration'),
     mediaUrl: (path) => host.mediaUrl(path),
     loadMetadata: options.loadMetadata,
     stats,
     takeEndOfTrackStop: options.takeEndOfTrackStop,
     listenMediaActions: (handler) => host.listen('media-action', handler),
-    storage,
   });
   queues.attachPlayer(controller);
   let started = false;
@@ -60,14 +61,18 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     queues,
     controller,
     stats,
+    settings,
+    sound: new SoundControls(settings),
     start() {
       if (!started) {
         started = true;
         queues.restoreQueues();
       }
+      const unbind = bindSoundSettings(settings, engine);
       const stop = controller.start();
       return () => {
         stop();
+        unbind();
       };
     },
   };

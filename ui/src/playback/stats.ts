@@ -1,6 +1,8 @@
 // Per-track statistics (rating, plays, last played, skips), keyed by the
 // track's path and kept under "tunova-track-stats". The controller counts
 // plays and skips here; the now-playing view and the smart playlists read it.
+import type { StorageLike } from '../kit/storage';
+
 export const TRACK_STATS_KEY = 'tunova-track-stats';
 
 export interface TrackStats {
@@ -13,7 +15,6 @@ export interface TrackStats {
 
 export type TrackStatsMap = Readonly<Record<string, TrackStats>>;
 
-type StorageLike = Pick<Storage, 'getItem' | 'setItem'>;
 
 /** Reads the stored map; anything missing or unreadable is an empty map. */
 export function readTrackStats(storage: StorageLike | null | undefined): Record<string, TrackStats> {

@@ -2,7 +2,7 @@
 // the page (engine, queues, controller, statistics), started once, and the
 // values and operations the root hands down to its views.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import type { Track } from '../library/model';
+import type { Track } from '../domain/track';
 import { usePlayerState } from './hooks';
 import { createPlaybackSession, type PlaybackSession, type PlaybackSessionOptions } from './session';
 
@@ -32,6 +32,7 @@ export function usePlayback(options: UsePlaybackOptions): PlaybackFacade {
     createPlaybackSession({
       engine: options.engine,
       storage: options.storage,
+      settings: options.settings,
       onShowNowPlaying: () => latest.current.onShowNowPlaying(),
       loadMetadata: (track) => (latest.current.loadMetadata ? latest.current.loadMetadata(track) : Promise.resolve(track)),
       takeEndOfTrackStop: () => latest.current.takeEndOfTrackStop?.() ?? false,

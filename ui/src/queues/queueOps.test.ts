@@ -1,26 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { Track } from '../library/model';
-import {
-  activeQueue,
-  addTracks,
-  clearQueue,
-  duplicateQueue,
-  fillTrackDuration,
-  initialQueuesState,
-  loadLibraryIntoQueue,
-  moveTrackToQueue,
-  playTrackAtIndex,
-  playTracks,
-  removeTrack,
-  renameQueue,
-  reorderQueue,
-  shuffleQueue,
-  switchQueue,
-  updateTrackInQueues,
-  type PlayerView,
-  type Queue,
-  type QueuesState,
-} from './queueOps';
+import type { Track } from '../domain/track';
+import { activeQueue, addTracks, clearQueue, duplicateQueue, fillTrackDuration, initialQueuesState, loadLibraryIntoQueue, moveTrackToQueue, playTrackAtIndex, playTracks, removeTrack, renameQueue, reorderQueue, shuffleQueue, switchQueue, updateTrackInQueues, type PlayerView, type Queue, type QueuesState } from './queueOps';
 
 function track(id: string, extra: Partial<Track> = {}): Track {
   return { id, name: id, artist: 'Unknown Artist', album: 'Unknown Album', duration: 100, size: 1, path: id, ...extra };

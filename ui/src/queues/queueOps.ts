@@ -4,8 +4,7 @@
 // effect the operation asks for. The store (queueStore.ts) carries the
 // effects out through the playback controller; nothing here touches the
 // player, storage or timers.
-import type { Track } from '../library/model';
-import { UNKNOWN_ALBUM, UNKNOWN_ARTIST } from '../library/model';
+import { type Track, UNKNOWN_ALBUM, UNKNOWN_ARTIST } from '../domain/track';
 import { shuffleList } from '../library/shuffle';
 
 export const QUEUE_COUNT = 20;

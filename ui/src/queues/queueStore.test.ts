@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { Track } from '../library/model';
+import type { Track } from '../domain/track';
 import { activeQueue, initialQueuesState, replaceAllQueues } from './queueOps';
 import { QUEUES_STORAGE_KEY, QueueStore, readStoredQueues, serializeQueues, type QueuePlayer } from './queueStore';
 

@@ -2,9 +2,10 @@
 // pure operations of queueOps.ts, stores the result under "tunova-queues"
 // after every change and hands the requested playback effects to the player.
 // Views read it through useSyncExternalStore (getSnapshot/subscribe).
-import type { Track } from '../library/model';
+import type { Track } from '../domain/track';
 import * as ops from './queueOps';
 import type { OpResult, PlayerView, Queue, QueuesState } from './queueOps';
+import type { StorageLike } from '../kit/storage';
 
 export const QUEUES_STORAGE_KEY = 'tunova-queues';
 
@@ -20,14 +21,14 @@ export interface QueuePlayer {
 }
 
 export interface QueueStoreOptions {
-  storage?: Pick<Storage, 'getItem' | 'setItem'> | null;
+  storage?: StorageLike | null;
   random?: () => number;
   /** Called when an operation switches the page to the now-playing view. */
   onShowNowPlaying?: () => void;
 }
 
 /** Reads the stored queues; a missing or unreadable value gives the defaults. */
-export function readStoredQueues(storage: Pick<Storage, 'getItem'> | null | undefined): Queue[] {
+export function readStoredQueues(storage: Pick<StorageLike, 'getItem'> | null | undefined): Queue[] {
   let raw: string | null = null;
   try {
     raw = storage?.getItem(QUEUES_STORAGE_KEY) ?? null;

@@ -13,19 +13,24 @@
 //   order stays: language → statistics, sound check, bookmarks → queues
 //   restored → engine volume/speed/pitch and time updates → "media-action" →
 //   theme → queues stored → library path stored and rescanned → tag pass.
+// - Every setting (language, theme, library path, the short-track filter and
+//   the sound settings) is held once, by the settings store made here; the
+//   session binds its sound settings to the engine.
 // - The player bar sits in <footer> with `isQueueOpen` and `onToggleQueue`.
 //   The queue panel goes into `queuePanel` (drawer or pinned column, chosen
 //   here); the now-playing tabs come through NowPlayingView's `renderTab`.
-import { useCallback, useState, type ReactNode } from 'react';
-import { getAllTracksFromNode, type Track } from '../library/model';
+import { useCallback, useMemo, useState, type ReactNode } from 'react';
+import type { Track } from '../domain/track';
+import { getAllTracksFromNode } from '../library/model';
 import { LibraryView } from '../library/LibraryView';
 import { pickAndScanFolder } from '../library/scan';
 import { useLibrary } from '../library/useLibrary';
-import { directionOf } from './i18n';
+import { directionOf } from '../kit/direction';
+import { SettingsStore, useSetting } from '../settings';
+import { createFolderChoice } from './folderChoice';
 import { useLanguage } from './useLanguage';
 import { useThemeSetting } from './useThemeSetting';
 import { useScanState } from './useScanState';
-import { useLibraryFilter } from './useLibraryFilter';
 import { usePlayback } from '../playback/usePlayback';
 import { ConnectedPlayerBar } from '../playback/ConnectedPlayerBar';
 import { useDropOverlay } from './useDropOverlay';
@@ -69,40 +74,41 @@ export function App() {
   const queueUi = useQueuePanelState();
   const [isMiniPlayer, setMiniPlayer] = useState(false);
   const showNowPlaying = useCallback(() => setView('now-playing'), []);
+  // Every setting, read from storage once; the hooks below write back what is stored.
+  const [settings] = useState(() => new SettingsStore());
 
   // Start-up, in order (each hook's effects run in the order of these calls).
   // 1. Language, read from storage and written back.
-  const [lang, setLang] = useLanguage();
+  const [lang, setLang] = useLanguage(settings);
   // 2. Playback slot: statistics, sound check, bookmarks, queues, engine, "media-action".
-  const playback = usePlayback({ onShowNowPlaying: showNowPlaying });
+  const playback = usePlayback({ onShowNowPlaying: showNowPlaying, settings });
   // 3. Theme applied and stored.
-  const [theme, setTheme] = useThemeSetting();
+  const [theme, setTheme] = useThemeSetting(settings);
   // 4. Library: path stored on every change, the stored path scanned again.
   const [scan, scanControls] = useScanState();
-  const library = useLibrary(scanControls);
-  const filter = useLibraryFilter();
+  const library = useLibrary(scanControls, settings);
+  const exclusionEnabled = useSetting(settings, 'exclusionEnabled');
+  const exclusionThreshold = useSetting(settings, 'exclusionThreshold');
   const dragging = useDropOverlay();
 
   const { onPlayTracks, onAddTracks, loadLibraryIntoQueue } = playback;
   const onPlayTracksFromViews = useCallback((tracks: Track[]) => onPlayTracks(tracks), [onPlayTracks]);
 
+  // The one folder choice: the library's button and the onboarding both take it.
+  const { onRootFolderLoaded } = library;
+  const chooseFolder = useMemo(
+    () => createFolderChoice({ pick: pickAndScanFolder, scan: scanControls, onLoaded: onRootFolderLoaded }),
+    [scanControls, onRootFolderLoaded],
+  );
+  const onLibrarySelectFolder = useCallback(() => void chooseFolder(), [chooseFolder]);
+  // From the onboarding, the new library also fills the queue (without playing) and shows.
   const onOnboardingSelectFolder = useCallback(async () => {
-    scanControls.onScanStart();
-    try {
-      const folder = await pickAndScanFolder();
-      if (!folder) return;
-      library.onRootFolderLoaded(folder);
-      // Every scanned track, without the short-track filter.
-      const tracks = getAllTracksFromNode(folder);
-      scanControls.onScanUpdate(tracks.length, tracks.length);
-      if (tracks.length > 0) loadLibraryIntoQueue(tracks);
-      setView('library');
-    } catch (error) {
-      console.error('Failed to load the chosen music folder:', error);
-    } finally {
-      scanControls.onScanEnd();
-    }
-  }, [scanControls, library, loadLibraryIntoQueue]);
+    const folder = await chooseFolder();
+    if (!folder) return;
+    const tracks = getAllTracksFromNode(folder);
+    if (tracks.length > 0) loadLibraryIntoQueue(tracks);
+    setView('library');
+  }, [chooseFolder, loadLibraryIntoQueue]);
 
   const toggleMiniPlayer = useCallback(async () => {
     const entering = !isMiniPlayer;
@@ -154,14 +160,12 @@ export function App() {
           <LibraryView
             lang={lang}
             rootFolder={library.rootFolder}
-            exclusionEnabled={filter.exclusionEnabled}
-            exclusionThreshold={filter.exclusionThreshold}
+            exclusionEnabled={exclusionEnabled}
+            exclusionThreshold={exclusionThreshold}
             onPlayTracks={onPlayTracksFromViews}
             onAddTracks={onAddTracks}
-            onRootFolderLoaded={library.onRootFolderLoaded}
-            onScanStart={scanControls.onScanStart}
-            onScanUpdate={scanControls.onScanUpdate}
-            onScanEnd={scanControls.onScanEnd}
+            isScanning={scan.scanning}
+            onSelectFolder={onLibrarySelectFolder}
           />
         </LibraryPage>
       );

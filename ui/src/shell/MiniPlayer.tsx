@@ -1,9 +1,9 @@
 // The compact layout that replaces the whole page in mini-player mode.
 import { Disc3, Maximize2, Pause, Play, SkipBack, SkipForward } from 'lucide-react';
-import type { Track } from '../library/model';
-import { UNKNOWN_ARTIST } from '../library/model';
-import { dirProps, pair, type Lang } from './i18n';
-import { generatedCover } from './cover';
+import { isKnownArtist, type Track } from '../domain/track';
+import { dirProps } from '../kit/direction';
+import { pair, type Lang } from '../kit/strings';
+import { generatedCover } from '../kit/cover';
 
 export interface MiniPlayerProps {
   lang: Lang;
@@ -54,7 +54,7 @@ export function MiniPlayer({ lang, currentTrack, isPlaying, onPlayPause, onNext,
               <div className="truncate text-sm font-bold text-primary" title={currentTrack.name}>
                 {currentTrack.name}
               </div>
-              {currentTrack.artist !== UNKNOWN_ARTIST && (
+              {isKnownArtist(currentTrack.artist) && (
                 <div className="truncate text-xs text-secondary" title={currentTrack.artist}>
                   {currentTrack.artist}
                 </div>

@@ -1,8 +1,9 @@
 // The navigation sidebar: brand row with the mini-player button, the four view
 // buttons, the now-playing card and the library line.
 import { Disc3, Folder as FolderIcon, FolderHeart, Minimize2, Music, Radio, Settings } from 'lucide-react';
-import type { Folder, Track } from '../library/model';
-import { pair, t, type Lang, type MainKey } from './i18n';
+import type { Folder } from '../library/model';
+import type { Track } from '../domain/track';
+import { pair, t, type Lang, type MainKey } from '../kit/strings';
 import type { View } from './types';
 
 export interface SidebarProps {

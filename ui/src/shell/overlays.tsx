@@ -1,7 +1,8 @@
 // The two overlays of the full layout: files dragged over the window, and a
 // folder scan in progress (over the main region only).
 import { Download, Music } from 'lucide-react';
-import { dirProps, pair, t, type Lang } from './i18n';
+import { dirProps } from '../kit/direction';
+import { pair, t, type Lang } from '../kit/strings';
 
 export function DropOverlay({ lang }: { lang: Lang }) {
   const region = dirProps(lang);

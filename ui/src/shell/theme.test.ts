@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { applyTheme, effectiveLook, markLook, parseStoredTheme } from './theme';
+import { applyTheme, effectiveLook, markLook } from './theme';
 
 /** A media query the test can flip, like the operating system would. */
 function fakeMedia(initiallyDark: boolean) {
@@ -26,16 +26,6 @@ afterEach(() => {
 
 describe('theme', () => {
   it.each([
-    [null, 'dark'],
-    ['light', 'light'],
-    ['system', 'system'],
-    ['Dark', 'dark'],
-    ['', 'dark'],
-  ])('stored %j reads as %j', (stored, expected) => {
-    expect(parseStoredTheme(stored)).toBe(expected);
-  });
-
-  it.each([
     ['dark', false, 'dark'],
     ['light', true, 'light'],
     ['system', true, 'dark'],
@@ -44,12 +34,11 @@ describe('theme', () => {
     expect(effectiveLook(setting, prefersDark)).toBe(look);
   });
 
-  it('sets exactly one mark and stores the setting', () => {
+  it('sets exactly one mark', () => {
     const root = document.documentElement;
     root.classList.add('light', 'dark');
     applyTheme('light', { root })();
     expect([...root.classList]).toEqual(['light']);
-    expect(localStorage.getItem('theme')).toBe('light');
   });
 
   it('marking the look alone stores nothing and leaves no watch behind', () => {
@@ -75,6 +64,5 @@ describe('theme', () => {
     expect(media.listenerCount()).toBe(0);
     media.flip(true);
     expect([...root.classList]).toEqual(['light']);
-    expect(localStorage.getItem('theme')).toBe('light');
   });
 });

@@ -1,13 +1,12 @@
-// The interface language: read once from "tunova-lang" (Hebrew when nothing is
-// stored), written back at start and after every change.
-import { useEffect, useState } from 'react';
-import { parseStoredLang, type Lang } from './i18n/lookup';
-import { readPreference, STORAGE_KEYS, writePreference } from './preferences';
+// The interface language, held by the settings store ("tunova-lang", Hebrew
+// when nothing is stored): written back once at start, and on every change.
+import { useCallback, useEffect } from 'react';
+import type { Lang } from '../kit/strings';
+import { useSetting, type SettingsStore } from '../settings';
 
-export function useLanguage(): [Lang, (lang: Lang) => void] {
-  const [lang, setLang] = useState<Lang>(() => parseStoredLang(readPreference(STORAGE_KEYS.lang)));
-  useEffect(() => {
-    writePreference(STORAGE_KEYS.lang, lang);
-  }, [lang]);
+export function useLanguage(settings: SettingsStore): [Lang, (lang: Lang) => void] {
+  const lang = useSetting(settings, 'lang');
+  useEffect(() => settings.persist('lang'), [settings]);
+  const setLang = useCallback((next: Lang) => settings.set('lang', next), [settings]);
   return [lang, setLang];
 }

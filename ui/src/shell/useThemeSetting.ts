@@ -1,17 +1,19 @@
-// The theme setting: read from "theme" (dark by default), applied to the
-// document and stored at start and after every change; `system` follows the
-// operating system until the setting changes.
-import { useEffect, useLayoutEffect, useState } from 'react';
-import { applyTheme, markLook, parseStoredTheme, type ThemeEnvironment, type ThemeSetting } from './theme';
-import { readPreference, STORAGE_KEYS } from './preferences';
+// The theme setting, held by the settings store ("theme", dark by default):
+// applied to the document, written back at start and stored after every
+// change; `system` follows the operating system until the setting changes.
+import { useCallback, useEffect, useLayoutEffect } from 'react';
+import { applyTheme, markLook, type ThemeEnvironment, type ThemeSetting } from './theme';
+import { useSetting, type SettingsStore } from '../settings';
 
-export function useThemeSetting(): [ThemeSetting, (theme: ThemeSetting) => void] {
-  const [theme, setTheme] = useState<ThemeSetting>(() => parseStoredTheme(readPreference(STORAGE_KEYS.theme)));
+export function useThemeSetting(settings: SettingsStore): [ThemeSetting, (theme: ThemeSetting) => void] {
+  const theme = useSetting(settings, 'theme');
   // The look's mark is on before the first frame is painted, so a light look
   // does not open with a dark frame that then fades; storing the setting and
   // watching the system follow in the start-up order below.
   useLayoutEffect(() => markLook(theme, documentEnvironment()), []);
+  useEffect(() => settings.persist('theme'), [settings]);
   useEffect(() => applyTheme(theme, documentEnvironment()), [theme]);
+  const setTheme = useCallback((next: ThemeSetting) => settings.set('theme', next), [settings]);
   return [theme, setTheme];
 }
 

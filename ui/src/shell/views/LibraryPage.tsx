@@ -1,7 +1,8 @@
 // The library page: the smart-playlist column beside the folder library (side
 // by side from 48 rem, stacked below).
 import type { ReactNode } from 'react';
-import { dirProps, pair, type Lang } from '../i18n';
+import { dirProps } from '../../kit/direction';
+import { pair, type Lang } from '../../kit/strings';
 
 export interface LibraryPageProps {
   lang: Lang;

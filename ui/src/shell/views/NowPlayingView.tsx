@@ -3,10 +3,10 @@
 // bookmarks) belong to the playback views and are mounted here by the root.
 import type { ReactNode } from 'react';
 import { Disc3 } from 'lucide-react';
-import type { Track } from '../../library/model';
-import { UNKNOWN_ARTIST } from '../../library/model';
-import { dirProps, pair, t, type Lang } from '../i18n';
-import { generatedCover } from '../cover';
+import { isKnownArtist, type Track } from '../../domain/track';
+import { dirProps } from '../../kit/direction';
+import { pair, t, type Lang } from '../../kit/strings';
+import { generatedCover } from '../../kit/cover';
 import type { NowPlayingTab } from '../types';
 import { Onboarding } from './Onboarding';
 
@@ -41,7 +41,7 @@ function PlainCover({ lang, track, isPlaying }: { lang: Lang; track: Track; isPl
       )}
       <div className="text-center">
         <h2 className="text-xl font-bold text-primary">{track.name}</h2>
-        {track.artist !== UNKNOWN_ARTIST && <p className="text-sm text-secondary">{track.artist}</p>}
+        {isKnownArtist(track.artist) && <p className="text-sm text-secondary">{track.artist}</p>}
       </div>
     </div>
   );

@@ -1,7 +1,7 @@
 // The first screen of the now-playing view while nothing is current.
 import { Music } from 'lucide-react';
-import { AUTHOR_HOME_URL, AUTHOR_NAME, pair, t, type Lang } from '../i18n';
-import { ExternalLink } from '../components/ExternalLink';
+import { AUTHOR_HOME_URL, AUTHOR_NAME, pair, t, type Lang } from '../../kit/strings';
+import { ExternalLink } from '../../kit/components/ExternalLink';
 
 export interface OnboardingProps {
   lang: Lang;

@@ -1,6 +1,7 @@
 // The live radio view's frame; the station list comes with the radio player.
 import { Radio } from 'lucide-react';
-import { dirProps, t, type Lang } from '../i18n';
+import { dirProps } from '../../kit/direction';
+import { t, type Lang } from '../../kit/strings';
 
 export function RadioView({ lang }: { lang: Lang }) {
   const region = dirProps(lang);

@@ -3,8 +3,9 @@
 // close the second column; the other cards join through the two slots.
 import type { ReactNode } from 'react';
 import { Heart, Info, Languages, Monitor, Moon, Settings, Sun } from 'lucide-react';
-import { AUTHOR_HOME_URL, dirProps, t, type Lang, type MainKey } from '../i18n';
-import { ExternalLink } from '../components/ExternalLink';
+import { AUTHOR_HOME_URL, t, type Lang, type MainKey } from '../../kit/strings';
+import { dirProps } from '../../kit/direction';
+import { ExternalLink } from '../../kit/components/ExternalLink';
 import type { ThemeSetting } from '../theme';
 
 export interface SettingsViewProps {

@@ -1,0 +1,61 @@
+// Text and lyrics reading ("read_text_file", "read_lrc_file") and the text
+// helpers the commands build on: UTF-8 checking and repair, lower-casing,
+// Base64 and the path rules.
+//
+// Properties, besides no crash or sanitizer report: a file reads back exactly
+// when it is valid UTF-8, byte for byte; repaired text is valid UTF-8 and
+// valid text comes through repair unchanged; lower-casing keeps text valid;
+// Base64 round-trips, and the strict decoder accepts only the canonical form;
+// a file name with an extension is its stem, a dot and that extension.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "commands/text.h"
+#include "commands/text_files.h"
+#include "support.h"
+
+using tunova::fuzz::scratchDir;
+using tunova::fuzz::writeScratchFile;
+namespace cmd = tunova::commands;
+
+namespace {
+
+void checkRead(const cmd::Result<std::string>& read, std::string_view content, bool valid) {
+    FUZZ_CHECK(read.ok() == valid);
+    if (read.ok()) FUZZ_CHECK(read.value() == content);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const bool valid = cmd::isValidUtf8(text);
+
+    checkRead(cmd::readTextFile(writeScratchFile("playlist.m3u8", text)), text, valid);
+    writeScratchFile("track.lrc", text);
+    checkRead(cmd::readLrcFile(scratchDir() + "/track.mp3"), text, valid);
+
+    const std::string repaired = cmd::toUtf8Lossy(text);
+    FUZZ_CHECK(cmd::isValidUtf8(repaired));
+    if (valid) {
+        FUZZ_CHECK(repaired == text);
+        FUZZ_CHECK(cmd::isValidUtf8(cmd::unicodeLower(text)));
+    }
+
+    const auto roundTrip = cmd::base64Decode(cmd::base64Encode(data, size));
+    FUZZ_CHECK(roundTrip && std::string_view(reinterpret_cast<const char*>(roundTrip->data()), roundTrip->size()) == text);
+    if (const auto decoded = cmd::base64Decode(text)) FUZZ_CHECK(cmd::base64Encode(decoded->data(), decoded->size()) == text);
+
+    const auto name = cmd::pathFileName(text);
+    const auto stem = cmd::pathFileStem(text);
+    const auto extension = cmd::pathExtension(text);
+    FUZZ_CHECK(name.has_value() == stem.has_value());
+    if (extension) FUZZ_CHECK(name && *name == *stem + "." + *extension);
+    if (!extension && name) FUZZ_CHECK(*name == *stem);
+    (void)cmd::pathParent(text);
+    (void)cmd::lrcPathFor(std::string(text));
+    return 0;
+}

@@ -1,0 +1,72 @@
+// The fade pair: one gain for each track player, so one can fade out while
+// the other fades in. It heads the chain: its two gains both feed the stage
+// after it, so it connects by `connect` rather than by a single output.
+import { disconnectAll, setNow } from './stage';
+
+export type PlayerId = 'A' | 'B';
+
+export class FadePair {
+  private readonly gains: Record<PlayerId, GainNode>;
+
+  /**
+   * `sources` are the two players' nodes; the `active` player starts at full
+   * gain, the other silent.
+   */
+  constructor(
+    private readonly ctx: BaseAudioContext,
+    sources: Record<PlayerId, AudioNode>,
+    active: PlayerId,
+  ) {
+    const now = ctx.currentTime;
+    const a = ctx.createGain();
+    const b = ctx.createGain();
+    a.gain.setValueAtTime(active === 'A' ? 1 : 0, now);
+    b.gain.setValueAtTime(active === 'B' ? 1 : 0, now);
+    sources.A.connect(a);
+    sources.B.connect(b);
+    this.gains = { A: a, B: b };
+  }
+
+  /** Both gains connect to the next stage. */
+  connect(next: AudioNode): void {
+    this.gains.A.connect(next);
+    this.gains.B.connect(next);
+  }
+
+  gain(id: PlayerId): AudioParam {
+    return this.gains[id].gain;
+  }
+
+  /** Makes `id` the one heard at full gain and silences the other at once. */
+  set(active: PlayerId): void {
+    const now = this.ctx.currentTime;
+    setNow(this.gains[active].gain, 1, now);
+    setNow(this.gains[active === 'A' ? 'B' : 'A'].gain, 0, now);
+  }
+
+  /** Silences one player at once (before it starts for a crossfade). */
+  silence(id: PlayerId): void {
+    setNow(this.gains[id].gain, 0, this.ctx.currentTime);
+  }
+
+  /**
+   * Linear crossfade over `seconds` from where both gains are now (also
+   * mid-way through an earlier fade): each player is at 0.5 half-way.
+   */
+  crossfade(incoming: PlayerId, seconds: number): void {
+    const t0 = this.ctx.currentTime;
+    const outGain = this.gain(incoming === 'A' ? 'B' : 'A');
+    const inGain = this.gain(incoming);
+    const held = outGain.value;
+    outGain.cancelScheduledValues(t0);
+    outGain.setValueAtTime(held, t0);
+    outGain.linearRampToValueAtTime(0, t0 + seconds);
+    inGain.cancelScheduledValues(t0);
+    inGain.setValueAtTime(0, t0);
+    inGain.linearRampToValueAtTime(1, t0 + seconds);
+  }
+
+  dispose(): void {
+    disconnectAll(this.gains.A, this.gains.B);
+  }
+}

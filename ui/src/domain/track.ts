@@ -1,0 +1,33 @@
+// The track record: one playable item, wherever it is held (library tree,
+// queues, files), and the constants every folder shares about it.
+
+/** The page's handle to the bytes of a dropped file. */
+export type TrackFile = Blob;
+
+/** One playable item, wherever it is held (tree, queues, files). */
+export interface Track {
+  id: string;
+  name: string;
+  artist: string;
+  album: string;
+  /** Seconds, fractional; 0 means unknown. */
+  duration: number;
+  /** Bytes. */
+  size: number;
+  path: string;
+  coverUrl?: string | null;
+  lyrics?: string | null;
+  metadataLoaded?: boolean;
+  file?: TrackFile;
+}
+
+export const UNKNOWN_ARTIST = 'Unknown Artist';
+export const UNKNOWN_ALBUM = 'Unknown Album';
+
+/**
+ * Whether an artist is worth a line of its own: views leave the line out for
+ * an empty artist and for the placeholder of a file that names none.
+ */
+export function isKnownArtist(artist: string | null | undefined): artist is string {
+  return !!artist && artist !== UNKNOWN_ARTIST;
+}

@@ -1,0 +1,106 @@
+// MPRIS of the real program on the harness's session bus: the service name,
+// the page's state report crossing the bridge and read back by playerctl, bus
+// calls reaching the page as media actions, Raise and Quit.
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { DesktopApp, waitFor, type PageWindow } from './harness/app';
+
+const run = promisify(execFile);
+
+let app: DesktopApp;
+
+async function playerctl(...args: string[]): Promise<string> {
+  const { stdout } = await run('playerctl', ['--player=tunova', ...args]);
+  return stdout.trim();
+}
+
+async function callRoot(method: 'Raise' | 'Quit'): Promise<void> {
+  await run('gdbus', [
+    'call', '--session', '--dest', 'org.mpris.MediaPlayer2.tunova',
+    '--object-path', '/org/mpris/MediaPlayer2', '--method', `org.mpris.MediaPlayer2.${method}`,
+  ]);
+}
+
+const heardActions = () => app.run(() => (window as unknown as PageWindow).__e2eMediaActions as unknown[]);
+
+beforeAll(async () => {
+  app = await DesktopApp.launch();
+  await app.run(() => {
+    const w = window as unknown as PageWindow;
+    const heard: unknown[] = [];
+    w.__e2eMediaActions = heard;
+    w.__tunovaHost.listen('media-action', (action) => heard.push(action));
+  });
+});
+
+afterAll(async () => {
+  await app?.kill();
+});
+
+describe('MPRIS on the session bus', () => {
+  it('is there from the start, stopped until the page reports', async () => {
+    const { stdout } = await run('playerctl', ['--list-all']);
+    expect(stdout.split('\n')).toContain('tunova');
+    expect(await playerctl('status')).toBe('Stopped');
+  });
+
+  it('shows the state the page reports', async () => {
+    await app.run(() =>
+      (window as unknown as PageWindow).__tunovaHost.reportPlayerState({
+        status: 'playing',
+        track: { id: '/music/שיר.mp3', title: 'שיר', artist: 'Band', album: 'LP', duration: 180, path: '/music/שיר.mp3' },
+        position: 42,
+        volume: 0.6,
+        speed: 1.25,
+        shuffle: true,
+        repeat: 'folder',
+        canSeek: true,
+      }),
+    );
+    await waitFor('the reported state', async () => (await playerctl('status')) === 'Playing');
+    expect(await playerctl('metadata', '--format', '{{artist}}|{{title}}|{{album}}|{{mpris:length}}|{{xesam:url}}')).toBe(
+      'Band|שיר|LP|180000000|file:///music/%D7%A9%D7%99%D7%A8.mp3',
+    );
+    expect(await playerctl('loop')).toBe('Playlist');
+    expect(await playerctl('shuffle')).toBe('On');
+    expect(Number(await playerctl('volume'))).toBeCloseTo(0.6, 5);
+    // The host moves the position on by itself while playing.
+    expect(Number(await playerctl('position'))).toBeGreaterThanOrEqual(42);
+  });
+
+  it('turns bus calls into media actions for the page', async () => {
+    const before = (await heardActions()).length;
+    await playerctl('play-pause');
+    await playerctl('next');
+    await playerctl('previous');
+    await playerctl('position', '30');
+    await playerctl('volume', '0.4');
+    await playerctl('loop', 'Track');
+    const heard = await waitFor('six media actions', async () => {
+      const all = await heardActions();
+      return all.length >= before + 6 ? all.slice(before) : null;
+    });
+    expect(heard).toEqual([
+      'play-pause',
+      'next',
+      'prev',
+      { action: 'set-position', position: 30 },
+      { action: 'volume', volume: 0.4 },
+      { action: 'repeat', repeat: 'one' },
+    ]);
+  });
+
+  it('Raise shows the hidden window', async () => {
+    await app.closeWindow((await app.mainWindow()).id);
+    await waitFor('the window to hide', async () => !(await app.mainWindow()).mapped);
+    await callRoot('Raise');
+    await waitFor('the window to come back', async () => (await app.mainWindow()).mapped);
+  });
+
+  it('Quit ends the program with exit code 0', async () => {
+    await app.disconnect();
+    await callRoot('Quit');
+    expect(await app.waitForExit(15000)).toEqual({ code: 0, signal: null });
+  });
+});

@@ -1,0 +1,80 @@
+// Files whose names are not valid UTF-8 (a Latin-1 archive, a copy from an old
+// Windows disk), from the scan through the page to every later command. The
+// scan gives such files a path in which the name's bytes are escaped; the page
+// keeps it as it is and hands it back, and the host finds the file again.
+import { copyFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { DesktopApp, type Settled } from './harness/app';
+import { TONE_FORMATS, makeTone, tempDir } from './harness/fixtures';
+
+interface Track {
+  id: string;
+  name: string;
+  path: string;
+}
+interface Folder {
+  name: string;
+  path: string;
+  subfolders: Folder[];
+  tracks: Track[];
+}
+
+/** A path of raw bytes: the folder's path (UTF-8) followed by byte strings. */
+function rawPath(base: string, ...parts: Buffer[]): Buffer {
+  return Buffer.concat([Buffer.from(base), ...parts.flatMap((part) => [Buffer.from('/'), part])]);
+}
+
+function ok(result: Settled): unknown {
+  expect(result, JSON.stringify(result)).toMatchObject({ ok: true });
+  return result.value;
+}
+
+let app: DesktopApp;
+let dir: string;
+// "Café" and "über.mp3" in Latin-1: 0xE9 and 0xFC are not UTF-8 on their own.
+const folderName = Buffer.from([0x43, 0x61, 0x66, 0xe9]);
+const trackName = Buffer.from([0xfc, 0x62, 0x65, 0x72, 0x2e, 0x6d, 0x70, 0x33]);
+const lyricsName = Buffer.from([0xfc, 0x62, 0x65, 0x72, 0x2e, 0x6c, 0x72, 0x63]);
+
+beforeAll(async () => {
+  const mp3 = TONE_FORMATS.find((f) => f.ext === 'mp3');
+  if (!mp3) throw new Error('no MP3 format');
+  dir = tempDir('raw-names');
+  const tone = makeTone(dir, mp3, 1);
+  mkdirSync(rawPath(dir, folderName));
+  copyFileSync(tone, rawPath(dir, folderName, trackName));
+  writeFileSync(rawPath(dir, folderName, lyricsName), '[00:00.50]la la\n');
+  app = await DesktopApp.launch();
+});
+
+afterAll(async () => {
+  await app?.kill();
+});
+
+describe('a file whose name is not UTF-8', () => {
+  it('is scanned, and its id leads every command back to the file', async () => {
+    const root = ok(await app.invoke('scan_directory_native', { dirPath: dir })) as Folder;
+    const folder = root.subfolders[0];
+    const track = folder?.tracks[0];
+    if (!track) throw new Error(`no track in ${JSON.stringify(root)}`);
+    // Shown with a replacement character, kept with its bytes.
+    expect(track.name).toBe('\uFFFDber');
+    expect(track.id).toBe(track.path);
+    expect(track.id).not.toContain('\uFFFD');
+
+    ok(await app.invoke('parse_metadata_native', { filePath: track.id }));
+    expect(ok(await app.invoke('read_lrc_file', { filePath: track.id }))).toBe('[00:00.50]la la\n');
+    expect(ok(await app.invoke('write_mp3_tags', { filePath: track.id, tags: { title: 'Über' } }))).toBe(true);
+    const tags = ok(await app.invoke('parse_metadata_native', { filePath: track.id })) as { title: string };
+    expect(tags.title).toBe('Über');
+    // The tag went into the file itself, and no other file was made.
+    expect(readFileSync(rawPath(dir, folderName, trackName)).subarray(0, 3).toString()).toBe('ID3');
+    expect(readdirSync(rawPath(dir, folderName))).toHaveLength(2);
+
+    // A playlist saved beside it, under the folder's escaped path.
+    const list = `${folder.path}/list.json`;
+    ok(await app.invoke('write_text_file', { filePath: list, content: '[]' }));
+    expect(readFileSync(rawPath(dir, folderName, Buffer.from('list.json'))).toString()).toBe('[]');
+    expect(ok(await app.invoke('read_text_file', { filePath: list }))).toBe('[]');
+  });
+});

@@ -1,0 +1,33 @@
+// The page's one way to its local storage. Storage can be missing, refuse to
+// be read (a locked-down profile) or refuse to write (full, disabled); the page
+// then keeps working on what it holds in memory. Stores take a `StorageLike`
+// so tests hand them a plain map.
+
+export type StorageLike = Pick<Storage, 'getItem' | 'setItem'>;
+
+/** The page's local storage, or null where there is none. */
+export function pageStorage(): StorageLike | null {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null;
+  }
+}
+
+/** The stored text under `key`, or null when there is none or storage cannot be read. */
+export function readStored(storage: StorageLike | null | undefined, key: string): string | null {
+  try {
+    return storage?.getItem(key) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+/** Stores a text; a refusal is logged and the value lives on in memory only. */
+export function writeStored(storage: StorageLike | null | undefined, key: string, value: string): void {
+  try {
+    storage?.setItem(key, value);
+  } catch (error) {
+    console.error(`Failed to store ${key}:`, error);
+  }
+}

@@ -1,0 +1,5 @@
+// The page's texts: the lookup API and every string table.
+export * from './lookup';
+export { t, mainTable, AUTHOR_NAME, AUTHOR_HOME_URL, type MainKey } from './main';
+export { lt, libraryStrings } from './library';
+export { pbt, playerBarStrings } from './playerBar';
