@@ -4,8 +4,9 @@
     check_manifest.py TUNOVA_CLI LIBRARY_DIR [MANIFEST]
 
 Runs `TUNOVA_CLI scan_directory_native` over LIBRARY_DIR and compares the
-listed tracks with the manifest that make-library.sh wrote beside the library
-(LIBRARY_DIR.manifest.tsv by default): exactly the rows marked in_scan must be
+listed tracks with the manifest written beside the library
+(LIBRARY_DIR.manifest.tsv by default; the tests' tests/make_library.py and the
+benchmarks' larger generator both write one): exactly the rows marked in_scan must be
 listed, and every listed track with a known true length must be within 0.1 s
 of it. Also checks the sort order and the record keys. Exits 0 when all holds.
 """

@@ -10,16 +10,23 @@ set(tunova_src ${CMAKE_CURRENT_LIST_DIR})
 set(tunova_root ${CMAKE_CURRENT_LIST_DIR}/..)
 set(tunova_ui ${tunova_root}/ui)
 
+# The Range header's rules: plain C++ without Qt, so a test table or a fuzzer
+# links it alone.
+add_library(tunova_byte_range STATIC ${tunova_src}/shell/byte_range.cpp)
+target_include_directories(tunova_byte_range PUBLIC ${tunova_src})
+target_link_libraries(tunova_byte_range PRIVATE tunova_warnings)
+
 # Pure pieces of the shell (addresses, Ogg-to-WAV device, probe file): Qt Core
 # only, so host tests link them without a display.
 add_library(tunova_shell_core STATIC
   ${tunova_src}/shell/addresses.cpp
   ${tunova_src}/shell/dialog_filters.cpp
+  ${tunova_src}/shell/media_files.cpp
   ${tunova_src}/shell/ogg_wav_device.cpp
   ${tunova_src}/shell/vorbis_probe.cpp)
 target_include_directories(tunova_shell_core PUBLIC ${tunova_src})
 target_link_libraries(tunova_shell_core
-  PUBLIC Qt6::Core
+  PUBLIC Qt6::Core tunova_byte_range
   PRIVATE tunova_commands PkgConfig::VORBIS PkgConfig::OPUSFILE tunova_warnings)
 
 # MPRIS 2 on the session bus and the cover files it points clients at: Qt
@@ -65,6 +72,7 @@ add_executable(tunova-desktop
   ${tunova_src}/main.cpp
   ${tunova_src}/app/application.cpp
   ${tunova_src}/app/main_window.cpp
+  ${tunova_src}/app/quit_signals.cpp
   ${tunova_src}/app/tray.cpp
   ${tunova_src}/shell/scheme_handler.cpp
   ${tunova_src}/shell/host_object.cpp

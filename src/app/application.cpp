@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "main_window.h"
+#include "quit_signals.h"
 #include "tray.h"
 
 #include "shell/addresses.h"
@@ -107,16 +108,26 @@ int run() {
         host->emitEvent(QStringLiteral("media-action"), QStringLiteral("\"%1\"").arg(action));
     });
     QObject::connect(tray, &Tray::showRequested, window, &MainWindow::showAndFocus);
-    QObject::connect(tray, &Tray::quitRequested, qApp, [] { QCoreApplication::exit(0); });
+    // Quit from the tray, MPRIS, a termination signal or the session's end
+    // all take the one road below exec(): the page goes, then the profile,
+    // which commits the page's storage.
+    const auto quit = [] { QCoreApplication::exit(0); };
+    QObject::connect(tray, &Tray::quitRequested, qApp, quit);
+    auto* quitSignals = new QuitSignals(qApp);
+    QObject::connect(quitSignals, &QuitSignals::quitRequested, qApp, quit);
+    // The session manager asks for data to be committed before it ends the
+    // session; for this program that means quitting, since the web profile
+    // commits storage only when it is closed.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, quit);
 
     // MPRIS: the desktop's sound menu and media keys. Raise and Quit act as
     // the tray's "Show Player" and "Quit"; the rest go to the page.
     auto* mpris = new shell::Mpris(
-        [host, window](const shell::MprisAction& action) {
+        [host, window, quit](const shell::MprisAction& action) {
             if (action.kind == shell::MprisAction::Kind::Raise)
                 window->showAndFocus();
             else if (action.kind == shell::MprisAction::Kind::Quit)
-                QCoreApplication::exit(0);
+                quit();
             else
                 host->emitEvent(QStringLiteral("media-action"), shell::mprisActionPayload(action));
         },

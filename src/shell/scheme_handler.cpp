@@ -1,6 +1,8 @@
 #include "scheme_handler.h"
 
 #include "addresses.h"
+#include "byte_range.h"
+#include "media_files.h"
 #include "ogg_wav_device.h"
 #include "vorbis_probe.h"
 
@@ -8,11 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
-#include <algorithm>
+#include <string_view>
 
 Q_LOGGING_CATEGORY(lcScheme, "tunova.scheme")
 
@@ -33,40 +34,62 @@ SchemeHandler::SchemeHandler(QObject* parent)
 
 namespace {
 
-// Qt 6.4 answers a suffix range ("bytes=-N") with the right Content-Range
-// but reads from wherever the device stands, i.e. from the start. Placing the
-// device at the last N bytes beforehand makes the body match the header.
-void prepareSuffixRange(QWebEngineUrlRequestJob* job, QIODevice* device) {
-    static const QRegularExpression suffix(QStringLiteral("^\\s*bytes\\s*=\\s*-(\\d+)\\s*$"));
-    const QByteArray range = job->requestHeaders().value(QByteArrayLiteral("Range"));
-    if (range.isEmpty()) return;
-    const QRegularExpressionMatch match = suffix.match(QString::fromLatin1(range));
-    if (!match.hasMatch()) return;
-    bool ok = false;
-    const qint64 count = match.captured(1).toLongLong(&ok);
-    if (!ok || count <= 0) return;
-    device->seek(std::max<qint64>(0, device->size() - count));
+// Resolves the request's Range against the body about to be sent. The engine
+// answers a single range itself, but in Qt 6.4 it crashes the process on one
+// that starts at or past the end, and it sends a suffix range from wherever
+// the device stands. So an unsatisfiable range is refused here, and the
+// device is placed at the first byte of a satisfiable one. Qt 6.4 cannot send
+// a status or headers of our own: the refusal reaches the page as a failed
+// request instead of a 416, and the log says which range it was.
+bool prepareRange(QWebEngineUrlRequestJob* job, QIODevice* device) {
+    const QByteArray header = job->requestHeaders().value(QByteArrayLiteral("Range"));
+    if (header.isEmpty()) return true;
+    const qint64 size = device->size();
+    const ByteRange range = resolveByteRange(std::string_view(header.constData(), std::size_t(header.size())), size);
+    switch (range.kind) {
+    case RangeKind::Whole:
+        return true;
+    case RangeKind::Partial:
+        return device->seek(range.first);
+    case RangeKind::Unsatisfiable:
+        qCInfo(lcScheme).noquote() << "range not satisfiable:" << job->requestUrl().toString() << header
+                                   << "Content-Range:" << QString::fromStdString(unsatisfiedContentRange(size));
+        return false;
+    }
+    return false;
+}
+
+// Answers with `device` (parented to the job) once its range is settled.
+void replyWithDevice(QWebEngineUrlRequestJob* job, const QByteArray& contentType, QIODevice* device) {
+    device->setParent(job);
+    if (!prepareRange(job, device)) {
+        job->fail(QWebEngineUrlRequestJob::RequestFailed);
+        return;
+    }
+    job->reply(contentType, device);
 }
 
 // A QFile parented to the job: seekable, so the engine answers Range requests
 // itself with the right bytes.
-bool replyWithFile(QWebEngineUrlRequestJob* job, const QString& path, const QString& contentType) {
+void replyWithFile(QWebEngineUrlRequestJob* job, const QString& path, const QString& contentType) {
     auto* file = new QFile(path, job);
     if (!file->open(QIODevice::ReadOnly)) {
         qCWarning(lcScheme) << "cannot open" << path << file->errorString();
         delete file;
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
-        return false;
+        return;
     }
-    prepareSuffixRange(job, file);
-    job->reply(contentType.toUtf8(), file);
-    return true;
+    replyWithDevice(job, contentType.toUtf8(), file);
 }
 
-// Only plain regular files are served: no folders, devices or pipes.
-bool isServableFile(const QString& path) {
+// Only plain regular files are served: no folders, devices or pipes. A link
+// is judged by its target's name too, so "song.mp3" pointing at a key file
+// does not pass.
+bool isServableFile(const QString& path, bool (*nameAllowed)(const QString&)) {
     const QFileInfo info(path);
-    return info.isAbsolute() && info.exists() && info.isFile();
+    if (!info.isAbsolute() || !info.exists() || !info.isFile()) return false;
+    if (!nameAllowed(info.fileName())) return false;
+    return !info.isSymLink() || nameAllowed(info.canonicalFilePath());
 }
 
 }  // namespace
@@ -78,6 +101,11 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         return;
     }
     const Address address = parseAddress(job->requestUrl());
+    // A NUL would cut the path short where it reaches the file system.
+    if (address.path.contains(QChar(0))) {
+        job->fail(QWebEngineUrlRequestJob::UrlInvalid);
+        return;
+    }
     switch (address.kind) {
     case AddressKind::Invalid:
         job->fail(QWebEngineUrlRequestJob::UrlInvalid);
@@ -97,21 +125,21 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
             job->fail(QWebEngineUrlRequestJob::RequestFailed);
             return;
         }
-        auto* buffer = new QBuffer(job);
+        auto* buffer = new QBuffer;
         buffer->setData(m_probe);
         buffer->open(QIODevice::ReadOnly);
-        job->reply("audio/ogg", buffer);
+        replyWithDevice(job, "audio/ogg", buffer);
         return;
     }
     case AddressKind::File:
-        if (!isServableFile(address.path)) {
+        if (!isServableFile(address.path, isServableMediaName)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
         replyWithFile(job, address.path, contentTypeFor(address.path));
         return;
     case AddressKind::Decoded: {
-        if (!isServableFile(address.path)) {
+        if (!isServableFile(address.path, isDecodableMediaName)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
@@ -124,10 +152,7 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         }
         // The engine reads the device on its IO thread until the job ends;
         // the device holds no state shared with anything else.
-        OggWavDevice* raw = device.release();
-        raw->setParent(job);
-        prepareSuffixRange(job, raw);
-        job->reply("audio/wav", raw);
+        replyWithDevice(job, "audio/wav", device.release());
         return;
     }
     }

@@ -11,6 +11,7 @@
 // the controller decides; it never starts a track on its own. It reports its
 // players' events and a small snapshot (for React's useSyncExternalStore).
 import { Emitter } from './emitter';
+import { isHlsAddress } from './streams';
 import { EQ_FREQUENCIES, defaultEqSettings, type EqSettings } from './eq';
 import { createPitchShifter } from './pitchShifter';
 import { AnalyserTap } from './stages/analyserTap';
@@ -92,11 +93,6 @@ interface Graph {
 
 function isBlobUrl(url: string | null): url is string {
   return url !== null && url.startsWith('blob:');
-}
-
-function isHlsAddress(url: string): boolean {
-  const path = url.split(/[?#]/, 1)[0];
-  return path.toLowerCase().endsWith('.m3u8');
 }
 
 export class AudioEngine extends Emitter<EngineEvents> {

@@ -77,9 +77,7 @@ afterAll(async () => {
 
 describe('scan_directory_native', () => {
   it('lists exactly the synthetic library\'s playable files with their sizes', async () => {
-    // Made here rather than in a hook so that a missing generator fails only this test.
-    const library = await makeSyntheticLibrary(tempDir('library'), 30);
-    if (!library) throw new Error('the synthetic library generator (../shared/music-library) is missing');
+    const library = await makeSyntheticLibrary(tempDir('library'));
     const result = await app.invoke('scan_directory_native', { dirPath: library.root });
     expect(result.ok, JSON.stringify(result.value).slice(0, 300)).toBe(true);
     const root = result.value as Folder;

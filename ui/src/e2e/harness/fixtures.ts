@@ -1,10 +1,21 @@
 // Fixtures made at test time with ffmpeg, in a folder of the run's temporary
 // directory.
 import { execFile, execFileSync } from 'node:child_process';
-import { existsSync, linkSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import {
+  cpSync,
+  existsSync,
+  linkSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  renameSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { repoRoot, runDir } from './env';
+import { repoRoot, runDir, systemPython } from './env';
 
 const execFileAsync = promisify(execFile);
 
@@ -150,27 +161,33 @@ export interface ManifestRow {
 }
 
 /**
- * Builds the shared synthetic music library (nested folders, every format,
- * skipped folders, symlinks, corrupt files) with `tracks` tracks, if its
- * generator is beside the repository; returns null otherwise.
+ * Makes the project's small synthetic music library (tests/make_library.py:
+ * nested folders, every format, skipped folders, links, misnamed and corrupt
+ * files, non-audio files) as `dir`/library, with the manifest of what a scan
+ * must list. The library is made once per version of the maker into the
+ * run's cache folder (scripts/e2e keeps it between runs) and copied from
+ * there, so each test gets its own.
  */
-export async function makeSyntheticLibrary(
-  dir: string,
-  tracks: number,
-): Promise<{ root: string; manifest: ManifestRow[] } | null> {
-  const generator = path.join(repoRoot, '..', 'shared', 'music-library', 'make-library.sh');
-  if (!existsSync(generator)) return null;
+export async function makeSyntheticLibrary(dir: string): Promise<{ root: string; manifest: ManifestRow[] }> {
+  const maker = path.join(repoRoot, 'tests', 'make_library.py');
+  const version = createHash('sha256').update(readFileSync(maker)).digest('hex').slice(0, 16);
+  const cache = path.join(process.env.E2E_CACHE ?? path.join(runDir(), 'cache'), `test-library-${version}`);
+  if (!existsSync(path.join(cache, 'library.manifest.tsv'))) {
+    // Made beside the cache entry and moved in whole, so an interrupted run
+    // leaves nothing half made behind.
+    mkdirSync(path.dirname(cache), { recursive: true });
+    const making = mkdtempSync(`${cache}.making-`);
+    // Asynchronous: making takes a while, and the test runner's timers must
+    // keep running meanwhile.
+    await execFileAsync(systemPython, [maker, path.join(making, 'library')], { maxBuffer: 16 * 1024 * 1024 });
+    rmSync(cache, { recursive: true, force: true });
+    renameSync(making, cache);
+  }
   const root = path.join(dir, 'library');
-  // The generator encodes its base files once per cache folder; scripts/e2e
-  // keeps that folder between runs.
-  const cache = process.env.E2E_CACHE;
-  // Asynchronous: the first run encodes for a while, and the test runner's
-  // timers must keep running meanwhile.
-  await execFileAsync('bash', [generator, root, String(tracks)], {
-    env: cache ? { ...process.env, BASE_CACHE: path.join(cache, 'music-library-base') } : process.env,
-    maxBuffer: 16 * 1024 * 1024,
-  });
-  const lines = readFileSync(`${root}.manifest.tsv`, 'utf8').split('\n').filter((l) => l.length > 0);
+  cpSync(path.join(cache, 'library'), root, { recursive: true, verbatimSymlinks: true });
+  const lines = readFileSync(path.join(cache, 'library.manifest.tsv'), 'utf8')
+    .split('\n')
+    .filter((l) => l.length > 0);
   const header = lines[0].split('\t');
   const col = (name: string) => header.indexOf(name);
   const manifest = lines.slice(1).map((line) => {

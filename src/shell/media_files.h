@@ -1,0 +1,20 @@
+#pragma once
+// Which local files the media addresses of the app scheme may serve. The page
+// is the only client of the scheme, but a script in it must not be able to
+// read the user's other files (keys, mail, /proc): the file address serves
+// only what the player itself opens by address, judged by the file name's
+// extension, and the decoded address only Ogg files.
+
+#include <QString>
+
+namespace tunova::shell {
+
+// True when the file address (/file/) may serve a file with this name or
+// path: the audio formats the player plays, plus the companions of a track
+// that the page reads by address (see media_files.cpp for the lists).
+bool isServableMediaName(const QString& fileName);
+
+// True when the decoded address (/decoded/) may serve it: Ogg files only.
+bool isDecodableMediaName(const QString& fileName);
+
+}  // namespace tunova::shell
