@@ -43,6 +43,10 @@ Result<std::string> readWholeFile(const std::string& path, std::uint64_t maxByte
 Result<int> openRegularFile(const std::string& path);
 void closeFile(int fd);
 
+// The absolute path of what `path` names with every link resolved, as the
+// system's bytes.
+Result<std::string> resolvedPath(const std::string& path);
+
 // One entry of a folder listing. The status is read only when asked for, since
 // most entries of a music folder never need it.
 class DirectoryEntry {

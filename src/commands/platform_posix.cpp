@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -50,6 +51,14 @@ Result<FileStatus> fileStatus(const std::string& path, bool followLinks) {
     const int rc = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
     if (rc != 0) return osError(errno);
     return statusOf(st);
+}
+
+Result<std::string> resolvedPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return osError(errno);
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
 }
 
 Result<int> openRegularFile(const std::string& path) {

@@ -144,7 +144,10 @@ QByteArray wavHeader(int channels, int sampleRate, qint64 frames) {
 }
 
 std::unique_ptr<OggWavDevice> OggWavDevice::open(const QString& path, QString* error) {
-    const QByteArray native = QFile::encodeName(path);
+    return openNative(QFile::encodeName(path), error);
+}
+
+std::unique_ptr<OggWavDevice> OggWavDevice::openNative(const QByteArray& native, QString* error) {
     std::unique_ptr<OggDecoder> decoder = VorbisDecoder::open(native);
     if (!decoder) decoder = OpusDecoder::open(native);
     if (!decoder) {

@@ -21,6 +21,9 @@ public:
     // Opens `path` (Vorbis first, then Opus). On failure returns null and puts
     // a short reason into `error`. The device is returned open for reading.
     static std::unique_ptr<OggWavDevice> open(const QString& path, QString* error = nullptr);
+    // The same by the file's path as the system's bytes, for names that are
+    // not UTF-8.
+    static std::unique_ptr<OggWavDevice> openNative(const QByteArray& nativePath, QString* error = nullptr);
     ~OggWavDevice() override;
 
     static constexpr qint64 kHeaderSize = 44;

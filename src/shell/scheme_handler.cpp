@@ -2,6 +2,7 @@
 
 #include "addresses.h"
 #include "byte_range.h"
+#include "commands/platform.h"
 #include "media_files.h"
 #include "ogg_wav_device.h"
 #include "vorbis_probe.h"
@@ -70,7 +71,7 @@ void replyWithDevice(QWebEngineUrlRequestJob* job, const QByteArray& contentType
 }
 
 // A QFile parented to the job: seekable, so the engine answers Range requests
-// itself with the right bytes.
+// itself with the right bytes. For the embedded page files.
 void replyWithFile(QWebEngineUrlRequestJob* job, const QString& path, const QString& contentType) {
     auto* file = new QFile(path, job);
     if (!file->open(QIODevice::ReadOnly)) {
@@ -82,14 +83,14 @@ void replyWithFile(QWebEngineUrlRequestJob* job, const QString& path, const QStr
     replyWithDevice(job, contentType.toUtf8(), file);
 }
 
-// Only plain regular files are served: no folders, devices or pipes. A link
-// is judged by its target's name too, so "song.mp3" pointing at a key file
-// does not pass.
-bool isServableFile(const QString& path, bool (*nameAllowed)(const QString&)) {
-    const QFileInfo info(path);
-    if (!info.isAbsolute() || !info.exists() || !info.isFile()) return false;
-    if (!nameAllowed(info.fileName())) return false;
-    return !info.isSymLink() || nameAllowed(info.canonicalFilePath());
+// A local file is served only under a media name, and a link is judged by
+// its target's name too, so "song.mp3" pointing at a key file does not pass.
+// Both are read from the system's bytes of the path, so names that are not
+// UTF-8 are judged (and later opened) as they are on disk.
+bool hasServableName(const Address& address, bool (*nameAllowed)(const QString&)) {
+    if (!nameAllowed(QFileInfo(address.path).fileName())) return false;
+    const auto target = commands::platform::resolvedPath(address.nativePath.toStdString());
+    return target && nameAllowed(QFileInfo(QString::fromUtf8(target.value())).fileName());
 }
 
 }  // namespace
@@ -131,20 +132,32 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         replyWithDevice(job, "audio/ogg", buffer);
         return;
     }
-    case AddressKind::File:
-        if (!isServableFile(address.path, isServableMediaName)) {
+    case AddressKind::File: {
+        if (!hasServableName(address, isServableMediaName)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        replyWithFile(job, address.path, contentTypeFor(address.path));
+        // Regular files only (no folders, devices or pipes), opened without
+        // waiting on a pipe put in the file's place.
+        QString error;
+        auto file = openAddressedFile(address, &error);
+        if (!file) {
+            qCWarning(lcScheme) << "cannot open" << address.path << error;
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        replyWithDevice(job, contentTypeFor(address.path).toUtf8(), file.release());
         return;
+    }
     case AddressKind::Decoded: {
-        if (!isServableFile(address.path, isDecodableMediaName)) {
+        const auto status = commands::platform::fileStatus(address.nativePath.toStdString());
+        if (!hasServableName(address, isDecodableMediaName) || !status ||
+            status.value().kind != commands::platform::FileKind::Regular) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
         QString error;
-        auto device = OggWavDevice::open(address.path, &error);
+        auto device = OggWavDevice::openNative(address.nativePath, &error);
         if (!device) {
             qCWarning(lcScheme) << "cannot decode" << address.path << error;
             job->fail(QWebEngineUrlRequestJob::RequestFailed);

@@ -4,7 +4,7 @@
 // keeps it as it is and hands it back, and the host finds the file again.
 import { copyFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DesktopApp, type Settled } from './harness/app';
+import { DesktopApp, type PageWindow, type Settled } from './harness/app';
 import { TONE_FORMATS, makeTone, tempDir } from './harness/fixtures';
 
 interface Track {
@@ -76,5 +76,36 @@ describe('a file whose name is not UTF-8', () => {
     ok(await app.invoke('write_text_file', { filePath: list, content: '[]' }));
     expect(readFileSync(rawPath(dir, folderName, Buffer.from('list.json'))).toString()).toBe('[]');
     expect(ok(await app.invoke('read_text_file', { filePath: list }))).toBe('[]');
+  });
+
+  it('plays through the media address, which opens the file by its bytes', async () => {
+    const root = ok(await app.invoke('scan_directory_native', { dirPath: dir })) as Folder;
+    const track = root.subfolders[0]?.tracks[0];
+    if (!track) throw new Error(`no track in ${JSON.stringify(root)}`);
+    const size = readFileSync(rawPath(dir, folderName, trackName)).length;
+    const got = await app.run(
+      (id: string) =>
+        new Promise<{ status: number; length: number }>((resolve) => {
+          const req = new XMLHttpRequest();
+          req.open('GET', (window as unknown as PageWindow).__tunovaHost.mediaUrl(id));
+          req.responseType = 'arraybuffer';
+          req.onload = () => resolve({ status: req.status, length: (req.response as ArrayBuffer).byteLength });
+          req.onerror = () => resolve({ status: -1, length: 0 });
+          req.send();
+        }),
+      track.id,
+    );
+    expect(got).toEqual({ status: 200, length: size });
+    // The engine's media element decodes it: its length becomes known.
+    const duration = await app.run(
+      (id: string) =>
+        new Promise<number>((resolve) => {
+          const audio = new Audio((window as unknown as PageWindow).__tunovaHost.mediaUrl(id));
+          audio.onloadedmetadata = () => resolve(audio.duration);
+          audio.onerror = () => resolve(-1);
+        }),
+      track.id,
+    );
+    expect(duration).toBeGreaterThan(0.5);
   });
 });
