@@ -257,6 +257,20 @@ BRIDGE_SEEDS = {
     "nul-write": bridge_seed("write_text_file", '{"filePath":"n\\u0000ul.txt","content":"x"}'),
 }
 
+# The body size, a newline, then the Range header as the engine passes it.
+RANGE_SEEDS = {
+    "middle": b"20000\nbytes=1000-1999",
+    "open-end": b"20000\nbytes=5000-",
+    "suffix": b"20000\nbytes=-100",
+    "at-end": b"20000\nbytes=20000-",
+    "past-end": b"20000\nbytes=999999-",
+    "empty-body": b"0\nbytes=0-",
+    "loose": b"20000\n BYTES = +10 - +20 ",
+    "list": b"20000\nbytes=0-1,5-9",
+    "suffix-plus": b"20000\nbytes=-+10",
+    "other-unit": b"20000\nitems=0-1",
+}
+
 
 def write(directory, seeds):
     os.makedirs(directory, exist_ok=True)
@@ -272,6 +286,7 @@ def main():
     write(os.path.join(out, "audio_length"), audio)
     write(os.path.join(out, "text"), TEXT_SEEDS)
     write(os.path.join(out, "bridge"), BRIDGE_SEEDS)
+    write(os.path.join(out, "byte_range"), RANGE_SEEDS)
 
 
 if __name__ == "__main__":
