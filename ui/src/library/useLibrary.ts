@@ -2,7 +2,8 @@
 // stored under "tunova-library-path", and the silent rescan of that path once
 // at start-up.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { updateTrackInTree, type Folder, type Track } from './model';
+import type { Folder, Track } from './model';
+import { patchTrackInTree } from './trackPatch';
 import { scanDirectory } from './scan';
 import { readPreference, STORAGE_KEYS, writePreference } from '../shell/preferences';
 
@@ -15,7 +16,10 @@ export interface LibraryState {
   rootFolder: Folder | null;
   /** Makes a newly scanned tree the library. */
   onRootFolderLoaded: (folder: Folder) => void;
-  /** Lays a patch over every copy of a track in the tree (copy on write). */
+  /**
+   * Lays a patch over every copy of a track in the tree, copying only the way
+   * to it; a patch that changes nothing keeps the tree (and skips a render).
+   */
   updateTrack: (id: string, patch: Partial<Track>) => void;
 }
 
@@ -48,7 +52,7 @@ export function useLibrary(scan: LibraryScanHooks): LibraryState {
 
   const onRootFolderLoaded = useCallback((folder: Folder) => setRootFolder(folder), []);
   const updateTrack = useCallback((id: string, patch: Partial<Track>) => {
-    setRootFolder((root) => (root ? updateTrackInTree(root, id, patch) : root));
+    setRootFolder((root) => (root ? patchTrackInTree(root, id, patch) : root));
   }, []);
 
   return useMemo(() => ({ rootFolder, onRootFolderLoaded, updateTrack }), [rootFolder, onRootFolderLoaded, updateTrack]);
