@@ -178,6 +178,24 @@ describe('background pass', () => {
     expect(vi.getTimerCount()).toBe(0);
   });
 
+  it('stops and logs when an owner of the copies fails, instead of going on', async () => {
+    const parseMetadata = vi.fn(async (): Promise<TagResult> => tags('T'));
+    const log = vi.fn();
+    const broken: TrackCopies = {
+      patchTree: () => {
+        throw new Error('owner fault');
+      },
+      patchQueues: () => {},
+      patchCurrentTrack: () => {},
+    };
+    const enricher = new MetadataEnricher({ parseMetadata, copies: broken, log });
+    enricher.treeLoaded(library);
+    await vi.advanceTimersByTimeAsync(PASS_START_DELAY_MS + 10 * PASS_PACE_MS);
+    expect(parseMetadata).toHaveBeenCalledTimes(1);
+    expect(log).toHaveBeenCalledWith('Background metadata pass stopped:', expect.any(Error));
+    expect(enricher.state).toBe('idle');
+  });
+
   it('does nothing for an empty tree or none', async () => {
     const { page, enricher } = fakePage(null);
     enricher.treeLoaded(null);
