@@ -2,7 +2,8 @@
 // kept by the settings store (stored under "tunova-library-path"), and the
 // silent rescan of that path once at start-up.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { updateTrackInTree, type Folder } from './model';
+import type { Folder } from './model';
+import { patchTrackInTree } from './trackPatch';
 import type { Track } from '../domain/track';
 import { scanDirectory } from './scan';
 import type { SettingsStore } from '../settings';
@@ -16,7 +17,10 @@ export interface LibraryState {
   rootFolder: Folder | null;
   /** Makes a newly scanned tree the library. */
   onRootFolderLoaded: (folder: Folder) => void;
-  /** Lays a patch over every copy of a track in the tree (copy on write). */
+  /**
+   * Lays a patch over every copy of a track in the tree, copying only the way
+   * to it; a patch that changes nothing keeps the tree (and skips a render).
+   */
   updateTrack: (id: string, patch: Partial<Track>) => void;
 }
 
@@ -49,7 +53,7 @@ export function useLibrary(scan: LibraryScanHooks, settings: SettingsStore): Lib
 
   const onRootFolderLoaded = useCallback((folder: Folder) => setRootFolder(folder), []);
   const updateTrack = useCallback((id: string, patch: Partial<Track>) => {
-    setRootFolder((root) => (root ? updateTrackInTree(root, id, patch) : root));
+    setRootFolder((root) => (root ? patchTrackInTree(root, id, patch) : root));
   }, []);
 
   return useMemo(() => ({ rootFolder, onRootFolderLoaded, updateTrack }), [rootFolder, onRootFolderLoaded, updateTrack]);
