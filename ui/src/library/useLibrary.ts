@@ -1,6 +1,7 @@
 // The library root folder owned by the app root: the loaded tree, its path
 // kept by the settings store (stored under "tunova-library-path"), and the
-// silent rescan of that path once at start-up.
+// silent rescan of that path once at start-up. Each scanned tree is handed to
+// the tag enrichment, which lays the tags it reads back over the tree here.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Folder } from './model';
 import { patchTrackInTree } from './trackPatch';
@@ -11,6 +12,14 @@ import type { SettingsStore } from '../settings';
 export interface LibraryScanHooks {
   onScanResume: () => void;
   onScanEnd: () => void;
+}
+
+/** The tag enrichment as the library's owner sees it. */
+export interface TreeEnrichment {
+  /** A scan's new tree has become the library. */
+  treeLoaded(root: Folder | null): void;
+  /** Makes `patchTree` the way tags reach the tree; returns the detach. */
+  attachTree(patchTree: (id: string, patch: Partial<Track>) => void): () => void;
 }
 
 export interface LibraryState {
@@ -24,10 +33,18 @@ export interface LibraryState {
   updateTrack: (id: string, patch: Partial<Track>) => void;
 }
 
-export function useLibrary(scan: LibraryScanHooks, settings: SettingsStore): LibraryState {
+export function useLibrary(scan: LibraryScanHooks, settings: SettingsStore, enrichment?: TreeEnrichment): LibraryState {
   const [rootFolder, setRootFolder] = useState<Folder | null>(null);
   const restored = useRef(false);
   const storedPath = useRef<string | null>(null);
+  const enrichmentRef = useRef(enrichment);
+  enrichmentRef.current = enrichment;
+
+  // Only a scan's tree (re)starts the tag pass; the patches it brings back replace the tree through updateTrack.
+  const loadTree = useCallback((folder: Folder) => {
+    setRootFolder(folder);
+    enrichmentRef.current?.treeLoaded(folder);
+  }, []);
 
   // Track updates (tags read in the background) replace the tree many times a
   // second; the path is written only when it differs from the one written last.
@@ -45,16 +62,16 @@ export function useLibrary(scan: LibraryScanHooks, settings: SettingsStore): Lib
     if (!storedPath) return;
     scan.onScanResume();
     scanDirectory(storedPath)
-      .then((folder) => setRootFolder(folder))
+      .then(loadTree)
       .catch((error: unknown) => console.warn('Failed to auto-restore library folder on startup:', error))
       .finally(() => scan.onScanEnd());
     // The scan hooks are stable callbacks; this runs at start-up only.
   }, []);
 
-  const onRootFolderLoaded = useCallback((folder: Folder) => setRootFolder(folder), []);
   const updateTrack = useCallback((id: string, patch: Partial<Track>) => {
     setRootFolder((root) => (root ? patchTrackInTree(root, id, patch) : root));
   }, []);
+  useEffect(() => enrichment?.attachTree(updateTrack), [enrichment, updateTrack]);
 
-  return useMemo(() => ({ rootFolder, onRootFolderLoaded, updateTrack }), [rootFolder, onRootFolderLoaded, updateTrack]);
+  return useMemo(() => ({ rootFolder, onRootFolderLoaded: loadTree, updateTrack }), [rootFolder, loadTree, updateTrack]);
 }

@@ -2,6 +2,15 @@
 // pure operations of queueOps.ts, stores the result under "tunova-queues"
 // after every change and hands the requested playback effects to the player.
 // Views read it through useSyncExternalStore (getSnapshot/subscribe).
+//
+// Tags read in the background change one entry at a time, several times a
+// second, and a queue may hold a whole library ("Play All" on 10,000 tracks
+// makes about 1.7 MB of stored text). Those changes are therefore stored
+// lazily, at most once per LAZY_SAVE_DELAY_MS, and the stored text is put
+// together from each entry's own text, kept per entry record, so only changed
+// entries are turned into text again. Every other change is stored at once
+// (taking any pending lazy write with it), and the page's owner flushes a
+// pending write when the page goes (flushStorage).
 import type { Track } from '../domain/track';
 import * as ops from './queueOps';
 import type { OpResult, PlayerView, Queue, QueuesState } from './queueOps';
@@ -43,9 +52,38 @@ export function readStoredQueues(storage: Pick<StorageLike, 'getItem'> | null | 
   }
 }
 
-/** The compact stored text of the queues. */
+/** Changes of single entries (tags read) wait at most this long before the queues are stored. */
+export const LAZY_SAVE_DELAY_MS = 1000;
+
+/**
+ * The stored text of each entry record. Records are never changed in place (a
+ * change makes a new record), so a record's text stays right for its life.
+ */
+const storedEntryText = new WeakMap<Track, string>();
+
+function entryText(track: Track): string {
+  let text = storedEntryText.get(track);
+  if (text === undefined) {
+    text = JSON.stringify(ops.summaryOfTrack(track));
+    storedEntryText.set(track, text);
+  }
+  return text;
+}
+
+/**
+ * The compact stored text of the queues: exactly JSON.stringify of their
+ * summaries, built from the entries' kept texts.
+ */
 export function serializeQueues(queues: readonly Queue[]): string {
-  return JSON.stringify(ops.summarizeQueues(queues));
+  const parts = [...queues]
+    .sort((a, b) => a.id - b.id)
+    .map((q) => {
+      // The queue's own fields through JSON.stringify (so odd values come out
+      // as they would there), its entries spliced into the empty list.
+      const head = JSON.stringify({ id: q.id, name: q.name, currentIndex: q.currentIndex, trackMeta: [] });
+      return `${head.slice(0, -3)}[${q.tracks.map(entryText).join(',')}]}`;
+    });
+  return `[${parts.join(',')}]`;
 }
 
 export class QueueStore {
@@ -54,6 +92,7 @@ export class QueueStore {
   private player: QueuePlayer | null = null;
   private readonly listeners = new Set<() => void>();
   private delayedStart: ReturnType<typeof setTimeout> | null = null;
+  private lazySave: ReturnType<typeof setTimeout> | null = null;
 
   constructor(private readonly options: QueueStoreOptions = {}) {}
 
@@ -93,6 +132,7 @@ export class QueueStore {
 
   private save(): void {
     if (!this.restored) return;
+    this.cancelLazySave();
     try {
       this.options.storage?.setItem(QUEUES_STORAGE_KEY, serializeQueues(this.state.queues));
     } catch {
@@ -100,15 +140,37 @@ export class QueueStore {
     }
   }
 
+  /** Stores the queues a little later, once for any number of changes until then. */
+  private saveLater(): void {
+    if (!this.restored || this.lazySave !== null) return;
+    this.lazySave = setTimeout(() => {
+      this.lazySave = null;
+      this.save();
+    }, LAZY_SAVE_DELAY_MS);
+  }
+
+  private cancelLazySave(): void {
+    if (this.lazySave !== null) clearTimeout(this.lazySave);
+    this.lazySave = null;
+  }
+
+  /** Writes a pending lazy store now (the page is going or being hidden). */
+  flushStorage = (): void => {
+    if (this.lazySave !== null) this.save();
+  };
+
   private notify(): void {
     for (const listener of [...this.listeners]) listener();
   }
 
-  private setState(next: QueuesState): void {
+  private setState(next: QueuesState, storeLazily = false): void {
     if (next === this.state) return;
     const queuesChanged = next.queues !== this.state.queues;
     this.state = next;
-    if (queuesChanged) this.save();
+    if (queuesChanged) {
+      if (storeLazily) this.saveLater();
+      else this.save();
+    }
     this.notify();
   }
 
@@ -176,8 +238,9 @@ export class QueueStore {
   onMoveTrackToQueue = (index: number, targetId: number): void =>
     this.apply(ops.moveTrackToQueue(this.state, index, targetId));
 
+  /** Lays a track's change (tags read or edited) over its entries; stored lazily. */
   updateTrackInQueues = (trackId: string, fields: Partial<Track>): void =>
-    this.setState(ops.updateTrackInQueues(this.state, trackId, fields));
+    this.setState(ops.updateTrackInQueues(this.state, trackId, fields), true);
 
   fillTrackDuration = (trackId: string, seconds: number): void =>
     this.setState(ops.fillTrackDuration(this.state, trackId, seconds));
@@ -195,6 +258,7 @@ export class QueueStore {
   }
 
   dispose(): void {
+    this.flushStorage();
     this.cancelDelayedStart();
     this.listeners.clear();
   }
