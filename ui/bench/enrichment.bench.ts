@@ -1,9 +1,11 @@
 // What one enrichment patch costs in a 10,000-track library: the tree update
-// (path copy against the full rebuild) and, when the whole library stands in
-// a queue, the queue update and the stored text the queue store writes.
+// (path copy against the full rebuild), the duration filter the view runs on
+// it (remembered per folder against a fresh one) and, when the whole library
+// stands in a queue, the queue update and the stored text the queue store
+// writes.
 // Run: `cd ui && npx vitest bench --run bench/enrichment.bench.ts`.
 import { bench, describe } from 'vitest';
-import { getAllTracksFromNode, updateTrackInTree } from '../src/library/model';
+import { createDurationFilter, filterTreeByDuration, getAllTracksFromNode, updateTrackInTree } from '../src/library/model';
 import { enrichmentPatch, patchTrackInTree } from '../src/library/trackPatch';
 import { createDefaultQueues, updateTrackInQueues, type QueuesState } from '../src/queues/queueOps';
 import { serializeQueues } from '../src/queues/queueStore';
@@ -34,5 +36,19 @@ describe('one track patch, 10,000 tracks', () => {
   });
   bench('stored text of a 10,000-entry queue', () => {
     serializeQueues(inQueue.queues);
+  });
+});
+
+describe('the view\'s duration filter after one patch, 10,000 tracks', () => {
+  const remembered = createDurationFilter();
+  let tree = library;
+  remembered(tree, true, 30);
+  bench('remembered per folder', () => {
+    tree = patchTrackInTree(tree, nextId(), { ...patch, name: `Tagged ${next}` });
+    remembered(tree, true, 30);
+  });
+  bench('filtered afresh', () => {
+    tree = patchTrackInTree(tree, nextId(), { ...patch, name: `Tagged ${next}` });
+    filterTreeByDuration(tree, true, 30);
   });
 });

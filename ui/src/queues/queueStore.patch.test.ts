@@ -4,11 +4,9 @@
 // the queue views; patches that do reach a queue are stored together a little
 // later, and nothing pending is lost when the page goes.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import fc from 'fast-check';
 import type { Track } from '../domain/track';
 import { applyTrackPatch, enrichmentPatch, EVERY_COPY, type TrackCopies } from '../library/trackPatch';
-import { createDefaultQueues, summarizeQueues, type Queue } from './queueOps';
-import { LAZY_SAVE_DELAY_MS, QUEUES_STORAGE_KEY, QueueStore, serializeQueues } from './queueStore';
+import { LAZY_SAVE_DELAY_MS, QUEUES_STORAGE_KEY, QueueStore } from './queueStore';
 
 function track(id: string): Track {
   return { id, name: id, artist: 'Unknown Artist', album: 'Unknown Album', duration: 0, size: 0, path: id };
@@ -72,34 +70,5 @@ describe('QueueStore under track patches', () => {
     vi.advanceTimersByTime(LAZY_SAVE_DELAY_MS * 2);
     store.flushStorage();
     expect(storage.setItem).toHaveBeenCalledTimes(1);
-  });
-});
-
-describe('serializeQueues', () => {
-  const text = fc.string({ maxLength: 6 });
-  const entry = fc.record(
-    { id: text, name: text, artist: text, album: text, path: fc.option(text, { nil: undefined }) },
-    { requiredKeys: ['id', 'name', 'artist', 'album'] },
-  );
-  const queues = fc.array(fc.tuple(text, fc.integer({ min: -1, max: 5 }), fc.array(entry, { maxLength: 4 })), {
-    minLength: 20,
-    maxLength: 20,
-  });
-
-  it('gives exactly the JSON text of the summaries, also after entries are replaced', () => {
-    fc.assert(
-      fc.property(queues, (shapes) => {
-        const built: Queue[] = createDefaultQueues().map((q, i) => ({
-          ...q,
-          name: shapes[i][0],
-          currentIndex: shapes[i][1],
-          tracks: shapes[i][2].map((e) => ({ duration: 0, size: 0, ...e }) as Track),
-        }));
-        expect(serializeQueues(built)).toBe(JSON.stringify(summarizeQueues(built)));
-        // A changed entry is a new record, and its text is made anew.
-        const changed = built.map((q) => ({ ...q, tracks: q.tracks.map((t) => ({ ...t, name: `${t.name}!` })) }));
-        expect(serializeQueues(changed)).toBe(JSON.stringify(summarizeQueues(changed)));
-      }),
-    );
   });
 });

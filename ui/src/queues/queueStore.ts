@@ -5,12 +5,11 @@
 //
 // Tags read in the background change one entry at a time, several times a
 // second, and a queue may hold a whole library ("Play All" on 10,000 tracks
-// makes about 1.7 MB of stored text). Those changes are therefore stored
-// lazily, at most once per LAZY_SAVE_DELAY_MS, and the stored text is put
-// together from each entry's own text, kept per entry record, so only changed
-// entries are turned into text again. Every other change is stored at once
-// (taking any pending lazy write with it), and the page's owner flushes a
-// pending write when the page goes (flushStorage).
+// makes about 1.7 MB of stored text, 15–30 ms to build). Those changes are
+// therefore stored lazily, at most once per LAZY_SAVE_DELAY_MS. Every other
+// change is stored at once (taking any pending lazy write with it), and the
+// page's owner flushes a pending write when the page is hidden or goes
+// (flushStorage).
 import type { Track } from '../domain/track';
 import * as ops from './queueOps';
 import type { OpResult, PlayerView, Queue, QueuesState } from './queueOps';
@@ -55,35 +54,9 @@ export function readStoredQueues(storage: Pick<StorageLike, 'getItem'> | null | 
 /** Changes of single entries (tags read) wait at most this long before the queues are stored. */
 export const LAZY_SAVE_DELAY_MS = 1000;
 
-/**
- * The stored text of each entry record. Records are never changed in place (a
- * change makes a new record), so a record's text stays right for its life.
- */
-const storedEntryText = new WeakMap<Track, string>();
-
-function entryText(track: Track): string {
-  let text = storedEntryText.get(track);
-  if (text === undefined) {
-    text = JSON.stringify(ops.summaryOfTrack(track));
-    storedEntryText.set(track, text);
-  }
-  return text;
-}
-
-/**
- * The compact stored text of the queues: exactly JSON.stringify of their
- * summaries, built from the entries' kept texts.
- */
+/** The compact stored text of the queues. */
 export function serializeQueues(queues: readonly Queue[]): string {
-  const parts = [...queues]
-    .sort((a, b) => a.id - b.id)
-    .map((q) => {
-      // The queue's own fields through JSON.stringify (so odd values come out
-      // as they would there), its entries spliced into the empty list.
-      const head = JSON.stringify({ id: q.id, name: q.name, currentIndex: q.currentIndex, trackMeta: [] });
-      return `${head.slice(0, -3)}[${q.tracks.map(entryText).join(',')}]}`;
-    });
-  return `[${parts.join(',')}]`;
+  return JSON.stringify(ops.summarizeQueues(queues));
 }
 
 export class QueueStore {
