@@ -51,6 +51,9 @@ interface Watch {
   parses: number[];
   /** The length of each answer's cover address (a data URL), for the record. */
   coverLengths: number[];
+  /** While set, the pass's next request waits (its one outstanding request holds it still). */
+  held: (() => void) | null;
+  hold: boolean;
 }
 type BenchWindow = PageWindow & { __benchWatch: Watch };
 
@@ -97,16 +100,36 @@ function watched(app: DesktopApp, from: number): Promise<{ tasks: number[]; pars
   }, from);
 }
 
+/** Long tasks and frames for one phase: the tree scrolled for half of it, left alone for the other half. */
 async function phase(app: DesktopApp, name: string): Promise<void> {
   const start = await app.run(() => performance.now());
   const frames = await scrollFrames(app, PHASE_MS / 2);
+  const middle = await app.run(() => performance.now());
   await new Promise((r) => setTimeout(r, PHASE_MS / 2));
-  const { tasks, parses, now } = await watched(app, start);
-  const seconds = (now - start) / 1000;
-  console.log(`${name}: ${parses} tracks read in ${seconds.toFixed(1)} s`);
-  console.log(`  tasks over 50 ms on the page's thread: ${tasks.length}${tasks.length ? ` (${stats(tasks)})` : ''}`);
-  console.log(`  frame intervals while scrolling the tree (first ${(PHASE_MS / 2000).toFixed(0)} s): ${stats(frames)}`);
+  const scrolling = await watched(app, start);
+  const idle = await watched(app, middle);
+  const scrollTasks = scrolling.tasks.slice(0, scrolling.tasks.length - idle.tasks.length);
+  console.log(`${name}: ${scrolling.parses} tracks read in ${((scrolling.now - start) / 1000).toFixed(1)} s`);
+  console.log(`  tasks over 50 ms while scrolling: ${scrollTasks.length}${scrollTasks.length ? ` (${stats(scrollTasks)})` : ''}`);
+  console.log(`  tasks over 50 ms while not scrolling: ${idle.tasks.length}${idle.tasks.length ? ` (${stats(idle.tasks)})` : ''}`);
+  console.log(`  frame intervals while scrolling the tree: ${stats(frames)}`);
   console.log(`  frames over 50 ms: ${frames.filter((f) => f > 50).length} of ${frames.length}`);
+}
+
+/** The same measurement with the pass held still: the floor under this machine's load. */
+async function heldPhase(app: DesktopApp, name: string): Promise<void> {
+  await app.run(() => {
+    (window as unknown as BenchWindow).__benchWatch.hold = true;
+  });
+  // The request already on its way finishes; the next one waits.
+  await new Promise((r) => setTimeout(r, 1000));
+  await phase(app, name);
+  await app.run(() => {
+    const w = (window as unknown as BenchWindow).__benchWatch;
+    w.hold = false;
+    w.held?.();
+    w.held = null;
+  });
 }
 
 async function main() {
@@ -116,7 +139,7 @@ async function main() {
     await waitFor('the page root', () => app.run(() => document.querySelector('[data-testid="app"]') !== null));
     await app.run((dir: string) => {
       const w = window as unknown as BenchWindow;
-      const watch: Watch = { longTasks: [], parses: [], coverLengths: [] };
+      const watch: Watch = { longTasks: [], parses: [], coverLengths: [], held: null, hold: false };
       w.__benchWatch = watch;
       new PerformanceObserver((list) => {
         for (const entry of list.getEntries()) watch.longTasks.push({ start: entry.startTime, duration: entry.duration });
@@ -125,8 +148,11 @@ async function main() {
       const invoke = host.invoke.bind(host);
       host.invoke = ((command: string, args: Record<string, unknown>) => {
         if (command !== 'parse_metadata_native') return invoke(command as never, args);
-        watch.parses.push(performance.now());
-        return invoke(command as never, args).then((result: unknown) => {
+        const asked = watch.hold ? new Promise<void>((resume) => (watch.held = resume)) : Promise.resolve();
+        return asked.then(() => {
+          watch.parses.push(performance.now());
+          return invoke(command as never, args);
+        }).then((result: unknown) => {
           const cover = (result as { coverUrl?: unknown } | null)?.coverUrl;
           watch.coverLengths.push(typeof cover === 'string' ? cover.length : 0);
           return result;
@@ -156,6 +182,7 @@ async function main() {
       }
     });
     await waitFor('the pass', () => app.run(() => (window as unknown as BenchWindow).__benchWatch.parses.length > 0), 30_000, 100);
+    await heldPhase(app, 'pass held (baseline)');
     await phase(app, 'pass, library only');
 
     // "Play All": the whole library becomes the active queue; back to the library to scroll.
@@ -170,6 +197,7 @@ async function main() {
       () => (window as unknown as { __tunovaPlayback: { queues: { activeQueue: { tracks: unknown[] } } } }).__tunovaPlayback.queues.activeQueue.tracks.length,
     );
     console.log(`"Play All": ${queued} entries in the active queue`);
+    await heldPhase(app, 'pass held, whole library in the queue (baseline)');
     await phase(app, 'pass, whole library in the queue');
     const covers = await app.run(() => (window as unknown as BenchWindow).__benchWatch.coverLengths);
     console.log(`cover addresses in the answers: ${stats(covers.map((n) => n / 1024)).replace(/ ms/g, ' KiB')}`);
