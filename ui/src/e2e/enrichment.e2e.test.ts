@@ -7,6 +7,7 @@ import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, newProfile, waitFor, type PageWindow } from './harness/app';
+import { quitThroughTray } from './harness/tray';
 import { TONE_FORMATS, makeTaggedTone, tempDir } from './harness/fixtures';
 
 interface Fixture {
@@ -29,7 +30,11 @@ const FIXTURES: (Fixture & { ext: string })[] = [
 
 type PlaybackHandle = {
   controller: { subscribe(l: () => void): () => void; getSnapshot(): { currentTrack: { name: string; artist: string } | null } };
-  queues: { activeQueue: { tracks: { id: string; name: string; artist: string; metadataLoaded?: boolean }[] } };
+  queues: {
+    activeQueue: { tracks: { id: string; name: string; artist: string; metadataLoaded?: boolean }[] };
+    loadLibraryIntoQueue(tracks: unknown[]): void;
+    updateTrackInQueues(id: string, patch: { name: string }): void;
+  };
 };
 type EnrichWindow = PageWindow & { __tunovaPlayback: PlaybackHandle; __seenCurrent: string[] };
 
@@ -114,5 +119,30 @@ describe('tag enrichment', () => {
     );
     // The played track, then the folder added after it.
     expect(queue).toEqual([played, ...FIXTURES].map((f) => `${f.title} / ${f.artist}`));
+  });
+
+  it('keeps a tag change waiting to be stored when the player quits from the tray', async () => {
+    const profile = newProfile('enrichment-quit');
+    const first = await DesktopApp.launch({ profile });
+    await waitFor('the page root', () => first.run(() => document.querySelector('[data-testid="app"]') !== null));
+    const stored = await first.run(() => {
+      const playback = (window as unknown as EnrichWindow).__tunovaPlayback;
+      const track = { id: '/m/a.mp3', name: 'a', artist: 'Unknown Artist', album: 'Unknown Album', duration: 0, size: 0, path: '/m/a.mp3' };
+      playback.queues.loadLibraryIntoQueue([track]);
+      // Tags read for it are stored a moment later, not at once.
+      playback.queues.updateTrackInQueues('/m/a.mp3', { name: 'Read From Tags' });
+      return JSON.parse(localStorage.getItem('tunova-queues')!)[0].trackMeta[0].name as string;
+    });
+    expect(stored).toBe('a');
+    expect(await quitThroughTray(first)).toEqual({ code: 0, signal: null });
+
+    const second = await DesktopApp.launch({ profile });
+    try {
+      await waitFor('the page root', () => second.run(() => document.querySelector('[data-testid="app"]') !== null));
+      const names = await second.run(() => (window as unknown as EnrichWindow).__tunovaPlayback.queues.activeQueue.tracks.map((t) => t.name));
+      expect(names).toEqual(['Read From Tags']);
+    } finally {
+      await second.kill();
+    }
   });
 });

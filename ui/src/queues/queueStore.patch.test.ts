@@ -6,7 +6,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Track } from '../domain/track';
 import { applyTrackPatch, enrichmentPatch, EVERY_COPY, type TrackCopies } from '../library/trackPatch';
-import { LAZY_SAVE_DELAY_MS, QUEUES_STORAGE_KEY, QueueStore } from './queueStore';
+import { LAZY_SAVE_QUIET_MS, QUEUES_STORAGE_KEY, QueueStore } from './queueStore';
 
 function track(id: string): Track {
   return { id, name: id, artist: 'Unknown Artist', album: 'Unknown Album', duration: 0, size: 0, path: id };
@@ -36,25 +36,27 @@ describe('QueueStore under track patches', () => {
     const { store, storage, listener, copies } = setup(['/m/queued.mp3']);
     const before = store.getSnapshot();
     applyTrackPatch(copies, '/m/elsewhere.mp3', patch, EVERY_COPY);
-    vi.advanceTimersByTime(LAZY_SAVE_DELAY_MS * 2);
+    vi.advanceTimersByTime(LAZY_SAVE_QUIET_MS * 2);
     expect(store.getSnapshot()).toBe(before);
     expect(storage.setItem).not.toHaveBeenCalled();
     expect(listener).not.toHaveBeenCalled();
   });
 
-  it('shows a patch at once and stores a burst of them in one write a moment later', () => {
-    const { store, storage, listener, copies, stored } = setup(['/m/a.mp3', '/m/b.mp3']);
-    applyTrackPatch(copies, '/m/a.mp3', patch, EVERY_COPY);
-    applyTrackPatch(copies, '/m/b.mp3', { ...patch, name: 'Other' }, EVERY_COPY);
-    expect(listener).toHaveBeenCalledTimes(2);
-    expect(store.activeQueue.tracks.map((t) => t.name)).toEqual(['Tagged', 'Other']);
+  it('shows each patch at once and stores a running pass in one write once it pauses', () => {
+    const ids = Array.from({ length: 100 }, (_, i) => `/m/${i}.mp3`);
+    const { store, storage, listener, copies, stored } = setup(ids);
+    // The pass over a library that stands whole in the queue: a patch about every 100 ms.
+    for (const id of ids) {
+      applyTrackPatch(copies, id, { ...patch, name: `Tagged ${id}` }, EVERY_COPY);
+      vi.advanceTimersByTime(100);
+    }
+    expect(listener).toHaveBeenCalledTimes(100);
+    expect(store.activeQueue.tracks[99].name).toBe('Tagged /m/99.mp3');
     expect(storage.setItem).not.toHaveBeenCalled();
-    vi.advanceTimersByTime(LAZY_SAVE_DELAY_MS);
+    vi.advanceTimersByTime(LAZY_SAVE_QUIET_MS);
     expect(storage.setItem).toHaveBeenCalledTimes(1);
-    expect(stored()[0].trackMeta).toEqual([
-      { id: '/m/a.mp3', name: 'Tagged', artist: 'Someone', album: 'Unknown Album' },
-      { id: '/m/b.mp3', name: 'Other', artist: 'Someone', album: 'Unknown Album' },
-    ]);
+    expect(stored()[0].trackMeta.map((e) => e.name)).toEqual(ids.map((id) => `Tagged ${id}`));
+    expect(stored()[0].trackMeta[0]).toEqual({ id: '/m/0.mp3', name: 'Tagged /m/0.mp3', artist: 'Someone', album: 'Unknown Album' });
   });
 
   it.each([
@@ -67,7 +69,7 @@ describe('QueueStore under track patches', () => {
     act(store);
     expect(storage.setItem).toHaveBeenCalledTimes(1);
     expect(stored()[0].trackMeta[0].name).toBe('Tagged');
-    vi.advanceTimersByTime(LAZY_SAVE_DELAY_MS * 2);
+    vi.advanceTimersByTime(LAZY_SAVE_QUIET_MS * 2);
     store.flushStorage();
     expect(storage.setItem).toHaveBeenCalledTimes(1);
   });

@@ -5,11 +5,14 @@
 //
 // Tags read in the background change one entry at a time, several times a
 // second, and a queue may hold a whole library ("Play All" on 10,000 tracks
-// makes about 1.7 MB of stored text, 15–30 ms to build). Those changes are
-// therefore stored lazily, at most once per LAZY_SAVE_DELAY_MS. Every other
+// makes about 1.7 MB of stored text; building and storing it was measured at
+// well over 50 ms on a loaded machine). Those changes are therefore stored
+// once they pause: LAZY_SAVE_QUIET_MS after the last of them, so a running
+// tag pass (a change every ~100 ms) writes nothing until it ends. Every other
 // change is stored at once (taking any pending lazy write with it), and the
 // page's owner flushes a pending write when the page is hidden or goes
-// (flushStorage).
+// (flushStorage). Should the page die before, nothing real is lost: stored
+// entries come back unread and their tags are read again when played.
 import type { Track } from '../domain/track';
 import * as ops from './queueOps';
 import type { OpResult, PlayerView, Queue, QueuesState } from './queueOps';
@@ -51,8 +54,8 @@ export function readStoredQueues(storage: Pick<StorageLike, 'getItem'> | null | 
   }
 }
 
-/** Changes of single entries (tags read) wait at most this long before the queues are stored. */
-export const LAZY_SAVE_DELAY_MS = 1000;
+/** Changes of single entries (tags read) are stored once none has come for this long. */
+export const LAZY_SAVE_QUIET_MS = 2000;
 
 /** The compact stored text of the queues. */
 export function serializeQueues(queues: readonly Queue[]): string {
@@ -113,13 +116,14 @@ export class QueueStore {
     }
   }
 
-  /** Stores the queues a little later, once for any number of changes until then. */
+  /** Stores the queues once changes pause, once for any number of changes until then. */
   private saveLater(): void {
-    if (!this.restored || this.lazySave !== null) return;
+    if (!this.restored) return;
+    this.cancelLazySave();
     this.lazySave = setTimeout(() => {
       this.lazySave = null;
       this.save();
-    }, LAZY_SAVE_DELAY_MS);
+    }, LAZY_SAVE_QUIET_MS);
   }
 
   private cancelLazySave(): void {
