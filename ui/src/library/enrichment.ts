@@ -41,6 +41,17 @@ function fileNameOf(track: Track): string {
   return track.path.split(/[\\/]/).pop() ?? '';
 }
 
+/** What the library's owner tells the enrichment, and how tags reach the library tree. */
+export interface TreeEnrichment {
+  /** A scan's new tree has become the library (never a tree that only had a track patched). */
+  treeLoaded(root: Folder | null): void;
+  /**
+   * Makes `patchTree` the owner of the tree's copies of each track; returns
+   * the detach. Until one is attached, tags reach the other copies only.
+   */
+  attachTree(patchTree: (id: string, patch: Partial<Track>) => void): () => void;
+}
+
 export class MetadataEnricher {
   private phase: PassState = 'idle';
   /** Increases whenever a pass is abandoned; a pass whose number is old stops, and its answers are dropped. */

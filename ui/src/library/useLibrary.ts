@@ -3,6 +3,7 @@
 // silent rescan of that path once at start-up. Each scanned tree is handed to
 // the tag enrichment, which lays the tags it reads back over the tree here.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import type { TreeEnrichment } from './enrichment';
 import type { Folder } from './model';
 import { patchTrackInTree } from './trackPatch';
 import type { Track } from '../domain/track';
@@ -12,14 +13,6 @@ import type { SettingsStore } from '../settings';
 export interface LibraryScanHooks {
   onScanResume: () => void;
   onScanEnd: () => void;
-}
-
-/** The tag enrichment as the library's owner sees it. */
-export interface TreeEnrichment {
-  /** A scan's new tree has become the library. */
-  treeLoaded(root: Folder | null): void;
-  /** Makes `patchTree` the way tags reach the tree; returns the detach. */
-  attachTree(patchTree: (id: string, patch: Partial<Track>) => void): () => void;
 }
 
 export interface LibraryState {

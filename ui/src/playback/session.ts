@@ -8,8 +8,7 @@ import { getInstance, type AudioEngine } from '../audio/engine';
 import { parseMetadataNative } from '../bridge';
 import { getHost } from '../host';
 import type { Track } from '../domain/track';
-import { MetadataEnricher } from '../library/enrichment';
-import type { Folder } from '../library/model';
+import { MetadataEnricher, type TreeEnrichment } from '../library/enrichment';
 import type { TagResult } from '../library/trackPatch';
 import { pageStorage, type StorageLike } from '../kit/storage';
 import { QueueStore } from '../queues/queueStore';
@@ -39,21 +38,9 @@ export interface PlaybackSession {
   /** The sound controls' operations (volume, mute, speed, pitch, crossfade, sound check, equalizer). */
   readonly sound: SoundControls;
   /** Tag reading: the background pass over each new library tree and the reading before a track plays. */
-  readonly enrichment: LibraryEnrichment;
+  readonly enrichment: TreeEnrichment;
   /** Restores the queues and starts the controller; returns the clean-up, which also stops the tag pass. */
   start(): () => void;
-}
-
-/** What the library's owner tells the enrichment, and how tags reach the library tree. */
-export interface LibraryEnrichment {
-  /** A scan's new tree has become the library (never a tree that only had a track patched). */
-  treeLoaded(root: Folder | null): void;
-  /**
-   * Makes `patchTree` the owner of the tree's copies of each track; returns
-   * the detach. Until one is attached, tags reach the queues and the current
-   * track only.
-   */
-  attachTree(patchTree: (id: string, patch: Partial<Track>) => void): () => void;
 }
 
 export function createPlaybackSession(options: PlaybackSessionOptions = {}): PlaybackSession {
@@ -85,7 +72,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     },
   });
   queues.attachPlayer(controller);
-  const enrichment: LibraryEnrichment = {
+  const enrichment: TreeEnrichment = {
     treeLoaded: (root) => enricher.treeLoaded(root),
     attachTree(owner) {
       patchTree = owner;
