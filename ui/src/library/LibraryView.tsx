@@ -3,7 +3,7 @@
 // the filter settings, memoized so a 20,000-track library stays responsive.
 import { useCallback, useDeferredValue, useMemo, useState } from 'react';
 import { FolderHeart, FolderOpen, Music, Play, Search, Shuffle, Upload } from 'lucide-react';
-import { filterTreeByDuration, getAllTracksFromNode, type Folder } from './model';
+import { createDurationFilter, getAllTracksFromNode, type Folder } from './model';
 import type { Track } from '../domain/track';
 import { buildSearchIndex, searchTracks } from './search';
 import { shuffleList } from './shuffle';
@@ -48,9 +48,12 @@ export function LibraryView({
   // at a lower priority, so keystrokes never wait for it.
   const deferredQuery = useDeferredValue(query);
 
+  // Tags read in the background replace the tree several times a second; the
+  // filter redoes only the folders on the way to the changed track.
+  const [filterTree] = useState(createDurationFilter);
   const filteredRoot = useMemo(
-    () => (rootFolder ? filterTreeByDuration(rootFolder, exclusionEnabled, exclusionThreshold) : null),
-    [rootFolder, exclusionEnabled, exclusionThreshold],
+    () => (rootFolder ? filterTree(rootFolder, exclusionEnabled, exclusionThreshold) : null),
+    [filterTree, rootFolder, exclusionEnabled, exclusionThreshold],
   );
   const libraryTracks = useMemo(() => (filteredRoot ? getAllTracksFromNode(filteredRoot) : []), [filteredRoot]);
   // The lowered texts are only prepared while a search is on screen.

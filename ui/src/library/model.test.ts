@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { countTracks, filterTreeByDuration, folderFromScan, getAllTracksFromNode, nameFromFileName, updateTrackInTree, type Folder, type ScannedFolder } from './model';
+import { countTracks, createDurationFilter, filterTreeByDuration, folderFromScan, getAllTracksFromNode, nameFromFileName, updateTrackInTree, type Folder, type ScannedFolder } from './model';
 import type { Track } from '../domain/track';
+import { patchTrackInTree } from './trackPatch';
 
 function track(id: string, duration = 60, extra: Partial<Track> = {}): Track {
   return { id, name: id, artist: 'Unknown Artist', album: 'Unknown Album', duration, size: 1, path: id, ...extra };
@@ -62,6 +63,38 @@ describe('filterTreeByDuration', () => {
     const root = folder('root', [track('a', 1)], [folder('S', [track('b', 2)])]);
     const filtered = filterTreeByDuration(root, true, 30);
     expect(filtered).toMatchObject({ name: 'root', path: '/m/root', tracks: [], subfolders: [] });
+  });
+});
+
+describe('createDurationFilter', () => {
+  const library = () =>
+    folder('root', [track('r', 10)], [folder('A', [track('a1'), track('a2', 5)]), folder('B', [track('b1')], [folder('B1', [track('b2', 3)])])]);
+
+  it('redoes only the way to a patched track, with the same result as a fresh filter', () => {
+    const filter = createDurationFilter();
+    const before = library();
+    const first = filter(before, true, 30);
+    expect(first).toEqual(filterTreeByDuration(before, true, 30));
+
+    const after = patchTrackInTree(before, 'a1', { name: 'Tagged' });
+    const second = filter(after, true, 30);
+    expect(second).toEqual(filterTreeByDuration(after, true, 30));
+    expect(second).not.toBe(first);
+    expect(second.subfolders[0]).not.toBe(first.subfolders[0]);
+    expect(second.subfolders[0].tracks[0].name).toBe('Tagged');
+    // The folder off the way is the very record the views already hold.
+    expect(second.subfolders[1]).toBe(first.subfolders[1]);
+    // The same tree gives the same result.
+    expect(filter(after, true, 30)).toBe(second);
+  });
+
+  it('filters anew when the threshold changes, and not at all when switched off', () => {
+    const filter = createDurationFilter();
+    const root = library();
+    filter(root, true, 30);
+    expect(filter(root, true, 4)).toEqual(filterTreeByDuration(root, true, 4));
+    expect(ids(getAllTracksFromNode(filter(root, true, 4)))).toEqual(['r', 'a1', 'a2', 'b1']);
+    expect(filter(root, false, 30)).toBe(root);
   });
 });
 

@@ -65,17 +65,41 @@ export function passesDurationFilter(track: Track, enabled: boolean, threshold: 
  * off it comes back unchanged.
  */
 export function filterTreeByDuration(folder: Folder, enabled: boolean, threshold: number): Folder {
-  if (!enabled) return folder;
-  const filter = (node: Folder): Folder => {
-    const tracks = node.tracks.filter((track) => passesDurationFilter(track, true, threshold));
-    const subfolders: Folder[] = [];
-    for (const sub of node.subfolders) {
-      const kept = filter(sub);
-      if (kept.tracks.length > 0 || kept.subfolders.length > 0) subfolders.push(kept);
+  return createDurationFilter()(folder, enabled, threshold);
+}
+
+/**
+ * filterTreeByDuration for a tree that changes one track at a time (tags read
+ * in the background): each result is remembered per source folder, and a
+ * folder the change left alone (patchTrackInTree shares it) gives back the
+ * result it gave before, so a change costs the way from the root to the
+ * track, and the folders off that way stay the same records for the views.
+ * Gives the same trees as filterTreeByDuration (which is a filter used once).
+ */
+export function createDurationFilter(): (folder: Folder, enabled: boolean, threshold: number) => Folder {
+  let results = new WeakMap<Folder, Folder>();
+  let resultsThreshold: number | null = null;
+  return (folder, enabled, threshold) => {
+    if (!enabled) return folder;
+    if (threshold !== resultsThreshold) {
+      results = new WeakMap();
+      resultsThreshold = threshold;
     }
-    return { ...node, tracks, subfolders };
+    const filter = (node: Folder): Folder => {
+      const known = results.get(node);
+      if (known) return known;
+      const tracks = node.tracks.filter((track) => passesDurationFilter(track, true, threshold));
+      const subfolders: Folder[] = [];
+      for (const sub of node.subfolders) {
+        const kept = filter(sub);
+        if (kept.tracks.length > 0 || kept.subfolders.length > 0) subfolders.push(kept);
+      }
+      const result = { ...node, tracks, subfolders };
+      results.set(node, result);
+      return result;
+    };
+    return filter(folder);
   };
-  return filter(folder);
 }
 
 /**

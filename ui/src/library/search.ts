@@ -11,11 +11,23 @@ export interface SearchIndex {
 
 const SEPARATOR = '\u0000';
 
+/**
+ * Each track record's lowered text. Records are never changed in place, so
+ * while tags arrive one track at a time only the changed records are lowered
+ * again when the list is prepared anew.
+ */
+const haystackOf = new WeakMap<Track, string>();
+
 export function buildSearchIndex(tracks: readonly Track[]): SearchIndex {
   const haystacks = new Array<string>(tracks.length);
   for (let i = 0; i < tracks.length; i++) {
     const track = tracks[i];
-    haystacks[i] = `${track.name ?? ''}${SEPARATOR}${track.artist ?? ''}${SEPARATOR}${track.album ?? ''}`.toLowerCase();
+    let haystack = haystackOf.get(track);
+    if (haystack === undefined) {
+      haystack = `${track.name ?? ''}${SEPARATOR}${track.artist ?? ''}${SEPARATOR}${track.album ?? ''}`.toLowerCase();
+      haystackOf.set(track, haystack);
+    }
+    haystacks[i] = haystack;
   }
   return { tracks, haystacks };
 }

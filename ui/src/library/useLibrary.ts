@@ -1,8 +1,11 @@
 // The library root folder owned by the app root: the loaded tree, its path
 // kept by the settings store (stored under "tunova-library-path"), and the
-// silent rescan of that path once at start-up.
+// silent rescan of that path once at start-up. Each scanned tree is handed to
+// the tag enrichment, which lays the tags it reads back over the tree here.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { updateTrackInTree, type Folder } from './model';
+import type { TreeEnrichment } from './enrichment';
+import type { Folder } from './model';
+import { patchTrackInTree } from './trackPatch';
 import type { Track } from '../domain/track';
 import { scanDirectory } from './scan';
 import type { SettingsStore } from '../settings';
@@ -16,14 +19,25 @@ export interface LibraryState {
   rootFolder: Folder | null;
   /** Makes a newly scanned tree the library. */
   onRootFolderLoaded: (folder: Folder) => void;
-  /** Lays a patch over every copy of a track in the tree (copy on write). */
+  /**
+   * Lays a patch over every copy of a track in the tree, copying only the way
+   * to it; a patch that changes nothing keeps the tree (and skips a render).
+   */
   updateTrack: (id: string, patch: Partial<Track>) => void;
 }
 
-export function useLibrary(scan: LibraryScanHooks, settings: SettingsStore): LibraryState {
+export function useLibrary(scan: LibraryScanHooks, settings: SettingsStore, enrichment?: TreeEnrichment): LibraryState {
   const [rootFolder, setRootFolder] = useState<Folder | null>(null);
   const restored = useRef(false);
   const storedPath = useRef<string | null>(null);
+  const enrichmentRef = useRef(enrichment);
+  enrichmentRef.current = enrichment;
+
+  // Only a scan's tree (re)starts the tag pass; the patches it brings back replace the tree through updateTrack.
+  const loadTree = useCallback((folder: Folder) => {
+    setRootFolder(folder);
+    enrichmentRef.current?.treeLoaded(folder);
+  }, []);
 
   // Track updates (tags read in the background) replace the tree many times a
   // second; the path is written only when it differs from the one written last.
@@ -41,16 +55,16 @@ export function useLibrary(scan: LibraryScanHooks, settings: SettingsStore): Lib
     if (!storedPath) return;
     scan.onScanResume();
     scanDirectory(storedPath)
-      .then((folder) => setRootFolder(folder))
+      .then(loadTree)
       .catch((error: unknown) => console.warn('Failed to auto-restore library folder on startup:', error))
       .finally(() => scan.onScanEnd());
     // The scan hooks are stable callbacks; this runs at start-up only.
   }, []);
 
-  const onRootFolderLoaded = useCallback((folder: Folder) => setRootFolder(folder), []);
   const updateTrack = useCallback((id: string, patch: Partial<Track>) => {
-    setRootFolder((root) => (root ? updateTrackInTree(root, id, patch) : root));
+    setRootFolder((root) => (root ? patchTrackInTree(root, id, patch) : root));
   }, []);
+  useEffect(() => enrichment?.attachTree(updateTrack), [enrichment, updateTrack]);
 
-  return useMemo(() => ({ rootFolder, onRootFolderLoaded, updateTrack }), [rootFolder, onRootFolderLoaded, updateTrack]);
+  return useMemo(() => ({ rootFolder, onRootFolderLoaded: loadTree, updateTrack }), [rootFolder, loadTree, updateTrack]);
 }

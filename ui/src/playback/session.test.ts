@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AudioEngine } from '../audio/engine';
 import { createFakeAudio, FakeMedia, type FakeAudio } from '../audio/testing/fakeAudio';
 import { setHost } from '../host';
@@ -96,5 +96,82 @@ describe('playback session', () => {
     host.emit('media-action', 'next');
     await flush();
     expect(session.queues.activeQueue.currentIndex).toBe(0);
+  });
+});
+
+describe('playback session: tag enrichment', () => {
+  const unloaded = (path: string): Track => ({ id: path, name: 'file name', artist: 'Unknown Artist', album: 'Unknown Album', duration: 200, size: 1, path, metadataLoaded: false });
+  const tags = (path: string) => ({ title: `Title of ${path}`, artist: 'Tagged Artist', album: null, coverUrl: null, lyrics: null });
+
+  function enrichedSession(parse: (path: string) => Promise<ReturnType<typeof tags>>) {
+    stop();
+    session.engine.dispose();
+    storage = memoryStorage();
+    session = createPlaybackSession({ engine: new AudioEngine(audio.deps), storage, parseMetadata: parse });
+    stop = session.start();
+    const treePatches: [string, Partial<Track>][] = [];
+    const detach = session.enrichment.attachTree((id, patch) => treePatches.push([id, patch]));
+    return { treePatches, detach };
+  }
+
+  it('reads a track’s tags before it plays; the tree, the queue entry and the current track get them', async () => {
+    const parse = vi.fn(async (path: string) => tags(path));
+    const { treePatches } = enrichedSession(parse);
+    session.queues.onPlayTracks([unloaded('/m/a.mp3')]);
+    await flush();
+    expect(parse).toHaveBeenCalledWith('/m/a.mp3');
+    expect(session.controller.getSnapshot().currentTrack).toMatchObject({ name: 'Title of /m/a.mp3', artist: 'Tagged Artist', album: 'Unknown Album', metadataLoaded: true });
+    expect(session.queues.activeQueue.tracks[0]).toMatchObject({ name: 'Title of /m/a.mp3', metadataLoaded: true });
+    expect(treePatches).toEqual([['/m/a.mp3', expect.objectContaining({ name: 'Title of /m/a.mp3', metadataLoaded: true })]]);
+    expect(session.controller.getSnapshot().isPlaying).toBe(true);
+    expect(audio.media.some((m) => m.src === host.mediaUrl('/m/a.mp3'))).toBe(true);
+  });
+
+  it('plays the track as it is when the host cannot read it', async () => {
+    const { treePatches } = enrichedSession(async () => Promise.reject('File not found'));
+    session.queues.onPlayTracks([unloaded('/m/a.mp3')]);
+    await flush();
+    expect(session.controller.getSnapshot()).toMatchObject({ isPlaying: true, currentTrack: { name: 'file name', metadataLoaded: false } });
+    expect(treePatches).toEqual([]);
+  });
+
+  it('walks a new tree 2 s after it arrives and stops when the session stops', async () => {
+    vi.useFakeTimers();
+    try {
+      const parse = vi.fn(async (path: string) => tags(path));
+      const { treePatches } = enrichedSession(parse);
+      // Current (loaded without playing, so not read on demand) and in the queue.
+      session.queues.loadLibraryIntoQueue([unloaded('/m/b.mp3')]);
+      const tree = { name: 'm', path: '/m', subfolders: [], tracks: [unloaded('/m/a.mp3'), unloaded('/m/b.mp3'), unloaded('/m/c.mp3')] };
+      session.enrichment.treeLoaded(tree);
+      await vi.advanceTimersByTimeAsync(1999);
+      expect(parse).not.toHaveBeenCalled();
+      await vi.advanceTimersByTimeAsync(1 + 85);
+      expect(parse.mock.calls.map(([p]) => p)).toEqual(['/m/a.mp3', '/m/b.mp3']);
+      expect(treePatches.map(([id]) => id)).toEqual(['/m/a.mp3', '/m/b.mp3']);
+      expect(session.queues.activeQueue.tracks[0]).toMatchObject({ name: 'Title of /m/b.mp3', artist: 'Tagged Artist' });
+      expect(session.controller.getSnapshot().currentTrack).toMatchObject({ name: 'Title of /m/b.mp3', metadataLoaded: true });
+      stop();
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(parse).toHaveBeenCalledTimes(2);
+      // The queue change waiting to be stored was written when the session stopped.
+      expect(JSON.parse(storage.data.get('tunova-queues')!)[0].trackMeta[0].name).toBe('Title of /m/b.mp3');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('stores a pending queue change when the page is hidden or goes', async () => {
+    vi.useFakeTimers();
+    try {
+      enrichedSession(async (path) => tags(path));
+      session.queues.onAddTracks([unloaded('/m/a.mp3')]);
+      session.queues.updateTrackInQueues('/m/a.mp3', { name: 'Tagged' });
+      expect(JSON.parse(storage.data.get('tunova-queues')!)[0].trackMeta[0].name).toBe('file name');
+      window.dispatchEvent(new Event('pagehide'));
+      expect(JSON.parse(storage.data.get('tunova-queues')!)[0].trackMeta[0].name).toBe('Tagged');
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

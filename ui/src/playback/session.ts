@@ -1,11 +1,15 @@
 // Puts the playback domain together for the page: the one audio engine, the
-// queue store, the track statistics and the controller, wired to each other,
-// to the settings store (whose sound settings are bound to the engine) and to
-// the host. The page's root creates it once and hands its values and
-// operations down; tests build their own with fakes.
+// queue store, the track statistics, the controller and the tag enrichment
+// (which reaches the library tree, every queue and the current track), wired
+// to each other, to the settings store (whose sound settings are bound to the
+// engine) and to the host. The page's root creates it once and hands its
+// values and operations down; tests build their own with fakes.
 import { getInstance, type AudioEngine } from '../audio/engine';
+import { parseMetadataNative } from '../bridge';
 import { getHost } from '../host';
 import type { Track } from '../domain/track';
+import { MetadataEnricher, type TreeEnrichment } from '../library/enrichment';
+import type { TagResult } from '../library/trackPatch';
 import { pageStorage, type StorageLike } from '../kit/storage';
 import { QueueStore } from '../queues/queueStore';
 import { bindSoundSettings, SettingsStore, SoundControls } from '../settings';
@@ -17,8 +21,8 @@ export interface PlaybackSessionOptions {
   storage?: StorageLike | null;
   /** The page's settings; a store over `storage` when left out. */
   settings?: SettingsStore;
-  /** The on-demand tag reading before a track plays (it also updates the library tree). */
-  loadMetadata?: (track: Track) => Promise<Track>;
+  /** The host's metadata command; tests hand in their own. */
+  parseMetadata?: (path: string) => Promise<TagResult>;
   /** Switches the page to the now-playing view. */
   onShowNowPlaying?: () => void;
   /** The sleep timer's stop at the end of the current track (true when it was armed). */
@@ -33,7 +37,9 @@ export interface PlaybackSession {
   readonly settings: SettingsStore;
   /** The sound controls' operations (volume, mute, speed, pitch, crossfade, sound check, equalizer). */
   readonly sound: SoundControls;
-  /** Restores the queues and starts the controller; returns the clean-up. */
+  /** Tag reading: the background pass over each new library tree and the reading before a track plays. */
+  readonly enrichment: TreeEnrichment;
+  /** Restores the queues and starts the controller; returns the clean-up, which also stops the tag pass. */
   start(): () => void;
 }
 
@@ -44,17 +50,37 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
   const stats = new TrackStatsStore(storage);
   const queues = new QueueStore({ storage, onShowNowPlaying: () => options.onShowNowPlaying?.() });
   const host = getHost();
-  const controller = new PlaybackController({
+  let patchTree: ((id: string, patch: Partial<Track>) => void) | null = null;
+  // The controller and the enricher need each other: the enricher patches the
+  // current track, the controller asks it for a track's tags before playing.
+  const controller: PlaybackController = new PlaybackController({
     engine,
     queues,
     crossfadeSeconds: () => settings.get('crossfadeDuration'),
     mediaUrl: (path) => host.mediaUrl(path),
-    loadMetadata: options.loadMetadata,
+    loadMetadata: (track) => enricher.loadMetadata(track),
     stats,
     takeEndOfTrackStop: options.takeEndOfTrackStop,
     listenMediaActions: (handler) => host.listen('media-action', handler),
   });
+  const enricher = new MetadataEnricher({
+    parseMetadata: options.parseMetadata ?? parseMetadataNative,
+    copies: {
+      patchTree: (id, patch) => patchTree?.(id, patch),
+      patchQueues: queues.updateTrackInQueues,
+      patchCurrentTrack: controller.patchCurrentTrack,
+    },
+  });
   queues.attachPlayer(controller);
+  const enrichment: TreeEnrichment = {
+    treeLoaded: (root) => enricher.treeLoaded(root),
+    attachTree(owner) {
+      patchTree = owner;
+      return () => {
+        if (patchTree === owner) patchTree = null;
+      };
+    },
+  };
   let started = false;
   return {
     engine,
@@ -63,6 +89,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     stats,
     settings,
     sound: new SoundControls(settings),
+    enrichment,
     start() {
       if (!started) {
         started = true;
@@ -70,10 +97,35 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
       }
       const unbind = bindSoundSettings(settings, engine);
       const stop = controller.start();
+      const unlisten = flushWhenLeaving(queues.flushStorage);
       return () => {
+        unlisten();
+        enricher.dispose();
         stop();
         unbind();
+        // Tags stored lazily during the pass are written before the page goes.
+        queues.flushStorage();
       };
     },
+  };
+}
+
+/**
+ * Runs `flush` when the page is about to go or be hidden (closing, reloading,
+ * hiding to the tray), so changes stored lazily are not lost; returns the
+ * removal of the listeners.
+ */
+function flushWhenLeaving(flush: () => void): () => void {
+  if (typeof window === 'undefined') return () => {};
+  const onHidden = () => {
+    if (document.visibilityState === 'hidden') flush();
+  };
+  window.addEventListener('pagehide', flush);
+  window.addEventListener('beforeunload', flush);
+  document.addEventListener('visibilitychange', onHidden);
+  return () => {
+    window.removeEventListener('pagehide', flush);
+    window.removeEventListener('beforeunload', flush);
+    document.removeEventListener('visibilitychange', onHidden);
   };
 }

@@ -19,9 +19,8 @@ export interface PlaybackFacade {
   onPrev: () => void;
 }
 
-export interface UsePlaybackOptions extends Omit<PlaybackSessionOptions, 'onShowNowPlaying' | 'loadMetadata'> {
+export interface UsePlaybackOptions extends Omit<PlaybackSessionOptions, 'onShowNowPlaying'> {
   onShowNowPlaying: () => void;
-  loadMetadata?: (track: Track) => Promise<Track>;
 }
 
 export function usePlayback(options: UsePlaybackOptions): PlaybackFacade {
@@ -34,7 +33,7 @@ export function usePlayback(options: UsePlaybackOptions): PlaybackFacade {
       storage: options.storage,
       settings: options.settings,
       onShowNowPlaying: () => latest.current.onShowNowPlaying(),
-      loadMetadata: (track) => (latest.current.loadMetadata ? latest.current.loadMetadata(track) : Promise.resolve(track)),
+      parseMetadata: options.parseMetadata,
       takeEndOfTrackStop: () => latest.current.takeEndOfTrackStop?.() ?? false,
     }),
   );

@@ -125,9 +125,10 @@ describe('QueueStore', () => {
     store.restoreQueues();
     expect(storage.setItem).toHaveBeenCalledTimes(1);
     store.onAddTracks([track('/a')]);
-    store.updateTrackInQueues('/a', { name: 'Tagged' });
+    expect(storage.setItem).toHaveBeenCalledTimes(2);
+    store.onRenameQueue(0, 'Mine');
     expect(storage.setItem).toHaveBeenCalledTimes(3);
-    expect(JSON.parse(storage.data.get(QUEUES_STORAGE_KEY)!)[0].trackMeta[0].name).toBe('Tagged');
+    expect(JSON.parse(storage.data.get(QUEUES_STORAGE_KEY)!)[0].name).toBe('Mine');
   });
 
   it('keeps the queues in memory when the store is full', () => {

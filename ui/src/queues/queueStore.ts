@@ -2,6 +2,17 @@
 // pure operations of queueOps.ts, stores the result under "tunova-queues"
 // after every change and hands the requested playback effects to the player.
 // Views read it through useSyncExternalStore (getSnapshot/subscribe).
+//
+// Tags read in the background change one entry at a time, several times a
+// second, and a queue may hold a whole library ("Play All" on 10,000 tracks
+// makes about 1.7 MB of stored text; building and storing it was measured at
+// well over 50 ms on a loaded machine). Those changes are therefore stored
+// once they pause: LAZY_SAVE_QUIET_MS after the last of them, so a running
+// tag pass (a change every ~100 ms) writes nothing until it ends. Every other
+// change is stored at once (taking any pending lazy write with it), and the
+// page's owner flushes a pending write when the page is hidden or goes
+// (flushStorage). Should the page die before, nothing real is lost: stored
+// entries come back unread and their tags are read again when played.
 import type { Track } from '../domain/track';
 import * as ops from './queueOps';
 import type { OpResult, PlayerView, Queue, QueuesState } from './queueOps';
@@ -43,6 +54,9 @@ export function readStoredQueues(storage: Pick<StorageLike, 'getItem'> | null | 
   }
 }
 
+/** Changes of single entries (tags read) are stored once none has come for this long. */
+export const LAZY_SAVE_QUIET_MS = 2000;
+
 /** The compact stored text of the queues. */
 export function serializeQueues(queues: readonly Queue[]): string {
   return JSON.stringify(ops.summarizeQueues(queues));
@@ -54,6 +68,7 @@ export class QueueStore {
   private player: QueuePlayer | null = null;
   private readonly listeners = new Set<() => void>();
   private delayedStart: ReturnType<typeof setTimeout> | null = null;
+  private lazySave: ReturnType<typeof setTimeout> | null = null;
 
   constructor(private readonly options: QueueStoreOptions = {}) {}
 
@@ -93,6 +108,7 @@ export class QueueStore {
 
   private save(): void {
     if (!this.restored) return;
+    this.cancelLazySave();
     try {
       this.options.storage?.setItem(QUEUES_STORAGE_KEY, serializeQueues(this.state.queues));
     } catch {
@@ -100,15 +116,38 @@ export class QueueStore {
     }
   }
 
+  /** Stores the queues once changes pause, once for any number of changes until then. */
+  private saveLater(): void {
+    if (!this.restored) return;
+    this.cancelLazySave();
+    this.lazySave = setTimeout(() => {
+      this.lazySave = null;
+      this.save();
+    }, LAZY_SAVE_QUIET_MS);
+  }
+
+  private cancelLazySave(): void {
+    if (this.lazySave !== null) clearTimeout(this.lazySave);
+    this.lazySave = null;
+  }
+
+  /** Writes a pending lazy store now (the page is going or being hidden). */
+  flushStorage = (): void => {
+    if (this.lazySave !== null) this.save();
+  };
+
   private notify(): void {
     for (const listener of [...this.listeners]) listener();
   }
 
-  private setState(next: QueuesState): void {
+  private setState(next: QueuesState, storeLazily = false): void {
     if (next === this.state) return;
     const queuesChanged = next.queues !== this.state.queues;
     this.state = next;
-    if (queuesChanged) this.save();
+    if (queuesChanged) {
+      if (storeLazily) this.saveLater();
+      else this.save();
+    }
     this.notify();
   }
 
@@ -176,8 +215,9 @@ export class QueueStore {
   onMoveTrackToQueue = (index: number, targetId: number): void =>
     this.apply(ops.moveTrackToQueue(this.state, index, targetId));
 
+  /** Lays a track's change (tags read or edited) over its entries; stored lazily. */
   updateTrackInQueues = (trackId: string, fields: Partial<Track>): void =>
-    this.setState(ops.updateTrackInQueues(this.state, trackId, fields));
+    this.setState(ops.updateTrackInQueues(this.state, trackId, fields), true);
 
   fillTrackDuration = (trackId: string, seconds: number): void =>
     this.setState(ops.fillTrackDuration(this.state, trackId, seconds));
@@ -195,6 +235,7 @@ export class QueueStore {
   }
 
   dispose(): void {
+    this.flushStorage();
     this.cancelDelayedStart();
     this.listeners.clear();
   }

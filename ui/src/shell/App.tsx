@@ -12,7 +12,9 @@
 // - Its start-up steps run in the marked slot of the start-up sequence, so the
 //   order stays: language → statistics, sound check, bookmarks → queues
 //   restored → engine volume/speed/pitch and time updates → "media-action" →
-//   theme → queues stored → library path stored and rescanned → tag pass.
+//   theme → queues stored → library path stored and rescanned → tag pass
+//   (2 s after each scanned tree; the session's enrichment, which also reads
+//   a track's tags just before it first plays).
 // - Every setting (language, theme, library path, the short-track filter and
 //   the sound settings) is held once, by the settings store made here; the
 //   session binds its sound settings to the engine.
@@ -92,7 +94,7 @@ export function App() {
   const [theme, setTheme] = useThemeSetting(settings);
   // 4. Library: path stored on every change, the stored path scanned again.
   const [scan, scanControls] = useScanState();
-  const library = useLibrary(scanControls, settings);
+  const library = useLibrary(scanControls, settings, playback.session.enrichment);
   const exclusionEnabled = useSetting(settings, 'exclusionEnabled');
   const exclusionThreshold = useSetting(settings, 'exclusionThreshold');
   const dragging = useDropOverlay();

@@ -62,6 +62,23 @@ export function makeTone(dir: string, format: ToneFormat, seconds = TONE_SECONDS
   return file;
 }
 
+/**
+ * A tone written to `file` with tags in the format's own kind of tag (ID3v2
+ * for MP3, Vorbis comments for FLAC and Ogg, atoms for M4A), as ffmpeg writes
+ * them from its metadata options.
+ */
+export function makeTaggedTone(file: string, format: ToneFormat, tags: Record<string, string>, seconds = TONE_SECONDS): string {
+  ffmpeg([
+    '-f', 'lavfi',
+    '-i', `aevalsrc=0.5*sin(2*PI*${TONE_HZ}*t):sample_rate=44100:duration=${seconds}`,
+    '-ac', '2',
+    ...format.codec,
+    ...Object.entries(tags).flatMap(([key, value]) => ['-metadata', `${key}=${value}`]),
+    file,
+  ]);
+  return file;
+}
+
 /** A small PNG picture (solid colour), made by ffmpeg. */
 export function makePng(file: string): Buffer {
   ffmpeg(['-f', 'lavfi', '-i', 'color=c=0x3366cc:s=8x8:d=1', '-frames:v', '1', '-f', 'image2', '-c:v', 'png', file]);

@@ -51,4 +51,21 @@ describe('windowing', () => {
     await act(() => new Promise<void>((resolve) => requestAnimationFrame(() => resolve())));
     expect(drawn()).toEqual(after.slice(0, 12));
   });
+
+  it('keeps the drawn rows, band included, when rows change only their content', () => {
+    const list = (items: { key: string; text: string }[]) => (
+      <VirtualList items={items} rowHeight={() => 50} rowKey={(r) => r.key} renderRow={(r) => <span>{r.text}</span>} overscan={100} fallbackHeight={500} />
+    );
+    const before = Array.from({ length: 100 }, (_, i) => ({ key: `k${i}`, text: `row ${i}` }));
+    const { rerender } = render(list(before));
+    const nodes = screen.getAllByRole('listitem');
+    expect(nodes).toHaveLength(12);
+    // Tags read for one track: a new list, the same keys in the same places.
+    const after = before.map((r, i) => (i === 11 ? { ...r, text: 'Tagged' } : r));
+    rerender(list(after));
+    const now = screen.getAllByRole('listitem');
+    expect(now).toHaveLength(12);
+    now.forEach((node, i) => expect(node).toBe(nodes[i]));
+    expect(now[11].textContent).toBe('Tagged');
+  });
 });

@@ -73,6 +73,16 @@ export function focusRow(scroller: HTMLElement, offsets: Float64Array, index: nu
   attempt(5);
 }
 
+/** Whether two lists have the same rows in the same places: the same keys and heights. */
+function sameRows<T>(a: readonly T[], b: readonly T[], rowKey: (item: T) => string, rowHeight: (item: T) => number): boolean {
+  if (a === b) return true;
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    if (rowKey(a[i]) !== rowKey(b[i]) || rowHeight(a[i]) !== rowHeight(b[i])) return false;
+  }
+  return true;
+}
+
 export function VirtualList<T>({
   items,
   rowHeight,
@@ -113,14 +123,17 @@ export function VirtualList<T>({
 
   // When the rows change (a folder opened), the first frame draws only the
   // rows on screen; the band past it follows a frame later, off the path of
-  // the click that changed them.
+  // the click that changed them. Rows that only changed their content (tags
+  // read for a track) keep their places, so the band stays: dropping and
+  // re-adding it on every such change would rebuild those rows for nothing.
   const [bandItems, setBandItems] = useState(items);
-  const band = bandItems === items ? overscan : 0;
+  const sameLayout = useMemo(() => sameRows(bandItems, items, rowKey, rowHeight), [bandItems, items, rowKey, rowHeight]);
+  const band = sameLayout ? overscan : 0;
   useEffect(() => {
-    if (bandItems === items) return;
+    if (sameLayout) return;
     const frame = requestAnimationFrame(() => setBandItems(items));
     return () => cancelAnimationFrame(frame);
-  }, [items, bandItems]);
+  }, [items, sameLayout]);
 
   const offsets = useMemo(() => rowOffsets(items, rowHeight), [items, rowHeight]);
   const total = offsets[offsets.length - 1];
