@@ -9,3 +9,15 @@ export function formatTime(seconds: number): string {
   const secs = whole % 60;
   return `${minutes}:${secs < 10 ? '0' : ''}${secs}`;
 }
+
+/**
+ * The clock form of the sleep timer and the bookmarks: minutes and seconds,
+ * each at least two digits, minutes not wrapped at an hour (3600 s is
+ * "60:00"); anything not a finite number is "00:00".
+ */
+export function formatClock(seconds: number): string {
+  if (typeof seconds !== 'number' || !Number.isFinite(seconds)) return '00:00';
+  const whole = Math.floor(Math.max(0, seconds));
+  const two = (n: number) => String(n).padStart(2, '0');
+  return `${two(Math.floor(whole / 60))}:${two(whole % 60)}`;
+}

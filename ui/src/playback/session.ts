@@ -10,6 +10,7 @@ import { pageStorage, type StorageLike } from '../kit/storage';
 import { QueueStore } from '../queues/queueStore';
 import { bindSoundSettings, SettingsStore, SoundControls } from '../settings';
 import { PlaybackController } from './controller';
+import { SleepTimer } from './sleepTimer';
 import { TrackStatsStore } from './stats';
 
 export interface PlaybackSessionOptions {
@@ -21,8 +22,6 @@ export interface PlaybackSessionOptions {
   loadMetadata?: (track: Track) => Promise<Track>;
   /** Switches the page to the now-playing view. */
   onShowNowPlaying?: () => void;
-  /** The sleep timer's stop at the end of the current track (true when it was armed). */
-  takeEndOfTrackStop?: () => boolean;
 }
 
 export interface PlaybackSession {
@@ -33,6 +32,8 @@ export interface PlaybackSession {
   readonly settings: SettingsStore;
   /** The sound controls' operations (volume, mute, speed, pitch, crossfade, sound check, equalizer). */
   readonly sound: SoundControls;
+  /** The sleep timer: its fade goes through the engine, its end-of-track stop through the controller. */
+  readonly sleepTimer: SleepTimer;
   /** Restores the queues and starts the controller; returns the clean-up. */
   start(): () => void;
 }
@@ -51,8 +52,16 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     mediaUrl: (path) => host.mediaUrl(path),
     loadMetadata: options.loadMetadata,
     stats,
-    takeEndOfTrackStop: options.takeEndOfTrackStop,
+    // The timer is made just below; the controller asks it only at a Next.
+    takeEndOfTrackStop: () => sleepTimer.takeEndOfTrackStop(),
     listenMediaActions: (handler) => host.listen('media-action', handler),
+  });
+  // Once its fade is over the timer pauses through the controller, so the
+  // playing flag follows the engine.
+  const sleepTimer = new SleepTimer({
+    fadeAndPause: (done) => engine.fadeAndPause(done),
+    cancelFade: () => engine.cancelFadeAndPause(),
+    onFadedOut: () => controller.pause(),
   });
   queues.attachPlayer(controller);
   let started = false;
@@ -63,6 +72,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     stats,
     settings,
     sound: new SoundControls(settings),
+    sleepTimer,
     start() {
       if (!started) {
         started = true;
@@ -71,6 +81,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
       const unbind = bindSoundSettings(settings, engine);
       const stop = controller.start();
       return () => {
+        sleepTimer.dispose();
         stop();
         unbind();
       };

@@ -35,7 +35,6 @@ export function usePlayback(options: UsePlaybackOptions): PlaybackFacade {
       settings: options.settings,
       onShowNowPlaying: () => latest.current.onShowNowPlaying(),
       loadMetadata: (track) => (latest.current.loadMetadata ? latest.current.loadMetadata(track) : Promise.resolve(track)),
-      takeEndOfTrackStop: () => latest.current.takeEndOfTrackStop?.() ?? false,
     }),
   );
 
