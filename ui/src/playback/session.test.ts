@@ -50,6 +50,7 @@ describe('playback session', () => {
     await flush();
     expect(session.engine.isInitialized).toBe(true); // the start-up pitch built the graph
     expect(storage.data.get('tunova-track-stats')).toBe('{}');
+    expect(storage.data.get('tunova-bookmarks')).toBe('{}');
   });
 
   it('plays through the host address and follows the tray actions', async () => {

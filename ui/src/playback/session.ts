@@ -11,6 +11,7 @@ import { QueueStore } from '../queues/queueStore';
 import { bindSoundSettings, SettingsStore, SoundControls } from '../settings';
 import { PlaybackController } from './controller';
 import { SleepTimer } from './sleepTimer';
+import { BookmarksStore } from './bookmarks';
 import { TrackStatsStore } from './stats';
 
 export interface PlaybackSessionOptions {
@@ -29,6 +30,7 @@ export interface PlaybackSession {
   readonly queues: QueueStore;
   readonly controller: PlaybackController;
   readonly stats: TrackStatsStore;
+  readonly bookmarks: BookmarksStore;
   readonly settings: SettingsStore;
   /** The sound controls' operations (volume, mute, speed, pitch, crossfade, sound check, equalizer). */
   readonly sound: SoundControls;
@@ -42,7 +44,10 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
   const engine = options.engine ?? getInstance();
   const storage = options.storage === undefined ? pageStorage() : options.storage;
   const settings = options.settings ?? new SettingsStore(storage);
+  // Both maps are read and written back at once, so an unreadable value is
+  // replaced by an empty map at this start.
   const stats = new TrackStatsStore(storage);
+  const bookmarks = new BookmarksStore(storage);
   const queues = new QueueStore({ storage, onShowNowPlaying: () => options.onShowNowPlaying?.() });
   const host = getHost();
   const controller = new PlaybackController({
@@ -70,6 +75,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     queues,
     controller,
     stats,
+    bookmarks,
     settings,
     sound: new SoundControls(settings),
     sleepTimer,
