@@ -78,7 +78,9 @@ export function EqualizerPanel({ settings, onChange, lang = 'he' }: EqualizerPan
             const value = settings.bands[i] ?? 0;
             return (
               <div key={label} className="flex flex-col items-center gap-2">
-                <span className="text-[11px] font-semibold text-primary [font-variant-numeric:tabular-nums]">{signed(value)}</span>
+                <span dir="ltr" className="text-[11px] font-semibold text-primary [font-variant-numeric:tabular-nums]">
+                  {signed(value)}
+                </span>
                 <div className="relative h-[120px] w-6">
                   <span className="absolute inset-y-0 left-1/2 w-px -translate-x-1/2 bg-line" aria-hidden />
                   <input
@@ -150,7 +152,10 @@ function Knob({ label, readout, readoutClass = 'text-brand', children }: { label
     <div className="flex min-w-0 flex-col gap-2">
       <div className="flex items-center justify-between gap-2 text-xs">
         <span className="truncate text-secondary">{label}</span>
-        <span className={`font-semibold [font-variant-numeric:tabular-nums] ${readoutClass}`}>{readout}</span>
+        {/* Signs and units read left to right in both languages: +1.5 dB, not dB 1.5+. */}
+        <span dir="ltr" className={`font-semibold [font-variant-numeric:tabular-nums] ${readoutClass}`}>
+          {readout}
+        </span>
       </div>
       {children}
     </div>
