@@ -4,7 +4,8 @@ import { defaultEqSettings, type EqSettings } from '../audio/eq';
 import { AudioEngine } from '../audio/engine';
 import { createFakeAudio, type FakeAudio, type FakeNode, type FakeParam } from '../audio/testing/fakeAudio';
 import { bindSoundSettings, SettingsStore, SoundControls, useSetting } from '../settings';
-import { EQ_PRESETS, preampReadout, signed, withBand, withPreset } from './equalizer';
+import { signed } from '../kit/signed';
+import { EQ_PRESETS, preampReadout, withBand, withPreset } from './equalizer';
 import { EqualizerPanel } from './EqualizerPanel';
 
 type BiquadFake = FakeNode & { type: string; gain: FakeParam };

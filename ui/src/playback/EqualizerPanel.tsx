@@ -7,6 +7,7 @@ import { useState, type ReactNode } from 'react';
 import { SlidersHorizontal } from 'lucide-react';
 import type { EqSettings } from '../audio/eq';
 import { dirProps } from '../kit/direction';
+import { signed } from '../kit/signed';
 import { pair, type Lang } from '../kit/strings';
 import {
   BAND_LABELS,
@@ -17,7 +18,6 @@ import {
   GAIN_MIN,
   preampReadout,
   presetLabel,
-  signed,
   withBand,
   withPreset,
 } from './equalizer';

@@ -2,6 +2,7 @@
 // functions over the equalizer settings record: every control hands the
 // panel's owner a new record with only its own field changed.
 import type { EqSettings } from '../audio/eq';
+import { signed } from '../kit/signed';
 import { pair, type Lang } from '../kit/strings';
 
 export interface EqPreset {
@@ -60,11 +61,6 @@ export function withBand(eq: EqSettings, index: number, gainDb: number): EqSetti
   const bands = eq.bands.slice();
   bands[index] = gainDb;
   return { ...eq, bands };
-}
-
-/** A gain with a plus sign before a positive value: +4, 0, -3. */
-export function signed(value: number): string {
-  return value > 0 ? `+${value}` : String(value);
 }
 
 /** The pre-amplifier read-out: +1.5 dB, 0 dB, -6 dB. */

@@ -1,14 +1,10 @@
 // The pitch and speed card: the playback speed (0.5 to 2.5 in steps of 0.05)
 // and the transposition (−6 to +6 semitones), each with a reset button.
 import { Gauge } from 'lucide-react';
+import { signed } from '../../../kit/signed';
 import { t, type Lang } from '../../../kit/strings';
 import { useSetting, type SettingsStore, type SoundControls } from '../../../settings';
 import { Card, resetButtonClass, SliderRow } from './Card';
-
-/** The pitch as the label shows it: +3, 0, -2. */
-export function pitchText(pitch: number): string {
-  return pitch > 0 ? `+${pitch}` : String(pitch);
-}
 
 export function PitchSpeedCard({ lang, settings, sound }: { lang: Lang; settings: SettingsStore; sound: SoundControls }) {
   const speed = useSetting(settings, 'speed');
@@ -27,7 +23,7 @@ export function PitchSpeedCard({ lang, settings, sound }: { lang: Lang; settings
           <input type="range" aria-label="speed" min={0.5} max={2.5} step={0.05} value={speed} onChange={(e) => sound.setSpeed(roundSpeed(Number(e.target.value)))} />
         </SliderRow>
         <SliderRow
-          label={t(lang, 'pitchLabel', { value: pitchText(pitch) })}
+          label={t(lang, 'pitchLabel', { value: signed(pitch) })}
           action={
             <button type="button" className={resetButtonClass} onClick={() => sound.setPitch(0)}>
               {t(lang, 'pitchReset')}
