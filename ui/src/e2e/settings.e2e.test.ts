@@ -225,7 +225,26 @@ describe('the sleep timer', () => {
     const statuses: (string | null)[] = [];
     const rec = await recordFor(15000, async () => {
       await app.run(() => {
-        ((window as unknown as PageWindow).__tunovaPlayback as Session).sleepTimer.startCountdown(2);
+        const w = window as unknown as PageWindow;
+        const s = w.__tunovaPlayback as Session & {
+          sleepTimer: { subscribe(l: () => void): () => void };
+          controller: { subscribe(l: () => void): () => void };
+        };
+        // The page's own clock times the fade: from the countdown's 0 to the pause.
+        w.__e2eFadeMs = new Promise<number>((resolve) => {
+          let zeroAt: number | null = null;
+          const check = () => {
+            if (zeroAt === null && s.sleepTimer.getSnapshot().remaining === 0) zeroAt = performance.now();
+            if (zeroAt !== null && !s.controller.getSnapshot().isPlaying) {
+              offTimer();
+              offController();
+              resolve(performance.now() - zeroAt);
+            }
+          };
+          const offTimer = s.sleepTimer.subscribe(check);
+          const offController = s.controller.subscribe(check);
+        });
+        s.sleepTimer.startCountdown(2);
         return true;
       });
       // The status counts down, then reads 00:00 while the fade runs.
@@ -237,20 +256,32 @@ describe('the sleep timer', () => {
     expect(statuses[0]).toMatch(/^כבוי בעוד 00:0[12]$/);
     expect(statuses).toContain('כבוי בעוד 00:00');
 
+    // Ten seconds from the countdown's end to the pause, by the page's clock
+    // (its timers only ever run late).
+    const fadeMs = await app.run(() => (window as unknown as PageWindow).__e2eFadeMs as Promise<number>);
+    expect(fadeMs).toBeGreaterThan(9900);
+    expect(fadeMs).toBeLessThan(13000);
+
+    // Heard at the sink: a gradual fade, not a cut. The recording's own time
+    // runs short when a loaded machine's recorder drops data, so the shape is
+    // checked, not its length: the level falls below three quarters, a half
+    // and a quarter of full, in that order and well apart, before silence.
     const env = envelope(rec, 660);
     const full = levelOver(rec, 660, 0.2, 1.5);
     expect(full).toBeGreaterThan(0.05);
-    const firstBelow = (share: number) => env.find((p) => p.t > 1 && p.level < full * share)?.t ?? Number.NaN;
-    const t90 = firstBelow(0.9);
-    const tHalf = firstBelow(0.5);
-    const tGone = firstBelow(0.02);
-    // A linear fade over 10 s: 90 % about 1 s in, half about 5 s in, silent at 10 s.
-    expect(tHalf - t90).toBeGreaterThan(3);
-    expect(tHalf - t90).toBeLessThan(5);
-    expect(tGone - t90).toBeGreaterThan(7.5);
-    expect(tGone - t90).toBeLessThan(10.5);
-    // Still well audible just before the half-way point: a fade, not a cut.
-    expect(levelOver(rec, 660, tHalf - 1.2, tHalf - 0.8, 0.1)).toBeGreaterThan(full * 0.45);
+    // When the level fell below a share of full for good: the fade only goes
+    // down, and a drop-out of the output only ever lowers a window, so the
+    // last window still above the share is the one to trust.
+    const fellBelow = (share: number) => {
+      const above = env.filter((p) => p.level >= full * share);
+      return above.length === 0 ? Number.NaN : above[above.length - 1].t + 0.1;
+    };
+    const [t75, tHalf, t25, tGone] = [0.75, 0.5, 0.25, 0.02].map(fellBelow);
+    // 2.5 s apart in a linear 10 s fade; at least 1.2 s even on a recording a third short.
+    expect(tHalf - t75).toBeGreaterThan(1.2);
+    expect(t25 - tHalf).toBeGreaterThan(1.2);
+    expect(tGone - t25).toBeGreaterThan(1.2);
+    expect(t75).toBeGreaterThan(1.5);
     expect(rms(slice(rec, tGone + 0.5, rec.samples.length / rec.rate).samples)).toBeLessThan(0.002);
 
     const after = await view();
