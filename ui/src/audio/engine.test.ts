@@ -323,6 +323,21 @@ describe('fadeAndPause', () => {
     expect(done).toHaveBeenCalledTimes(1);
   });
 
+  it('stops when cancelled: the level comes back, nothing pauses or completes', async () => {
+    vi.useFakeTimers();
+    await engine.playFile('a');
+    const done = vi.fn();
+    engine.fadeAndPause(done);
+    vi.advanceTimersByTime(250 * 30);
+    expect(mainGain().value).toBeCloseTo(0.2, 9);
+    engine.cancelFadeAndPause();
+    expect(mainGain().value).toBe(0.8);
+    vi.advanceTimersByTime(250 * 20);
+    expect(mainGain().value).toBe(0.8);
+    expect(A.paused).toBe(false);
+    expect(done).not.toHaveBeenCalled();
+  });
+
   it('keeps the gain at 0 throughout while muted', async () => {
     vi.useFakeTimers();
     await engine.playFile('a');

@@ -648,6 +648,17 @@ export class AudioEngine extends Emitter<EngineEvents> {
     }, FADE_STEP_MS);
   }
 
+  /**
+   * Stops a running `fadeAndPause` without pausing or completing it, and puts
+   * the main gain back at the volume (0 while muted): the sleep timer calls
+   * this when the user cancels or restarts it during the fade.
+   */
+  cancelFadeAndPause(): void {
+    if (this.fadeTimer === null) return;
+    this.cancelFade();
+    this.graph?.output.set(this.outputLevel());
+  }
+
   private cancelFade(): void {
     if (this.fadeTimer !== null) clearInterval(this.fadeTimer);
     this.fadeTimer = null;

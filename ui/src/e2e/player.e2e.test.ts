@@ -5,7 +5,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, newProfile, waitFor, type PageWindow, type Profile } from './harness/app';
 import { makeTone, tempDir, type ToneFormat } from './harness/fixtures';
-import { MonitorRecorder, dominantFrequency, rms, type Recording } from './harness/sound';
+import { dominantFrequency, levelOver, recordFor, rms, slice, toneLevel, type Recording } from './harness/sound';
 import { TrayBus, quitThroughTray, type TrayItem } from './harness/tray';
 
 const WAV: ToneFormat = { name: 'WAV', ext: 'wav', codec: ['-c:a', 'pcm_s16le'] };
@@ -72,53 +72,7 @@ const clickTitle = (title: string) =>
   }, title);
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function record(ms: number, during?: () => Promise<unknown>): Promise<Recording> {
-  const recorder = await MonitorRecorder.start();
-  try {
-    if (during) await during();
-    await sleep(ms);
-  } catch (error) {
-    // No recorder outlives a failed step.
-    await recorder.stop();
-    throw error;
-  }
-  return recorder.stop();
-}
-
-/**
- * Amplitude of one frequency in a stretch of the recording: a single-bin DFT
- * under a Hann window, which keeps a neighbouring tone from leaking in.
- */
-function toneLevel(rec: Recording, hz: number, startSec: number, lengthSec = 0.1): number {
-  const start = Math.max(0, Math.round(startSec * rec.rate));
-  const end = Math.min(rec.samples.length, start + Math.round(lengthSec * rec.rate));
-  const n = end - start;
-  if (n <= 1) return 0;
-  let re = 0;
-  let im = 0;
-  const w = (2 * Math.PI * hz) / rec.rate;
-  for (let i = 0; i < n; i++) {
-    const v = rec.samples[start + i] * (0.5 - 0.5 * Math.cos((2 * Math.PI * i) / (n - 1)));
-    re += v * Math.cos(w * i);
-    im -= v * Math.sin(w * i);
-  }
-  // The Hann window's mean is 1/2, so a sine of amplitude A gives |X| = A·n/4.
-  return (4 * Math.sqrt(re * re + im * im)) / n;
-}
-
-/**
- * Level of a tone over a stretch, robust against the output's occasional
- * drop-outs on a loaded machine: the 90th percentile of 50 ms window levels
- * (a drop-out only ever lowers a window's level).
- */
-function levelOver(rec: Recording, hz: number, fromSec: number, toSec: number): number {
-  const values: number[] = [];
-  for (let t = Math.max(0, fromSec); t + 0.05 <= toSec + 1e-9; t += 0.05) values.push(toneLevel(rec, hz, t, 0.05));
-  if (values.length === 0) throw new Error(`empty stretch ${fromSec}..${toSec}`);
-  values.sort((a, b) => a - b);
-  return values[Math.min(values.length - 1, Math.floor(values.length * 0.9))];
-}
+const record = recordFor;
 
 /** First time (s) at which a tone rises above `level`, scanning 20 ms steps. */
 function onset(rec: Recording, hz: number, level: number): number {
@@ -127,10 +81,6 @@ function onset(rec: Recording, hz: number, level: number): number {
   throw new Error(`${hz} Hz never rose above ${level}`);
 }
 
-const slice = (rec: Recording, fromSec: number, toSec: number): Recording => ({
-  rate: rec.rate,
-  samples: rec.samples.subarray(Math.round(fromSec * rec.rate), Math.round(toSec * rec.rate)),
-});
 
 async function waitPlaying(name: string) {
   return waitFor(`"${name}" to play`, async () => {

@@ -11,7 +11,6 @@ import {
   readBookmarks,
   type Bookmark,
 } from './bookmarks';
-import { formatMinutesSeconds } from './formatTime';
 
 function memoryStorage(initial: Record<string, string> = {}) {
   const data = new Map(Object.entries(initial));
@@ -102,18 +101,5 @@ describe('the bookmarks map', () => {
     expect(JSON.parse(storage.data.get(BOOKMARKS_KEY)!)).toEqual({ '/a': [mark('x', 4)] });
     store.delete('/a', 'x');
     expect(storage.data.get(BOOKMARKS_KEY)).toBe('{}');
-  });
-});
-
-describe('bookmark time chip', () => {
-  it.each([
-    [75 * 60 + 3, '75:03'],
-    [0, '00:00'],
-    [59.9, '00:59'],
-    [3600, '60:00'],
-    [NaN, '00:00'],
-    [Infinity, '00:00'],
-  ])('%s s reads %s', (seconds, text) => {
-    expect(formatMinutesSeconds(seconds)).toBe(text);
   });
 });

@@ -11,11 +11,11 @@ export function formatTime(seconds: number): string {
 }
 
 /**
- * The bookmark chip's and the sleep timer's form: minutes and seconds, each at
- * least two digits (minutes not wrapped at 60, so 3600 s reads 60:00);
- * anything not a finite number reads 00:00.
+ * The clock form of the sleep timer and the bookmark chips: minutes and
+ * seconds, each at least two digits, minutes not wrapped at an hour (3600 s is
+ * "60:00"); anything not a finite number is "00:00".
  */
-export function formatMinutesSeconds(seconds: number): string {
+export function formatClock(seconds: number): string {
   if (typeof seconds !== 'number' || !Number.isFinite(seconds)) return '00:00';
   const whole = Math.floor(Math.max(0, seconds));
   const pad = (n: number) => String(n).padStart(2, '0');

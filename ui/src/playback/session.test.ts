@@ -50,6 +50,7 @@ describe('playback session', () => {
     await flush();
     expect(session.engine.isInitialized).toBe(true); // the start-up pitch built the graph
     expect(storage.data.get('tunova-track-stats')).toBe('{}');
+    expect(storage.data.get('tunova-bookmarks')).toBe('{}');
   });
 
   it('plays through the host address and follows the tray actions', async () => {
@@ -96,6 +97,43 @@ describe('playback session', () => {
     host.emit('media-action', 'next');
     await flush();
     expect(session.queues.activeQueue.currentIndex).toBe(0);
+  });
+
+  it('stops at the end of the current track when the sleep timer says so, once', async () => {
+    session.queues.onPlayTracks([track('/m/a.mp3'), track('/m/b.mp3'), track('/m/c.mp3')]);
+    await flush();
+    session.sleepTimer.toggleEndOfSong();
+    const [A] = audio.media;
+    A.dispatchEvent(new Event('ended'));
+    await flush();
+    // The play is counted, then the player stops on the same entry.
+    expect(JSON.parse(storage.data.get('tunova-track-stats')!)['/m/a.mp3'].playCount).toBe(1);
+    expect(session.controller.getSnapshot()).toMatchObject({ isPlaying: false, currentTrack: { id: '/m/a.mp3' } });
+    expect(session.queues.activeQueue.currentIndex).toBe(0);
+    expect(A.paused).toBe(true);
+    expect(session.sleepTimer.getSnapshot()).toEqual({ remaining: null, endOfSong: false });
+    // Disarmed: the next Next goes on.
+    session.controller.onNext();
+    await flush();
+    expect(session.controller.getSnapshot().currentTrack?.id).toBe('/m/b.mp3');
+  });
+
+  it('pauses the controller when the sleep timer has faded out', async () => {
+    session.queues.onPlayTracks([track('/m/a.mp3')]);
+    await flush();
+    vi.useFakeTimers();
+    try {
+      session.sleepTimer.startCountdown(2);
+      vi.advanceTimersByTime(2000 + 10_000 - 1);
+      expect(session.controller.getSnapshot().isPlaying).toBe(true);
+      expect(session.sleepTimer.getSnapshot().remaining).toBe(0);
+      vi.advanceTimersByTime(1);
+      expect(session.controller.getSnapshot().isPlaying).toBe(false);
+      expect(audio.media[0].paused).toBe(true);
+      expect(session.sleepTimer.getSnapshot().remaining).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 

@@ -14,6 +14,8 @@ import { pageStorage, type StorageLike } from '../kit/storage';
 import { QueueStore } from '../queues/queueStore';
 import { bindSoundSettings, SettingsStore, SoundControls } from '../settings';
 import { PlaybackController } from './controller';
+import { SleepTimer } from './sleepTimer';
+import { BookmarkStore } from './bookmarks';
 import { TrackStatsStore } from './stats';
 
 export interface PlaybackSessionOptions {
@@ -25,8 +27,6 @@ export interface PlaybackSessionOptions {
   parseMetadata?: (path: string) => Promise<TagResult>;
   /** Switches the page to the now-playing view. */
   onShowNowPlaying?: () => void;
-  /** The sleep timer's stop at the end of the current track (true when it was armed). */
-  takeEndOfTrackStop?: () => boolean;
 }
 
 export interface PlaybackSession {
@@ -34,11 +34,14 @@ export interface PlaybackSession {
   readonly queues: QueueStore;
   readonly controller: PlaybackController;
   readonly stats: TrackStatsStore;
+  readonly bookmarks: BookmarkStore;
   readonly settings: SettingsStore;
   /** The sound controls' operations (volume, mute, speed, pitch, crossfade, sound check, equalizer). */
   readonly sound: SoundControls;
   /** Tag reading: the background pass over each new library tree and the reading before a track plays. */
   readonly enrichment: TreeEnrichment;
+  /** The sleep timer: its fade goes through the engine, its end-of-track stop through the controller. */
+  readonly sleepTimer: SleepTimer;
   /** Restores the queues and starts the controller; returns the clean-up, which also stops the tag pass. */
   start(): () => void;
 }
@@ -47,7 +50,10 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
   const engine = options.engine ?? getInstance();
   const storage = options.storage === undefined ? pageStorage() : options.storage;
   const settings = options.settings ?? new SettingsStore(storage);
+  // Both maps are read and written back at once, so an unreadable value is
+  // replaced by an empty map at this start.
   const stats = new TrackStatsStore(storage);
+  const bookmarks = new BookmarkStore(storage);
   const queues = new QueueStore({ storage, onShowNowPlaying: () => options.onShowNowPlaying?.() });
   const host = getHost();
   let patchTree: ((id: string, patch: Partial<Track>) => void) | null = null;
@@ -60,7 +66,8 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     mediaUrl: (path) => host.mediaUrl(path),
     loadMetadata: (track) => enricher.loadMetadata(track),
     stats,
-    takeEndOfTrackStop: options.takeEndOfTrackStop,
+    // The timer is made just below; the controller asks it only at a Next.
+    takeEndOfTrackStop: () => sleepTimer.takeEndOfTrackStop(),
     listenMediaActions: (handler) => host.listen('media-action', handler),
   });
   const enricher = new MetadataEnricher({
@@ -70,6 +77,13 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
       patchQueues: queues.updateTrackInQueues,
       patchCurrentTrack: controller.patchCurrentTrack,
     },
+  });
+  // Once its fade is over the timer pauses through the controller, so the
+  // playing flag follows the engine.
+  const sleepTimer = new SleepTimer({
+    fadeAndPause: (done) => engine.fadeAndPause(done),
+    cancelFade: () => engine.cancelFadeAndPause(),
+    onFadedOut: () => controller.pause(),
   });
   queues.attachPlayer(controller);
   const enrichment: TreeEnrichment = {
@@ -87,9 +101,11 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     queues,
     controller,
     stats,
+    bookmarks,
     settings,
     sound: new SoundControls(settings),
     enrichment,
+    sleepTimer,
     start() {
       if (!started) {
         started = true;
@@ -101,6 +117,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
       return () => {
         unlisten();
         enricher.dispose();
+        sleepTimer.dispose();
         stop();
         unbind();
         // Tags stored lazily during the pass are written before the page goes.

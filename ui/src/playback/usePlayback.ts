@@ -34,7 +34,6 @@ export function usePlayback(options: UsePlaybackOptions): PlaybackFacade {
       settings: options.settings,
       onShowNowPlaying: () => latest.current.onShowNowPlaying(),
       parseMetadata: options.parseMetadata,
-      takeEndOfTrackStop: () => latest.current.takeEndOfTrackStop?.() ?? false,
     }),
   );
 

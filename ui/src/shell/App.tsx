@@ -192,7 +192,7 @@ export function App() {
       content = <RadioView lang={lang} />;
       break;
     case 'settings':
-      content = <SettingsView lang={lang} onLangChange={setLang} theme={theme} onThemeChange={setTheme} />;
+      content = <SettingsView lang={lang} onLangChange={setLang} theme={theme} onThemeChange={setTheme} session={playback.session} />;
       break;
   }
 

@@ -204,3 +204,60 @@ export function medianTone(rec: Recording, blockSize = 16384): Spectrum & { bloc
   };
   return { frequency: median(frequencies), purity: median(purities), blocks: frequencies.length };
 }
+
+/**
+ * Records the sink for `ms` milliseconds after running `during` (which the
+ * recording already hears). No recorder outlives a failed step.
+ */
+export async function recordFor(ms: number, during?: () => Promise<unknown>): Promise<Recording> {
+  const recorder = await MonitorRecorder.start();
+  try {
+    if (during) await during();
+    await new Promise((resolve) => setTimeout(resolve, ms));
+  } catch (error) {
+    await recorder.stop();
+    throw error;
+  }
+  return recorder.stop();
+}
+
+/** A stretch of a recording, by seconds from its start. */
+export const slice = (rec: Recording, fromSec: number, toSec: number): Recording => ({
+  rate: rec.rate,
+  samples: rec.samples.subarray(Math.round(fromSec * rec.rate), Math.round(toSec * rec.rate)),
+});
+
+/**
+ * Amplitude of one frequency in a stretch of the recording: a single-bin DFT
+ * under a Hann window, which keeps a neighbouring tone from leaking in.
+ */
+export function toneLevel(rec: Recording, hz: number, startSec: number, lengthSec = 0.1): number {
+  const start = Math.max(0, Math.round(startSec * rec.rate));
+  const end = Math.min(rec.samples.length, start + Math.round(lengthSec * rec.rate));
+  const n = end - start;
+  if (n <= 1) return 0;
+  let re = 0;
+  let im = 0;
+  const w = (2 * Math.PI * hz) / rec.rate;
+  for (let i = 0; i < n; i++) {
+    const v = rec.samples[start + i] * (0.5 - 0.5 * Math.cos((2 * Math.PI * i) / (n - 1)));
+    re += v * Math.cos(w * i);
+    im -= v * Math.sin(w * i);
+  }
+  // The Hann window's mean is 1/2, so a sine of amplitude A gives |X| = A·n/4.
+  return (4 * Math.sqrt(re * re + im * im)) / n;
+}
+
+/**
+ * Level of a tone over a stretch, robust against the output's occasional
+ * drop-outs on a loaded machine: the 90th percentile of window levels (a
+ * drop-out only ever lowers a window's level). Windows of 50 ms by default;
+ * a low tone wants longer ones to hold a few of its periods.
+ */
+export function levelOver(rec: Recording, hz: number, fromSec: number, toSec: number, windowSec = 0.05): number {
+  const values: number[] = [];
+  for (let t = Math.max(0, fromSec); t + windowSec <= toSec + 1e-9; t += windowSec) values.push(toneLevel(rec, hz, t, windowSec));
+  if (values.length === 0) throw new Error(`empty stretch ${fromSec}..${toSec}`);
+  values.sort((a, b) => a - b);
+  return values[Math.min(values.length - 1, Math.floor(values.length * 0.9))];
+}

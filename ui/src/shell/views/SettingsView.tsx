@@ -1,34 +1,30 @@
 // The settings view: header and the two-column grid of cards (from 64 rem).
-// The theme and language cards live here, the credits and product information
-// close the second column; the other cards join through the two slots.
+// The first column holds the equalizer; the second, top to bottom, theme,
+// language, pitch and speed, crossfade and filters, the sleep timer, the
+// backup card (given by the root), credits and product information.
 import type { ReactNode } from 'react';
 import { Heart, Info, Languages, Monitor, Moon, Settings, Sun } from 'lucide-react';
 import { AUTHOR_HOME_URL, t, type Lang, type MainKey } from '../../kit/strings';
 import { dirProps } from '../../kit/direction';
 import { ExternalLink } from '../../kit/components/ExternalLink';
+import { EqualizerPanel } from '../../playback/EqualizerPanel';
+import type { PlaybackSession } from '../../playback/session';
+import { useSetting } from '../../settings';
 import type { ThemeSetting } from '../theme';
+import { Card } from './settings/Card';
+import { CrossfadeCard } from './settings/CrossfadeCard';
+import { PitchSpeedCard } from './settings/PitchSpeedCard';
+import { SleepTimerCard } from './settings/SleepTimerCard';
 
 export interface SettingsViewProps {
   lang: Lang;
   onLangChange: (lang: Lang) => void;
   theme: ThemeSetting;
   onThemeChange: (theme: ThemeSetting) => void;
-  /** Cards of the first column (the equalizer). */
-  firstColumn?: ReactNode;
-  /** Further cards of the second column, after theme and language. */
-  moreCards?: ReactNode;
-}
-
-function Card({ icon, title, children, tint = 'bg-card' }: { icon: ReactNode; title: string; children: ReactNode; tint?: string }) {
-  return (
-    <div className={`surface-fade rounded-2xl border border-line ${tint}`}>
-      <h3 className="flex items-center gap-2 border-b border-line px-4 py-3 text-sm font-semibold text-primary">
-        {icon}
-        {title}
-      </h3>
-      <div className="p-4">{children}</div>
-    </div>
-  );
+  /** The settings store, the sound controls and the sleep timer come from the playback session. */
+  session: Pick<PlaybackSession, 'settings' | 'sound' | 'sleepTimer'>;
+  /** The backup and restore card, between the sleep timer and the credits. */
+  backupCard?: ReactNode;
 }
 
 const THEMES: { value: ThemeSetting; key: MainKey; Icon: typeof Sun }[] = [
@@ -37,7 +33,9 @@ const THEMES: { value: ThemeSetting; key: MainKey; Icon: typeof Sun }[] = [
   { value: 'system', key: 'themeSystem', Icon: Monitor },
 ];
 
-export function SettingsView({ lang, onLangChange, theme, onThemeChange, firstColumn, moreCards }: SettingsViewProps) {
+export function SettingsView({ lang, onLangChange, theme, onThemeChange, session, backupCard }: SettingsViewProps) {
+  const { settings, sound, sleepTimer } = session;
+  const eq = useSetting(settings, 'eqSettings');
   const region = dirProps(lang);
   const segment = (active: boolean) =>
     `flex flex-1 items-center justify-center gap-2 rounded-lg px-3 py-2 text-xs font-semibold transition-colors duration-150 ${
@@ -50,7 +48,9 @@ export function SettingsView({ lang, onLangChange, theme, onThemeChange, firstCo
         {t(lang, 'settingsTitle')}
       </h2>
       <div className="grid grid-cols-1 gap-6 lg:grid-cols-2">
-        <div className="flex flex-col gap-6">{firstColumn}</div>
+        <div className="flex flex-col gap-6">
+          <EqualizerPanel settings={eq} onChange={sound.setEqSettings} lang={lang} />
+        </div>
         <div className="flex flex-col gap-6">
           <Card icon={<Sun className="h-4 w-4 text-brand" aria-hidden />} title={t(lang, 'themeSection')}>
             <div className="flex gap-1 rounded-xl border border-line bg-app p-1">
@@ -84,7 +84,10 @@ export function SettingsView({ lang, onLangChange, theme, onThemeChange, firstCo
               ))}
             </div>
           </Card>
-          {moreCards}
+          <PitchSpeedCard lang={lang} settings={settings} sound={sound} />
+          <CrossfadeCard lang={lang} settings={settings} sound={sound} />
+          <SleepTimerCard lang={lang} timer={sleepTimer} />
+          {backupCard}
           <Card icon={<Heart className="h-4 w-4 text-red-500" aria-hidden />} title={t(lang, 'creditsSection')}>
             <p className="text-sm text-secondary">{t(lang, 'creditsCreatedBy')}</p>
             <ExternalLink href={AUTHOR_HOME_URL} className="mt-1 inline-block text-sm font-semibold text-brand hover:text-brand-bright">

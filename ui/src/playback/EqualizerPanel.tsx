@@ -1,0 +1,179 @@
+// The equalizer card of the settings view: the on/off switch, the presets,
+// ten band sliders, the pre-amplifier and the bass and treble boosts. It shows
+// the record it is given and hands every change to `onChange` as a new record
+// (the settings store passes it on to the engine). The selected preset is the
+// panel's own: Flat each time the panel is made, whatever the bands hold.
+import { useState, type ReactNode } from 'react';
+import { SlidersHorizontal } from 'lucide-react';
+import type { EqSettings } from '../audio/eq';
+import { dirProps } from '../kit/direction';
+import { signed } from '../kit/signed';
+import { pair, type Lang } from '../kit/strings';
+import {
+  BAND_LABELS,
+  CUSTOM_PRESET,
+  EQ_PRESETS,
+  FLAT_PRESET,
+  GAIN_MAX,
+  GAIN_MIN,
+  preampReadout,
+  presetLabel,
+  withBand,
+  withPreset,
+} from './equalizer';
+
+export interface EqualizerPanelProps {
+  settings: EqSettings;
+  onChange(next: EqSettings): void;
+  lang?: Lang;
+}
+
+export function EqualizerPanel({ settings, onChange, lang = 'he' }: EqualizerPanelProps) {
+  const [selected, setSelected] = useState(FLAT_PRESET);
+  const { enabled } = settings;
+  const region = dirProps(lang);
+  const title = pair(lang, 'אקולייזר מרובה ערוצים', 'Multi-band Equalizer');
+  // While off, everything but the switch is faded and takes no input.
+  const offStyle = enabled ? '' : 'pointer-events-none opacity-[0.35]';
+
+  return (
+    <div dir={region.dir} className={`${region.className} surface-fade rounded-2xl border border-line bg-card`} data-testid="equalizer-panel">
+      <div className="flex items-center justify-between gap-3 border-b border-line px-4 py-3">
+        <h3 className="flex items-center gap-2 text-sm font-semibold text-primary">
+          <SlidersHorizontal className="h-4 w-4 text-brand" aria-hidden />
+          {title}
+        </h3>
+        <div className="flex items-center gap-2">
+          <span className={`text-xs font-semibold ${enabled ? 'text-brand' : 'text-muted'}`}>{enabled ? pair(lang, 'פעיל', 'Active') : pair(lang, 'כבוי', 'Off')}</span>
+          <EqSwitch on={enabled} label={title} onToggle={() => onChange({ ...settings, enabled: !enabled })} />
+        </div>
+      </div>
+
+      <div className="flex flex-col gap-5 p-4">
+        <div className="flex gap-2 overflow-x-auto pb-1 custom-scrollbar" role="group" aria-label={pair(lang, 'הגדרות מוכנות', 'Presets')}>
+          {EQ_PRESETS.map((preset) => {
+            const active = preset.name === selected;
+            return (
+              <button
+                key={preset.name}
+                type="button"
+                disabled={!enabled}
+                aria-pressed={active}
+                onClick={() => {
+                  setSelected(preset.name);
+                  onChange(withPreset(settings, preset));
+                }}
+                className={`shrink-0 whitespace-nowrap rounded-full border px-3 py-1 text-xs font-semibold transition-colors duration-150 disabled:cursor-not-allowed disabled:opacity-40 ${
+                  active ? 'border-brand bg-brand/15 text-brand' : 'border-line bg-app text-secondary hover:text-primary'
+                }`}
+              >
+                {presetLabel(preset, lang)}
+              </button>
+            );
+          })}
+        </div>
+
+        <div className={`grid grid-cols-10 gap-1 ${offStyle}`} data-testid="eq-bands">
+          {BAND_LABELS.map((label, i) => {
+            const value = settings.bands[i] ?? 0;
+            return (
+              <div key={label} className="flex flex-col items-center gap-2">
+                <span dir="ltr" className="text-[11px] font-semibold text-primary [font-variant-numeric:tabular-nums]">
+                  {signed(value)}
+                </span>
+                <div className="relative h-[120px] w-6">
+                  <span className="absolute inset-y-0 left-1/2 w-px -translate-x-1/2 bg-line" aria-hidden />
+                  <input
+                    type="range"
+                    dir="ltr"
+                    className="eq-slider eq-band"
+                    aria-label={`${label} Hz`}
+                    min={GAIN_MIN}
+                    max={GAIN_MAX}
+                    step={1}
+                    value={value}
+                    disabled={!enabled}
+                    onChange={(e) => {
+                      setSelected(CUSTOM_PRESET);
+                      onChange(withBand(settings, i, Math.round(Number(e.target.value))));
+                    }}
+                  />
+                </div>
+                <span className="text-[10px] text-muted">{label}</span>
+              </div>
+            );
+          })}
+        </div>
+
+        <div className={`grid grid-cols-3 gap-4 border-t border-line pt-4 ${offStyle}`}>
+          <Knob label={pair(lang, 'הגבר ראשוני', 'Preamp')} readout={preampReadout(settings.preamp)} readoutClass="text-primary">
+            <input
+              type="range"
+              className="eq-slider w-full"
+              aria-label="preamp"
+              min={GAIN_MIN}
+              max={GAIN_MAX}
+              step={0.5}
+              value={settings.preamp}
+              disabled={!enabled}
+              onChange={(e) => onChange({ ...settings, preamp: Number(e.target.value) })}
+            />
+          </Knob>
+          <Knob label={pair(lang, 'עוצמת בס', 'Bass Boost')} readout={`${settings.bassBoost}%`}>
+            <PercentSlider name="bass" value={settings.bassBoost} disabled={!enabled} onChange={(bassBoost) => onChange({ ...settings, bassBoost })} />
+          </Knob>
+          <Knob label={pair(lang, 'עוצמת טרבל', 'Treble Boost')} readout={`${settings.trebleBoost}%`}>
+            <PercentSlider name="treble" value={settings.trebleBoost} disabled={!enabled} onChange={(trebleBoost) => onChange({ ...settings, trebleBoost })} />
+          </Knob>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+/** A 36 × 20 px pill; its 14 px knob sits 2 px from the reading start when off, 18 px when on. */
+function EqSwitch({ on, label, onToggle }: { on: boolean; label: string; onToggle(): void }) {
+  return (
+    <button
+      type="button"
+      role="switch"
+      aria-checked={on}
+      aria-label={label}
+      onClick={onToggle}
+      className={`relative h-5 w-9 shrink-0 rounded-full transition-colors duration-150 ${on ? 'bg-brand' : 'bg-line'}`}
+    >
+      <span className="absolute top-[3px] h-3.5 w-3.5 rounded-full bg-white shadow transition-[inset-inline-start] duration-150" style={{ insetInlineStart: on ? 18 : 2 }} />
+    </button>
+  );
+}
+
+function Knob({ label, readout, readoutClass = 'text-brand', children }: { label: string; readout: string; readoutClass?: string; children: ReactNode }) {
+  return (
+    <div className="flex min-w-0 flex-col gap-2">
+      <div className="flex items-center justify-between gap-2 text-xs">
+        <span className="truncate text-secondary">{label}</span>
+        {/* Signs and units read left to right in both languages: +1.5 dB, not dB 1.5+. */}
+        <span dir="ltr" className={`font-semibold [font-variant-numeric:tabular-nums] ${readoutClass}`}>
+          {readout}
+        </span>
+      </div>
+      {children}
+    </div>
+  );
+}
+
+function PercentSlider({ name, value, disabled, onChange }: { name: string; value: number; disabled: boolean; onChange(value: number): void }) {
+  return (
+    <input
+      type="range"
+      className="eq-slider w-full"
+      aria-label={name}
+      min={0}
+      max={100}
+      step={1}
+      value={value}
+      disabled={disabled}
+      onChange={(e) => onChange(Math.round(Number(e.target.value)))}
+    />
+  );
+}
