@@ -30,8 +30,6 @@ public:
     std::string_view head() const noexcept { return head_; }
     // Reads up to `length` bytes at `offset`; fewer at the end of the file.
     std::size_t read(std::uint64_t offset, char* into, std::size_t length) const;
-    // The whole file, for readers that must walk all of it.
-    bool readAll(std::string& into) const;
 
 private:
     std::string path_;

@@ -66,13 +66,6 @@ std::size_t ReadOnlyFile::read(std::uint64_t offset, char* into, std::size_t len
     return preadAll(fd_, into, length, offset);
 }
 
-bool ReadOnlyFile::readAll(std::string& into) const {
-    if (fd_ < 0) return false;
-    into.resize(static_cast<std::size_t>(size_));
-    into.resize(read(0, into.data(), into.size()));
-    return true;
-}
-
 TagLib::ByteVector ReadOnlyStream::readBlock(unsigned long length) {
     const std::uint64_t size = file_.size() - start_;
     if (position_ < 0 || static_cast<std::uint64_t>(position_) >= size || length == 0) return TagLib::ByteVector();

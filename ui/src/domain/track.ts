@@ -22,6 +22,14 @@ export interface Track {
 }
 
 export const UNKNOWN_ARTIST = 'Unknown Artist';
+
+/**
+ * A live stream (a radio station, a stream line of a playlist) rather than a
+ * file: its id, like its path, is the stream's web address.
+ */
+export function isLiveStream(track: Pick<Track, 'id'>): boolean {
+  return /^https?:\/\//i.test(track.id);
+}
 export const UNKNOWN_ALBUM = 'Unknown Album';
 
 /**

@@ -33,10 +33,7 @@ export function liveStreamRefusal(lang: Lang): string {
   return pair(lang, 'סימניות אינן נתמכות בשידורי רדיו חיים.', 'Bookmarks are not supported on live radio broadcasts.');
 }
 
-/** A live station: its id (and path) is its stream address. */
-export function isLiveStream(track: Pick<Track, 'id'>): boolean {
-  return track.id.startsWith('http');
-}
+export { isLiveStream } from '../domain/track';
 
 /**
  * Whether a bookmark may be made on the track: not on a live stream, and not

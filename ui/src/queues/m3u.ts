@@ -57,10 +57,7 @@ const STREAM_RE = /^https?:\/\//i;
 const SCHEME_RE = /^[a-z][a-z0-9+.-]*:\/\//i;
 const DRIVE_RE = /^[a-z]:[\\/]/i;
 
-/** True for a track that plays a live stream rather than a file. */
-export function isLiveStream(track: Pick<Track, 'path'>): boolean {
-  return STREAM_RE.test(track.path);
-}
+export { isLiveStream } from '../domain/track';
 
 // ---- paths -------------------------------------------------------------------------------
 
