@@ -17,7 +17,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QWebChannel>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -60,6 +62,22 @@ QWebEngineScript webChannelScript() {
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
     return script;
+}
+
+// Ends the event loop once the page has written what it stores lazily
+// (queue changes wait a moment before they are stored). The page is told
+// through a window event run as script: its listeners run synchronously, so
+// when the script's answer arrives every storage write has been issued, and
+// the profile commits them when it closes. A page that does not answer (a
+// hung or crashed renderer) is not waited for beyond a short grace period.
+void quitAfterPageFlush(QWebEnginePage* page) {
+    static bool quitting = false;
+    if (quitting) return;
+    quitting = true;
+    constexpr int kGraceMs = 2000;
+    QTimer::singleShot(kGraceMs, qApp, [] { QCoreApplication::exit(0); });
+    page->runJavaScript(QStringLiteral("window.dispatchEvent(new Event('tunova-before-quit'))"),
+                        [](const QVariant&) { QCoreApplication::exit(0); });
 }
 
 }  // namespace
@@ -111,8 +129,9 @@ int run() {
     // Quit from the tray, MPRIS, a termination signal or the session's end
     // all take the one road below exec(): the page goes, then the profile,
     // which commits the page's storage.
-    const auto quit = [] { QCoreApplication::exit(0); };
+    const auto quit = [page] { quitAfterPageFlush(page); };
     QObject::connect(tray, &Tray::quitRequested, qApp, quit);
+    QObject::connect(window, &MainWindow::quitRequested, qApp, quit);
     auto* quitSignals = new QuitSignals(qApp);
     QObject::connect(quitSignals, &QuitSignals::quitRequested, qApp, quit);
     // The session manager asks for data to be committed before it ends the

@@ -1,6 +1,5 @@
 #include "main_window.h"
 
-#include <QApplication>
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QDir>
@@ -75,8 +74,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    event->accept();
-    QApplication::quit();
+    // The window stays until the quit has let the page store its changes.
+    event->ignore();
+    emit quitRequested();
 }
 
 QString MainWindow::setSize(int width, int height) {

@@ -23,7 +23,7 @@ public:
 
     QWebEngineView* view() const { return m_view; }
     // With a tray, closing hides the window; without one nothing could bring
-    // it back, so closing quits.
+    // it back, so closing asks to quit (quitRequested).
     void setHideOnClose(bool hide) { m_hideOnClose = hide; }
     void showAndFocus();
 
@@ -32,6 +32,7 @@ public:
 
 signals:
     void filesDropped(const QStringList& paths);
+    void quitRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

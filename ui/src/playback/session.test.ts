@@ -4,7 +4,7 @@ import { createFakeAudio, FakeMedia, type FakeAudio } from '../audio/testing/fak
 import { setHost } from '../host';
 import { createFakeHost, type FakeHost } from '../host/fake';
 import type { Track } from '../domain/track';
-import { createPlaybackSession, type PlaybackSession } from './session';
+import { BEFORE_QUIT_EVENT, createPlaybackSession, type PlaybackSession } from './session';
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
 
@@ -199,14 +199,14 @@ describe('playback session: tag enrichment', () => {
     }
   });
 
-  it('stores a pending queue change when the page is hidden or goes', async () => {
+  it.each(['pagehide', BEFORE_QUIT_EVENT])('stores a pending queue change on the window event %s', async (event) => {
     vi.useFakeTimers();
     try {
       enrichedSession(async (path) => tags(path));
       session.queues.onAddTracks([unloaded('/m/a.mp3')]);
       session.queues.updateTrackInQueues('/m/a.mp3', { name: 'Tagged' });
       expect(JSON.parse(storage.data.get('tunova-queues')!)[0].trackMeta[0].name).toBe('file name');
-      window.dispatchEvent(new Event('pagehide'));
+      window.dispatchEvent(new Event(event));
       expect(JSON.parse(storage.data.get('tunova-queues')!)[0].trackMeta[0].name).toBe('Tagged');
     } finally {
       vi.useRealTimers();

@@ -128,21 +128,26 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
 }
 
 /**
- * Runs `flush` when the page is about to go or be hidden (closing, reloading,
- * hiding to the tray), so changes stored lazily are not lost; returns the
- * removal of the listeners.
+ * The window event the host dispatches before it quits; the host waits for
+ * the listeners to have run before the page and its profile go.
+ */
+export const BEFORE_QUIT_EVENT = 'tunova-before-quit';
+
+/**
+ * Runs `flush` when the page is about to go or be hidden (the host quitting,
+ * closing, reloading, hiding to the tray), so changes stored lazily are not
+ * lost; returns the removal of the listeners.
  */
 function flushWhenLeaving(flush: () => void): () => void {
   if (typeof window === 'undefined') return () => {};
   const onHidden = () => {
     if (document.visibilityState === 'hidden') flush();
   };
-  window.addEventListener('pagehide', flush);
-  window.addEventListener('beforeunload', flush);
+  const windowEvents = [BEFORE_QUIT_EVENT, 'pagehide', 'beforeunload'];
+  for (const name of windowEvents) window.addEventListener(name, flush);
   document.addEventListener('visibilitychange', onHidden);
   return () => {
-    window.removeEventListener('pagehide', flush);
-    window.removeEventListener('beforeunload', flush);
+    for (const name of windowEvents) window.removeEventListener(name, flush);
     document.removeEventListener('visibilitychange', onHidden);
   };
 }
