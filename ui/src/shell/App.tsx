@@ -36,6 +36,7 @@ import { useThemeSetting } from './useThemeSetting';
 import { useScanState } from './useScanState';
 import { usePlayback } from '../playback/usePlayback';
 import { ConnectedPlayerBar } from '../playback/ConnectedPlayerBar';
+import { NowPlayingTabContent } from '../playback/nowPlaying/NowPlayingTabContent';
 import { useDropOverlay } from './useDropOverlay';
 import { useQueuePanelState } from './useQueuePanelState';
 import { useQueuePanelUi } from '../queues/panel/useQueuePanelUi';
@@ -169,6 +170,7 @@ export function App() {
           onTabChange={setNowPlayingTab}
           onSelectFolder={() => void onOnboardingSelectFolder()}
           onOpenLibrary={() => setView('library')}
+          renderTab={(tab) => <NowPlayingTabContent session={playback.session} lang={lang} tab={tab} />}
         />
       );
       break;
