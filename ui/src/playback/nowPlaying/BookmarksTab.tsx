@@ -48,6 +48,7 @@ export function BookmarksTab({ lang, bookmarks, onAdd, onDelete, onJump }: Bookm
         <button
           type="button"
           onClick={add}
+          data-testid="bookmark-add"
           className={`flex items-center gap-1 rounded-lg bg-brand px-3 py-1.5 text-xs font-semibold text-black transition-colors duration-150 hover:bg-brand-bright ${focusRing}`}
         >
           <Plus className="h-3.5 w-3.5" aria-hidden />
