@@ -19,7 +19,13 @@ const LYRICS_A: [number, string][] = [
   [2.5, 'A second — שלום'],
   [4.0, 'A third'],
   [5.2, 'A fourth'],
+  [6.2, 'A fifth'],
+  [7.2, 'A sixth'],
+  [8.2, 'A seventh'],
+  [9.2, 'A eighth'],
 ];
+/** More of A's lines, never reached: its column is longer than the view, so the eighth line can be centred. */
+const LYRICS_A_LATER: [number, string][] = Array.from({ length: 12 }, (_, i) => [11 + i * 0.25, `A later line ${i + 1}`]);
 const LYRICS_B: [number, string][] = [
   [0.8, 'B first line'],
   [2.0, 'B second'],
@@ -113,7 +119,7 @@ beforeAll(async () => {
     return file;
   };
   files = { a: named('lyrics a', 440, 14), b: named('lyrics b', 660, 14), c: named('no lyrics', 880, 40) };
-  writeFileSync(path.join(dir, 'lyrics a.lrc'), lrcText(LYRICS_A));
+  writeFileSync(path.join(dir, 'lyrics a.lrc'), lrcText([...LYRICS_A, ...LYRICS_A_LATER]));
   writeFileSync(path.join(dir, 'lyrics b.lrc'), lrcText(LYRICS_B));
   profile = newProfile('now-playing');
   await launch();
@@ -168,7 +174,16 @@ describe('synchronised lyrics', () => {
       ((window as unknown as PageWindow).__tunovaPlayback as Session).controller.seek(0);
       return true;
     });
-    await waitFor('the fourth line of A', async () => (await player()).position > 5.6, 20000);
+    // 0.7 s after the eighth line, its smooth scroll has settled: the line stands in the middle of the column.
+    await waitFor('the eighth line of A', async () => (await player()).position > 9.9, 20000);
+    const centring = await app.run(() => {
+      const column = document.querySelector('[data-testid="lyrics-column"]')!.getBoundingClientRect();
+      const line = document.querySelector('[data-testid="lyrics-column"] [aria-current="true"]')!;
+      const box = line.getBoundingClientRect();
+      return { line: line.textContent, offset: box.top + box.height / 2 - (column.top + column.height / 2) };
+    });
+    expect(centring.line).toBe('A eighth');
+    expect(Math.abs(centring.offset)).toBeLessThan(20);
     // Quick switches: every start but the last is overtaken, and so is every answer for its lyrics.
     await app.run(() => {
       const s = (window as unknown as PageWindow).__tunovaPlayback as Session;
@@ -192,9 +207,10 @@ describe('synchronised lyrics', () => {
 
     // Whose lines were shown under which track.
     const textsA = LYRICS_A.map(([, t]) => t);
+    const allTextsA = [...LYRICS_A, ...LYRICS_A_LATER].map(([, t]) => t);
     const textsB = LYRICS_B.map(([, t]) => t);
     const shownUnder = (name: string) => new Set(log.filter((r) => r.bar.includes(name)).flatMap((r) => r.lines));
-    expect([...shownUnder('lyrics a')].sort()).toEqual([...textsA].sort());
+    expect([...shownUnder('lyrics a')].sort()).toEqual([...allTextsA].sort());
     expect([...shownUnder('lyrics b')].sort()).toEqual([...textsB].sort());
     expect([...shownUnder('no lyrics')]).toEqual([]);
 
