@@ -21,7 +21,8 @@
 // - The player bar sits in <footer> with `isQueueOpen` and `onToggleQueue`.
 //   The queue panel stands as a drawer over the main region's left edge or,
 //   pinned, as a column beside the view; the now-playing tabs come through
-//   NowPlayingView's `renderTab`.
+//   NowPlayingView's `renderTab` (NowPlayingTabContent, whose `onEditTags`
+//   gives the cover its edit button and opens the tag editor for a track).
 import { useCallback, useMemo, useState, type ReactNode } from 'react';
 import type { Track } from '../domain/track';
 import { getAllTracksFromNode } from '../library/model';
