@@ -82,8 +82,11 @@ export function planAddBookmark(
   return { kind: 'add', path: track.path, bookmark: createBookmark(currentTime, noteText, lang, now, random) };
 }
 
+/** One empty list for every track without bookmarks, so readers of the store see a stable value. */
+const NO_BOOKMARKS: readonly Bookmark[] = Object.freeze([]);
+
 function listOf(map: BookmarksMap, path: string): readonly Bookmark[] {
-  return Object.prototype.hasOwnProperty.call(map, path) ? map[path] : [];
+  return Object.prototype.hasOwnProperty.call(map, path) ? map[path] : NO_BOOKMARKS;
 }
 
 /** The track's bookmarks in time order (empty when it has none). */

@@ -41,6 +41,16 @@ export function bindSoundSettings(settings: SettingsStore, engine: SoundEngine):
   });
 }
 
+/** The playback speed's range and step, as every speed slider offers it. */
+export const SPEED_MIN = 0.5;
+export const SPEED_MAX = 2.5;
+export const SPEED_STEP = 0.05;
+
+/** A speed on the slider's grid of 0.05, without the float dust a step can leave (1.1500000000000001). */
+export function roundSpeed(value: number): number {
+  return Math.round(value * 20) / 20;
+}
+
 /** The sound settings that a restored backup may carry. */
 export type RestoredSound = Partial<Pick<Settings, 'volume' | 'isMuted' | 'speed' | 'pitch' | 'crossfadeDuration' | 'soundCheck' | 'eqSettings'>>;
 

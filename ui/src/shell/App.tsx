@@ -21,7 +21,8 @@
 // - The player bar sits in <footer> with `isQueueOpen` and `onToggleQueue`.
 //   The queue panel stands as a drawer over the main region's left edge or,
 //   pinned, as a column beside the view; the now-playing tabs come through
-//   NowPlayingView's `renderTab`.
+//   NowPlayingView's `renderTab` (NowPlayingTabContent, whose `onEditTags`
+//   gives the cover its edit button and opens the tag editor for a track).
 import { useCallback, useMemo, useState, type ReactNode } from 'react';
 import type { Track } from '../domain/track';
 import { getAllTracksFromNode } from '../library/model';
@@ -36,6 +37,7 @@ import { useThemeSetting } from './useThemeSetting';
 import { useScanState } from './useScanState';
 import { usePlayback } from '../playback/usePlayback';
 import { ConnectedPlayerBar } from '../playback/ConnectedPlayerBar';
+import { NowPlayingTabContent } from '../playback/nowPlaying/NowPlayingTabContent';
 import { useDropOverlay } from './useDropOverlay';
 import { useQueuePanelState } from './useQueuePanelState';
 import { useQueuePanelUi } from '../queues/panel/useQueuePanelUi';
@@ -169,6 +171,7 @@ export function App() {
           onTabChange={setNowPlayingTab}
           onSelectFolder={() => void onOnboardingSelectFolder()}
           onOpenLibrary={() => setView('library')}
+          renderTab={(tab) => <NowPlayingTabContent session={playback.session} lang={lang} tab={tab} />}
         />
       );
       break;

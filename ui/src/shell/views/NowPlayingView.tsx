@@ -59,7 +59,9 @@ export function NowPlayingView({ lang, currentTrack, isPlaying, tab, onTabChange
                 key={entry.tab}
                 type="button"
                 role="tab"
+                id={`now-playing-tab-${entry.tab}`}
                 aria-selected={tab === entry.tab}
+                aria-controls="now-playing-panel"
                 onClick={() => onTabChange(entry.tab)}
                 className={`rounded-lg px-4 py-1.5 text-xs font-semibold transition-colors duration-150 ${
                   tab === entry.tab ? 'bg-brand text-black' : 'text-secondary hover:text-primary'
@@ -69,7 +71,7 @@ export function NowPlayingView({ lang, currentTrack, isPlaying, tab, onTabChange
               </button>
             ))}
           </div>
-          <div className="flex min-h-0 w-full flex-1 items-center justify-center">
+          <div id="now-playing-panel" role="tabpanel" aria-labelledby={`now-playing-tab-${tab}`} className="flex min-h-0 w-full flex-1 items-center justify-center">
             {renderTab ? renderTab(tab) : tab === 'vinyl' ? <PlainCover lang={lang} track={currentTrack} isPlaying={isPlaying} /> : null}
           </div>
         </div>

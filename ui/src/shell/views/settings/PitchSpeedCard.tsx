@@ -3,7 +3,7 @@
 import { Gauge } from 'lucide-react';
 import { signed } from '../../../kit/signed';
 import { t, type Lang } from '../../../kit/strings';
-import { useSetting, type SettingsStore, type SoundControls } from '../../../settings';
+import { roundSpeed, SPEED_MAX, SPEED_MIN, SPEED_STEP, useSetting, type SettingsStore, type SoundControls } from '../../../settings';
 import { Card, resetButtonClass, SliderRow } from './Card';
 
 export function PitchSpeedCard({ lang, settings, sound }: { lang: Lang; settings: SettingsStore; sound: SoundControls }) {
@@ -20,7 +20,7 @@ export function PitchSpeedCard({ lang, settings, sound }: { lang: Lang; settings
             </button>
           }
         >
-          <input type="range" aria-label="speed" min={0.5} max={2.5} step={0.05} value={speed} onChange={(e) => sound.setSpeed(roundSpeed(Number(e.target.value)))} />
+          <input type="range" aria-label="speed" min={SPEED_MIN} max={SPEED_MAX} step={SPEED_STEP} value={speed} onChange={(e) => sound.setSpeed(roundSpeed(Number(e.target.value)))} />
         </SliderRow>
         <SliderRow
           label={t(lang, 'pitchLabel', { value: signed(pitch) })}
@@ -35,9 +35,4 @@ export function PitchSpeedCard({ lang, settings, sound }: { lang: Lang; settings
       </div>
     </Card>
   );
-}
-
-/** A speed on the slider's grid of 0.05, without the float dust a step can leave (1.1500000000000001). */
-function roundSpeed(value: number): number {
-  return Math.round(value * 20) / 20;
 }

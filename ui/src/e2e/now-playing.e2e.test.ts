@@ -1,0 +1,374 @@
+// The now-playing view end to end: synchronised lyrics from an LRC file beside
+// each tone (the highlight within 0.3 s of its tag, the previous track's lines
+// never under the next), the visualizer's canvas (bars while a tone plays, the
+// flat line while paused, no drawing while its tab or the window is hidden),
+// and ratings and bookmarks made in the view surviving a restart, following
+// the file's path.
+import { renameSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { DesktopApp, newProfile, waitFor, type PageWindow, type Profile } from './harness/app';
+import { makeTone, tempDir, type ToneFormat } from './harness/fixtures';
+import { quitThroughTray, TrayBus } from './harness/tray';
+
+const WAV: ToneFormat = { name: 'WAV', ext: 'wav', codec: ['-c:a', 'pcm_s16le'] };
+
+/** The LRC files beside the first two tones; the third has none. */
+const LYRICS_A: [number, string][] = [
+  [1.0, 'A first line'],
+  [2.5, 'A second — שלום'],
+  [4.0, 'A third'],
+  [5.2, 'A fourth'],
+  [6.2, 'A fifth'],
+  [7.2, 'A sixth'],
+  [8.2, 'A seventh'],
+  [9.2, 'A eighth'],
+];
+/** More of A's lines, never reached: its column is longer than the view, so the eighth line can be centred. */
+const LYRICS_A_LATER: [number, string][] = Array.from({ length: 12 }, (_, i) => [11 + i * 0.25, `A later line ${i + 1}`]);
+const LYRICS_B: [number, string][] = [
+  [0.8, 'B first line'],
+  [2.0, 'B second'],
+  [3.3, 'B third'],
+];
+
+function lrcText(lines: [number, string][]): string {
+  const stamp = (t: number) => {
+    const cs = Math.round(t * 100);
+    const two = (n: number) => String(n).padStart(2, '0');
+    return `[${two(Math.floor(cs / 6000))}:${two(Math.floor(cs / 100) % 60)}.${two(cs % 100)}]`;
+  };
+  return ['[ar:Tunova tests]', ...lines.map(([t, text]) => `${stamp(t)}${text}`)].join('\r\n');
+}
+
+let app: DesktopApp;
+let profile: Profile;
+let files: { a: string; b: string; c: string };
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+type Session = {
+  controller: {
+    getSnapshot(): { currentTrack: { id: string; name: string; path: string; duration: number } | null; isPlaying: boolean; currentTime: number };
+    onPlayPause(): void;
+    seek(s: number): void;
+  };
+  queues: { onPlayTracks(tracks: unknown[]): void; onPlayTrackAtIndex(i: number): void };
+  engine: { getCurrentTime(): number };
+};
+
+/** Plays the files as a new queue (records as the library makes them), starting with the first. */
+const playFiles = (paths: string[], ids?: string[]) =>
+  app.run(
+    (list: string[], idList: string[] | null) => {
+      const s = (window as unknown as PageWindow).__tunovaPlayback as Session;
+      s.queues.onPlayTracks(
+        list.map((p, i) => ({
+          id: idList ? idList[i] : p,
+          name: p.split('/').pop()!.replace(/\.[^.]*$/, ''),
+          artist: 'Unknown Artist',
+          album: 'Unknown Album',
+          duration: 0,
+          size: 1,
+          path: p,
+          metadataLoaded: true,
+        })),
+      );
+      return true;
+    },
+    paths,
+    ids ?? null,
+  );
+
+const player = () =>
+  app.run(() => {
+    const s = (window as unknown as PageWindow).__tunovaPlayback as Session;
+    const p = s.controller.getSnapshot();
+    return { name: p.currentTrack?.name ?? null, isPlaying: p.isPlaying, duration: p.currentTrack?.duration ?? 0, position: s.engine.getCurrentTime() };
+  });
+
+async function waitPlaying(name: string, after = 0.2) {
+  return waitFor(`"${name}" to play`, async () => {
+    const v = await player();
+    return v.isPlaying && v.name === name && v.position > after ? v : null;
+  });
+}
+
+/** Clicks the now-playing tab with this label, as the user does. */
+async function openTab(label: string) {
+  await waitFor('the now-playing view', () => app.evaluate<boolean>(`!!document.querySelector('[data-testid="now-playing-view"] [role="tab"]')`));
+  await app.run((l: string) => {
+    const tab = [...document.querySelectorAll<HTMLElement>('[role="tab"]')].find((b) => b.textContent === l);
+    if (!tab) throw new Error(`no tab ${l}`);
+    tab.click();
+    return true;
+  }, label);
+}
+
+async function launch() {
+  app = await DesktopApp.launch({ profile });
+  await waitFor('the playback session', () => app.evaluate<boolean>("typeof window.__tunovaPlayback === 'object'"));
+}
+
+beforeAll(async () => {
+  const dir = tempDir('now-playing');
+  // makeTone names its file by frequency; each tone is renamed, since its LRC file goes by its name.
+  const named = (name: string, hz: number, seconds: number) => {
+    const file = path.join(dir, `${name}.wav`);
+    renameSync(makeTone(dir, WAV, seconds, hz), file);
+    return file;
+  };
+  files = { a: named('lyrics a', 440, 14), b: named('lyrics b', 660, 14), c: named('no lyrics', 880, 40) };
+  writeFileSync(path.join(dir, 'lyrics a.lrc'), lrcText([...LYRICS_A, ...LYRICS_A_LATER]));
+  writeFileSync(path.join(dir, 'lyrics b.lrc'), lrcText(LYRICS_B));
+  profile = newProfile('now-playing');
+  await launch();
+});
+
+afterAll(async () => {
+  await app?.kill();
+});
+
+/** What the page showed at one moment: the player bar's track, the lyric lines and the highlighted one. */
+interface LyricsRecord {
+  bar: string;
+  lines: string[];
+  current: string | null;
+  /** The highlighted line's tag time. */
+  tag: number | null;
+  /** The player's position when the page showed it. */
+  position: number;
+}
+
+describe('synchronised lyrics', () => {
+  it('highlights each line within 0.3 s of its tag and never shows a track’s lines under another', async () => {
+    // Every change of the page is recorded as it is shown: the player bar and
+    // the lyrics come from one render, so a record tells whose lines were shown
+    // with which track.
+    await app.run(() => {
+      const w = window as unknown as PageWindow;
+      const log: unknown[] = [];
+      w.__lyricsLog = log;
+      const observer = new MutationObserver(() => {
+        const s = w.__tunovaPlayback as Session;
+        const current = document.querySelector<HTMLElement>('[data-testid="lyrics-column"] [aria-current="true"]');
+        log.push({
+          bar: document.querySelector('[data-testid="track-zone"]')?.textContent ?? '',
+          lines: [...document.querySelectorAll('[data-testid="lyrics-column"] p')].map((p) => p.textContent ?? ''),
+          current: current?.textContent ?? null,
+          tag: current ? Number(current.dataset.time) : null,
+          position: s.engine.getCurrentTime(),
+        });
+      });
+      observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+      w.__lyricsObserver = observer;
+      return true;
+    });
+
+    await playFiles([files.a, files.b, files.c]);
+    await openTab('מילים');
+    await waitPlaying('lyrics a');
+    // From the start again once the lines are on show, so the first line too is timed from a shown list.
+    await waitFor('the lines of A', () => app.evaluate<boolean>("document.body.innerText.includes('A fourth')"));
+    await app.run(() => {
+      ((window as unknown as PageWindow).__tunovaPlayback as Session).controller.seek(0);
+      return true;
+    });
+    // 0.7 s after the eighth line, its smooth scroll has settled: the line stands in the middle of the column.
+    await waitFor('the eighth line of A', async () => (await player()).position > 9.9, 20000);
+    const centring = await app.run(() => {
+      const column = document.querySelector('[data-testid="lyrics-column"]')!.getBoundingClientRect();
+      const line = document.querySelector('[data-testid="lyrics-column"] [aria-current="true"]')!;
+      const box = line.getBoundingClientRect();
+      return { line: line.textContent, offset: box.top + box.height / 2 - (column.top + column.height / 2) };
+    });
+    expect(centring.line).toBe('A eighth');
+    expect(Math.abs(centring.offset)).toBeLessThan(20);
+    // Quick switches: every start but the last is overtaken, and so is every answer for its lyrics.
+    await app.run(() => {
+      const s = (window as unknown as PageWindow).__tunovaPlayback as Session;
+      for (const i of [1, 0, 2, 1]) s.queues.onPlayTrackAtIndex(i);
+      return true;
+    });
+    await waitPlaying('lyrics b');
+    await waitFor('the third line of B', async () => (await player()).position > 3.7, 20000);
+    await app.run(() => {
+      ((window as unknown as PageWindow).__tunovaPlayback as Session).queues.onPlayTrackAtIndex(2);
+      return true;
+    });
+    await waitPlaying('no lyrics');
+    await waitFor('the no-lyrics state', () => app.evaluate<boolean>("document.body.innerText.includes('אין מילים מסונכרנות זמינות')"));
+
+    const log = await app.run(() => {
+      const w = window as unknown as PageWindow;
+      (w.__lyricsObserver as MutationObserver).disconnect();
+      return w.__lyricsLog as LyricsRecord[];
+    });
+
+    // Whose lines were shown under which track.
+    const textsA = LYRICS_A.map(([, t]) => t);
+    const allTextsA = [...LYRICS_A, ...LYRICS_A_LATER].map(([, t]) => t);
+    const textsB = LYRICS_B.map(([, t]) => t);
+    const shownUnder = (name: string) => new Set(log.filter((r) => r.bar.includes(name)).flatMap((r) => r.lines));
+    expect([...shownUnder('lyrics a')].sort()).toEqual([...allTextsA].sort());
+    expect([...shownUnder('lyrics b')].sort()).toEqual([...textsB].sort());
+    expect([...shownUnder('no lyrics')]).toEqual([]);
+
+    // Each highlight against its tag, for lines already on show (not a list that just arrived).
+    const highlights = log.filter((r, i) => i > 0 && r.current !== null && r.current !== log[i - 1].current && log[i - 1].lines.length > 0 && log[i - 1].bar === r.bar);
+    const late = highlights.map((r) => ({ line: r.current, late: Number((r.position - (r.tag ?? 0)).toFixed(3)) }));
+    expect(new Set(late.map((h) => h.line))).toEqual(new Set([...textsA, ...textsB]));
+    for (const h of late) {
+      expect(h.late, JSON.stringify(h)).toBeGreaterThanOrEqual(-0.02);
+      expect(h.late, JSON.stringify(h)).toBeLessThanOrEqual(0.3);
+    }
+  }, 90_000);
+});
+
+/** The canvas's painted pixels per row (any alpha), read back from the page. */
+const canvasRows = () =>
+  app.run(() => {
+    const canvas = document.querySelector<HTMLCanvasElement>('[data-testid="visualizer-canvas"]');
+    if (!canvas) throw new Error('no visualizer canvas');
+    const { width, height } = canvas;
+    const data = canvas.getContext('2d')!.getImageData(0, 0, width, height).data;
+    const rows: number[] = [];
+    for (let y = 0; y < height; y++) {
+      let n = 0;
+      for (let x = 0; x < width; x++) if (data[(y * width + x) * 4 + 3] > 0) n++;
+      rows.push(n);
+    }
+    return { width, height, rows };
+  });
+
+/** Frames the visualizer drew over `ms` (its canvas is the page's only one, and each frame clears it). */
+const framesOver = async (ms: number) => {
+  await app.run(() => {
+    (window as unknown as PageWindow).__frames = 0;
+    return true;
+  });
+  await sleep(ms);
+  return app.run(() => (window as unknown as PageWindow).__frames as number);
+};
+
+describe('the visualizer', () => {
+  it('draws bars while a tone plays and the flat line while paused, and nothing while its tab or the window is hidden', async () => {
+    await app.run(() => {
+      const w = window as unknown as PageWindow;
+      const clear = CanvasRenderingContext2D.prototype.clearRect;
+      CanvasRenderingContext2D.prototype.clearRect = function counted(this: CanvasRenderingContext2D, ...args: [number, number, number, number]) {
+        w.__frames = ((w.__frames as number) ?? 0) + 1;
+        return clear.apply(this, args);
+      };
+      return true;
+    });
+    await playFiles([files.c]);
+    await waitPlaying('no lyrics', 0.5);
+    await openTab('ויזואלייזר');
+    await sleep(600);
+
+    const playing = await canvasRows();
+    expect(playing.height).toBe(100);
+    expect(playing.width).toBeGreaterThan(300);
+    // An 880 Hz tone at half of full scale: bars (and their glow) far above the middle line.
+    expect(playing.rows.slice(0, 40).reduce((a, b) => a + b, 0)).toBeGreaterThan(50);
+    expect(await framesOver(1000)).toBeGreaterThan(5);
+
+    await app.run(() => {
+      ((window as unknown as PageWindow).__tunovaPlayback as Session).controller.onPlayPause();
+      return true;
+    });
+    await sleep(300);
+    const paused = await canvasRows();
+    // Only the faint line across the middle (y = 50, 2 px wide), the full width.
+    expect(paused.rows.filter((n, y) => n > 0 && (y < 48 || y > 51))).toEqual([]);
+    expect(Math.max(paused.rows[49], paused.rows[50])).toBe(paused.width);
+    // The line does not change while paused, so it is not redrawn frame by frame.
+    expect(await framesOver(1000)).toBe(0);
+
+    // Playing again, but on another tab: no frame work.
+    await app.run(() => {
+      ((window as unknown as PageWindow).__tunovaPlayback as Session).controller.onPlayPause();
+      return true;
+    });
+    await openTab('כריכה');
+    expect(await framesOver(1000)).toBe(0);
+
+    // Back on the tab, then the window is closed to the tray while the tone plays on.
+    await openTab('ויזואלייזר');
+    expect(await framesOver(800)).toBeGreaterThan(3);
+    const tray = TrayBus.connect();
+    try {
+      const item = await tray.findItem(app.pid);
+      await app.closeWindow((await app.mainWindow()).id);
+      await waitFor('the page to be hidden', () => app.evaluate<boolean>("document.visibilityState === 'hidden'"));
+      expect((await player()).isPlaying).toBe(true);
+      expect(await framesOver(1500)).toBe(0);
+      await item.activate();
+      await waitFor('the page to show again', () => app.evaluate<boolean>("document.visibilityState === 'visible'"));
+      expect(await framesOver(800)).toBeGreaterThan(3);
+    } finally {
+      tray.close();
+    }
+  }, 90_000);
+});
+
+describe('ratings and bookmarks', () => {
+  const noteTexts = () => app.run(() => [...document.querySelectorAll('[data-testid="bookmark-note-text"]')].map((e) => e.textContent));
+  const chips = () => app.run(() => [...document.querySelectorAll('[data-testid="bookmark-time"]')].map((e) => e.textContent));
+  const pressedStars = () => app.run(() => [...document.querySelectorAll('button[aria-pressed="true"][aria-label^="דרג"]')].map((e) => e.getAttribute('aria-label')));
+
+  it('survive a restart and follow the file’s path', async () => {
+    await playFiles([files.c]);
+    await waitPlaying('no lyrics', 0.5);
+    // A bookmark needs the track's length, which the player reports once it has opened the file.
+    await waitFor('the track’s length', async () => (await player()).duration > 0);
+    await openTab('כריכה');
+    await app.click('button[aria-label="דרג 4 כוכבים"]');
+    await waitFor('the fourth star', async () => (await pressedStars()).length === 1);
+
+    // Paused at 12.3 s, so both bookmarks are made there however long the typing takes.
+    await app.run(() => {
+      const { controller } = (window as unknown as PageWindow).__tunovaPlayback as Session;
+      controller.onPlayPause();
+      controller.seek(12.3);
+      return true;
+    });
+    await openTab('סימניות');
+    await app.click('[data-testid="bookmark-note"]');
+    await app.typeText('פזמון');
+    await app.press('Enter');
+    await waitFor('the first bookmark', async () => (await noteTexts()).length === 1);
+    await app.click('[data-testid="bookmark-add"]');
+    await waitFor('the second bookmark', async () => (await noteTexts()).length === 2);
+    const before = { notes: await noteTexts(), chips: await chips() };
+    expect(before.notes).toEqual(['פזמון', 'סימנייה ללא הערה']);
+    expect(before.chips).toEqual(['00:12', '00:12']);
+
+    expect(await quitThroughTray(app)).toEqual({ code: 0, signal: null });
+    await launch();
+
+    const stored = await app.run(() => ({
+      stats: JSON.parse(window.localStorage.getItem('tunova-track-stats') ?? 'null') as Record<string, { rating?: number }>,
+      bookmarks: Object.keys(JSON.parse(window.localStorage.getItem('tunova-bookmarks') ?? 'null') as object),
+    }));
+    expect(stored.stats[files.c]).toMatchObject({ rating: 4 });
+    expect(stored.bookmarks).toEqual([files.c]);
+
+    // The same file under another entry's id shows the same rating and bookmarks.
+    await playFiles([files.c], ['another entry of the same file']);
+    await waitPlaying('no lyrics');
+    await openTab('כריכה');
+    await waitFor('the rating after the restart', async () => JSON.stringify(await pressedStars()) === JSON.stringify(['דרג 4 כוכבים']));
+    await openTab('סימניות');
+    await waitFor('the bookmarks after the restart', async () => (await noteTexts()).length === 2);
+    expect({ notes: await noteTexts(), chips: await chips() }).toEqual(before);
+
+    // Another file has neither.
+    await playFiles([files.a]);
+    await waitPlaying('lyrics a');
+    await waitFor('the empty list', () => app.evaluate<boolean>("document.body.innerText.includes('אין סימניות לשיר זה עדיין.')"));
+    await openTab('כריכה');
+    expect(await pressedStars()).toEqual([]);
+  }, 120_000);
+});
