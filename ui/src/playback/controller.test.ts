@@ -144,6 +144,17 @@ describe('next and previous', () => {
     expect(stats.countSkip).not.toHaveBeenCalled();
   });
 
+  it('counts the natural end of a track started outside an empty queue, and pauses', async () => {
+    const { controller, engine, stats, state, queues } = setup();
+    await controller.playTrack(t1, true);
+    engine.calls.length = 0;
+    engine.fire('ended', { player: 'A' });
+    expect(stats.countPlay).toHaveBeenCalledWith(t1.path, 1234);
+    expect(engine.calls).toEqual(['pause']);
+    expect(state()).toMatchObject({ currentTrack: t1, isPlaying: false });
+    expect(queues.activeQueue.tracks).toEqual([]);
+  });
+
   it.each([
     ['off', 'pauses on the last entry', null],
     ['all', 'starts the first entry', 0],

@@ -318,9 +318,18 @@ export class PlaybackController implements QueuePlayer {
     const queue = this.deps.queues.activeQueue;
     const n = queue.tracks.length;
     const c = queue.currentIndex;
-    if (n === 0) return;
-
     const current = this.state.currentTrack;
+    if (n === 0) {
+      // A track started outside the queue (a smart playlist's row) with the
+      // queue empty: its natural end still counts as a play, and the player
+      // stops, as nothing follows. A user's Next on an empty queue does nothing.
+      if (automatic && current) {
+        if (countStats) this.countStats(current, true);
+        this.pause();
+      }
+      return;
+    }
+
     if (current && countStats) this.countStats(current, automatic);
 
     if (this.deps.takeEndOfTrackStop?.()) {
