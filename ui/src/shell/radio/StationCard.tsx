@@ -28,7 +28,7 @@ export function StationCard({ lang, station, playing, connecting, trouble, onTog
   const labels = stationLabels(station, lang);
   // A failure is shown until the station plays again.
   const shownTrouble = playing ? null : trouble;
-  const border = playing ? 'border-brand/40' : shownTrouble ? 'border-red-500/40' : 'border-line hover:scale-[1.01]';
+  const border = playing ? 'border-brand/40' : `hover:scale-[1.01] ${shownTrouble ? 'border-red-500/40' : 'border-line'}`;
   return (
     <li
       className={`group surface-fade flex items-center gap-4 rounded-2xl border bg-card p-4 transition-transform duration-150 ${border}`}
