@@ -50,7 +50,10 @@ export function StationCard({ lang, station, playing, connecting, trouble, onTog
       </div>
       <div className="min-w-0 flex-1">
         <h3 className="truncate text-sm font-bold text-primary">{labels.name}</h3>
-        <div className="truncate text-xs font-medium text-brand">{labels.frequency}</div>
+        {/* Isolated, so "102.5 FM" keeps its order inside a right-to-left card. */}
+        <div className="truncate text-xs font-medium text-brand">
+          <bdi>{labels.frequency}</bdi>
+        </div>
         <p className="truncate text-xs text-muted" title={labels.descriptionTitle}>
           {labels.description}
         </p>
