@@ -18,6 +18,9 @@
 // - Every setting (language, theme, library path, the short-track filter and
 //   the sound settings) is held once, by the settings store made here; the
 //   session binds its sound settings to the engine.
+// - The smart playlists (`useSmartPlaylists`: the four lists and the selected
+//   one) and the station player (`useStationPlayer`: which station connects,
+//   which failed) are held here, so both outlive a visit to another view.
 // - The player bar sits in <footer> with `isQueueOpen` and `onToggleQueue`.
 //   The queue panel stands as a drawer over the main region's left edge or,
 //   pinned, as a column beside the view; the now-playing tabs come through
