@@ -304,9 +304,14 @@ describe('radio', () => {
     expect(hls.destroyed).toBe(true);
   });
 
-  it('fails a stream that cannot start and drops it', async () => {
+  it('reports a stream that started, and fails a stream that cannot start and drops it', async () => {
+    const started: string[] = [];
+    engine.on('radiostarted', ({ url }) => started.push(url));
+    await engine.playStream('http://radio.test/live');
+    expect(started).toEqual(['http://radio.test/live']);
     FakeMedia.refused.add('http://radio.test/dead');
     await expect(engine.playStream('http://radio.test/dead')).rejects.toThrow(/NotSupported/);
+    expect(started).toHaveLength(1);
     expect(engine.isRadioActive).toBe(true);
     expect([engine.streamUrl, radio.src, radio.paused]).toEqual([null, '', true]);
   });

@@ -40,6 +40,8 @@ export interface EngineEvents {
    * stalled too long); the stream has been dropped and the player is paused.
    */
   radiofailure: { url: string; reason: StreamLoss };
+  /** The radio player started a stream (from a station's card, the player bar or anywhere else). */
+  radiostarted: { url: string };
   /** The snapshot changed. */
   change: EngineSnapshot;
 }
@@ -484,6 +486,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
         radio.playbackRate = 1;
         await this.start(radio);
       });
+      this.emit('radiostarted', { url });
     } catch (error) {
       // A newer stream or a track may have taken the player meanwhile; only this start's own stream is dropped.
       if (start === this.streamStarts && this.stream !== null) this.dropStream();

@@ -44,6 +44,7 @@ function fakePlayer() {
   const state = { currentTrack: null as Track | null, isPlaying: false };
   const starts: { track: Track; finish(outcome: StationStart): void }[] = [];
   let lost: ((url: string) => void) | null = null;
+  let started: ((url: string) => void) | null = null;
   const pause = vi.fn(() => {
     state.isPlaying = false;
   });
@@ -66,9 +67,13 @@ function fakePlayer() {
       lost = listener;
       return () => (lost = null);
     },
+    onStreamStarted: (listener) => {
+      started = listener;
+      return () => (started = null);
+    },
   });
   const detach = player.attach();
-  return { state, starts, pause, player, lose: (url: string) => lost?.(url), detach };
+  return { state, starts, pause, player, lose: (url: string) => lost?.(url), start: (url: string) => started?.(url), detach };
 }
 
 describe('StationPlayer', () => {
@@ -105,6 +110,10 @@ describe('StationPlayer', () => {
     expect(t.player.getSnapshot().trouble).toEqual({ [play.url]: 'interrupted' });
     t.starts[2].finish('started');
     await retry;
+
+    // A lost station joined again from elsewhere (the player bar's play) loses its mark once it plays.
+    t.start(play.url);
+    expect(t.player.getSnapshot().trouble).toEqual({});
     t.detach();
   });
 

@@ -25,6 +25,8 @@ export interface StationPlayerDeps {
   pause(): void;
   /** Subscribes to the loss of a started stream; returns the unsubscribe function. */
   onStreamLost(listener: (url: string) => void): () => void;
+  /** Subscribes to streams that started, wherever they were started from. */
+  onStreamStarted(listener: (url: string) => void): () => void;
 }
 
 export class StationPlayer {
@@ -42,9 +44,21 @@ export class StationPlayer {
     };
   };
 
-  /** Listens for lost streams; the returned function stops listening. */
+  /**
+   * Listens for lost streams, and for streams that start (also from the
+   * player bar's play), which clear their station's mark; the returned
+   * function stops listening.
+   */
   attach(): () => void {
-    return this.deps.onStreamLost((url) => this.mark(url, 'interrupted'));
+    const offLost = this.deps.onStreamLost((url) => this.mark(url, 'interrupted'));
+    const offStarted = this.deps.onStreamStarted((url) => {
+      const trouble = without(this.state.trouble, url);
+      if (trouble !== this.state.trouble) this.set({ ...this.state, trouble });
+    });
+    return () => {
+      offLost();
+      offStarted();
+    };
   }
 
   /** A click on a station's button: pause it when it plays, else start it. */

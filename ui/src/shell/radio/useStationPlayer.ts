@@ -12,6 +12,7 @@ export function useStationPlayer(session: PlaybackSession): StationPlayer {
         playStation: (track) => session.controller.playStation(track),
         pause: () => session.controller.pause(),
         onStreamLost: (listener) => session.engine.on('radiofailure', ({ url }) => listener(url)),
+        onStreamStarted: (listener) => session.engine.on('radiostarted', ({ url }) => listener(url)),
       }),
   );
   useEffect(() => player.attach(), [player]);
