@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { AudioEngine } from './engine';
+import { AudioEngine, type EngineEvents } from './engine';
+import { STREAM_STALL_LIMIT_MS, STREAM_START_LIMIT_MS } from './streamGuard';
 import { createFakeAudio, FakeContext, FakeMedia, FakeNode, FakeParam, type FakeAudio } from './testing/fakeAudio';
 
 type GainFake = FakeNode & { gain: FakeParam };
@@ -24,6 +25,7 @@ const compressor = () =>
 
 beforeEach(() => {
   FakeMedia.refused.clear();
+  FakeMedia.hanging.clear();
   audio = createFakeAudio();
   engine = new AudioEngine(audio.deps);
   [A, B, radio] = audio.media;
@@ -300,6 +302,96 @@ describe('radio', () => {
     expect(radio.paused).toBe(false);
     await engine.playFile('a');
     expect(hls.destroyed).toBe(true);
+  });
+
+  it('reports a stream that started, and fails a stream that cannot start and drops it', async () => {
+    const started: string[] = [];
+    engine.on('radiostarted', ({ url }) => started.push(url));
+    await engine.playStream('http://radio.test/live');
+    expect(started).toEqual(['http://radio.test/live']);
+    FakeMedia.refused.add('http://radio.test/dead');
+    await expect(engine.playStream('http://radio.test/dead')).rejects.toThrow(/NotSupported/);
+    expect(started).toHaveLength(1);
+    expect(engine.isRadioActive).toBe(true);
+    expect([engine.streamUrl, radio.src, radio.paused]).toEqual([null, '', true]);
+  });
+
+  it('gives up a start that hangs after the limit, and a start that the user pauses', async () => {
+    vi.useFakeTimers();
+    FakeMedia.hanging.add('http://radio.test/silent');
+    const hanging = engine.playStream('http://radio.test/silent');
+    const outcome = hanging.then(() => 'started', (e: Error) => e.message);
+    await vi.advanceTimersByTimeAsync(STREAM_START_LIMIT_MS - 1);
+    expect(engine.streamUrl).toBe('http://radio.test/silent');
+    await vi.advanceTimersByTimeAsync(1);
+    expect(await outcome).toMatch(/did not start within 15 s/);
+    expect([engine.streamUrl, radio.src]).toEqual([null, '']);
+
+    const paused = engine.playStream('http://radio.test/silent').catch((e: Error) => e.message);
+    await vi.advanceTimersByTimeAsync(0);
+    engine.pause();
+    expect(await paused).toMatch(/AbortError/);
+    expect(engine.streamUrl).toBeNull();
+  });
+
+  it('lets a newer station overtake a pending start without dropping the newer one', async () => {
+    FakeMedia.hanging.add('http://radio.test/slow');
+    const first = engine.playStream('http://radio.test/slow').catch((e: Error) => e.message);
+    await engine.playStream('http://radio.test/fast');
+    expect(await first).toBeTruthy();
+    expect([engine.streamUrl, radio.src, radio.paused]).toEqual(['http://radio.test/fast', 'http://radio.test/fast', false]);
+  });
+
+  describe('a stream lost after it started', () => {
+    let failures: EngineEvents['radiofailure'][];
+    beforeEach(async () => {
+      vi.useFakeTimers();
+      failures = [];
+      engine.on('radiofailure', (f) => failures.push(f));
+      await engine.playStream('http://radio.test/live');
+    });
+
+    it.each([
+      ['a player error', () => radio.dispatchEvent(new Event('error')), 'error'],
+      ['the end of the stream', () => radio.dispatchEvent(new Event('ended')), 'ended'],
+    ] as const)('is reported on %s and dropped', async (_name, lose, reason) => {
+      lose();
+      expect(failures).toEqual([{ url: 'http://radio.test/live', reason }]);
+      expect([engine.streamUrl, radio.src, radio.paused]).toEqual([null, '', true]);
+      // Nothing more is reported for a stream already dropped.
+      radio.dispatchEvent(new Event('error'));
+      expect(failures).toHaveLength(1);
+    });
+
+    it('is reported when a stall outlasts the limit, but not when playback recovers or is paused', async () => {
+      radio.dispatchEvent(new Event('waiting'));
+      await vi.advanceTimersByTimeAsync(STREAM_STALL_LIMIT_MS - 1000);
+      radio.currentTime = 3;
+      radio.dispatchEvent(new Event('timeupdate'));
+      await vi.advanceTimersByTimeAsync(STREAM_STALL_LIMIT_MS);
+      expect(failures).toEqual([]);
+
+      engine.pause();
+      radio.dispatchEvent(new Event('stalled'));
+      await vi.advanceTimersByTimeAsync(STREAM_STALL_LIMIT_MS * 2);
+      expect(failures).toEqual([]);
+
+      engine.play();
+      radio.dispatchEvent(new Event('waiting'));
+      await vi.advanceTimersByTimeAsync(STREAM_STALL_LIMIT_MS);
+      expect(failures).toEqual([{ url: 'http://radio.test/live', reason: 'stalled' }]);
+      expect(radio.paused).toBe(true);
+    });
+
+    it('is reported when hls.js fails fatally after the start', async () => {
+      await engine.playStream('http://radio.test/live.m3u8');
+      const [hls] = audio.hls.instances;
+      hls.handlers.get('hlsError')?.('hlsError', { fatal: false, details: 'fragLoadError' });
+      expect(failures).toEqual([]);
+      hls.handlers.get('hlsError')?.('hlsError', { fatal: true, details: 'levelLoadError' });
+      expect(failures).toEqual([{ url: 'http://radio.test/live.m3u8', reason: 'error' }]);
+      expect(hls.destroyed).toBe(true);
+    });
   });
 });
 

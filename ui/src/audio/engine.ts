@@ -12,6 +12,7 @@
 // players' events and a small snapshot (for React's useSyncExternalStore).
 import { Emitter } from './emitter';
 import { isHlsAddress } from './streams';
+import { StreamGuard, type StreamLoss } from './streamGuard';
 import { EQ_FREQUENCIES, defaultEqSettings, type EqSettings } from './eq';
 import { createPitchShifter } from './pitchShifter';
 import { AnalyserTap } from './stages/analyserTap';
@@ -34,6 +35,13 @@ export interface EngineEvents {
   ended: { player: PlayerId };
   /** A player learned its medium's duration; `current` tells whether it is `element`. */
   loadedmetadata: { player: PlayerId | 'radio'; current: boolean; duration: number };
+  /**
+   * The radio player lost a stream that had started (it failed, ended or
+   * stalled too long); the stream has been dropped and the player is paused.
+   */
+  radiofailure: { url: string; reason: StreamLoss };
+  /** The radio player started a stream (from a station's card, the player bar or anywhere else). */
+  radiostarted: { url: string };
   /** The snapshot changed. */
   change: EngineSnapshot;
 }
@@ -114,6 +122,12 @@ export class AudioEngine extends Emitter<EngineEvents> {
   private speed = 1;
   private pitch = 0;
   private hls: HlsLike | null = null;
+  /** Bounds the radio player's start and its stalls, so a dead station never leaves it hanging. */
+  private readonly streamGuard: StreamGuard;
+  /** The stream the radio player holds; null when it holds none (never started, dropped or lost). */
+  private stream: string | null = null;
+  /** Counts stream starts, so a start that was overtaken leaves the newer stream alone. */
+  private streamStarts = 0;
   /** Deferred stop of each player, owned by the crossfade that faded it out. */
   private readonly pendingStop: Record<PlayerId, ReturnType<typeof setTimeout> | null> = { A: null, B: null };
   private fadeTimer: ReturnType<typeof setInterval> | null = null;
@@ -137,6 +151,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
     this.watchTrackPlayer(this.elementA, 'A');
     this.watchTrackPlayer(this.elementB, 'B');
     this.listen(this.radioElement, 'loadedmetadata', () => this.onMetadata('radio'));
+    this.streamGuard = new StreamGuard(this.radioElement, { onLost: (reason) => this.onStreamLost(reason) });
   }
 
   // ---- snapshot for views -------------------------------------------------
@@ -277,9 +292,29 @@ export class AudioEngine extends Emitter<EngineEvents> {
   private leaveRadio(): void {
     if (!this.isRadioActive) return;
     this.isRadioActive = false;
+    this.dropStream();
+  }
+
+  /** Stops the radio player and lets its stream go (the connection is closed). */
+  private dropStream(): void {
+    this.streamGuard.stop();
+    this.stream = null;
     this.radioElement.pause();
     this.destroyHls();
     this.clearSource(this.radioElement);
+  }
+
+  private onStreamLost(reason: StreamLoss): void {
+    const url = this.stream;
+    if (url === null) return;
+    this.deps.log('Radio stream lost:', reason);
+    this.dropStream();
+    this.emit('radiofailure', { url, reason });
+  }
+
+  /** The address of the stream the radio player holds (started or starting), or null. */
+  get streamUrl(): string | null {
+    return this.stream;
   }
 
   private destroyHls(): void {
@@ -413,7 +448,11 @@ export class AudioEngine extends Emitter<EngineEvents> {
     return Number.isNaN(el.duration) ? this.snapshot.duration : el.duration;
   }
 
-  /** Switches to the radio player and plays a stream; `.m3u8` goes through hls.js. */
+  /**
+   * Switches to the radio player and plays a stream; `.m3u8` goes through
+   * hls.js. Fails when the stream cannot start, also when it does not start
+   * within the guard's limit; the stream is then dropped.
+   */
   async playStream(url: string): Promise<void> {
     for (const id of ['A', 'B'] as const) {
       this.cancelPendingStop(id);
@@ -423,23 +462,36 @@ export class AudioEngine extends Emitter<EngineEvents> {
       this.releaseUrl(id);
     }
     this.isRadioActive = true;
-    this.destroyHls();
+    this.dropStream();
+    this.stream = url;
+    const start = ++this.streamStarts;
     const radio = this.radioElement;
     radio.volume = this.currentVolume;
     radio.muted = this.userMute;
-    this.publish({ position: 0 });
-    if (isHlsAddress(url)) {
-      const Hls = await this.deps.loadHls();
-      if (Hls.isSupported()) {
-        await this.attachHls(Hls, url);
-      } else {
-        radio.src = url;
-      }
-    } else {
-      radio.src = url;
+    // A live stream has no end; the bar shows it as live from the start.
+    this.publish({ position: 0, duration: Infinity });
+    try {
+      await this.streamGuard.start(async () => {
+        if (isHlsAddress(url)) {
+          const Hls = await this.deps.loadHls();
+          if (start !== this.streamStarts) throw new Error('The stream was replaced before it started');
+          if (Hls.isSupported()) {
+            await this.attachHls(Hls, url);
+          } else {
+            radio.src = url;
+          }
+        } else {
+          radio.src = url;
+        }
+        radio.playbackRate = 1;
+        await this.start(radio);
+      });
+      this.emit('radiostarted', { url });
+    } catch (error) {
+      // A newer stream or a track may have taken the player meanwhile; only this start's own stream is dropped.
+      if (start === this.streamStarts && this.stream !== null) this.dropStream();
+      throw error;
     }
-    radio.playbackRate = 1;
-    await this.start(radio);
   }
 
   private attachHls(Hls: HlsModule, url: string): Promise<void> {
@@ -454,12 +506,13 @@ export class AudioEngine extends Emitter<EngineEvents> {
         }
       });
       hls.on(Hls.events.ERROR, (_event, data) => {
-        if (!data.fatal) return;
+        if (!data.fatal || this.hls !== hls) return;
         if (!settled) {
           settled = true;
           reject(new Error(`HLS stream failed: ${data.details ?? 'unknown error'}`));
         } else {
           this.deps.log('Radio stream error:', data.details);
+          this.streamGuard.lose('error');
         }
       });
       hls.attachMedia(this.radioElement);
@@ -670,6 +723,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
     this.cancelPendingStop('A');
     this.cancelPendingStop('B');
     this.destroyHls();
+    this.streamGuard.dispose();
     for (const off of this.detach.splice(0)) off();
     const graph = this.graph;
     if (graph) for (const stage of [graph.fade, graph.preamp, graph.pitch, graph.equalizer, graph.analyser, graph.leveller, graph.output]) stage?.dispose();

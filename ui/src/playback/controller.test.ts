@@ -9,6 +9,11 @@ import { PlaybackController, stepInGroup, type ControllerEngine, type RepeatMode
 class FakeEngine extends Emitter<EngineEvents> implements ControllerEngine {
   activeElementIndex: PlayerId = 'A';
   isRadioActive = false;
+  streamUrl: string | null = null;
+  /** Rejects the stream start in progress, as the player does when it is paused before the stream came. */
+  abortStream: (() => void) | null = null;
+  /** Stream addresses whose start waits until `abortStream`. */
+  slow = new Set<string>();
   calls: string[] = [];
   refused = new Set<string>();
   time = 0;
@@ -31,6 +36,14 @@ class FakeEngine extends Emitter<EngineEvents> implements ControllerEngine {
   async playStream(url: string) {
     this.calls.push(`stream ${url}`);
     this.isRadioActive = true;
+    this.streamUrl = url;
+    try {
+      if (this.slow.has(url)) await new Promise((_, reject) => (this.abortStream = () => reject(new Error('AbortError'))));
+      await this.check(url);
+    } catch (error) {
+      this.streamUrl = null;
+      throw error;
+    }
   }
   async preload(s: EngineSource) {
     this.calls.push(`preload ${this.label(s)}`);
@@ -40,6 +53,8 @@ class FakeEngine extends Emitter<EngineEvents> implements ControllerEngine {
   }
   pause() {
     this.calls.push('pause');
+    this.abortStream?.();
+    this.abortStream = null;
   }
   seek(s: number) {
     this.calls.push(`seek ${s}`);
@@ -127,6 +142,17 @@ describe('next and previous', () => {
     controller.onPrev();
     expect(engine.calls).toEqual([]);
     expect(stats.countSkip).not.toHaveBeenCalled();
+  });
+
+  it('counts the natural end of a track started outside an empty queue, and pauses', async () => {
+    const { controller, engine, stats, state, queues } = setup();
+    await controller.playTrack(t1, true);
+    engine.calls.length = 0;
+    engine.fire('ended', { player: 'A' });
+    expect(stats.countPlay).toHaveBeenCalledWith(t1.path, 1234);
+    expect(engine.calls).toEqual(['pause']);
+    expect(state()).toMatchObject({ currentTrack: t1, isPlaying: false });
+    expect(queues.activeQueue.tracks).toEqual([]);
   });
 
   it.each([
@@ -458,5 +484,77 @@ describe('track updates', () => {
     expect(controller.getSnapshot().currentTrack?.name).toBe('/m/p.mp3');
     controller.patchCurrentTrack('/m/p.mp3', { name: 'Tagged', artist: 'Someone' });
     expect(controller.getSnapshot().currentTrack).toMatchObject({ name: 'Tagged', artist: 'Someone', path: '/m/p.mp3' });
+  });
+});
+
+describe('stations', () => {
+  const station = track('https://radio.test/live', { name: 'תחנה', artist: 'שידור חי', album: '102.5 FM', duration: Infinity, size: 0 });
+
+  it('makes the station current and playing at once, outside the queue, and Next goes on in the queue', async () => {
+    const t = setup();
+    await t.playList([t1, t2, t3], 1);
+    const starting = t.controller.playStation(station);
+    // Current and playing before the stream has answered.
+    expect(t.state()).toMatchObject({ currentTrack: station, isPlaying: true, currentTime: 0 });
+    expect(await starting).toBe('started');
+    expect(t.engine.calls).toEqual(['pause', 'stream https://radio.test/live']);
+    expect(t.index()).toBe(1);
+    expect(t.queues.activeQueue.tracks).toEqual([t1, t2, t3]);
+
+    t.controller.onNext();
+    await flush();
+    expect(t.state().currentTrack).toBe(t3);
+    // Leaving a live stream counts neither a play nor a skip for it.
+    expect(t.stats.countPlay).not.toHaveBeenCalled();
+    expect(t.stats.countSkip).not.toHaveBeenCalled();
+  });
+
+  it('logs a stream that cannot start and leaves its track current, paused', async () => {
+    const t = setup();
+    t.engine.refused.add(station.path);
+    expect(await t.controller.playStation(station)).toBe('failed');
+    expect(t.state()).toMatchObject({ currentTrack: station, isPlaying: false });
+    expect(t.logs).toEqual([['Radio play error:', new Error(`cannot open ${station.path}`)]]);
+  });
+
+  it('treats a pause before the stream came as a stop, not a failure, and Play joins the station anew', async () => {
+    const t = setup();
+    t.engine.slow.add(station.path);
+    const starting = t.controller.playStation(station);
+    t.controller.onPlayPause();
+    expect(await starting).toBe('cancelled');
+    expect(t.logs).toEqual([]);
+    expect(t.state()).toMatchObject({ currentTrack: station, isPlaying: false });
+
+    t.engine.slow.clear();
+    t.engine.calls.length = 0;
+    t.controller.onPlayPause();
+    await flush();
+    expect(t.engine.calls).toEqual(['pause', `stream ${station.path}`]);
+    expect(t.state().isPlaying).toBe(true);
+    // While the stream is held, pause and play resume the same player.
+    t.controller.onPlayPause();
+    t.controller.onPlayPause();
+    expect(t.engine.calls.slice(-2)).toEqual(['pause', 'play']);
+  });
+
+  it('drops the answer of a station that another start overtook', async () => {
+    const t = setup();
+    t.engine.slow.add(station.path);
+    const first = t.controller.playStation(station);
+    await t.playList([t1]);
+    t.engine.abortStream?.();
+    expect(await first).toBe('superseded');
+    expect(t.state()).toMatchObject({ currentTrack: t1, isPlaying: true });
+    expect(t.logs).toEqual([]);
+  });
+
+  it('pauses when the playing station is lost, and only for that station', async () => {
+    const t = setup();
+    await t.controller.playStation(station);
+    t.engine.fire('radiofailure', { url: 'https://radio.test/other', reason: 'error' });
+    expect(t.state().isPlaying).toBe(true);
+    t.engine.fire('radiofailure', { url: station.path, reason: 'stalled' });
+    expect(t.state()).toMatchObject({ currentTrack: station, isPlaying: false });
   });
 });

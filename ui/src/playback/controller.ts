@@ -5,7 +5,7 @@
 // Plain TypeScript: views read it through useSyncExternalStore
 // (getSnapshot/subscribe).
 import type { EngineEvents, EngineSource, PlayerId } from '../audio/engine';
-import type { Track } from '../domain/track';
+import { isLiveStream, type Track } from '../domain/track';
 import { entryAt, type PlayerView, type Queue } from '../queues/queueOps';
 import type { QueuePlayer } from '../queues/queueStore';
 
@@ -15,6 +15,12 @@ export const REPEAT_ORDER: readonly RepeatMode[] = ['off', 'one', 'all', 'folder
 /** A chain of failing tracks stops after this many at most. */
 export const MAX_FAILURE_CHAIN = 10;
 export const NO_TRACK_CONTENT = 'No track file content found';
+
+/**
+ * How a station's start ended: it plays; it failed (logged, paused); the user
+ * stopped it before it started; or something else started meanwhile.
+ */
+export type StationStart = 'started' | 'failed' | 'cancelled' | 'superseded';
 
 export interface PlayerState {
   readonly currentTrack: Track | null;
@@ -28,6 +34,8 @@ export interface PlayerState {
 export interface ControllerEngine {
   readonly activeElementIndex: PlayerId;
   readonly isRadioActive: boolean;
+  /** The stream the radio player holds, or null once it was dropped or lost. */
+  readonly streamUrl: string | null;
   playFile(source: EngineSource): Promise<void>;
   playFileWithCrossfade(source: EngineSource, seconds: number): Promise<void>;
   playStream(url: string): Promise<void>;
@@ -141,6 +149,11 @@ export class PlaybackController implements QueuePlayer {
         if (t !== this.state.currentTime) this.set({ currentTime: t });
       }),
       engine.on('loadedmetadata', ({ player, duration }) => this.fillDuration(player, duration)),
+      // A station that fails or stalls after it started leaves its track current, paused.
+      engine.on('radiofailure', ({ url }) => {
+        const current = this.state.currentTrack;
+        if (current && isLiveStream(current) && current.path === url && this.state.isPlaying) this.set({ isPlaying: false });
+      }),
     );
 
     if (this.deps.listenMediaActions) {
@@ -251,19 +264,42 @@ export class PlaybackController implements QueuePlayer {
     }
   };
 
-  /** Plays a live station on the radio player; failures go to the caller. */
-  playStation = async (station: Track): Promise<void> => {
+  /**
+   * Plays a live station on the radio player, outside every queue: the
+   * station's track becomes current and playing at once, then the stream
+   * starts. A stream that cannot start is logged and leaves the track
+   * current, paused.
+   */
+  playStation = async (station: Track): Promise<StationStart> => {
     const token = ++this.playToken;
-    await this.deps.engine.playStream(station.path);
-    if (token !== this.playToken) return;
+    const { engine } = this.deps;
+    engine.pause();
     this.loaded = null;
-    this.set({ isPlaying: true, currentTrack: station, currentTime: 0 });
+    this.set({ currentTrack: station, isPlaying: true, currentTime: 0 });
+    try {
+      await engine.playStream(station.path);
+      return token === this.playToken ? 'started' : 'superseded';
+    } catch (error) {
+      if (token !== this.playToken) return 'superseded';
+      // Paused before the stream came: the player gave the start up, nothing failed.
+      if (!this.state.isPlaying) return 'cancelled';
+      this.log('Radio play error:', error);
+      this.set({ isPlaying: false });
+      return 'failed';
+    }
   };
 
   // ---- transport -------------------------------------------------------------------------
 
   onPlayPause = (): void => {
-    if (!this.state.currentTrack) return;
+    const current = this.state.currentTrack;
+    if (!current) return;
+    // A station whose stream was stopped before it came, failed or stalled
+    // has nothing left to resume: it is joined anew.
+    if (!this.state.isPlaying && isLiveStream(current) && this.deps.engine.streamUrl !== current.path) {
+      void this.playStation(current);
+      return;
+    }
     if (this.state.isPlaying) {
       this.deps.engine.pause();
       this.set({ isPlaying: false });
@@ -282,9 +318,18 @@ export class PlaybackController implements QueuePlayer {
     const queue = this.deps.queues.activeQueue;
     const n = queue.tracks.length;
     const c = queue.currentIndex;
-    if (n === 0) return;
-
     const current = this.state.currentTrack;
+    if (n === 0) {
+      // A track started outside the queue (a smart playlist's row) with the
+      // queue empty: its natural end still counts as a play, and the player
+      // stops, as nothing follows. A user's Next on an empty queue does nothing.
+      if (automatic && current) {
+        if (countStats) this.countStats(current, true);
+        this.pause();
+      }
+      return;
+    }
+
     if (current && countStats) this.countStats(current, automatic);
 
     if (this.deps.takeEndOfTrackStop?.()) {

@@ -24,6 +24,11 @@ const lastPlayedOf = (s: SmartListStats, p: string) => statOf(s, p, 'lastPlayed'
 const playCountOf = (s: SmartListStats, p: string) => statOf(s, p, 'playCount');
 const ratingOf = (s: SmartListStats, p: string) => statOf(s, p, 'rating');
 
+/** A track's rating and play count as a list row shows them (0 when absent). */
+export function rowStats(stats: SmartListStats, path: string): { rating: number; playCount: number } {
+  return { rating: ratingOf(stats, path), playCount: playCountOf(stats, path) };
+}
+
 export type SmartListKind = 'recent' | 'most' | 'top' | 'never';
 
 /** The kinds in display order. */

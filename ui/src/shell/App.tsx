@@ -18,6 +18,9 @@
 // - Every setting (language, theme, library path, the short-track filter and
 //   the sound settings) is held once, by the settings store made here; the
 //   session binds its sound settings to the engine.
+// - The smart playlists (`useSmartPlaylists`: the four lists and the selected
+//   one) and the station player (`useStationPlayer`: which station connects,
+//   which failed) are held here, so both outlive a visit to another view.
 // - The player bar sits in <footer> with `isQueueOpen` and `onToggleQueue`.
 //   The queue panel stands as a drawer over the main region's left edge or,
 //   pinned, as a column beside the view; the now-playing tabs come through
@@ -49,6 +52,10 @@ import { MiniPlayer } from './MiniPlayer';
 import { NowPlayingView } from './views/NowPlayingView';
 import { LibraryPage } from './views/LibraryPage';
 import { RadioView } from './views/RadioView';
+import { useStationPlayer } from './radio/useStationPlayer';
+import { useSmartPlaylists } from './useSmartPlaylists';
+import { SmartPlaylistButtons } from '../queues/SmartPlaylistButtons';
+import { SmartPlaylistView } from '../queues/SmartPlaylistView';
 import { SettingsView } from './views/SettingsView';
 import type { NowPlayingTab, View } from './types';
 
@@ -100,9 +107,14 @@ export function App() {
   const exclusionEnabled = useSetting(settings, 'exclusionEnabled');
   const exclusionThreshold = useSetting(settings, 'exclusionThreshold');
   const dragging = useDropOverlay();
+  const smart = useSmartPlaylists(playback.session.stats, library.rootFolder);
+  const stations = useStationPlayer(playback.session);
 
   const { onPlayTracks, onAddTracks, loadLibraryIntoQueue } = playback;
   const onPlayTracksFromViews = useCallback((tracks: Track[]) => onPlayTracks(tracks), [onPlayTracks]);
+  const { controller } = playback.session;
+  // A smart playlist's row plays its track at once and leaves every queue as it is.
+  const onPlaySmartRow = useCallback((track: Track) => void controller.playTrack(track, true), [controller]);
 
   // The one folder choice: the library's button and the onboarding both take it.
   const { onRootFolderLoaded } = library;
@@ -177,22 +189,38 @@ export function App() {
       break;
     case 'library':
       content = (
-        <LibraryPage lang={lang}>
-          <LibraryView
-            lang={lang}
-            rootFolder={library.rootFolder}
-            exclusionEnabled={exclusionEnabled}
-            exclusionThreshold={exclusionThreshold}
-            onPlayTracks={onPlayTracksFromViews}
-            onAddTracks={onAddTracks}
-            isScanning={scan.scanning}
-            onSelectFolder={onLibrarySelectFolder}
-          />
+        <LibraryPage
+          lang={lang}
+          smartPlaylists={<SmartPlaylistButtons lang={lang} lists={smart.lists} selected={smart.selected} onSelect={smart.onSelect} />}
+        >
+          {smart.selected ? (
+            <SmartPlaylistView
+              lang={lang}
+              kind={smart.selected}
+              tracks={smart.lists[smart.selected]}
+              stats={smart.stats}
+              currentTrack={playback.currentTrack}
+              onBack={smart.onDeselect}
+              onPlayTracks={onPlayTracksFromViews}
+              onPlayTrack={onPlaySmartRow}
+            />
+          ) : (
+            <LibraryView
+              lang={lang}
+              rootFolder={library.rootFolder}
+              exclusionEnabled={exclusionEnabled}
+              exclusionThreshold={exclusionThreshold}
+              onPlayTracks={onPlayTracksFromViews}
+              onAddTracks={onAddTracks}
+              isScanning={scan.scanning}
+              onSelectFolder={onLibrarySelectFolder}
+            />
+          )}
         </LibraryPage>
       );
       break;
     case 'radio':
-      content = <RadioView lang={lang} />;
+      content = <RadioView lang={lang} currentTrack={playback.currentTrack} isPlaying={playback.isPlaying} stations={stations} />;
       break;
     case 'settings':
       content = <SettingsView lang={lang} onLangChange={setLang} theme={theme} onThemeChange={setTheme} session={playback.session} />;

@@ -139,22 +139,37 @@ export class FakeMedia extends EventTarget {
   preservesPitch = false;
   loads = 0;
   static refused = new Set<string>();
+  /** Addresses whose start never completes (a server that accepts and sends nothing). */
+  static hanging = new Set<string>();
+  private abortPending: (() => void) | null = null;
   removeAttribute(name: string) {
     if (name === 'src') this.src = '';
   }
   load() {
     this.loads += 1;
-    // Like the real element: loading resets the rate to the default rate.
+    // Like the real element: loading resets the rate to the default rate and aborts a pending start.
     this.playbackRate = this.defaultPlaybackRate;
+    this.abort();
   }
   async play() {
     if (!this.src || FakeMedia.refused.has(this.src)) {
       throw new Error('NotSupportedError: no supported source');
     }
     this.paused = false;
+    if (FakeMedia.hanging.has(this.src)) {
+      await new Promise<void>((_resolve, reject) => {
+        this.abortPending = () => reject(new Error('AbortError: the play() request was interrupted'));
+      });
+    }
   }
   pause() {
     this.paused = true;
+    this.abort();
+  }
+  private abort() {
+    const abort = this.abortPending;
+    this.abortPending = null;
+    abort?.();
   }
   /** Test helper: the medium's duration becomes known. */
   metadata(duration: number) {

@@ -97,6 +97,12 @@ const xwin = path.join(repoRoot, 'scripts', 'e2e-lib', 'xwin.py');
 export interface LaunchOptions {
   profile?: Profile;
   env?: Record<string, string>;
+  /**
+   * Switches for the web engine, passed after "--webEngineArgs" (the only way
+   * they reach it), such as a host-resolver rule that sends a station's host
+   * to a local server.
+   */
+  webEngineArgs?: string[];
 }
 
 export class DesktopApp {
@@ -151,7 +157,8 @@ export class DesktopApp {
     const profile = options.profile ?? newProfile('app');
     const port = await freePort();
     const dirs = (sub: string) => path.join(profile.dir, sub);
-    const proc = spawn(appPath(), [], {
+    const args = options.webEngineArgs?.length ? ['--webEngineArgs', ...options.webEngineArgs] : [];
+    const proc = spawn(appPath(), args, {
       cwd: profile.dir,
       detached: true, // own process group, so every helper process can be ended together
       stdio: ['ignore', 'pipe', 'pipe'],
