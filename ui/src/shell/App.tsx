@@ -26,6 +26,7 @@ import { useCallback, useMemo, useState, type ReactNode } from 'react';
 import type { Track } from '../domain/track';
 import { getAllTracksFromNode } from '../library/model';
 import { LibraryView } from '../library/LibraryView';
+import { TagEditor, useTagEditor } from '../library/tagEditor';
 import { pickAndScanFolder } from '../library/scan';
 import { useLibrary } from '../library/useLibrary';
 import { directionOf } from '../kit/direction';
@@ -98,6 +99,8 @@ export function App() {
   const exclusionEnabled = useSetting(settings, 'exclusionEnabled');
   const exclusionThreshold = useSetting(settings, 'exclusionThreshold');
   const dragging = useDropOverlay();
+  // The tag editor edits the current track; a save reaches every copy of it.
+  const tagEditor = useTagEditor({ currentTrack: playback.currentTrack, onSave: playback.session.patchTrack });
 
   const { onPlayTracks, onAddTracks, loadLibraryIntoQueue } = playback;
   const onPlayTracksFromViews = useCallback((tracks: Track[]) => onPlayTracks(tracks), [onPlayTracks]);
@@ -169,6 +172,7 @@ export function App() {
           onTabChange={setNowPlayingTab}
           onSelectFolder={() => void onOnboardingSelectFolder()}
           onOpenLibrary={() => setView('library')}
+          onEditTags={tagEditor.openTagEditor}
         />
       );
       break;
@@ -231,6 +235,7 @@ export function App() {
       </footer>
       {drawerOpen && <div className="fixed inset-0 z-30 bg-black/10" onClick={queueUi.onClose} aria-hidden />}
       {dragging && <DropOverlay lang={lang} />}
+      <TagEditor editor={tagEditor} lang={lang} />
     </div>
   );
 }

@@ -20,6 +20,8 @@ export interface NowPlayingViewProps {
   onOpenLibrary: () => void;
   /** Content of the selected tab supplied by the playback views; a plain cover when absent. */
   renderTab?: (tab: NowPlayingTab) => ReactNode;
+  /** Opens the tag editor for the current track (the cover is its button). */
+  onEditTags?: (track: Track) => void;
 }
 
 const TABS: { tab: NowPlayingTab; he: string; en: string }[] = [
@@ -29,16 +31,26 @@ const TABS: { tab: NowPlayingTab; he: string; en: string }[] = [
   { tab: 'bookmarks', he: 'סימניות', en: 'Bookmarks' },
 ];
 
-function PlainCover({ lang, track, isPlaying }: { lang: Lang; track: Track; isPlaying: boolean }) {
+function PlainCover({ lang, track, isPlaying, onEditTags }: { lang: Lang; track: Track; isPlaying: boolean; onEditTags?: (track: Track) => void }) {
   return (
     <div className="flex flex-col items-center gap-4">
-      {track.coverUrl ? (
-        <img src={track.coverUrl} alt="" title={t(lang, 'editTags')} className={`h-64 w-64 rounded-full object-cover shadow-2xl ${isPlaying ? 'animate-spin-slow' : ''}`} />
-      ) : (
-        <div className="flex h-64 w-64 items-center justify-center rounded-full shadow-2xl" style={{ background: generatedCover(track.name) }}>
-          <Disc3 className={`h-20 w-20 text-white/20 ${isPlaying ? 'animate-spin-slow' : ''}`} aria-hidden />
-        </div>
-      )}
+      <button
+        type="button"
+        title={t(lang, 'editTags')}
+        aria-label={t(lang, 'editTags')}
+        disabled={!onEditTags}
+        onClick={() => onEditTags?.(track)}
+        className="rounded-full focus:outline-none focus-visible:ring-2 focus-visible:ring-brand/60"
+        data-testid="edit-tags"
+      >
+        {track.coverUrl ? (
+          <img src={track.coverUrl} alt="" className={`h-64 w-64 rounded-full object-cover shadow-2xl ${isPlaying ? 'animate-spin-slow' : ''}`} />
+        ) : (
+          <div className="flex h-64 w-64 items-center justify-center rounded-full shadow-2xl" style={{ background: generatedCover(track.name) }}>
+            <Disc3 className={`h-20 w-20 text-white/20 ${isPlaying ? 'animate-spin-slow' : ''}`} aria-hidden />
+          </div>
+        )}
+      </button>
       <div className="text-center">
         <h2 className="text-xl font-bold text-primary">{track.name}</h2>
         {isKnownArtist(track.artist) && <p className="text-sm text-secondary">{track.artist}</p>}
@@ -47,7 +59,7 @@ function PlainCover({ lang, track, isPlaying }: { lang: Lang; track: Track; isPl
   );
 }
 
-export function NowPlayingView({ lang, currentTrack, isPlaying, tab, onTabChange, onSelectFolder, onOpenLibrary, renderTab }: NowPlayingViewProps) {
+export function NowPlayingView({ lang, currentTrack, isPlaying, tab, onTabChange, onSelectFolder, onOpenLibrary, renderTab, onEditTags }: NowPlayingViewProps) {
   const region = dirProps(lang);
   return (
     <section dir={region.dir} className={`${region.className} flex h-full min-h-0 flex-col`} data-testid="now-playing-view">
@@ -70,7 +82,7 @@ export function NowPlayingView({ lang, currentTrack, isPlaying, tab, onTabChange
             ))}
           </div>
           <div className="flex min-h-0 w-full flex-1 items-center justify-center">
-            {renderTab ? renderTab(tab) : tab === 'vinyl' ? <PlainCover lang={lang} track={currentTrack} isPlaying={isPlaying} /> : null}
+            {renderTab ? renderTab(tab) : tab === 'vinyl' ? <PlainCover lang={lang} track={currentTrack} isPlaying={isPlaying} onEditTags={onEditTags} /> : null}
           </div>
         </div>
       ) : (
