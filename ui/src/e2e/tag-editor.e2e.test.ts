@@ -59,7 +59,7 @@ beforeAll(() => {
   const dir = tempDir('tag-editor');
   root = path.join(dir, 'Edit Lib');
   mkdirSync(root);
-  FILES.forEach(({ file, ext }, i) => makeTaggedTone(path.join(root, file), format(ext), { title: `Old ${i}`, artist: 'Old Artist', album: 'Old Album' }, 8));
+  FILES.forEach(({ file, ext }, i) => makeTaggedTone(path.join(root, file), format(ext), { title: `Old ${i}`, artist: 'Old Artist', album: 'Old Album' }, 35));
   coverPath = path.join(dir, 'cover.png');
   cover = makePng(coverPath);
 });
@@ -140,7 +140,7 @@ describe('tag editor', () => {
     const paths = FILES.map((f) => path.join(root, f.file));
     await desktop.run((all: string[]) => {
       const p = (window as unknown as EditorWindow).__tunovaPlayback;
-      const track = (file: string) => ({ id: file, name: file, artist: 'Unknown Artist', album: 'Unknown Album', duration: 8, size: 1, path: file, coverUrl: null, lyrics: null, metadataLoaded: false });
+      const track = (file: string) => ({ id: file, name: file, artist: 'Unknown Artist', album: 'Unknown Album', duration: 35, size: 1, path: file, coverUrl: null, lyrics: null, metadataLoaded: false });
       p.queues.loadLibraryIntoQueue(all.map(track));
       p.queues.onDuplicateQueue(0, 1);
     }, paths);
@@ -182,22 +182,23 @@ describe('tag editor', () => {
       expect((read.value as { coverUrl: string }).coverUrl).toBe(`data:image/png;base64,${cover.toString('base64')}`);
     }
     expect(desktop.console.filter((line) => line.includes('Error saving tag edits'))).toEqual([]);
-  });
+  }, 240_000);
 
   // Large files (more than the player reads ahead) with a large new cover, so
   // the tags grow and the audio moves within the rewritten file; the seek
   // after the save reads a part of the file the player had not read before.
   it.each([
-    { ...faststartM4a, label: 'M4A with its index first' },
-    { ...format('flac'), label: 'FLAC' },
-    { ...format('mp3'), label: 'MP3', codec: ['-c:a', 'libmp3lame', '-b:a', '320k'] },
+    // Its sample offsets are read once, before the write moves the audio.
+    { ...faststartM4a, label: 'M4A with its index first', seconds: 480 },
+    { ...format('flac'), label: 'FLAC', seconds: 150 },
+    { ...format('mp3'), label: 'MP3', codec: ['-c:a', 'libmp3lame', '-b:a', '320k'], seconds: 150 },
   ])('a $label file playing while it is saved keeps playing, also past the part read before', async (kind) => {
     const dir = path.join(tempDir('tag-editor-playing'), 'Playing');
     mkdirSync(dir);
     const file = path.join(dir, `long song.${kind.ext}`);
     // A tone with some noise, so the file is as large as real music of its kind.
     ffmpeg([
-      '-f', 'lavfi', '-i', 'aevalsrc=0.4*sin(2*PI*440*t)+0.05*(random(0)*2-1):sample_rate=44100:duration=150',
+      '-f', 'lavfi', '-i', `aevalsrc=0.4*sin(2*PI*440*t)+0.05*(random(0)*2-1):sample_rate=44100:duration=${kind.seconds}`,
       '-ac', '2', ...kind.codec, file,
     ]);
     const bigCover = path.join(dir, '..', 'big cover.png');
@@ -213,9 +214,10 @@ describe('tag editor', () => {
       for (const el of [p.engine.element, ...document.querySelectorAll('audio')]) {
         el.addEventListener('error', () => w.__mediaErrors.push(`${el.currentSrc}: ${el.error?.message ?? el.error?.code ?? '?'}`));
       }
-      p.queues.loadLibraryIntoQueue([{ id, name: 'long song', artist: 'Unknown Artist', album: 'Unknown Album', duration: 150, size: 1, path: id, coverUrl: null, lyrics: null, metadataLoaded: true }]);
+      p.queues.loadLibraryIntoQueue([{ id, name: 'long song', artist: 'Unknown Artist', album: 'Unknown Album', duration: 0, size: 1, path: id, coverUrl: null, lyrics: null, metadataLoaded: true }]);
       p.queues.onPlayTrackAtIndex(0);
     }, file);
+    const seekTo = kind.seconds - 30;
     const playing = () =>
       desktop.run(() => {
         const w = window as unknown as EditorWindow;
@@ -233,7 +235,7 @@ describe('tag editor', () => {
     expect((read.value as { coverUrl: string }).coverUrl.length).toBeGreaterThan(200_000);
 
     // Far into the file: bytes the player had not read before the write.
-    await desktop.run(() => (window as unknown as EditorWindow).__tunovaPlayback.engine.seek(120));
+    await desktop.run((to: number) => (window as unknown as EditorWindow).__tunovaPlayback.engine.seek(to), seekTo);
     const recorder = await MonitorRecorder.start();
     let later;
     let recording;
@@ -241,7 +243,7 @@ describe('tag editor', () => {
       later = await waitFor('playback to go on after the seek', async () => {
         const now = await playing();
         if (now.errors.length > 0 || now.id !== file) throw new Error(`playback broke: ${JSON.stringify(now)}`);
-        return now.time > 123 ? now : null;
+        return now.time > seekTo + 3 ? now : null;
       }, 30000);
     } finally {
       recording = await recorder.stop();
@@ -249,5 +251,5 @@ describe('tag editor', () => {
     expect(later).toMatchObject({ id: file, isPlaying: true, paused: false, errors: [] });
     const heard = medianTone(recording);
     expect(Math.abs(heard.frequency - 440)).toBeLessThan(5);
-  });
+  }, 240_000);
 });

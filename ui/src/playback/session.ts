@@ -7,6 +7,7 @@
 import { getInstance, type AudioEngine } from '../audio/engine';
 import { parseMetadataNative } from '../bridge';
 import { getHost } from '../host';
+import { revisedAddress } from '../host/fileRevisions';
 import type { Track } from '../domain/track';
 import { MetadataEnricher, type TreeEnrichment } from '../library/enrichment';
 import { applyTrackPatch, EVERY_COPY, type TagResult, type TrackCopies } from '../library/trackPatch';
@@ -65,7 +66,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     engine,
     queues,
     crossfadeSeconds: () => settings.get('crossfadeDuration'),
-    mediaUrl: (path) => host.mediaUrl(path),
+    mediaUrl: (path) => revisedAddress(host.mediaUrl(path), path),
     loadMetadata: (track) => enricher.loadMetadata(track),
     stats,
     // The timer is made just below; the controller asks it only at a Next.

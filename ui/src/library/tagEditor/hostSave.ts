@@ -1,6 +1,9 @@
 // The tag editor's way to the host: the facade's `writeTags` (which never
-// rejects) and the page's own reading of a chosen picture.
+// rejects) and the page's own reading of a chosen picture. A file written is
+// loaded under a new address from then on, while a player already reading it
+// goes on with the content it started with.
 import { createElectronAPI, type ElectronAPI } from '../../bridge';
+import { markFileRewritten } from '../../host/fileRevisions';
 import { readBlobAsBase64, type TagSaveDeps } from './tagEdit';
 
 let fallback: ElectronAPI | null = null;
@@ -13,6 +16,10 @@ function facade(): ElectronAPI {
 }
 
 export const hostTagSave: TagSaveDeps = {
-  writeTags: (filePath, tags) => facade().writeTags(filePath, tags),
+  async writeTags(filePath, tags) {
+    const result = await facade().writeTags(filePath, tags);
+    if (result.success) markFileRewritten(filePath);
+    return result;
+  },
   readBase64: readBlobAsBase64,
 };
