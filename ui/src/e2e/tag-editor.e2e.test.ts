@@ -6,7 +6,8 @@
 // keeps playing, also past the part the player had read before the write.
 import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, newProfile, waitFor, type PageWindow } from './harness/app';
 import { TONE_FORMATS, makePng, makeTaggedTone, tempDir } from './harness/fixtures';
@@ -51,8 +52,9 @@ let cover: Buffer;
 let coverPath: string;
 let app: DesktopApp | null = null;
 
-function ffmpeg(args: string[]): void {
-  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-nostdin', '-y', ...args], { stdio: ['ignore', 'ignore', 'pipe'] });
+/** Long encodings run beside the test runner's own work, not blocking it. */
+async function ffmpeg(args: string[]): Promise<void> {
+  await promisify(execFile)('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-nostdin', '-y', ...args]);
 }
 
 beforeAll(() => {
@@ -132,10 +134,13 @@ async function editAndSave(desktop: DesktopApp, values: { title: string; artist:
 describe('tag editor', () => {
   it('writes each container’s tags into the file and updates the tree, every queue and the current track at once', async () => {
     const desktop = await launchWithLibrary('tag-editor', root, FILES.length);
-    // The background tag pass has read every file (so no answer of it lands after a save).
-    await waitFor('the tags of every file', async () =>
-      (await desktop.run(() => document.querySelector('[data-testid="library-view"]')?.textContent ?? '')).includes(`Old ${FILES.length - 1}`),
-    );
+    // The background tag pass has read the files (so no answer of it lands
+    // after a save of the same track). ffmpeg gives the WAV file no ID3
+    // chunk, so its title stays the file's name until the editor writes one.
+    await waitFor('the tags of the files', async () => {
+      const text = await desktop.run(() => document.querySelector('[data-testid="library-view"]')?.textContent ?? '');
+      return [0, 1, 2, 3].every((i) => text.includes(`Old ${i}`));
+    });
     // Queue 0 holds the library, queue 1 the same tracks.
     const paths = FILES.map((f) => path.join(root, f.file));
     await desktop.run((all: string[]) => {
@@ -197,12 +202,12 @@ describe('tag editor', () => {
     mkdirSync(dir);
     const file = path.join(dir, `long song.${kind.ext}`);
     // A tone with some noise, so the file is as large as real music of its kind.
-    ffmpeg([
+    await ffmpeg([
       '-f', 'lavfi', '-i', `aevalsrc=0.4*sin(2*PI*440*t)+0.05*(random(0)*2-1):sample_rate=44100:duration=${kind.seconds}`,
       '-ac', '2', ...kind.codec, file,
     ]);
     const bigCover = path.join(dir, '..', 'big cover.png');
-    ffmpeg(['-f', 'lavfi', '-i', 'nullsrc=s=400x400,geq=r=random(1)*255:g=random(1)*255:b=random(1)*255', '-frames:v', '1', bigCover]);
+    await ffmpeg(['-f', 'lavfi', '-i', 'nullsrc=s=400x400,geq=r=random(1)*255:g=random(1)*255:b=random(1)*255', '-frames:v', '1', bigCover]);
     expect(readFileSync(bigCover).length).toBeGreaterThan(200_000);
 
     await app?.kill();
