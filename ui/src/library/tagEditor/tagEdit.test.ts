@@ -1,6 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { Track } from '../../domain/track';
-import type { Mp3Tags } from '../../bridge';
 import { draftOf, errorText, fullPathOf, readBlobAsBase64, saveTagEdits, savedPatch, tagsToWrite, type TagSaveDeps } from './tagEdit';
 
 const track = (over: Partial<Track> = {}): Track => ({
@@ -67,8 +66,8 @@ describe('tagsToWrite and savedPatch', () => {
 describe('saveTagEdits', () => {
   function deps(result: Awaited<ReturnType<TagSaveDeps['writeTags']>> = { success: true }) {
     return {
-      writeTags: vi.fn(async (_path: string, _tags: Mp3Tags) => result),
-      readBase64: vi.fn(async (_file: Blob) => 'iVBORw=='),
+      writeTags: vi.fn<TagSaveDeps['writeTags']>(async () => result),
+      readBase64: vi.fn<TagSaveDeps['readBase64']>(async () => 'iVBORw=='),
       log: vi.fn(),
     };
   }
