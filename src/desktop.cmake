@@ -22,6 +22,7 @@ add_library(tunova_shell_core STATIC
   ${tunova_src}/shell/addresses.cpp
   ${tunova_src}/shell/dialog_filters.cpp
   ${tunova_src}/shell/media_files.cpp
+  ${tunova_src}/shell/media_pins.cpp
   ${tunova_src}/shell/ogg_wav_device.cpp
   ${tunova_src}/shell/vorbis_probe.cpp)
 target_include_directories(tunova_shell_core PUBLIC ${tunova_src})

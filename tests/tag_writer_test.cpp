@@ -10,8 +10,11 @@
 #include <taglib/attachedpictureframe.h>
 #include <taglib/unsynchronizedlyricsframe.h>
 
+#include <fcntl.h>
+
 #include <filesystem>
 
+#include "commands/atomic_file.h"
 #include "commands/audio_length.h"
 #include "commands/metadata.h"
 #include "commands/tag_writer.h"
@@ -252,4 +255,29 @@ TEST(TagWriter, Id3v23BecomesV24WithTheSameOtherFrames) {
     TagLib::MPEG::File file(path.c_str(), false);
     EXPECT_EQ(file.ID3v2Tag()->frameListMap()["TRCK"].front()->toString(), "3/9");
     EXPECT_EQ(file.ID3v2Tag()->comment(), "a comment");
+}
+
+// A track that plays while its tags are written: the player's open file keeps
+// the content it had (the new file takes the name, the old one is not
+// overwritten), and the observer hears of the replacement while the path
+// still holds the old content, so the shell can keep it for later requests.
+TEST(TagWriter, AnOpenReaderKeepsTheOldContentAndTheObserverHearsFirst) {
+    TempDir dir;
+    const std::string path = writeMp3(dir, "playing.mp3", kExistingTag);
+    const std::string before = readFile(path);
+    const int reader = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    std::vector<std::string> seen;
+    setReplaceObserver([&](const std::string& p) { seen.push_back(p == path ? readFile(p) : "another path: " + p); });
+    const auto written = writeTags(path, {"A much longer title than before", {}, {}, {}, b64(std::string(5000, 'p')), {}});
+    setReplaceObserver({});
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(seen, std::vector<std::string>{before});
+    EXPECT_NE(readFile(path), before);
+    std::string kept(before.size() + 10, '\0');
+    const auto n = ::pread(reader, kept.data(), kept.size(), 0);
+    ::close(reader);
+    ASSERT_EQ(n, static_cast<ssize_t>(before.size()));
+    kept.resize(static_cast<std::size_t>(n));
+    EXPECT_EQ(kept, before);
 }

@@ -4,9 +4,11 @@
 #include "quit_signals.h"
 #include "tray.h"
 
+#include "commands/atomic_file.h"
 #include "shell/addresses.h"
 #include "shell/cover_file.h"
 #include "shell/host_object.h"
+#include "shell/media_pins.h"
 #include "shell/mpris.h"
 #include "shell/scheme_handler.h"
 #include "shell/web_page.h"
@@ -97,7 +99,11 @@ int run() {
     // folder (~/.local/share/tunova-desktop/QtWebEngine/tunova-desktop).
     auto* profile = new QWebEngineProfile(QStringLiteral("tunova-desktop"));
     profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    auto* scheme = new shell::SchemeHandler(profile);
+    // A file the commands replace (a tag write) keeps its present content for
+    // the media addresses part-way through it, so a playing track plays on.
+    shell::MediaPins pins;
+    commands::setReplaceObserver([&pins](const std::string& path) { pins.pinBeforeReplace(QByteArray::fromStdString(path)); });
+    auto* scheme = new shell::SchemeHandler(profile, &pins);
     profile->installUrlSchemeHandler(shell::kScheme, scheme);
     profile->scripts()->insert(webChannelScript());
 
@@ -173,6 +179,7 @@ int run() {
     const bool idle = host->shutdown();
     delete window;
     delete profile;
+    commands::setReplaceObserver({});
     if (!idle) {
         std::fflush(nullptr);
         std::_Exit(code);

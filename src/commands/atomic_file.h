@@ -29,6 +29,14 @@ namespace tunova::commands {
 using FillFn = std::function<Result<Unit>(const std::string& tempPath, int fd)>;
 Result<Unit> rewriteFile(const std::string& path, bool copyOriginal, const FillFn& fill);
 
+// Told the path of an existing file just before rewriteFile changes what the
+// path holds (renames the new content over it, or writes it in place). The
+// desktop shell keeps the present content for a reader part-way through it
+// (a track that is playing). Called on the writing thread; must not throw.
+// One observer for the process; an empty function removes it.
+using ReplaceObserver = std::function<void(const std::string& path)>;
+void setReplaceObserver(ReplaceObserver observer);
+
 // Writes all of `bytes` to the descriptor at its current position.
 Result<Unit> writeAll(int fd, std::string_view bytes);
 

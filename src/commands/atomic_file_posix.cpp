@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -107,7 +108,24 @@ void removeStaleTemporaries(const std::string& folder) {
     for (const auto& path : stale) ::unlink(path.c_str());
 }
 
+std::mutex observerMutex;
+ReplaceObserver replaceObserver;
+
+void notifyReplacing(const std::string& path) {
+    ReplaceObserver observer;
+    {
+        const std::lock_guard<std::mutex> lock(observerMutex);
+        observer = replaceObserver;
+    }
+    if (observer) observer(path);
+}
+
 }  // namespace
+
+void setReplaceObserver(ReplaceObserver observer) {
+    const std::lock_guard<std::mutex> lock(observerMutex);
+    replaceObserver = std::move(observer);
+}
 
 Result<Unit> writeAll(int fd, std::string_view bytes) {
     std::size_t done = 0;
@@ -240,6 +258,7 @@ Result<Unit> rewriteFile(const std::string& requestedPath, bool copyOriginal, co
     }
     if (!filled) return fail(Error{filled.error()});
     if (::fsync(fd) != 0) return fail(osError(errno));
+    if (exists) notifyReplacing(requestedPath);
 
     if (replaceByRename) {
         if (::close(fd) != 0) {

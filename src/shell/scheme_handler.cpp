@@ -4,6 +4,7 @@
 #include "byte_range.h"
 #include "commands/platform.h"
 #include "media_files.h"
+#include "media_pins.h"
 #include "ogg_wav_device.h"
 #include "vorbis_probe.h"
 
@@ -30,8 +31,8 @@ void registerAppScheme() {
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-SchemeHandler::SchemeHandler(QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), m_probe(makeVorbisProbe()) {}
+SchemeHandler::SchemeHandler(QObject* parent, MediaPins* pins)
+    : QWebEngineUrlSchemeHandler(parent), m_probe(makeVorbisProbe()), m_pins(pins) {}
 
 namespace {
 
@@ -136,6 +137,15 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         if (!hasServableName(address, isServableMediaName)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
+        }
+        if (m_pins) {
+            // The query is the page's revision of the file's address.
+            const QString revision = job->requestUrl().query(QUrl::FullyEncoded);
+            m_pins->noteServed(address.nativePath, revision);
+            if (auto kept = m_pins->openPinned(address.nativePath, revision)) {
+                replyWithDevice(job, contentTypeFor(address.path).toUtf8(), kept.release());
+                return;
+            }
         }
         // Regular files only (no folders, devices or pipes), opened without
         // waiting on a pipe put in the file's place.

@@ -173,6 +173,26 @@ describe('playback session: tag enrichment', () => {
     expect(treePatches).toEqual([]);
   });
 
+  it('lays a tag edit over the tree, every queue holding the track and the current track, and keeps playing', async () => {
+    const { treePatches } = enrichedSession(async (path) => tags(path));
+    session.queues.onPlayTracks([track('/m/a.mp3'), track('/m/b.mp3')]);
+    await flush();
+    session.queues.onDuplicateQueue(0, 1);
+    const player = audio.media.find((m) => m.src === host.mediaUrl('/m/a.mp3'))!;
+    const patch = { name: 'Edited', artist: 'New Artist', album: 'New Album', lyrics: 'la la' };
+    session.patchTrack('/m/a.mp3', patch);
+    expect(treePatches).toEqual([['/m/a.mp3', patch]]);
+    for (const q of [0, 1]) {
+      const entries = session.queues.getSnapshot().queues[q].tracks;
+      expect(entries.find((t) => t.id === '/m/a.mp3')).toMatchObject(patch);
+      expect(entries.find((t) => t.id === '/m/b.mp3')).toMatchObject({ name: '/m/b.mp3' });
+    }
+    expect(session.controller.getSnapshot()).toMatchObject({ isPlaying: true, currentTrack: { id: '/m/a.mp3', ...patch } });
+    // The change reaches the page's copies only; the player keeps its source.
+    expect(player.src).toBe(host.mediaUrl('/m/a.mp3'));
+    expect(player.paused).toBe(false);
+  });
+
   it('walks a new tree 2 s after it arrives and stops when the session stops', async () => {
     vi.useFakeTimers();
     try {

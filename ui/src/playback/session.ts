@@ -7,9 +7,10 @@
 import { getInstance, type AudioEngine } from '../audio/engine';
 import { parseMetadataNative } from '../bridge';
 import { getHost } from '../host';
+import { revisedAddress } from '../host/fileRevisions';
 import type { Track } from '../domain/track';
 import { MetadataEnricher, type TreeEnrichment } from '../library/enrichment';
-import type { TagResult } from '../library/trackPatch';
+import { applyTrackPatch, EVERY_COPY, type TagResult, type TrackCopies } from '../library/trackPatch';
 import { pageStorage, type StorageLike } from '../kit/storage';
 import { QueueStore } from '../queues/queueStore';
 import { bindSoundSettings, SettingsStore, SoundControls } from '../settings';
@@ -42,6 +43,8 @@ export interface PlaybackSession {
   readonly enrichment: TreeEnrichment;
   /** The sleep timer: its fade goes through the engine, its end-of-track stop through the controller. */
   readonly sleepTimer: SleepTimer;
+  /** Lays a change of one track over every copy of it: the library tree, every queue entry, the current track. */
+  patchTrack(id: string, patch: Partial<Track>): void;
   /** Restores the queues and starts the controller; returns the clean-up, which also stops the tag pass. */
   start(): () => void;
 }
@@ -63,21 +66,20 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     engine,
     queues,
     crossfadeSeconds: () => settings.get('crossfadeDuration'),
-    mediaUrl: (path) => host.mediaUrl(path),
+    mediaUrl: (path) => revisedAddress(host.mediaUrl(path), path),
     loadMetadata: (track) => enricher.loadMetadata(track),
     stats,
     // The timer is made just below; the controller asks it only at a Next.
     takeEndOfTrackStop: () => sleepTimer.takeEndOfTrackStop(),
     listenMediaActions: (handler) => host.listen('media-action', handler),
   });
-  const enricher = new MetadataEnricher({
-    parseMetadata: options.parseMetadata ?? parseMetadataNative,
-    copies: {
-      patchTree: (id, patch) => patchTree?.(id, patch),
-      patchQueues: queues.updateTrackInQueues,
-      patchCurrentTrack: controller.patchCurrentTrack,
-    },
-  });
+  // The owners of a track's copies; the library attaches the tree's owner once it has one.
+  const copies: TrackCopies = {
+    patchTree: (id, patch) => patchTree?.(id, patch),
+    patchQueues: queues.updateTrackInQueues,
+    patchCurrentTrack: controller.patchCurrentTrack,
+  };
+  const enricher = new MetadataEnricher({ parseMetadata: options.parseMetadata ?? parseMetadataNative, copies });
   // Once its fade is over the timer pauses through the controller, so the
   // playing flag follows the engine.
   const sleepTimer = new SleepTimer({
@@ -106,6 +108,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     sound: new SoundControls(settings),
     enrichment,
     sleepTimer,
+    patchTrack: (id, patch) => applyTrackPatch(copies, id, patch, EVERY_COPY),
     start() {
       if (!started) {
         started = true;

@@ -30,6 +30,7 @@ import { useCallback, useMemo, useState, type ReactNode } from 'react';
 import type { Track } from '../domain/track';
 import { getAllTracksFromNode } from '../library/model';
 import { LibraryView } from '../library/LibraryView';
+import { TagEditor, useTagEditor } from '../library/tagEditor';
 import { pickAndScanFolder } from '../library/scan';
 import { useLibrary } from '../library/useLibrary';
 import { directionOf } from '../kit/direction';
@@ -109,6 +110,8 @@ export function App() {
   const dragging = useDropOverlay();
   const smart = useSmartPlaylists(playback.session.stats, library.rootFolder);
   const stations = useStationPlayer(playback.session);
+  // The tag editor edits the current track; a save reaches every copy of it.
+  const tagEditor = useTagEditor({ currentTrack: playback.currentTrack, onSave: playback.session.patchTrack });
 
   const { onPlayTracks, onAddTracks, loadLibraryIntoQueue } = playback;
   const onPlayTracksFromViews = useCallback((tracks: Track[]) => onPlayTracks(tracks), [onPlayTracks]);
@@ -183,7 +186,7 @@ export function App() {
           onTabChange={setNowPlayingTab}
           onSelectFolder={() => void onOnboardingSelectFolder()}
           onOpenLibrary={() => setView('library')}
-          renderTab={(tab) => <NowPlayingTabContent session={playback.session} lang={lang} tab={tab} />}
+          renderTab={(tab) => <NowPlayingTabContent session={playback.session} lang={lang} tab={tab} onEditTags={tagEditor.openTagEditor} />}
         />
       );
       break;
@@ -262,6 +265,7 @@ export function App() {
       </footer>
       {drawerOpen && <div className="fixed inset-0 z-30 bg-black/10" onClick={queueUi.onClose} aria-hidden />}
       {dragging && <DropOverlay lang={lang} />}
+      <TagEditor editor={tagEditor} lang={lang} />
     </div>
   );
 }

@@ -368,6 +368,18 @@ export class DesktopApp {
     await this.sendInput('Input.dispatchKeyEvent', { type: 'keyUp', ...base });
   }
 
+  /**
+   * Puts files into the first file input matching `selector`, as the user's
+   * choice in its file chooser does (the input then fires its change event).
+   */
+  async setInputFiles(selector: string, files: string[]): Promise<void> {
+    if (!this.client) throw new Error('not connected to the page');
+    const { root } = (await this.client.send('DOM.getDocument', { depth: 0 })) as { root: { nodeId: number } };
+    const { nodeId } = (await this.client.send('DOM.querySelector', { nodeId: root.nodeId, selector })) as { nodeId: number };
+    if (!nodeId) throw new Error(`nothing matches ${selector}`);
+    await this.client.send('DOM.setFileInputFiles', { nodeId, files });
+  }
+
   /** Drops files and folders on the window as a file manager does (XDND). */
   async drop(windowId: number, paths: string[]): Promise<void> {
     await execFileAsync(systemPython, [xwin, 'drop', String(windowId), ...paths]);

@@ -53,6 +53,7 @@ function CoverPicture({ lang, track, onEditTags }: Pick<CoverTabProps, 'lang' | 
           title={t(lang, 'editTags')}
           aria-label={t(lang, 'editTags')}
           onClick={() => onEditTags(track)}
+          data-testid="edit-tags"
           className={`absolute inset-0 flex items-center justify-center bg-black/0 opacity-0 transition-all duration-150 hover:bg-black/50 hover:opacity-100 focus-visible:bg-black/50 focus-visible:opacity-100 ${focusRing}`}
         >
           <Pencil className="h-8 w-8 text-white" aria-hidden />
