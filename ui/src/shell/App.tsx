@@ -48,6 +48,7 @@ import { NowPlayingView } from './views/NowPlayingView';
 import { LibraryPage } from './views/LibraryPage';
 import { RadioView } from './views/RadioView';
 import { SettingsView } from './views/SettingsView';
+import { ConnectedBackupCard } from './backup/ConnectedBackupCard';
 import type { NowPlayingTab, View } from './types';
 
 /**
@@ -192,7 +193,16 @@ export function App() {
       content = <RadioView lang={lang} />;
       break;
     case 'settings':
-      content = <SettingsView lang={lang} onLangChange={setLang} theme={theme} onThemeChange={setTheme} session={playback.session} />;
+      content = (
+        <SettingsView
+          lang={lang}
+          onLangChange={setLang}
+          theme={theme}
+          onThemeChange={setTheme}
+          session={playback.session}
+          backupCard={<ConnectedBackupCard lang={lang} session={playback.session} />}
+        />
+      );
       break;
   }
 
