@@ -37,6 +37,7 @@ import { useScanState } from './useScanState';
 import { usePlayback } from '../playback/usePlayback';
 import { ConnectedPlayerBar } from '../playback/ConnectedPlayerBar';
 import { useDropOverlay } from './useDropOverlay';
+import { useDropImport } from './useDropImport';
 import { useQueuePanelState } from './useQueuePanelState';
 import { useQueuePanelUi } from '../queues/panel/useQueuePanelUi';
 import { ConnectedQueuePanel } from './ConnectedQueuePanel';
@@ -101,6 +102,7 @@ export function App() {
   const dragging = useDropOverlay();
 
   const { onPlayTracks, onAddTracks, loadLibraryIntoQueue } = playback;
+  useDropImport(onAddTracks, exclusionEnabled, exclusionThreshold);
   const onPlayTracksFromViews = useCallback((tracks: Track[]) => onPlayTracks(tracks), [onPlayTracks]);
 
   // The one folder choice: the library's button and the onboarding both take it.
