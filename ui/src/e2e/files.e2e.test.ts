@@ -10,7 +10,7 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, newProfile, waitFor, type PageWindow, type Profile } from './harness/app';
 import { makeTone, tempDir, type ToneFormat } from './harness/fixtures';
-import { dominantFrequency, levelOver, recordFor } from './harness/sound';
+import { levelOver, medianTone, recordFor } from './harness/sound';
 import { quitThroughTray } from './harness/tray';
 
 const WAV: ToneFormat = { name: 'WAV', ext: 'wav', codec: ['-c:a', 'pcm_s16le'] };
@@ -200,23 +200,28 @@ describe('playlist files', () => {
     expect(Object.keys(written.tracks[0])).toEqual(['name', 'artist', 'album', 'duration', 'size', 'path']);
     expect(text.split('\n')[1]).toBe('  "name": "תור 1",');
 
-    // Into queue 3: the entries come back under new ids and the queue takes the file's name.
-    await switchQueue(2);
+    // Back into the same queue while its first entry plays: the entries come
+    // back under new ids, the queue takes the file's name again, and the
+    // playing track goes on, no longer an entry of the queue.
+    await app.run(() => {
+      ((window as unknown as PageWindow).__tunovaPlayback as Session & { queues: { onRenameQueue(id: number, name: string): void } }).queues.onRenameQueue(0, 'Changed');
+      return true;
+    });
     await answerDialogs(file);
     await clickButton('ייבוא רשימת השמעה מ-JSON');
     expect(await nextMessage()).toBe('רשימת ההשמעה יובאה בהצלחה!');
+    expect((await asked())[0]).toMatchObject({ kind: 'open', filters: [{ name: 'JSON Playlist' }, { name: 'M3U Playlist' }] });
     const imported = await activeQueue();
-    expect(imported.id).toBe(2);
+    expect(imported.id).toBe(0);
     expect(imported.name).toBe('תור 1');
+    expect(imported.currentIndex).toBe(-1);
     const fields = (t: TrackView) => [t.name, t.artist, t.album, t.duration, t.size, t.path];
     expect(imported.tracks.map(fields)).toEqual(original.tracks.map(fields));
     for (const t of imported.tracks) expect(t.id).toMatch(/^imported-\d+-\d-0\.\d+$/);
-    // Playback went on untouched.
-    expect((await player()).name).toBe('tone 440');
+    expect(await player()).toMatchObject({ name: 'tone 440', isPlaying: true });
   });
 
   it('a queue exported as M3U8 reads back as the same files', async () => {
-    await switchQueue(0);
     const file = path.join(dir, 'evening.m3u8');
     await answerDialogs(file);
     await clickButton('ייצוא רשימת השמעה ל-JSON');
@@ -264,6 +269,7 @@ describe('playlist files', () => {
       return true;
     });
     await waitPlaying('tone 550');
+    const playing = await activeQueue();
 
     // A playlist none of whose files exist changes nothing.
     const lost = path.join(lists, 'lost.m3u8');
@@ -271,7 +277,7 @@ describe('playlist files', () => {
     await answerDialogs(lost);
     await clickButton('ייבוא רשימת השמעה מ-JSON');
     expect(await nextMessage()).toBe('אף אחד מהקבצים ברשימת ההשמעה לא נמצא. התור לא שונה.');
-    expect(await activeQueue()).toEqual(imported);
+    expect(await activeQueue()).toEqual(playing);
   });
 });
 
@@ -305,7 +311,8 @@ describe('backup and restore', () => {
   async function heard() {
     await sleep(1500);
     const rec = await recordFor(2500);
-    const { frequency } = dominantFrequency(rec);
+    // Block by block, so an output drop-out of a loaded machine spoils a block, not the reading.
+    const { frequency } = medianTone(rec);
     return { frequency, level: levelOver(rec, frequency, 0.3, 2.3, 0.1) };
   }
 
@@ -338,6 +345,7 @@ describe('backup and restore', () => {
     // Everything changed, then a tone plays at the changed volume and pitch.
     await app.run(() => {
       const s = (window as unknown as PageWindow).__tunovaPlayback as Full;
+      s.controller.pause();
       s.queues.onRenameQueue(0, 'Changed');
       s.queues.onSwitchQueue(4);
       s.queues.onClearQueue();
@@ -364,12 +372,14 @@ describe('backup and restore', () => {
     // Playback went on through the restore.
     expect((await player()).name).toBe('tone 440');
 
-    // Two semitones up, and 0.3 against 0.9 of the volume: about -9.5 dB.
+    // Two semitones up, and the volume 0.3 against 0.9. The volume acts on the
+    // player and again on the main gain, so the level falls by its square:
+    // about -19 dB.
     const after = await heard();
     expect(Math.abs(after.frequency - 440 * 2 ** (2 / 12))).toBeLessThan(440 * 0.02);
     const dB = 20 * Math.log10(after.level / before.level);
-    expect(dB).toBeGreaterThan(-12.5);
-    expect(dB).toBeLessThan(-6.5);
+    expect(dB).toBeGreaterThan(-22.5);
+    expect(dB).toBeLessThan(-15.5);
   });
 });
 
@@ -378,10 +388,13 @@ describe('drag and drop', () => {
     const album = path.join(tempDir('drop'), 'Dropped Album');
     mkdirSync(path.join(album, 'CD1'), { recursive: true });
     const tone = makeTone(path.join(album, 'CD1'), WAV, SECONDS, 770);
+    // Shorter than the short-track filter's 30 s: left out.
+    makeTone(album, WAV, 5, 880);
     writeFileSync(path.join(album, 'notes.txt'), 'not audio');
     // An empty queue with nothing playing: the first dropped track starts at once.
     await app.run(() => {
-      const s = (window as unknown as PageWindow).__tunovaPlayback as Session;
+      const s = (window as unknown as PageWindow).__tunovaPlayback as Session & { settings: { update(patch: Record<string, unknown>): void } };
+      s.settings.update({ exclusionEnabled: true, exclusionThreshold: 30 });
       s.controller.pause();
       s.queues.onSwitchQueue(5);
       return true;
@@ -392,7 +405,8 @@ describe('drag and drop', () => {
       return q.id === 5 && q.tracks.length > 0 ? q.tracks : null;
     });
     expect(dropped).toHaveLength(1);
-    expect(dropped[0]).toMatchObject({ name: 'tone 770', artist: 'Unknown Artist', album: 'Dropped Files', path: tone, hasFile: false });
+    // The album reads "Dropped Files" until the tags read at the first play (the file has none) say "Unknown Album".
+    expect(dropped[0]).toMatchObject({ name: 'tone 770', artist: 'Unknown Artist', path: tone, hasFile: false });
     expect(dropped[0].id).toMatch(/^drop-\d+-0\.\d+-tone 770\.wav$/);
     expect(dropped[0].duration).toBeCloseTo(SECONDS, 0);
     await waitPlaying('tone 770');
