@@ -30,8 +30,8 @@ export function audioFileExists(path: string, deps: FileProbeDeps = {}): Promise
     try {
       const request = createRequest();
       request.timeout = deps.timeoutMs ?? 10000;
-      // The app's scheme gives no HTTP status of its own; a served file reads as 200 (or 0 in some builds).
-      request.onload = () => resolve(request.status === 200 || request.status === 0);
+      // A served file loads with status 200; a refused one fails as a network error.
+      request.onload = () => resolve(request.status === 200);
       request.onerror = () => resolve(false);
       request.ontimeout = () => resolve(false);
       request.open('HEAD', fileUrl(path));
