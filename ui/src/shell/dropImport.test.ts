@@ -82,6 +82,15 @@ describe('drop handling', () => {
     expect(added.map((list) => list[0].path)).toEqual(['/a/one.mp3', 'one.mp3']);
   });
 
+  it('a second drop landing while the first is walked keeps the paths of each apart', async () => {
+    const { importer, added, hostSays } = setup();
+    hostSays(['/first/a.mp3']);
+    hostSays(['/second/b.mp3']);
+    await importer.drop(items(entry('a.mp3')));
+    await importer.drop(items(entry('b.mp3')));
+    expect(added.map((list) => list[0].path)).toEqual(['/first/a.mp3', '/second/b.mp3']);
+  });
+
   it('a drop without files adds nothing; after dispose nothing is added and the host is no longer heard', async () => {
     const { importer, added, unlisten } = setup();
     await importer.drop(items());

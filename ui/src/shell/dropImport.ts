@@ -4,10 +4,10 @@
 // the active queue.
 //
 // The page's drop event and the host's "files-dropped" message travel
-// separately and may come in either order. The host's latest paths are kept
-// for a short while; when the walk has finished they are used if they name
-// every dropped item, else the drop waits a moment for them and otherwise
-// keeps its relative paths.
+// separately and may come in either order. The host's paths of the last few
+// drops are kept for a short while; when the walk has finished, the newest
+// that name every dropped item are used (once), else the drop waits a moment
+// for them and otherwise keeps its relative paths.
 import type { Track } from '../domain/track';
 import type { HostEvents } from '../host';
 import { collectDroppedTracks, matchDroppedPaths, withFullPaths, type DropEntry } from '../library/dropImport';
@@ -15,6 +15,7 @@ import { collectDroppedTracks, matchDroppedPaths, withFullPaths, type DropEntry 
 /** How long the host's paths of a drop stay usable, and how long a drop waits for them. */
 export const HOST_PATHS_KEEP_MS = 30_000;
 export const HOST_PATHS_WAIT_MS = 1_000;
+const RECENT_HOST_DROPS = 4;
 
 export interface DropImportOptions {
   listenHostDrops: (handler: (paths: HostEvents['files-dropped']) => void) => () => void;
@@ -49,22 +50,29 @@ export function createDropImport(options: DropImportOptions): DropImport {
   const setTimer = options.setTimer ?? ((run: () => void, ms: number) => setTimeout(run, ms));
   const clearTimer = options.clearTimer ?? ((timer: unknown) => clearTimeout(timer as ReturnType<typeof setTimeout>));
   const collect = options.collect ?? ((entries: readonly DropEntry[]) => collectDroppedTracks(entries));
-  let latest: { paths: string[]; at: number } | null = null;
+  // Newest first; a few, since a second drop may land while the first is still walked.
+  let recent: { paths: string[]; at: number }[] = [];
   /** Drops waiting for the host's paths: each can be woken by new paths or given up. */
   const waiting = new Set<{ wake: () => void; giveUp: () => void }>();
   let disposed = false;
 
   const unlisten = options.listenHostDrops((paths) => {
-    latest = { paths: Array.isArray(paths) ? paths.filter((p) => typeof p === 'string') : [], at: now() };
+    const list = Array.isArray(paths) ? paths.filter((p) => typeof p === 'string') : [];
+    recent = [{ paths: list, at: now() }, ...recent].slice(0, RECENT_HOST_DROPS);
     for (const waiter of [...waiting]) waiter.wake();
   });
 
   /** The host's paths of the dropped items, taken so that no later drop reuses them. */
   const take = (names: string[]): Map<string, string> | null => {
-    if (latest === null || now() - latest.at > HOST_PATHS_KEEP_MS) return null;
-    const match = matchDroppedPaths(names, latest.paths);
-    if (match) latest = null;
-    return match;
+    recent = recent.filter((drop) => now() - drop.at <= HOST_PATHS_KEEP_MS);
+    for (const drop of recent) {
+      const match = matchDroppedPaths(names, drop.paths);
+      if (match) {
+        recent = recent.filter((other) => other !== drop);
+        return match;
+      }
+    }
+    return null;
   };
 
   const pathsFor = (names: string[]): Promise<Map<string, string> | null> => {
