@@ -6,9 +6,9 @@
 // An import reads and checks the whole file before anything changes: a file
 // that cannot be read, or names no file that exists, leaves the queue as it
 // was.
-import { readTextFile, writeTextFile } from '../bridge';
+import { userFiles, type UserFilesOverrides } from '../bridge';
 import type { Track } from '../domain/track';
-import { getHost, type DialogFilter, type MessageOptions } from '../host';
+import type { DialogFilter, MessageOptions } from '../host';
 import { existingAudioFiles } from '../host/fileProbe';
 import { createLookup, type Lang, type StringTable } from '../kit/strings';
 import { M3U_FILTER, exportM3u8, filePathsOf, parseM3u, tracksFromM3u } from './m3u';
@@ -63,35 +63,16 @@ function withNote(lang: Lang, message: string, count: number, one: TransferKey, 
 }
 
 /** What the transfer needs from the page around it; the host's by default. */
-export interface TransferDeps {
+export type TransferDeps = UserFilesOverrides & {
   lang: Lang;
-  openFileDialog?: (filters: DialogFilter[]) => Promise<unknown>;
-  saveFileDialog?: (filters: DialogFilter[], suggestedName: string) => Promise<unknown>;
-  readText?: (path: string) => Promise<string>;
-  writeText?: (path: string, content: string) => Promise<unknown>;
   /** The subset of `paths` that exist as playable files. */
   existingFiles?: (paths: readonly string[]) => Promise<Set<string>>;
-  message?: (text: string, options?: MessageOptions) => void;
-  log?: (prefix: string, error: unknown) => void;
   now?: () => number;
   random?: () => number;
-}
+};
 
 function resolved(deps: TransferDeps) {
-  return {
-    openFileDialog: deps.openFileDialog ?? ((filters) => getHost().openFileDialog({ filters })),
-    saveFileDialog: deps.saveFileDialog ?? ((filters, suggestedName) => getHost().saveFileDialog({ filters, suggestedName })),
-    readText: deps.readText ?? readTextFile,
-    writeText: deps.writeText ?? writeTextFile,
-    existingFiles: deps.existingFiles ?? ((paths) => existingAudioFiles(paths)),
-    message: deps.message ?? ((text, options) => void getHost().message(text, options)),
-    log: deps.log ?? ((prefix, error) => console.error(prefix, error)),
-  };
-}
-
-/** The one path a dialog gave, or null for a cancel or any other answer. */
-function onePath(answer: unknown): string | null {
-  return typeof answer === 'string' && answer !== '' ? answer : null;
+  return { ...userFiles(deps), existingFiles: deps.existingFiles ?? ((paths: readonly string[]) => existingAudioFiles(paths)) };
 }
 
 /**
@@ -103,7 +84,7 @@ export async function exportPlaylist(queue: Queue, deps: TransferDeps): Promise<
   const { lang } = deps;
   const io = resolved(deps);
   try {
-    const path = onePath(await io.saveFileDialog(PLAYLIST_DIALOG_FILTERS, suggestedPlaylistFileName(queue)));
+    const path = await io.saveFileDialog(PLAYLIST_DIALOG_FILTERS, suggestedPlaylistFileName(queue));
     if (path === null) return;
     let text: string;
     let skipped = 0;
@@ -164,7 +145,7 @@ export async function importPlaylist(target: ImportTarget, deps: TransferDeps): 
   const io = resolved(deps);
   let outcome: ReadOutcome;
   try {
-    const path = onePath(await io.openFileDialog(PLAYLIST_DIALOG_FILTERS));
+    const path = await io.openFileDialog(PLAYLIST_DIALOG_FILTERS);
     if (path === null) return;
     const text = await io.readText(path);
     outcome = isM3uPath(path) ? await readM3u(text, path, deps) : readJson(text, deps);

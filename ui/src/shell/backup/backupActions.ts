@@ -3,8 +3,8 @@
 // first (backupFile.ts) and only then applies it, so a file that cannot be
 // used changes nothing; the sound settings reach the engine through the
 // settings store's binding, so it plays at the restored volume and pitch.
-import { readTextFile, writeTextFile } from '../../bridge';
-import { getHost, type DialogFilter, type MessageOptions } from '../../host';
+import { userFiles, type UserFilesOverrides } from '../../bridge';
+import type { DialogFilter } from '../../host';
 import type { Lang } from '../../kit/strings';
 import type { PlaybackSession } from '../../playback/session';
 import {
@@ -63,41 +63,19 @@ export function restoreTargetsOf(session: BackupSession): RestoreTargets {
 
 const FILTERS: DialogFilter[] = [{ name: BACKUP_FILTER.name, extensions: [...BACKUP_FILTER.extensions] }];
 
-export interface BackupDeps {
+export type BackupDeps = UserFilesOverrides & {
   /** The language of the messages; read when a message is shown, since a restore may change it. */
   lang: () => Lang;
-  openFileDialog?: (filters: DialogFilter[]) => Promise<unknown>;
-  saveFileDialog?: (filters: DialogFilter[], suggestedName: string) => Promise<unknown>;
-  readText?: (path: string) => Promise<string>;
-  writeText?: (path: string, content: string) => Promise<unknown>;
-  message?: (text: string, options?: MessageOptions) => void;
-  log?: (prefix: string, error: unknown) => void;
   now?: () => number;
-}
-
-function resolved(deps: BackupDeps) {
-  return {
-    openFileDialog: deps.openFileDialog ?? ((filters) => getHost().openFileDialog({ filters })),
-    saveFileDialog: deps.saveFileDialog ?? ((filters, suggestedName) => getHost().saveFileDialog({ filters, suggestedName })),
-    readText: deps.readText ?? readTextFile,
-    writeText: deps.writeText ?? writeTextFile,
-    message: deps.message ?? ((text, options) => void getHost().message(text, options)),
-    log: deps.log ?? ((prefix, error) => console.error(prefix, error)),
-    now: deps.now ?? Date.now,
-  };
-}
-
-function onePath(answer: unknown): string | null {
-  return typeof answer === 'string' && answer !== '' ? answer : null;
-}
+};
 
 /** "Full Backup": writes everything to a file the user picks; a cancel does nothing. */
 export async function createBackup(session: BackupSession, deps: BackupDeps): Promise<void> {
-  const io = resolved(deps);
+  const io = userFiles(deps);
   try {
-    const path = onePath(await io.saveFileDialog(FILTERS, BACKUP_FILE_NAME));
+    const path = await io.saveFileDialog(FILTERS, BACKUP_FILE_NAME);
     if (path === null) return;
-    await io.writeText(path, serializeBackup(backupStateOf(session), io.now()));
+    await io.writeText(path, serializeBackup(backupStateOf(session), (deps.now ?? Date.now)()));
     io.message(backupText(deps.lang(), 'created'));
   } catch (error) {
     io.log(EXPORT_LOG_PREFIX, error);
@@ -111,10 +89,10 @@ export async function createBackup(session: BackupSession, deps: BackupDeps): Pr
  * playback are left alone.
  */
 export async function restoreBackup(session: BackupSession, deps: BackupDeps): Promise<void> {
-  const io = resolved(deps);
+  const io = userFiles(deps);
   let text: string;
   try {
-    const path = onePath(await io.openFileDialog(FILTERS));
+    const path = await io.openFileDialog(FILTERS);
     if (path === null) return;
     text = await io.readText(path);
   } catch (error) {
