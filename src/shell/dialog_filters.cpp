@@ -49,4 +49,10 @@ QString firstFilterExtension(const QJsonValue& filters) {
     return {};
 }
 
+QString nameFilterExtension(const QString& nameFilter) {
+    static const QRegularExpression firstPattern(QStringLiteral("\\(\\s*\\*\\.([^\\s)]+)"));
+    const QRegularExpressionMatch match = firstPattern.match(nameFilter);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
 }  // namespace tunova::shell

@@ -16,4 +16,9 @@ QString dialogFilterString(const QJsonValue& filters);
 // dialog's default suffix; empty if there is none or it is "*".
 QString firstFilterExtension(const QJsonValue& filters);
 
+// The first extension of one filter in Qt's syntax ("M3U Playlist (*.m3u8
+// *.m3u)" gives "m3u8"), so a save dialog's default suffix follows the filter
+// the user picks; empty for "*" or a filter without patterns.
+QString nameFilterExtension(const QString& nameFilter);
+
 }  // namespace tunova::shell

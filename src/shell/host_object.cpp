@@ -188,7 +188,13 @@ void HostObject::runDialog(int id, DialogKind kind, const QJsonObject& options) 
     const QString filters = dialogFilterString(options.value(QStringLiteral("filters")));
     if (kind != DialogKind::Folder && !filters.isEmpty()) dialog->setNameFilter(filters);
     // A name typed without an extension gets the filter's, as users expect.
-    if (kind == DialogKind::Save) dialog->setDefaultSuffix(firstFilterExtension(options.value(QStringLiteral("filters"))));
+    if (kind == DialogKind::Save) {
+        dialog->setDefaultSuffix(firstFilterExtension(options.value(QStringLiteral("filters"))));
+        // With several formats on offer (a playlist as JSON or M3U), the
+        // suffix follows the filter the user picks.
+        connect(dialog, &QFileDialog::filterSelected, dialog,
+                [dialog](const QString& filter) { dialog->setDefaultSuffix(nameFilterExtension(filter)); });
+    }
 
     // The default path may name a folder to start in, or a file to preselect.
     if (!defaultPath.isEmpty()) {

@@ -9,6 +9,7 @@
 
 using tunova::shell::dialogFilterString;
 using tunova::shell::firstFilterExtension;
+using tunova::shell::nameFilterExtension;
 
 namespace {
 
@@ -38,6 +39,20 @@ TEST(DialogFilters, FirstExtensionForTheSaveSuffix) {
               QStringLiteral("m3u"));
     EXPECT_EQ(firstFilterExtension(json(R"j([{"name":"All","extensions":["*"]}])j")), QString());
     EXPECT_EQ(firstFilterExtension(QJsonValue()), QString());
+}
+
+TEST(DialogFilters, ExtensionOfThePickedFilter) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"M3U Playlist (*.m3u8 *.m3u)", "m3u8"},
+        {"JSON Playlist (*.json)", "json"},
+        {"All (*)", ""},
+        {"No patterns", ""},
+    };
+    for (const auto& [filter, want] : cases)
+        EXPECT_EQ(nameFilterExtension(QString::fromUtf8(filter)), QString::fromUtf8(want)) << filter;
+    // What dialogFilterString writes reads back as its first extension.
+    const QString written = dialogFilterString(json(R"j([{"name":"M3U Playlist","extensions":["m3u8","m3u"]}])j"));
+    EXPECT_EQ(nameFilterExtension(written), QStringLiteral("m3u8"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Host calls for the rest of the page: the typed commands and the facade.
 export * from './commands';
 export * from './electron-api';
+export * from './userFiles';
 export type * from './records';

@@ -43,6 +43,7 @@ import { usePlayback } from '../playback/usePlayback';
 import { ConnectedPlayerBar } from '../playback/ConnectedPlayerBar';
 import { NowPlayingTabContent } from '../playback/nowPlaying/NowPlayingTabContent';
 import { useDropOverlay } from './useDropOverlay';
+import { useDropImport } from './useDropImport';
 import { useQueuePanelState } from './useQueuePanelState';
 import { useQueuePanelUi } from '../queues/panel/useQueuePanelUi';
 import { ConnectedQueuePanel } from './ConnectedQueuePanel';
@@ -58,6 +59,7 @@ import { useSmartPlaylists } from './useSmartPlaylists';
 import { SmartPlaylistButtons } from '../queues/SmartPlaylistButtons';
 import { SmartPlaylistView } from '../queues/SmartPlaylistView';
 import { SettingsView } from './views/SettingsView';
+import { ConnectedBackupCard } from './backup/ConnectedBackupCard';
 import type { NowPlayingTab, View } from './types';
 
 /**
@@ -114,6 +116,7 @@ export function App() {
   const tagEditor = useTagEditor({ currentTrack: playback.currentTrack, onSave: playback.session.patchTrack });
 
   const { onPlayTracks, onAddTracks, loadLibraryIntoQueue } = playback;
+  useDropImport(onAddTracks, exclusionEnabled, exclusionThreshold);
   const onPlayTracksFromViews = useCallback((tracks: Track[]) => onPlayTracks(tracks), [onPlayTracks]);
   const { controller } = playback.session;
   // A smart playlist's row plays its track at once and leaves every queue as it is.
@@ -226,7 +229,16 @@ export function App() {
       content = <RadioView lang={lang} currentTrack={playback.currentTrack} isPlaying={playback.isPlaying} stations={stations} />;
       break;
     case 'settings':
-      content = <SettingsView lang={lang} onLangChange={setLang} theme={theme} onThemeChange={setTheme} session={playback.session} />;
+      content = (
+        <SettingsView
+          lang={lang}
+          onLangChange={setLang}
+          theme={theme}
+          onThemeChange={setTheme}
+          session={playback.session}
+          backupCard={<ConnectedBackupCard lang={lang} session={playback.session} />}
+        />
+      );
       break;
   }
 

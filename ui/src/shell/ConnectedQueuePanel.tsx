@@ -1,12 +1,14 @@
 // The queue panel fed from the playback session: the queues and the active
 // queue's id from the queue store, the current track from the controller,
-// and the store's operations. Import and export are not handed in until the
-// playlist files exist, so their buttons stay disabled.
+// the store's operations, and the playlist files' import and export of the
+// active queue.
+import { useCallback } from 'react';
 import type { Lang } from '../kit/strings';
 import { usePlayerState, useQueuesState } from '../playback/hooks';
 import type { PlaybackSession } from '../playback/session';
 import { QueuePanel } from '../queues/panel/QueuePanel';
 import type { QueuePanelUi } from '../queues/panel/useQueuePanelUi';
+import { exportPlaylist, importPlaylist } from '../queues/playlistTransfer';
 
 export interface ConnectedQueuePanelProps {
   session: PlaybackSession;
@@ -23,6 +25,22 @@ export function ConnectedQueuePanel({ session, lang, isPinned, onClose, onToggle
   const queues = useQueuesState(store, (s) => s.queues);
   const activeQueueId = useQueuesState(store, (s) => s.activeQueueId);
   const currentTrack = usePlayerState(session.controller, (s) => s.currentTrack);
+  // Both read the store when clicked, so a file chosen after a queue switch still lands in the active queue.
+  const onExportPlaylist = useCallback(() => void exportPlaylist(store.activeQueue, { lang }), [store, lang]);
+  const onImportPlaylist = useCallback(
+    () =>
+      void importPlaylist(
+        {
+          get activeQueueId() {
+            return store.getSnapshot().activeQueueId;
+          },
+          onRenameQueue: store.onRenameQueue,
+          onReorderQueue: store.onReorderQueue,
+        },
+        { lang },
+      ),
+    [store, lang],
+  );
   return (
     <QueuePanel
       queues={queues}
@@ -37,6 +55,8 @@ export function ConnectedQueuePanel({ session, lang, isPinned, onClose, onToggle
       onRenameQueue={store.onRenameQueue}
       onDuplicateQueue={store.onDuplicateQueue}
       onMoveTrackToQueue={store.onMoveTrackToQueue}
+      onImportPlaylist={onImportPlaylist}
+      onExportPlaylist={onExportPlaylist}
       onClose={onClose}
       isPinned={isPinned}
       onTogglePin={onTogglePin}

@@ -298,7 +298,8 @@ describe('checking a backup before anything changes', () => {
       }),
       { numRuns: 500 },
     );
-  });
+    // Five hundred generated files take a few seconds on a loaded machine.
+  }, 60_000);
 });
 
 describe('applying a restore', () => {

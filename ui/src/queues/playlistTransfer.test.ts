@@ -1,0 +1,185 @@
+import { describe, expect, it, vi } from 'vitest';
+import type { Track } from '../domain/track';
+import type { MessageOptions } from '../host';
+import { exportPlaylist, importPlaylist, isM3uPath, PLAYLIST_DIALOG_FILTERS, type TransferDeps } from './playlistTransfer';
+import { serializePlaylist } from './playlistFile';
+import type { Queue } from './queueOps';
+
+function track(path: string, extra: Partial<Track> = {}): Track {
+  return { id: path, name: 'Song', artist: 'Artist', album: 'Album', duration: 61.4, size: 10, path, ...extra };
+}
+
+/** A page around the transfer: a file system of texts, dialogs answering with set paths, and a record of what was said. */
+function fakePage(answer: unknown, files: Record<string, string> = {}, existing: string[] = []) {
+  const messages: { text: string; kind?: MessageOptions['kind'] }[] = [];
+  const logs: unknown[][] = [];
+  const written: Record<string, string> = {};
+  const dialogs: { filters: unknown; suggestedName?: string }[] = [];
+  const deps: TransferDeps = {
+    lang: 'en',
+    openFileDialog: async (filters) => {
+      dialogs.push({ filters });
+      return answer;
+    },
+    saveFileDialog: async (filters, suggestedName) => {
+      dialogs.push({ filters, suggestedName });
+      return answer;
+    },
+    readText: async (path) => {
+      if (!(path in files)) throw 'File not found';
+      return files[path];
+    },
+    writeText: async (path, content) => {
+      if (path.startsWith('/readonly/')) throw 'Permission denied (os error 13)';
+      written[path] = content;
+      return null;
+    },
+    existingFiles: async (paths) => new Set(paths.filter((p) => existing.includes(p))),
+    message: (text, options) => messages.push({ text, kind: options?.kind }),
+    log: (...args) => logs.push(args),
+    now: () => 1700000000000,
+    random: () => 0.25,
+  };
+  const target = {
+    activeQueueId: 2,
+    onRenameQueue: vi.fn<(id: number, name: string) => void>(),
+    onReorderQueue: vi.fn<(tracks: Track[]) => void>(),
+  };
+  return { deps, messages, logs, written, dialogs, target };
+}
+
+const queue: Queue = {
+  id: 2,
+  name: 'Evening',
+  currentIndex: 0,
+  tracks: [track('/music/a.mp3'), track('/music/sub/b.flac', { name: 'B', artist: 'Unknown Artist' }), track('', { id: 'drop-1-0.5-c.mp3', name: 'C' })],
+};
+
+describe('export', () => {
+  it('offers JSON and M3U in the save dialog with the suggested name', async () => {
+    const page = fakePage(null);
+    await exportPlaylist(queue, page.deps);
+    expect(page.dialogs).toEqual([{ filters: PLAYLIST_DIALOG_FILTERS, suggestedName: 'Evening.json' }]);
+    expect(PLAYLIST_DIALOG_FILTERS).toEqual([
+      { name: 'JSON Playlist', extensions: ['json'] },
+      { name: 'M3U Playlist', extensions: ['m3u8', 'm3u'] },
+    ]);
+    // A cancelled dialog writes and says nothing.
+    expect(page.written).toEqual({});
+    expect(page.messages).toEqual([]);
+  });
+
+  it('writes JSON for a .json name and M3U8 for an .m3u8 name, noting tracks a playlist cannot hold', async () => {
+    const json = fakePage('/lists/evening.json');
+    await exportPlaylist(queue, json.deps);
+    expect(json.written).toEqual({ '/lists/evening.json': serializePlaylist(queue) });
+    expect(json.messages).toEqual([{ text: 'Playlist exported successfully!', kind: undefined }]);
+
+    const m3u = fakePage('/music/evening.M3U8');
+    await exportPlaylist(queue, m3u.deps);
+    expect(m3u.written['/music/evening.M3U8']).toBe(
+      ['#EXTM3U', '#PLAYLIST:Evening', '#EXTINF:61,Artist - Song', 'a.mp3', '#EXTINF:61,B', 'sub/b.flac', ''].join('\n'),
+    );
+    expect(m3u.messages).toEqual([{ text: 'Playlist exported successfully!\n1 track without a file on disk was left out.', kind: undefined }]);
+  });
+
+  it('a failed write is logged and reported', async () => {
+    const page = fakePage('/readonly/x.json');
+    await exportPlaylist(queue, page.deps);
+    expect(page.logs).toEqual([['Failed to export playlist:', 'Permission denied (os error 13)']]);
+    expect(page.messages).toEqual([{ text: 'Failed to export playlist.', kind: 'error' }]);
+  });
+});
+
+describe('import', () => {
+  const playlistJson = JSON.stringify({ name: 'Morning', tracks: [{ name: 'One', path: '/m/1.mp3', duration: 5 }] });
+
+  it('a JSON file replaces the entries and renames the queue', async () => {
+    const page = fakePage('/l/p.json', { '/l/p.json': playlistJson });
+    await importPlaylist(page.target, page.deps);
+    expect(page.target.onRenameQueue).toHaveBeenCalledWith(2, 'Morning');
+    const [tracks] = page.target.onReorderQueue.mock.calls[0];
+    expect(tracks).toEqual([
+      {
+        id: 'imported-1700000000000-0-0.25',
+        name: 'One',
+        artist: 'Unknown Artist',
+        album: 'Unknown Album',
+        duration: 5,
+        size: 0,
+        path: '/m/1.mp3',
+        coverUrl: null,
+        lyrics: null,
+        metadataLoaded: true,
+      },
+    ]);
+    expect(page.messages).toEqual([{ text: 'Playlist imported successfully!', kind: undefined }]);
+  });
+
+  it.each([
+    ['a cancelled dialog', null, {}, [], []],
+    ['an answer that is not one path', ['/a.json', '/b.json'], {}, [], []],
+    ['a file that cannot be read', '/l/gone.json', {}, [['Failed to import playlist:', 'File not found']], ['Failed to import playlist.']],
+    ['text that is not JSON', '/l/p.json', { '/l/p.json': '{"tracks": [' }, [['Failed to import playlist:', expect.stringContaining('SyntaxError')]], ['Failed to import playlist.']],
+    ['JSON without a tracks list', '/l/p.json', { '/l/p.json': '{"name":"x"}' }, [], ['Invalid playlist file format.']],
+    ['an entry that cannot be read', '/l/p.json', { '/l/p.json': '{"tracks":[{"duration":"long"}]}' }, [['Failed to import playlist:', expect.stringContaining('duration')]], ['Failed to import playlist.']],
+  ])('%s changes nothing', async (_what, answer, files, logs, messages) => {
+    const page = fakePage(answer, files);
+    await importPlaylist(page.target, page.deps);
+    expect(page.target.onRenameQueue).not.toHaveBeenCalled();
+    expect(page.target.onReorderQueue).not.toHaveBeenCalled();
+    expect(page.logs).toEqual(logs);
+    expect(page.messages.map((m) => m.text)).toEqual(messages);
+  });
+
+  it('an M3U file keeps the files that exist and streams, and reports the rest in one message', async () => {
+    const text = [
+      '#EXTM3U',
+      '#EXTINF:12,Band - Here',
+      'here.mp3',
+      '# a comment',
+      '',
+      'gone.mp3',
+      'file:///abs/there.ogg',
+      '/abs/missing.flac',
+      'http://radio.example/stream',
+    ].join('\n');
+    const page = fakePage('/lists/mix.m3u', { '/lists/mix.m3u': text }, ['/lists/here.mp3', '/abs/there.ogg']);
+    await importPlaylist(page.target, page.deps);
+    // No "#PLAYLIST:" name: the queue keeps its own.
+    expect(page.target.onRenameQueue).not.toHaveBeenCalled();
+    const [tracks] = page.target.onReorderQueue.mock.calls[0];
+    expect(tracks.map((t) => [t.path, t.name, t.artist, t.duration])).toEqual([
+      ['/lists/here.mp3', 'Here', 'Band', 12],
+      ['/abs/there.ogg', 'there', 'Unknown Artist', 0],
+      ['http://radio.example/stream', 'http://radio.example/stream', 'Unknown Artist', 0],
+    ]);
+    expect(page.messages).toEqual([
+      { text: 'Playlist imported successfully!\n2 files of the playlist were not found and were left out.', kind: undefined },
+    ]);
+  });
+
+  it('an M3U file none of whose files exist leaves the queue alone; an empty one empties it', async () => {
+    const lost = fakePage('/l/old.m3u8', { '/l/old.m3u8': '#EXTM3U\n#PLAYLIST:Old\na.mp3\nb.mp3\n' });
+    await importPlaylist(lost.target, lost.deps);
+    expect(lost.target.onReorderQueue).not.toHaveBeenCalled();
+    expect(lost.target.onRenameQueue).not.toHaveBeenCalled();
+    expect(lost.messages).toEqual([{ text: "None of the playlist's files were found. The queue was not changed.", kind: 'warning' }]);
+
+    const empty = fakePage('/l/empty.m3u8', { '/l/empty.m3u8': '#EXTM3U\n#PLAYLIST:Empty\n' });
+    await importPlaylist(empty.target, empty.deps);
+    expect(empty.target.onRenameQueue).toHaveBeenCalledWith(2, 'Empty');
+    expect(empty.target.onReorderQueue).toHaveBeenCalledWith([]);
+    expect(empty.messages.map((m) => m.text)).toEqual(['Playlist imported successfully!']);
+  });
+
+  it('Hebrew messages carry the Hebrew note', async () => {
+    const page = fakePage('/l/p.m3u', { '/l/p.m3u': '/m/a.mp3\n/m/b.mp3\n' }, ['/m/a.mp3']);
+    await importPlaylist(page.target, { ...page.deps, lang: 'he' });
+    expect(page.messages.map((m) => m.text)).toEqual(['רשימת ההשמעה יובאה בהצלחה!\nקובץ אחד מהרשימה לא נמצא ולא נוסף.']);
+  });
+});
+
+it('tells M3U files by their extension', () => {
+  expect(['a.m3u', 'b.M3U8', 'c.json', 'd.m3u.json', 'e', 'm3u8'].map(isM3uPath)).toEqual([true, true, false, false, false, false]);
+});

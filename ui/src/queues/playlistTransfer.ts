@@ -1,0 +1,164 @@
+// Export and import of the active queue as a playlist file: the save and open
+// dialogs, the host's text-file commands and the messages around the two
+// formats (JSON in playlistFile.ts, M3U/M3U8 in m3u.ts). The chosen file's
+// extension decides the format, so both are offered in the same dialogs.
+//
+// An import reads and checks the whole file before anything changes: a file
+// that cannot be read, or names no file that exists, leaves the queue as it
+// was.
+import { userFiles, type UserFilesOverrides } from '../bridge';
+import type { Track } from '../domain/track';
+import type { DialogFilter, MessageOptions } from '../host';
+import { existingAudioFiles } from '../host/fileProbe';
+import { createLookup, type Lang, type StringTable } from '../kit/strings';
+import { M3U_FILTER, exportM3u8, filePathsOf, parseM3u, tracksFromM3u } from './m3u';
+import {
+  EXPORT_LOG_PREFIX,
+  IMPORT_LOG_PREFIX,
+  PLAYLIST_FILTER,
+  parsePlaylist,
+  playlistMessage,
+  serializePlaylist,
+  suggestedPlaylistFileName,
+} from './playlistFile';
+import { defaultQueueName, type Queue } from './queueOps';
+
+/** JSON first (the dialogs open on it), then M3U. */
+export const PLAYLIST_DIALOG_FILTERS: DialogFilter[] = [
+  { name: PLAYLIST_FILTER.name, extensions: [...PLAYLIST_FILTER.extensions] },
+  { name: M3U_FILTER.name, extensions: [...M3U_FILTER.extensions] },
+];
+
+type TransferKey = 'skippedOne' | 'skippedMany' | 'missingOne' | 'missingMany' | 'noneFound';
+
+/** The notes an M3U transfer adds to the playlist messages. */
+const transferStrings: StringTable<TransferKey> = {
+  he: {
+    skippedOne: 'שיר אחד ללא קובץ בדיסק לא נכלל.',
+    skippedMany: '{count} שירים ללא קובץ בדיסק לא נכללו.',
+    missingOne: 'קובץ אחד מהרשימה לא נמצא ולא נוסף.',
+    missingMany: '{count} קבצים מהרשימה לא נמצאו ולא נוספו.',
+    noneFound: 'אף אחד מהקבצים ברשימת ההשמעה לא נמצא. התור לא שונה.',
+  },
+  en: {
+    skippedOne: '1 track without a file on disk was left out.',
+    skippedMany: '{count} tracks without a file on disk were left out.',
+    missingOne: '1 file of the playlist was not found and was left out.',
+    missingMany: '{count} files of the playlist were not found and were left out.',
+    noneFound: "None of the playlist's files were found. The queue was not changed.",
+  },
+};
+
+const transferText = createLookup(transferStrings, 'own-column');
+
+/** Whether the chosen file is an M3U playlist (by its extension); anything else is read as JSON. */
+export function isM3uPath(path: string): boolean {
+  return /\.m3u8?$/i.test(path);
+}
+
+/** A message with, when `count` is above 0, the note about what was left out. */
+function withNote(lang: Lang, message: string, count: number, one: TransferKey, many: TransferKey): string {
+  if (count <= 0) return message;
+  return `${message}\n${count === 1 ? transferText(lang, one) : transferText(lang, many, { count })}`;
+}
+
+/** What the transfer needs from the page around it; the host's by default. */
+export type TransferDeps = UserFilesOverrides & {
+  lang: Lang;
+  /** The subset of `paths` that exist as playable files. */
+  existingFiles?: (paths: readonly string[]) => Promise<Set<string>>;
+  now?: () => number;
+  random?: () => number;
+};
+
+function resolved(deps: TransferDeps) {
+  return { ...userFiles(deps), existingFiles: deps.existingFiles ?? ((paths: readonly string[]) => existingAudioFiles(paths)) };
+}
+
+/**
+ * Writes the queue to a file the user picks: JSON, or extended M3U8 when the
+ * chosen name ends in .m3u8 or .m3u. A cancelled dialog writes nothing and
+ * says nothing.
+ */
+export async function exportPlaylist(queue: Queue, deps: TransferDeps): Promise<void> {
+  const { lang } = deps;
+  const io = resolved(deps);
+  try {
+    const path = await io.saveFileDialog(PLAYLIST_DIALOG_FILTERS, suggestedPlaylistFileName(queue));
+    if (path === null) return;
+    let text: string;
+    let skipped = 0;
+    if (isM3uPath(path)) {
+      const name = queue.name !== '' ? queue.name : defaultQueueName(queue.id);
+      ({ text, skipped } = exportM3u8(queue.tracks, path, name));
+    } else {
+      text = serializePlaylist(queue);
+    }
+    await io.writeText(path, text);
+    io.message(withNote(lang, playlistMessage(lang, 'exported'), skipped, 'skippedOne', 'skippedMany'));
+  } catch (error) {
+    io.log(EXPORT_LOG_PREFIX, error);
+    io.message(playlistMessage(lang, 'exportFailed'), { kind: 'error' });
+  }
+}
+
+/** Where an import puts its result: the queue store's operations. */
+export interface ImportTarget {
+  activeQueueId: number;
+  onRenameQueue(id: number, name: string): void;
+  onReorderQueue(tracks: Track[]): void;
+}
+
+type ReadOutcome =
+  | { ok: true; name: string | null; tracks: Track[]; leftOut: number }
+  | { ok: false; text: string; kind: MessageOptions['kind'] };
+
+async function readM3u(text: string, path: string, deps: TransferDeps): Promise<ReadOutcome> {
+  const io = resolved(deps);
+  const parsed = parseM3u(text, path);
+  const existing = await io.existingFiles(filePathsOf(parsed));
+  const result = tracksFromM3u(parsed, (file) => existing.has(file));
+  const leftOut = result.missing.length + result.unsupported.length;
+  if (leftOut > 0) io.log('Playlist entries left out:', [...result.missing, ...result.unsupported]);
+  // A playlist that names entries of which none can be opened would only
+  // empty the queue: the files have moved, or this is not a playlist at all.
+  if (result.tracks.length === 0 && leftOut > 0) {
+    return { ok: false, text: transferText(deps.lang, 'noneFound'), kind: 'warning' };
+  }
+  return { ok: true, name: result.name ?? null, tracks: result.tracks, leftOut };
+}
+
+function readJson(text: string, deps: TransferDeps): ReadOutcome {
+  const result = parsePlaylist(text, { now: deps.now?.(), random: deps.random });
+  if (result.ok) return { ok: true, name: result.name, tracks: result.tracks, leftOut: 0 };
+  if (result.error !== undefined) resolved(deps).log(IMPORT_LOG_PREFIX, result.error);
+  return { ok: false, text: playlistMessage(deps.lang, result.message), kind: 'error' };
+}
+
+/**
+ * Reads a playlist file the user picks into the active queue: its entries
+ * replace the queue's, and a name the file gives renames the queue. Playback
+ * is not touched.
+ */
+export async function importPlaylist(target: ImportTarget, deps: TransferDeps): Promise<void> {
+  const { lang } = deps;
+  const io = resolved(deps);
+  let outcome: ReadOutcome;
+  try {
+    const path = await io.openFileDialog(PLAYLIST_DIALOG_FILTERS);
+    if (path === null) return;
+    const text = await io.readText(path);
+    outcome = isM3uPath(path) ? await readM3u(text, path, deps) : readJson(text, deps);
+  } catch (error) {
+    io.log(IMPORT_LOG_PREFIX, error);
+    io.message(playlistMessage(lang, 'importFailed'), { kind: 'error' });
+    return;
+  }
+  if (!outcome.ok) {
+    io.message(outcome.text, { kind: outcome.kind });
+    return;
+  }
+  if (outcome.name !== null) target.onRenameQueue(target.activeQueueId, outcome.name);
+  target.onReorderQueue(outcome.tracks);
+  io.message(withNote(lang, playlistMessage(lang, 'imported'), outcome.leftOut, 'missingOne', 'missingMany'));
+}
