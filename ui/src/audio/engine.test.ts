@@ -266,6 +266,29 @@ describe('crossfade', () => {
     expect(A.paused).toBe(false);
   });
 
+  it('is given up by a pause while the context resumes', async () => {
+    await engine.playFile('a');
+    const start = engine.playFileWithCrossfade('b', 3);
+    engine.pause();
+    await expect(start).rejects.toThrow(/interrupted by a pause/);
+    expect([A.paused, B.paused, engine.activeElementIndex]).toEqual([true, true, 'A']);
+  });
+
+  it('is given up by a pause while the incoming player starts: it does not go on to sound', async () => {
+    await engine.playFile('a');
+    let started = () => {};
+    const play = vi.spyOn(B, 'play').mockImplementation(() => {
+      B.paused = false;
+      return new Promise<void>((resolve) => (started = resolve));
+    });
+    const start = engine.playFileWithCrossfade('b', 3);
+    await vi.waitFor(() => expect(play).toHaveBeenCalled());
+    engine.pause();
+    started();
+    await expect(start).rejects.toThrow(/interrupted by a pause/);
+    expect([A.paused, B.paused, engine.activeElementIndex]).toEqual([true, true, 'A']);
+  });
+
   it('plain load during a crossfade silences the other player at once', async () => {
     await engine.playFile('a');
     await engine.playFileWithCrossfade('b', 3);

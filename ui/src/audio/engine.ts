@@ -128,6 +128,8 @@ export class AudioEngine extends Emitter<EngineEvents> {
   private stream: string | null = null;
   /** Counts stream starts, so a start that was overtaken leaves the newer stream alone. */
   private streamStarts = 0;
+  /** Counts pauses, so a start still pending can tell that a pause overtook it. */
+  private pauses = 0;
   /** Deferred stop of each player, owned by the crossfade that faded it out. */
   private readonly pendingStop: Record<PlayerId, ReturnType<typeof setTimeout> | null> = { A: null, B: null };
   private fadeTimer: ReturnType<typeof setInterval> | null = null;
@@ -416,7 +418,14 @@ export class AudioEngine extends Emitter<EngineEvents> {
   /** Plays a source on the other track player and crossfades over `seconds`. */
   async playFileWithCrossfade(source: EngineSource, seconds: number): Promise<void> {
     this.leaveRadio();
+    // A pause while the context resumes or the incoming player starts gives
+    // the crossfade up, as a pause gives up a plain start (its play() is
+    // aborted): the pause only reached the outgoing player, so the incoming
+    // one must not go on to sound.
+    const pauses = this.pauses;
+    const abandoned = () => new DOMException('The crossfade was interrupted by a pause', 'AbortError');
     await this.prepareContext();
+    if (pauses !== this.pauses) throw abandoned();
     const graph = this.graph;
     if (!graph || seconds <= 0) {
       await this.playFile(source);
@@ -427,6 +436,10 @@ export class AudioEngine extends Emitter<EngineEvents> {
     const incomingEl = this.loadTrackPlayer(incoming, source);
     graph.fade.silence(incoming);
     await this.start(incomingEl);
+    if (pauses !== this.pauses) {
+      incomingEl.pause();
+      throw abandoned();
+    }
     // Both ramps start from where the gains are now, also mid-way through an
     // earlier fade, and are linear: each player is at 0.5 half-way.
     graph.fade.crossfade(incoming, seconds);
@@ -530,6 +543,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
   }
 
   pause(): void {
+    this.pauses += 1;
     this.element.pause();
   }
 
