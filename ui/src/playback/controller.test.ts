@@ -65,7 +65,8 @@ function setup(options: { random?: () => number } = {}) {
   queues.restoreQueues();
   const stats = { countPlay: vi.fn(), countSkip: vi.fn() };
   const logs: unknown[][] = [];
-  let mediaHandler: ((a: string) => void) | null = null;
+  let mediaHandler: ((a: unknown) => void) | null = null;
+  const extras = { setVolume: vi.fn(), setSpeed: vi.fn(), open: vi.fn() };
   let endStop = false;
   const controller = new PlaybackController({
     engine,
@@ -76,6 +77,7 @@ function setup(options: { random?: () => number } = {}) {
     random: options.random ?? (() => 0.99),
     now: () => 1234,
     log: (...args) => logs.push(args),
+    mediaExtras: extras,
     listenMediaActions: (h) => {
       mediaHandler = h;
       return () => (mediaHandler = null);
@@ -107,7 +109,8 @@ function setup(options: { random?: () => number } = {}) {
     logs,
     playList,
     setCrossfade: (seconds: number) => (crossfade = seconds),
-    media: (a: string) => mediaHandler?.(a),
+    media: (a: unknown) => mediaHandler?.(a),
+    extras,
     armEndStop: () => (endStop = true),
     state: () => controller.getSnapshot(),
     index: () => queues.activeQueue.currentIndex,
@@ -361,6 +364,76 @@ describe('media actions and the player state', () => {
     await flush();
     expect(s.index()).toBe(0);
     s.media('bogus');
+  });
+
+  it('carries out the desktop media controls\' requests on the transport', async () => {
+    const s = setup();
+    await s.playList([t1, t2, t3]);
+    s.media('pause');
+    s.media('pause');
+    expect(s.state().isPlaying).toBe(false);
+    s.media('play');
+    s.media('play');
+    expect(s.state().isPlaying).toBe(true);
+    // A second play does not start the track again.
+    expect(s.engine.calls.filter((c) => c !== 'pause')).toEqual(['play']);
+    s.engine.calls.length = 0;
+
+    // Seeking by an offset, held at the start; past the end is the next track.
+    s.engine.time = 100;
+    s.engine.fire('timeupdate', { player: 'A' });
+    s.media({ action: 'seek', offset: 20 });
+    s.media({ action: 'seek', offset: -500 });
+    expect(s.engine.calls).toEqual(['seek 120', 'seek 0']);
+    s.media({ action: 'set-position', position: 30, track: t1.id });
+    // Meant for a track that is no longer current, or beyond this one's end: dropped.
+    s.media({ action: 'set-position', position: 31, track: t2.id });
+    s.media({ action: 'set-position', position: 241, track: t1.id });
+    expect(s.engine.calls.slice(2)).toEqual(['seek 30']);
+    s.media({ action: 'seek', offset: 300 });
+    await flush();
+    expect(s.index()).toBe(1);
+
+    s.media({ action: 'shuffle', shuffle: true });
+    s.media({ action: 'repeat', repeat: 'folder' });
+    expect(s.state()).toMatchObject({ shuffle: true, repeatMode: 'folder' });
+    s.media({ action: 'volume', volume: 0.25 });
+    s.media({ action: 'speed', speed: 9 });
+    s.media({ action: 'open', path: '/m/new.mp3' });
+    expect(s.extras.setVolume).toHaveBeenCalledWith(0.25);
+    expect(s.extras.setSpeed).toHaveBeenCalledWith(2.5);
+    expect(s.extras.open).toHaveBeenCalledWith('/m/new.mp3');
+  });
+
+  it('stops to no current track and plays the queue\'s entry again from its start', async () => {
+    const s = setup();
+    await s.playList([t1, t2]);
+    s.controller.onNext();
+    await flush();
+    s.media('stop');
+    expect(s.state()).toMatchObject({ currentTrack: null, isPlaying: false, currentTime: 0 });
+    s.engine.calls.length = 0;
+    s.media('play');
+    await flush();
+    expect(s.engine.calls).toEqual(['playFile url:/m/2.mp3']);
+    expect(s.state()).toMatchObject({ currentTrack: t2, isPlaying: true });
+    // Nothing to seek in without a current track, nothing to play in an empty queue.
+    s.media('stop');
+    s.media({ action: 'seek', offset: 5 });
+    s.queues.onClearQueue();
+    s.engine.calls.length = 0;
+    s.media('play');
+    await flush();
+    expect(s.engine.calls).toEqual([]);
+  });
+
+  it('does not seek a live stream', async () => {
+    const s = setup();
+    await s.controller.playStation(track('http://radio.example/stream', { duration: 0 }));
+    s.engine.calls.length = 0;
+    s.media({ action: 'seek', offset: 10 });
+    s.media({ action: 'set-position', position: 3, track: 'http://radio.example/stream' });
+    expect(s.engine.calls).toEqual([]);
   });
 
   it('logs a failing subscription and works on', () => {

@@ -5,9 +5,10 @@
 // Plain TypeScript: views read it through useSyncExternalStore
 // (getSnapshot/subscribe).
 import type { EngineEvents, EngineSource, PlayerId } from '../audio/engine';
-import type { Track } from '../domain/track';
+import { isLiveStream, type Track } from '../domain/track';
 import { entryAt, type PlayerView, type Queue } from '../queues/queueOps';
 import type { QueuePlayer } from '../queues/queueStore';
+import { performMediaAction, readMediaAction, type MediaActionTarget } from './mediaActions';
 
 export type RepeatMode = 'off' | 'one' | 'all' | 'folder';
 export const REPEAT_ORDER: readonly RepeatMode[] = ['off', 'one', 'all', 'folder'];
@@ -61,8 +62,17 @@ export interface ControllerDeps {
    * disarmed (its countdown cancelled too) and true is returned.
    */
   takeEndOfTrackStop?(): boolean;
-  /** Subscribes to the host's media actions; returns the unsubscribe function. */
-  listenMediaActions?(handler: (action: string) => void): () => void;
+  /**
+   * Subscribes to the host's media actions (MediaActionPayload, read again
+   * here since it crossed from outside); returns the unsubscribe function.
+   */
+  listenMediaActions?(handler: (action: unknown) => void): () => void;
+  /**
+   * The media actions that are not the controller's own: the volume and
+   * speed (sound settings) and opening a file (the queue). Left out, those
+   * actions are ignored.
+   */
+  mediaExtras?: Pick<MediaActionTarget, 'setVolume' | 'setSpeed' | 'open'>;
   random?: () => number;
   now?: () => number;
   log?: (message: string, detail?: unknown) => void;
@@ -158,10 +168,30 @@ export class PlaybackController implements QueuePlayer {
     this.started = false;
   }
 
-  onMediaAction = (action: string): void => {
-    if (action === 'play-pause') this.onPlayPause();
-    else if (action === 'next') this.onNext(false);
-    else if (action === 'prev') this.onPrev();
+  /** Carries out a request of the tray or the desktop's media controls; a malformed one is ignored. */
+  onMediaAction = (payload: unknown): void => {
+    const action = readMediaAction(payload);
+    if (action) performMediaAction(action, this.mediaTarget);
+  };
+
+  private readonly mediaTarget: MediaActionTarget = {
+    play: () => this.play(),
+    pause: () => this.pause(),
+    playPause: () => this.onPlayPause(),
+    stop: () => this.stop(),
+    next: () => this.onNext(false),
+    prev: () => this.onPrev(),
+    current: () => {
+      const track = this.state.currentTrack;
+      if (!track) return null;
+      return { id: track.id, position: this.state.currentTime, duration: track.duration, canSeek: !isLiveStream(track) };
+    },
+    seek: (seconds) => this.seek(seconds),
+    setShuffle: (on) => this.setShuffle(on),
+    setRepeat: (mode) => this.setRepeatMode(mode),
+    setVolume: (volume) => this.deps.mediaExtras?.setVolume(volume),
+    setSpeed: (speed) => this.deps.mediaExtras?.setSpeed(speed),
+    open: (path) => this.deps.mediaExtras?.open(path),
   };
 
   // ---- playing ---------------------------------------------------------------------------
@@ -261,6 +291,24 @@ export class PlaybackController implements QueuePlayer {
   };
 
   // ---- transport -------------------------------------------------------------------------
+
+  /**
+   * Plays: resumes the current track, or, with none (after a stop), starts
+   * the active queue's current entry (its first when none is current) from
+   * its beginning. Does nothing while playing or with an empty queue.
+   */
+  play = (): void => {
+    if (this.state.currentTrack) {
+      if (!this.state.isPlaying) this.onPlayPause();
+      return;
+    }
+    const queue = this.deps.queues.activeQueue;
+    const index = entryAt(queue, queue.currentIndex) ? queue.currentIndex : 0;
+    const entry = entryAt(queue, index);
+    if (!entry) return;
+    if (index !== queue.currentIndex) this.deps.queues.setCurrentIndex(index);
+    void this.playTrack(entry, true);
+  };
 
   onPlayPause = (): void => {
     if (!this.state.currentTrack) return;
@@ -403,6 +451,14 @@ export class PlaybackController implements QueuePlayer {
   // ---- modes ------------------------------------------------------------------------------
 
   onToggleShuffle = (): void => this.set({ shuffle: !this.state.shuffle });
+
+  setShuffle = (on: boolean): void => {
+    if (this.state.shuffle !== on) this.set({ shuffle: on });
+  };
+
+  setRepeatMode = (mode: RepeatMode): void => {
+    if (this.state.repeatMode !== mode) this.set({ repeatMode: mode });
+  };
 
   onCycleRepeatMode = (): void => {
     const i = REPEAT_ORDER.indexOf(this.state.repeatMode);
