@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -82,6 +83,9 @@ SingleInstance::Claim SingleInstance::claim() {
     // The lock is ours, so a socket file left there belongs to a process that
     // has ended without removing it.
     QLocalServer::removeServer(m_socketPath);
+    const QString socketDir = QFileInfo(m_socketPath).path();
+    if (!QFileInfo::exists(socketDir) && QDir().mkpath(socketDir))
+        QFile::setPermissions(socketDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_socketPath)) {
