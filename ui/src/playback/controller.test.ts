@@ -405,24 +405,41 @@ describe('media actions and the player state', () => {
     expect(s.extras.open).toHaveBeenCalledWith('/m/new.mp3');
   });
 
-  it('stops to no current track and plays the queue\'s entry again from its start', async () => {
+  it('stops at the start of the current track and plays it from there', async () => {
     const s = setup();
     await s.playList([t1, t2]);
     s.controller.onNext();
     await flush();
-    s.media('stop');
-    expect(s.state()).toMatchObject({ currentTrack: null, isPlaying: false, currentTime: 0 });
+    s.engine.time = 50;
+    s.engine.fire('timeupdate', { player: 'A' });
     s.engine.calls.length = 0;
+    s.media('stop');
+    expect(s.engine.calls).toEqual(['pause', 'seek 0']);
+    expect(s.state()).toMatchObject({ currentTrack: t2, isPlaying: false, currentTime: 0, stopped: true });
+    s.media('play');
+    expect(s.engine.calls.slice(2)).toEqual(['play']);
+    expect(s.state()).toMatchObject({ currentTrack: t2, isPlaying: true, stopped: false });
+    // Another track current ends the stop too.
+    s.media('stop');
+    s.media('prev');
+    await flush();
+    expect(s.state()).toMatchObject({ currentTrack: t1, stopped: false });
+  });
+
+  it('plays the queue\'s entry when nothing is current, and nothing from an empty queue', async () => {
+    const s = setup();
+    s.queues.loadLibraryIntoQueue([t1, t2, t3]);
+    // The queue store's stop (as after clearing) leaves no current track.
+    s.controller.stop();
+    expect(s.state().currentTrack).toBeNull();
     s.media('play');
     await flush();
-    expect(s.engine.calls).toEqual(['playFile url:/m/2.mp3']);
-    expect(s.state()).toMatchObject({ currentTrack: t2, isPlaying: true });
-    // Nothing to seek in without a current track, nothing to play in an empty queue.
-    s.media('stop');
-    s.media({ action: 'seek', offset: 5 });
+    expect(s.state()).toMatchObject({ currentTrack: t1, isPlaying: true });
     s.queues.onClearQueue();
     s.engine.calls.length = 0;
     s.media('play');
+    s.media('stop');
+    s.media({ action: 'seek', offset: 5 });
     await flush();
     expect(s.engine.calls).toEqual([]);
   });

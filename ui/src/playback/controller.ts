@@ -23,6 +23,11 @@ export interface PlayerState {
   readonly currentTime: number;
   readonly shuffle: boolean;
   readonly repeatMode: RepeatMode;
+  /**
+   * Stopped by the desktop's media controls: the current track stays, at its
+   * start, until something plays or another track becomes current.
+   */
+  readonly stopped?: boolean;
 }
 
 /** The part of the audio engine the controller drives. */
@@ -120,7 +125,9 @@ export class PlaybackController implements QueuePlayer {
   }
 
   private set(patch: Partial<PlayerState>): void {
-    this.state = { ...this.state, ...patch };
+    const next = { ...this.state, ...patch };
+    if (next.stopped && (next.isPlaying || next.currentTrack?.id !== this.state.currentTrack?.id)) next.stopped = false;
+    this.state = next;
     for (const l of [...this.listeners]) l();
   }
 
@@ -178,7 +185,7 @@ export class PlaybackController implements QueuePlayer {
     play: () => this.play(),
     pause: () => this.pause(),
     playPause: () => this.onPlayPause(),
-    stop: () => this.stop(),
+    stop: () => this.stopAtStart(),
     next: () => this.onNext(false),
     prev: () => this.onPrev(),
     current: () => {
@@ -266,6 +273,19 @@ export class PlaybackController implements QueuePlayer {
     this.set({ isPlaying: false, currentTrack: null, currentTime: 0 });
   };
 
+  /**
+   * The media controls' Stop: pauses and goes back to the start of the
+   * current track, which stays current (so Play starts it again); the
+   * player reports itself stopped until then.
+   */
+  stopAtStart = (): void => {
+    if (!this.state.currentTrack) return;
+    this.playToken += 1;
+    this.deps.engine.pause();
+    this.deps.engine.seek(0);
+    this.set({ isPlaying: false, currentTime: 0, stopped: true });
+  };
+
   /** Makes a track current and loads it at 0 without playing, so play starts it. */
   loadTrack = (track: Track): void => {
     this.playToken += 1;
@@ -293,9 +313,10 @@ export class PlaybackController implements QueuePlayer {
   // ---- transport -------------------------------------------------------------------------
 
   /**
-   * Plays: resumes the current track, or, with none (after a stop), starts
-   * the active queue's current entry (its first when none is current) from
-   * its beginning. Does nothing while playing or with an empty queue.
+   * Plays: resumes the current track, or, with none (a restored queue, a
+   * cleared player), starts the active queue's current entry (its first
+   * when none is current) from its beginning. Does nothing while playing or
+   * with an empty queue.
    */
   play = (): void => {
     if (this.state.currentTrack) {

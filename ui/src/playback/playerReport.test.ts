@@ -18,6 +18,8 @@ describe('the player state report', () => {
       track: { id: '/m/a.mp3', title: 'Song', artist: 'Band', album: 'LP', duration: 200, path: '/m/a.mp3' },
       position: 12.5, volume: 0, speed: 1.5, shuffle: true, repeat: 'folder', canSeek: true,
     });
+    // Stopped by the media controls, the track stays on show.
+    expect(playerReport({ ...state, currentTime: 0, stopped: true }, sound)).toMatchObject({ status: 'stopped', track: { id: '/m/a.mp3' } });
   });
 
   it('leaves out placeholder names and gives a live stream no length, seeking or speed', () => {

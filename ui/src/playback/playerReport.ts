@@ -30,7 +30,7 @@ export function playerReport(state: PlayerState, sound: SoundState): PlayerState
   const track = state.currentTrack;
   const live = track !== null && isLiveStream(track);
   return {
-    status: !track ? 'stopped' : state.isPlaying ? 'playing' : 'paused',
+    status: !track || state.stopped ? 'stopped' : state.isPlaying ? 'playing' : 'paused',
     track: track
       ? {
           id: track.id,
