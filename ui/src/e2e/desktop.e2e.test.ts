@@ -123,24 +123,33 @@ describe('the command line and MPRIS with the real player', () => {
   });
 
   it('sets and moves the position, and says so with Seeked', async () => {
+    /** Waits for a Seeked signal after `from` in the monitor's output whose place (s) passes `check`. */
+    const seeked = (what: string, from: number, check: (seconds: number) => boolean) =>
+      until(`Seeked ${what}`, async () =>
+        [...signals.slice(from).matchAll(/member=Seeked[^\n]*\n\s*int64 (\d+)/g)].some((m) => check(Number(m[1]) / 1e6)),
+      );
+    // A playing position is read a moment after the request, so it may be a little on.
+    let from = signals.length;
     await playerctl('position', '10');
     await until('the position near 10 s', async () => {
       const at = Number(await playerctl('position'));
       return at >= 10 && at < 12.5;
     });
     expect((await page()).position).toBeGreaterThanOrEqual(10);
+    await seeked('at 10 s', from, (at) => at >= 10 && at < 10.5);
+
+    from = signals.length;
     await playerctl('position', '5+');
     await until('the position 5 s on', async () => Number(await playerctl('position')) >= 15);
+    await seeked('5 s on', from, (at) => at >= 15 && at < 18);
+
+    from = signals.length;
     await playerctl('position', '8-');
     await until('the position 8 s back', async () => {
       const at = Number(await playerctl('position'));
       return at >= 7 && at < 12;
     });
-    // Each jump was announced with the new place in microseconds.
-    await until('three Seeked signals', async () => (signals.match(/member=Seeked/g) ?? []).length >= 3);
-    const places = [...signals.matchAll(/member=Seeked[^\n]*\n\s*int64 (\d+)/g)].map((m) => Number(m[1]) / 1e6);
-    expect(places[0]).toBeCloseTo(10, 0);
-    expect(places[1]).toBeGreaterThanOrEqual(15);
+    await seeked('8 s back', from, (at) => at >= 7 && at < 11);
   });
 
   it('follows volume, rate, loop and shuffle requests', async () => {
