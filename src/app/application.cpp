@@ -68,7 +68,7 @@ QWebEngineScript webChannelScript() {
 
 }  // namespace
 
-int run(const QStringList& paths) {
+int run(const QStringList& startPaths) {
     // One process per profile: the web profile's storage below lives in this
     // folder, and two engines writing it would lose each other's changes.
     // A later start hands its files to the running player and ends.
@@ -79,7 +79,7 @@ int run(const QStringList& paths) {
     case shell::SingleInstance::Claim::Primary:
         break;
     case shell::SingleInstance::Claim::Secondary:
-        if (instance->handOff(paths)) return 0;
+        if (instance->handOff(startPaths)) return 0;
         std::fprintf(stderr, "tunova-desktop: %s\n", qPrintable(instance->error()));
         return 1;
     case shell::SingleInstance::Claim::Failed:
@@ -123,7 +123,7 @@ int run(const QStringList& paths) {
     // Files from the command line wait until the page listens; a later
     // start's files come with its request to show the window.
     QObject::connect(page, &QWebEnginePage::loadStarted, host, &shell::HostObject::pageLoading);
-    host->openPaths(paths);
+    host->openPaths(startPaths);
     QObject::connect(instance.get(), &shell::SingleInstance::openRequested, window,
                      [window, host](const QStringList& later) {
                          window->showAndFocus();

@@ -6,11 +6,12 @@
 namespace tunova::app {
 
 // Runs the player until "Quit"; returns the process exit code. QApplication
-// must exist, and the scheme must have been registered before it. `paths`
-// (checked, absolute) are added to the active queue and the first plays.
+// must exist, and the scheme must have been registered before it.
+// `startPaths` (checked, absolute) are added to the active queue and the
+// first plays.
 // When the player already runs on this profile, they are handed to it
 // instead and this returns at once.
-int run(const QStringList& paths);
+int run(const QStringList& startPaths);
 
 // Work that must happen before QApplication is constructed.
 void prepareProcess();
