@@ -19,6 +19,9 @@ if(TARGET tunova-desktop)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME tunova-desktop.png)
   endforeach()
+  # Debian's place for the copyright and licences of what the package holds
+  # (the program and the libraries its page embeds).
+  install(FILES ${tunova_packaging}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${CMAKE_SOURCE_DIR}/icons/tunova.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
           RENAME tunova-desktop.svg)

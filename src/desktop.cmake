@@ -16,16 +16,18 @@ add_library(tunova_byte_range STATIC ${tunova_src}/shell/byte_range.cpp)
 target_include_directories(tunova_byte_range PUBLIC ${tunova_src})
 target_link_libraries(tunova_byte_range PRIVATE tunova_warnings)
 
-# Pure pieces of the shell (addresses, Ogg-to-WAV device, probe file): Qt Core
-# only, so host tests link them without a display.
+# Pure pieces of the shell (addresses, command line, Ogg-to-WAV device, probe
+# file): Qt Core only, so host tests link them without a display.
 add_library(tunova_shell_core STATIC
   ${tunova_src}/shell/addresses.cpp
+  ${tunova_src}/shell/command_line.cpp
   ${tunova_src}/shell/dialog_filters.cpp
   ${tunova_src}/shell/media_files.cpp
   ${tunova_src}/shell/media_pins.cpp
   ${tunova_src}/shell/ogg_wav_device.cpp
   ${tunova_src}/shell/vorbis_probe.cpp)
 target_include_directories(tunova_shell_core PUBLIC ${tunova_src})
+target_compile_definitions(tunova_shell_core PRIVATE TUNOVA_VERSION="${PROJECT_VERSION}")
 target_link_libraries(tunova_shell_core
   PUBLIC Qt6::Core tunova_byte_range
   PRIVATE tunova_commands PkgConfig::VORBIS PkgConfig::OPUSFILE tunova_warnings)
@@ -38,6 +40,15 @@ add_library(tunova_mpris STATIC
 set_target_properties(tunova_mpris PROPERTIES AUTOMOC ON)
 target_include_directories(tunova_mpris PUBLIC ${tunova_src})
 target_link_libraries(tunova_mpris PUBLIC Qt6::Core Qt6::DBus PRIVATE Qt6::Concurrent tunova_commands tunova_warnings)
+
+# One player per profile: the lock and the local socket a later start hands
+# its command line over. Qt Core and Network only, so its test needs no display.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Network)
+add_library(tunova_single_instance STATIC
+  ${tunova_src}/shell/single_instance.cpp ${tunova_src}/shell/single_instance.h)
+set_target_properties(tunova_single_instance PROPERTIES AUTOMOC ON)
+target_include_directories(tunova_single_instance PUBLIC ${tunova_src})
+target_link_libraries(tunova_single_instance PUBLIC Qt6::Core Qt6::Network PRIVATE tunova_warnings)
 
 # The page: built by Vite into the build folder (never into ui/dist, so
 # parallel builds do not race), then listed and compiled into a compressed
@@ -92,6 +103,7 @@ qt_add_resources(tunova-desktop "tunova_icons"
 target_link_libraries(tunova-desktop PRIVATE
   tunova_shell_core
   tunova_mpris
+  tunova_single_instance
   tunova_bridge
   Qt6::Widgets Qt6::WebEngineWidgets Qt6::WebChannel
   tunova_warnings)

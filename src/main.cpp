@@ -1,12 +1,36 @@
-// Tunova Desktop: the process entry. Everything is fixed at build time; the
-// program takes no arguments of its own (Qt's and the engine's are passed on).
+// Tunova Desktop: the process entry. The command line is read before the
+// application object exists, so --help, --version and mistakes need no
+// display; Qt's and the web engine's own options are passed on to them.
 
 #include "app/application.h"
+#include "shell/command_line.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QFile::decodeName(argv[i]);
+    using tunova::shell::CommandLine;
+    const CommandLine commandLine = tunova::shell::parseCommandLine(arguments, QDir::currentPath());
+    switch (commandLine.action) {
+    case CommandLine::Action::Help:
+        std::fputs(tunova::shell::helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::printf("%s\n", tunova::shell::versionText().toLocal8Bit().constData());
+        return 0;
+    case CommandLine::Action::Fail:
+        std::fputs(tunova::shell::failureText(commandLine).toLocal8Bit().constData(), stderr);
+        return commandLine.exitCode;
+    case CommandLine::Action::Run:
+        break;
+    }
+
     tunova::app::prepareProcess();
     QApplication application(argc, argv);
-    return tunova::app::run();
+    return tunova::app::run(commandLine.paths);
 }

@@ -13,6 +13,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install exited $?"
 
 [ -x "$prefix/bin/tunova-desktop" ] || fail "bin/tunova-desktop is not installed"
+# The installed program runs (its version needs no display).
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/tunova-desktop" --version) ||
+  fail "tunova-desktop --version exited $?"
+[[ $version == "Tunova Desktop "* ]] || fail "tunova-desktop --version printed: $version"
+[ -f "$prefix/share/doc/tunova-desktop/copyright" ] || fail "the copyright file is not installed"
 desktop="$prefix/share/applications/tunova-desktop.desktop"
 metainfo="$prefix/share/metainfo/app.tunova.player.metainfo.xml"
 [ -f "$desktop" ] || fail "the desktop entry is not installed"

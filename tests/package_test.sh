@@ -29,6 +29,7 @@ done
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./usr/bin/tunova-desktop ./usr/share/applications/tunova-desktop.desktop \
             ./usr/share/metainfo/app.tunova.player.metainfo.xml \
+            ./usr/share/doc/tunova-desktop/copyright \
             ./usr/share/icons/hicolor/48x48/apps/tunova-desktop.png \
             ./usr/share/icons/hicolor/scalable/apps/tunova-desktop.svg; do
   printf '%s\n' "$contents" | grep -qx "$path" || fail "the package lacks $path"

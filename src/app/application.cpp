@@ -6,11 +6,13 @@
 
 #include "commands/atomic_file.h"
 #include "shell/addresses.h"
+#include "shell/command_line.h"
 #include "shell/cover_file.h"
 #include "shell/host_object.h"
 #include "shell/media_pins.h"
 #include "shell/mpris.h"
 #include "shell/scheme_handler.h"
+#include "shell/single_instance.h"
 #include "shell/web_page.h"
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -30,6 +33,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcApp, "tunova.app")
@@ -42,7 +46,7 @@ void prepareProcess() {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setApplicationName(QStringLiteral("tunova-desktop"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    QCoreApplication::setApplicationVersion(shell::programVersion());
     QCoreApplication::setOrganizationDomain(QStringLiteral("tunova.app"));
     shell::registerAppScheme();
 }
@@ -84,7 +88,25 @@ void quitAfterPageFlush(QWebEnginePage* page) {
 
 }  // namespace
 
-int run() {
+int run(const QStringList& startPaths) {
+    // One process per profile: the web profile's storage below lives in this
+    // folder, and two engines writing it would lose each other's changes.
+    // A later start hands its files to the running player and ends.
+    auto instance = std::make_unique<shell::SingleInstance>(
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    switch (instance->claim()) {
+    case shell::SingleInstance::Claim::Primary:
+        break;
+    case shell::SingleInstance::Claim::Secondary:
+        if (instance->handOff(startPaths)) return 0;
+        std::fprintf(stderr, "tunova-desktop: %s\n", qPrintable(instance->error()));
+        return 1;
+    case shell::SingleInstance::Claim::Failed:
+        std::fprintf(stderr, "tunova-desktop: %s\n", qPrintable(instance->error()));
+        return 1;
+    }
+
     // The name of the installed desktop entry, so the desktop finds the icon
     // and the name of the window's application.
     QApplication::setDesktopFileName(QStringLiteral("tunova-desktop"));
@@ -122,6 +144,15 @@ int run() {
     page->setWebChannel(channel);
 
     QObject::connect(page, &shell::WebPage::externalLinkRequested, host, &shell::HostObject::openExternal);
+    // Files from the command line wait until the page listens; a later
+    // start's files come with its request to show the window.
+    QObject::connect(page, &QWebEnginePage::loadStarted, host, &shell::HostObject::pageLoading);
+    host->openPaths(startPaths);
+    QObject::connect(instance.get(), &shell::SingleInstance::openRequested, window,
+                     [window, host](const QStringList& later) {
+                         window->showAndFocus();
+                         host->openPaths(later);
+                     });
     QObject::connect(window, &MainWindow::filesDropped, host, [host](const QStringList& paths) {
         host->emitEvent(QStringLiteral("files-dropped"),
                         QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(paths)).toJson(QJsonDocument::Compact)));
@@ -180,6 +211,8 @@ int run() {
     delete window;
     delete profile;
     commands::setReplaceObserver({});
+    // The profile is committed: another start may have it now.
+    instance.reset();
     if (!idle) {
         std::fflush(nullptr);
         std::_Exit(code);

@@ -1,11 +1,17 @@
 #pragma once
 // Start-up and wiring: profile, scheme, window, page, bridge and tray.
 
+#include <QStringList>
+
 namespace tunova::app {
 
 // Runs the player until "Quit"; returns the process exit code. QApplication
 // must exist, and the scheme must have been registered before it.
-int run();
+// `startPaths` (checked, absolute) are added to the active queue and the
+// first plays.
+// When the player already runs on this profile, they are handed to it
+// instead and this returns at once.
+int run(const QStringList& startPaths);
 
 // Work that must happen before QApplication is constructed.
 void prepareProcess();

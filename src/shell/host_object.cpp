@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <mutex>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcHost, "tunova.host")
 
@@ -94,6 +95,23 @@ bool HostObject::shutdown() {
 
 void HostObject::emitEvent(const QString& name, const QString& payloadJson) {
     emit hostEvent(name, payloadJson);
+}
+
+void HostObject::openPaths(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    if (!m_pageReadyToOpen) {
+        m_heldOpens.append(paths);
+        return;
+    }
+    QJsonArray items;
+    for (const QString& path : paths)
+        items.append(QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("folder"), QFileInfo(path).isDir()}});
+    emitEvent(QStringLiteral("open-files"), QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact)));
+}
+
+void HostObject::readyToOpen() {
+    m_pageReadyToOpen = true;
+    for (const QStringList& paths : std::exchange(m_heldOpens, {})) openPaths(paths);
 }
 
 void HostObject::invoke(int id, const QString& command, const QString& argsJson) {

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QThread;
@@ -35,6 +36,14 @@ public:
     // Sends an event to every page listener; `payloadJson` is JSON text.
     void emitEvent(const QString& name, const QString& payloadJson);
 
+    // Files, folders and playlists to open (the command line, a later start,
+    // a desktop's "Open with"): sent to the page as "open-files" once the page
+    // has said it listens (readyToOpen), held until then. Each path goes with
+    // whether it is a folder, as it is at the moment of sending.
+    void openPaths(const QStringList& paths);
+    // The page is (re)loading: hold what comes until it listens again.
+    void pageLoading() { m_pageReadyToOpen = false; }
+
     // Hands a link to the system's browser through the same command (and so
     // the same allow-list) the page uses.
     void openExternal(const QUrl& url);
@@ -48,6 +57,8 @@ public:
     // The page's player state for the desktop's media controls, as the JSON
     // message described in mpris.h. Fire and forget: nothing is answered.
     Q_INVOKABLE void reportPlayerState(const QString& stateJson);
+    // The page listens for "open-files" now; what was held is sent.
+    Q_INVOKABLE void readyToOpen();
 
 signals:
     void replied(int id, bool ok, const QString& text);
@@ -64,6 +75,8 @@ private:
     WindowControl* m_window;
     QThread* m_thread;
     QObject* m_worker;
+    bool m_pageReadyToOpen = false;
+    QList<QStringList> m_heldOpens;
 };
 
 // Shows a message box that does not hold up the caller (window.alert, the

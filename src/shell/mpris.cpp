@@ -150,7 +150,14 @@ QString mprisActionPayload(const MprisAction& action) {
     case Kind::Next: return plain("next");
     case Kind::Previous: return plain("prev");
     case Kind::Seek: return object("seek", "offset", action.number);
-    case Kind::SetPosition: return object("set-position", "position", action.number);
+    case Kind::SetPosition: {
+        // The page's id of the track the position is for: the page drops the
+        // request when another track has become current meanwhile.
+        QJsonObject payload{{QStringLiteral("action"), QStringLiteral("set-position")},
+                            {QStringLiteral("position"), action.number},
+                            {QStringLiteral("track"), action.path}};
+        return QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+    }
     case Kind::Open: return object("open", "path", action.path);
     case Kind::Volume: return object("volume", "volume", action.number);
     case Kind::Speed: return object("speed", "speed", action.number);
@@ -472,9 +479,7 @@ void Mpris::setPosition(const QString& trackPath, qint64 positionUs) {
     if (!canSeekNow() || trackPath != trackObjectPath() || positionUs < 0) return;
     const qint64 length = m_state.track->lengthUs;
     if (length > 0 && positionUs > length) return;
-    MprisAction action{MprisAction::Kind::SetPosition};
-    action.number = static_cast<double>(positionUs) / 1e6;
-    request(action);
+    request({MprisAction::Kind::SetPosition, static_cast<double>(positionUs) / 1e6, false, m_state.track->id});
 }
 
 void Mpris::refuse(const QString& error) {

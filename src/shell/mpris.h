@@ -44,7 +44,9 @@
 // The actions as the page receives them in "media-action" (see
 // mprisActionPayload): "play", "pause", "play-pause", "stop", "next", "prev",
 // {"action":"seek","offset":S} (relative, seconds),
-// {"action":"set-position","position":S} (absolute, seconds),
+// {"action":"set-position","position":S,"track":ID} (absolute, seconds, for
+// the page's track ID: the page ignores it when another track is current by
+// the time it arrives),
 // {"action":"open","path":P} (a local file to add to the active queue and
 // play), {"action":"volume","volume":V}, {"action":"speed","speed":R},
 // {"action":"shuffle","shuffle":B}, {"action":"repeat","repeat":M}.
@@ -107,7 +109,7 @@ struct MprisAction {
     enum class Kind {
         Play, Pause, PlayPause, Stop, Next, Previous,
         Seek,         // seconds: relative offset
-        SetPosition,  // seconds: absolute position
+        SetPosition,  // seconds: absolute position; path: the page's id of the track
         Open,         // path
         Volume,       // number
         Speed,        // number

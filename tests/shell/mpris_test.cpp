@@ -309,7 +309,9 @@ TEST_F(MprisBus, MethodCallsBecomeActions) {
                                       {Kind::Next}, {Kind::Previous}};
     expected.push_back({Kind::Seek, -4.0});
     expected.push_back({Kind::Next});
-    expected.push_back({Kind::SetPosition, 30.0});
+    // The track's page id goes with the position, so the page can drop a
+    // request that arrives after it moved on.
+    expected.push_back({Kind::SetPosition, 30.0, false, state.track->id});
     EXPECT_EQ(actions, expected);
 
     // A live stream cannot seek: both seek calls are ignored.
@@ -385,7 +387,7 @@ TEST_F(MprisBus, PlayerctlSeesAndSteersThePlayer) {
     playerctl({QStringLiteral("volume"), QStringLiteral("0.5")});
     playerctl({QStringLiteral("shuffle"), QStringLiteral("On")});
     std::vector<MprisAction> expected{{Kind::PlayPause}, {Kind::Next}};
-    expected.push_back({Kind::SetPosition, 42.0});
+    expected.push_back({Kind::SetPosition, 42.0, false, QStringLiteral("/music/Band/Song one.mp3")});
     expected.push_back({Kind::Volume, 0.5});
     expected.push_back({Kind::Shuffle, 0, true});
     EXPECT_EQ(actions, expected);
@@ -509,7 +511,8 @@ TEST(MprisState, ActionsReachThePageAsMediaActions) {
         {{Kind::Previous}, R"("prev")"},
         {{Kind::Stop}, R"("stop")"},
         {seek, R"({"action":"seek","offset":-2.5})"},
-        {{Kind::SetPosition, 30}, R"({"action":"set-position","position":30})"},
+        {{Kind::SetPosition, 30, false, QStringLiteral("/m/a.mp3")},
+         R"({"action":"set-position","position":30,"track":"/m/a.mp3"})"},
         {open, R"({"action":"open","path":"/m/\"quoted\".mp3"})"},
         {{Kind::Shuffle, 0, true}, R"({"action":"shuffle","shuffle":true})"},
         {repeat, R"({"action":"repeat","repeat":"one"})"},

@@ -1,6 +1,8 @@
 // MPRIS of the real program on the harness's session bus: the service name,
-// the page's state report crossing the bridge and read back by playerctl, bus
-// calls reaching the page as media actions, Raise and Quit.
+// a state report crossing the bridge and read back by playerctl, bus calls
+// reaching the page as media actions, Raise and Quit. The reports here are
+// made up (the page's own player has nothing to play and so reports nothing
+// new meanwhile); desktop.e2e.test.ts drives the real player.
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -85,7 +87,7 @@ describe('MPRIS on the session bus', () => {
       'play-pause',
       'next',
       'prev',
-      { action: 'set-position', position: 30 },
+      { action: 'set-position', position: 30, track: '/music/שיר.mp3' },
       { action: 'volume', volume: 0.4 },
       { action: 'repeat', repeat: 'one' },
     ]);

@@ -22,7 +22,7 @@ beforeAll(async () => {
   // Every media action the page hears, in order.
   await app.run(() => {
     const w = window as unknown as PageWindow;
-    const heard: string[] = [];
+    const heard: unknown[] = [];
     w.__e2eMediaActions = heard;
     w.__tunovaHost.listen('media-action', (action) => heard.push(action));
   });

@@ -19,6 +19,8 @@ export interface FakeHost extends HostApi {
   readonly windowRequests: unknown[];
   /** Every player state reported, in order. */
   readonly playerStates: PlayerStateReport[];
+  /** How often the page said it listens for "open-files". */
+  readyToOpenCalls: number;
 }
 
 export function createFakeHost(): FakeHost {
@@ -77,6 +79,10 @@ export function createFakeHost(): FakeHost {
     },
     reportPlayerState(state) {
       playerStates.push(state);
+    },
+    readyToOpenCalls: 0,
+    readyToOpen() {
+      host.readyToOpenCalls += 1;
     },
     fileUrl(path) {
       return localAddress(path, 'file');

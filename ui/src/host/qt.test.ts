@@ -15,6 +15,7 @@ function fakeQtWindow(answer: (method: string, id: number, args: unknown[], repl
   };
   // Fire-and-forget calls carry no id and get no reply.
   object.reportPlayerState = (...args: unknown[]) => sent.push({ method: 'reportPlayerState', args });
+  object.readyToOpen = (...args: unknown[]) => sent.push({ method: 'readyToOpen', args });
   for (const method of ['invoke', 'openFolderDialog', 'openFileDialog', 'saveFileDialog', 'message', 'windowRequest']) {
     object[method] = (id: number, ...args: unknown[]) => {
       sent.push({ method, args });
@@ -95,12 +96,15 @@ describe('createQtHost', () => {
       method: 'reportPlayerState',
       args: ['{"status":"paused","track":{"id":"/m/a.mp3","title":"א"},"position":3}'],
     });
+    host.readyToOpen();
+    await vi.waitFor(() => expect(sent).toHaveLength(2));
+    expect(sent[1]).toEqual({ method: 'readyToOpen', args: [] });
   });
 
   it('delivers events to every listener until it unsubscribes, and survives a throwing one', async () => {
     const { win, emit } = fakeQtWindow((_m, id, _a, reply) => reply(id, true, 'null'));
     const host = createQtHost(win);
-    const seen: string[] = [];
+    const seen: unknown[] = [];
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     host.listen('media-action', () => {
       throw new Error('bad listener');

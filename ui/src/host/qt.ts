@@ -19,6 +19,7 @@ interface HostObject {
   message(id: number, text: string, optionsJson: string): void;
   windowRequest(id: number, action: string, argsJson: string): void;
   reportPlayerState(stateJson: string): void;
+  readyToOpen(): void;
   replied: QtSignal<[number, boolean, string]>;
   hostEvent: QtSignal<[string, string]>;
 }
@@ -158,6 +159,11 @@ export function createQtHost(win: Window = window): QtHost {
       const json = JSON.stringify(state);
       connected.then((object) => object.reportPlayerState(json)).catch(() => {
         // No host, no media controls to tell: nothing to do.
+      });
+    },
+    readyToOpen() {
+      connected.then((object) => object.readyToOpen()).catch(() => {
+        // No host, nothing to open.
       });
     },
     setAlwaysOnTop(onTop) {

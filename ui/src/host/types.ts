@@ -13,12 +13,44 @@ export type CommandName =
   | 'show_item_in_folder'
   | 'open_external_url';
 
+/**
+ * A request of the tray or the desktop's media controls (MPRIS), as the host
+ * sends it (src/shell/mpris.h lists them). Seconds for times; `set-position`
+ * names the track it was meant for.
+ */
+export type MediaActionPayload =
+  | 'play'
+  | 'pause'
+  | 'play-pause'
+  | 'stop'
+  | 'next'
+  | 'prev'
+  | { action: 'seek'; offset: number }
+  | { action: 'set-position'; position: number; track: string }
+  | { action: 'volume'; volume: number }
+  | { action: 'speed'; speed: number }
+  | { action: 'shuffle'; shuffle: boolean }
+  | { action: 'repeat'; repeat: 'off' | 'one' | 'all' | 'folder' }
+  | { action: 'open'; path: string };
+
+/** One thing to open from the command line, a later start or "Open with". */
+export interface OpenRequestItem {
+  /** Absolute path of an audio file, a playlist file or a folder. */
+  path: string;
+  folder: boolean;
+}
+
 /** Events the host sends to the page, with their payloads. */
 export interface HostEvents {
-  'media-action': 'play-pause' | 'next' | 'prev';
+  'media-action': MediaActionPayload;
   'scan-progress': { filesSeen: number; tracksFound: number };
   /** Full paths of files and folders dropped on the window. */
   'files-dropped': string[];
+  /**
+   * Files, folders and playlists to add to the active queue, the first of
+   * them to play. Held by the host until the page calls `readyToOpen()`.
+   */
+  'open-files': OpenRequestItem[];
 }
 export type HostEventName = keyof HostEvents;
 
@@ -110,6 +142,11 @@ export interface HostApi {
    * more than every few seconds (the host extrapolates the position).
    */
   reportPlayerState(state: PlayerStateReport): void;
+  /**
+   * Tells the host the page listens for "open-files" now; what it held since
+   * the start (the command line) arrives then.
+   */
+  readyToOpen(): void;
   /** Address under which the host serves the local file at `path` byte for byte. */
   fileUrl(path: string): string;
   /**

@@ -80,7 +80,8 @@ function setup(options: { random?: () => number } = {}) {
   queues.restoreQueues();
   const stats = { countPlay: vi.fn(), countSkip: vi.fn() };
   const logs: unknown[][] = [];
-  let mediaHandler: ((a: string) => void) | null = null;
+  let mediaHandler: ((a: unknown) => void) | null = null;
+  const extras = { setVolume: vi.fn(), setSpeed: vi.fn(), open: vi.fn() };
   let endStop = false;
   const controller = new PlaybackController({
     engine,
@@ -91,6 +92,7 @@ function setup(options: { random?: () => number } = {}) {
     random: options.random ?? (() => 0.99),
     now: () => 1234,
     log: (...args) => logs.push(args),
+    mediaExtras: extras,
     listenMediaActions: (h) => {
       mediaHandler = h;
       return () => (mediaHandler = null);
@@ -122,7 +124,8 @@ function setup(options: { random?: () => number } = {}) {
     logs,
     playList,
     setCrossfade: (seconds: number) => (crossfade = seconds),
-    media: (a: string) => mediaHandler?.(a),
+    media: (a: unknown) => mediaHandler?.(a),
+    extras,
     armEndStop: () => (endStop = true),
     state: () => controller.getSnapshot(),
     index: () => queues.activeQueue.currentIndex,
@@ -387,6 +390,93 @@ describe('media actions and the player state', () => {
     await flush();
     expect(s.index()).toBe(0);
     s.media('bogus');
+  });
+
+  it('carries out the desktop media controls\' requests on the transport', async () => {
+    const s = setup();
+    await s.playList([t1, t2, t3]);
+    s.media('pause');
+    s.media('pause');
+    expect(s.state().isPlaying).toBe(false);
+    s.media('play');
+    s.media('play');
+    expect(s.state().isPlaying).toBe(true);
+    // A second play does not start the track again.
+    expect(s.engine.calls.filter((c) => c !== 'pause')).toEqual(['play']);
+    s.engine.calls.length = 0;
+
+    // Seeking by an offset, held at the start; past the end is the next track.
+    s.engine.time = 100;
+    s.engine.fire('timeupdate', { player: 'A' });
+    s.media({ action: 'seek', offset: 20 });
+    s.media({ action: 'seek', offset: -500 });
+    expect(s.engine.calls).toEqual(['seek 120', 'seek 0']);
+    s.media({ action: 'set-position', position: 30, track: t1.id });
+    // Meant for a track that is no longer current, or beyond this one's end: dropped.
+    s.media({ action: 'set-position', position: 31, track: t2.id });
+    s.media({ action: 'set-position', position: 241, track: t1.id });
+    expect(s.engine.calls.slice(2)).toEqual(['seek 30']);
+    s.media({ action: 'seek', offset: 300 });
+    await flush();
+    expect(s.index()).toBe(1);
+
+    s.media({ action: 'shuffle', shuffle: true });
+    s.media({ action: 'repeat', repeat: 'folder' });
+    expect(s.state()).toMatchObject({ shuffle: true, repeatMode: 'folder' });
+    s.media({ action: 'volume', volume: 0.25 });
+    s.media({ action: 'speed', speed: 9 });
+    s.media({ action: 'open', path: '/m/new.mp3' });
+    expect(s.extras.setVolume).toHaveBeenCalledWith(0.25);
+    expect(s.extras.setSpeed).toHaveBeenCalledWith(2.5);
+    expect(s.extras.open).toHaveBeenCalledWith('/m/new.mp3');
+  });
+
+  it('stops at the start of the current track and plays it from there', async () => {
+    const s = setup();
+    await s.playList([t1, t2]);
+    s.controller.onNext();
+    await flush();
+    s.engine.time = 50;
+    s.engine.fire('timeupdate', { player: 'A' });
+    s.engine.calls.length = 0;
+    s.media('stop');
+    expect(s.engine.calls).toEqual(['pause', 'seek 0']);
+    expect(s.state()).toMatchObject({ currentTrack: t2, isPlaying: false, currentTime: 0, stopped: true });
+    s.media('play');
+    expect(s.engine.calls.slice(2)).toEqual(['play']);
+    expect(s.state()).toMatchObject({ currentTrack: t2, isPlaying: true, stopped: false });
+    // Another track current ends the stop too.
+    s.media('stop');
+    s.media('prev');
+    await flush();
+    expect(s.state()).toMatchObject({ currentTrack: t1, stopped: false });
+  });
+
+  it('plays the queue\'s entry when nothing is current, and nothing from an empty queue', async () => {
+    const s = setup();
+    s.queues.loadLibraryIntoQueue([t1, t2, t3]);
+    // The queue store's stop (as after clearing) leaves no current track.
+    s.controller.stop();
+    expect(s.state().currentTrack).toBeNull();
+    s.media('play');
+    await flush();
+    expect(s.state()).toMatchObject({ currentTrack: t1, isPlaying: true });
+    s.queues.onClearQueue();
+    s.engine.calls.length = 0;
+    s.media('play');
+    s.media('stop');
+    s.media({ action: 'seek', offset: 5 });
+    await flush();
+    expect(s.engine.calls).toEqual([]);
+  });
+
+  it('does not seek a live stream', async () => {
+    const s = setup();
+    await s.controller.playStation(track('http://radio.example/stream', { duration: 0 }));
+    s.engine.calls.length = 0;
+    s.media({ action: 'seek', offset: 10 });
+    s.media({ action: 'set-position', position: 3, track: 'http://radio.example/stream' });
+    expect(s.engine.calls).toEqual([]);
   });
 
   it('logs a failing subscription and works on', () => {

@@ -8,6 +8,7 @@ import type { EngineEvents, EngineSource, PlayerId } from '../audio/engine';
 import { isLiveStream, type Track } from '../domain/track';
 import { entryAt, type PlayerView, type Queue } from '../queues/queueOps';
 import type { QueuePlayer } from '../queues/queueStore';
+import { performMediaAction, readMediaAction, type MediaActionTarget } from './mediaActions';
 
 export type RepeatMode = 'off' | 'one' | 'all' | 'folder';
 export const REPEAT_ORDER: readonly RepeatMode[] = ['off', 'one', 'all', 'folder'];
@@ -28,6 +29,11 @@ export interface PlayerState {
   readonly currentTime: number;
   readonly shuffle: boolean;
   readonly repeatMode: RepeatMode;
+  /**
+   * Stopped by the desktop's media controls: the current track stays, at its
+   * start, until something plays or another track becomes current.
+   */
+  readonly stopped?: boolean;
 }
 
 /** The part of the audio engine the controller drives. */
@@ -69,8 +75,17 @@ export interface ControllerDeps {
    * disarmed (its countdown cancelled too) and true is returned.
    */
   takeEndOfTrackStop?(): boolean;
-  /** Subscribes to the host's media actions; returns the unsubscribe function. */
-  listenMediaActions?(handler: (action: string) => void): () => void;
+  /**
+   * Subscribes to the host's media actions (MediaActionPayload, read again
+   * here since it crossed from outside); returns the unsubscribe function.
+   */
+  listenMediaActions?(handler: (action: unknown) => void): () => void;
+  /**
+   * The media actions that are not the controller's own: the volume and
+   * speed (sound settings) and opening a file (the queue). Left out, those
+   * actions are ignored.
+   */
+  mediaExtras?: Pick<MediaActionTarget, 'setVolume' | 'setSpeed' | 'open'>;
   random?: () => number;
   now?: () => number;
   log?: (message: string, detail?: unknown) => void;
@@ -118,7 +133,9 @@ export class PlaybackController implements QueuePlayer {
   }
 
   private set(patch: Partial<PlayerState>): void {
-    this.state = { ...this.state, ...patch };
+    const next = { ...this.state, ...patch };
+    if (next.stopped && (next.isPlaying || next.currentTrack?.id !== this.state.currentTrack?.id)) next.stopped = false;
+    this.state = next;
     for (const l of [...this.listeners]) l();
   }
 
@@ -171,10 +188,30 @@ export class PlaybackController implements QueuePlayer {
     this.started = false;
   }
 
-  onMediaAction = (action: string): void => {
-    if (action === 'play-pause') this.onPlayPause();
-    else if (action === 'next') this.onNext(false);
-    else if (action === 'prev') this.onPrev();
+  /** Carries out a request of the tray or the desktop's media controls; a malformed one is ignored. */
+  onMediaAction = (payload: unknown): void => {
+    const action = readMediaAction(payload);
+    if (action) performMediaAction(action, this.mediaTarget);
+  };
+
+  private readonly mediaTarget: MediaActionTarget = {
+    play: () => this.play(),
+    pause: () => this.pause(),
+    playPause: () => this.onPlayPause(),
+    stop: () => this.stopAtStart(),
+    next: () => this.onNext(false),
+    prev: () => this.onPrev(),
+    current: () => {
+      const track = this.state.currentTrack;
+      if (!track) return null;
+      return { id: track.id, position: this.state.currentTime, duration: track.duration, canSeek: !isLiveStream(track) };
+    },
+    seek: (seconds) => this.seek(seconds),
+    setShuffle: (on) => this.setShuffle(on),
+    setRepeat: (mode) => this.setRepeatMode(mode),
+    setVolume: (volume) => this.deps.mediaExtras?.setVolume(volume),
+    setSpeed: (speed) => this.deps.mediaExtras?.setSpeed(speed),
+    open: (path) => this.deps.mediaExtras?.open(path),
   };
 
   // ---- playing ---------------------------------------------------------------------------
@@ -249,6 +286,19 @@ export class PlaybackController implements QueuePlayer {
     this.set({ isPlaying: false, currentTrack: null, currentTime: 0 });
   };
 
+  /**
+   * The media controls' Stop: pauses and goes back to the start of the
+   * current track, which stays current (so Play starts it again); the
+   * player reports itself stopped until then.
+   */
+  stopAtStart = (): void => {
+    if (!this.state.currentTrack) return;
+    this.playToken += 1;
+    this.deps.engine.pause();
+    this.deps.engine.seek(0);
+    this.set({ isPlaying: false, currentTime: 0, stopped: true });
+  };
+
   /** Makes a track current and loads it at 0 without playing, so play starts it. */
   loadTrack = (track: Track): void => {
     this.playToken += 1;
@@ -290,6 +340,25 @@ export class PlaybackController implements QueuePlayer {
   };
 
   // ---- transport -------------------------------------------------------------------------
+
+  /**
+   * Plays: resumes the current track, or, with none (a restored queue, a
+   * cleared player), starts the active queue's current entry (its first
+   * when none is current) from its beginning. Does nothing while playing or
+   * with an empty queue.
+   */
+  play = (): void => {
+    if (this.state.currentTrack) {
+      if (!this.state.isPlaying) this.onPlayPause();
+      return;
+    }
+    const queue = this.deps.queues.activeQueue;
+    const index = entryAt(queue, queue.currentIndex) ? queue.currentIndex : 0;
+    const entry = entryAt(queue, index);
+    if (!entry) return;
+    if (index !== queue.currentIndex) this.deps.queues.setCurrentIndex(index);
+    void this.playTrack(entry, true);
+  };
 
   onPlayPause = (): void => {
     const current = this.state.currentTrack;
@@ -448,6 +517,14 @@ export class PlaybackController implements QueuePlayer {
   // ---- modes ------------------------------------------------------------------------------
 
   onToggleShuffle = (): void => this.set({ shuffle: !this.state.shuffle });
+
+  setShuffle = (on: boolean): void => {
+    if (this.state.shuffle !== on) this.set({ shuffle: on });
+  };
+
+  setRepeatMode = (mode: RepeatMode): void => {
+    if (this.state.repeatMode !== mode) this.set({ repeatMode: mode });
+  };
 
   onCycleRepeatMode = (): void => {
     const i = REPEAT_ORDER.indexOf(this.state.repeatMode);

@@ -137,6 +137,108 @@ describe('playback session', () => {
   });
 });
 
+describe('playback session: the desktop\'s media controls', () => {
+  it('tells the host the player\'s state from the start and on each change', async () => {
+    expect(host.playerStates[0]).toMatchObject({ status: 'stopped', track: null, volume: 0.8, speed: 1, repeat: 'off' });
+    session.queues.onPlayTracks([track('/m/a.mp3', 180)]);
+    await flush();
+    await vi.waitFor(() =>
+      expect(host.playerStates.at(-1)).toMatchObject({
+        status: 'playing',
+        track: { id: '/m/a.mp3', title: '/m/a.mp3', artist: 'X', album: 'Y', duration: 180, path: '/m/a.mp3' },
+        canSeek: true,
+      }),
+    );
+    session.sound.onToggleMute();
+    await vi.waitFor(() => expect(host.playerStates.at(-1)).toMatchObject({ volume: 0 }));
+    session.controller.seek(90);
+    await vi.waitFor(() => expect(host.playerStates.at(-1)).toMatchObject({ position: 90, seeked: true }));
+    const sent = host.playerStates.length;
+    stop();
+    session.sound.onToggleMute();
+    await new Promise((r) => setTimeout(r, 300));
+    expect(host.playerStates).toHaveLength(sent);
+  });
+
+  it('sets the volume, the speed, shuffle and repeat from the media controls', async () => {
+    host.emit('media-action', { action: 'volume', volume: 0.3 });
+    host.emit('media-action', { action: 'speed', speed: 1.5 });
+    host.emit('media-action', { action: 'shuffle', shuffle: true });
+    host.emit('media-action', { action: 'repeat', repeat: 'all' });
+    expect(session.settings.getSnapshot()).toMatchObject({ volume: 0.3, speed: 1.5 });
+    expect(session.engine.currentVolume).toBe(0.3);
+    expect(session.controller.getSnapshot()).toMatchObject({ shuffle: true, repeatMode: 'all' });
+  });
+});
+
+describe('playback session: opening files from outside', () => {
+  const scanned = {
+    name: 'Album',
+    path: '/m/Album',
+    subfolders: [],
+    tracks: ['/m/Album/1.mp3', '/m/Album/2.mp3'].map((path) => ({
+      id: path, name: path, artist: 'A', album: 'B', duration: 60, size: 1, coverUrl: null, lyrics: null, path, metadataLoaded: false,
+    })),
+  };
+
+  beforeEach(() => {
+    host.handle('scan_directory_native', ({ dirPath }) => {
+      if (dirPath === '/m/Album') return scanned;
+      if (dirPath === '/m/Empty') return { name: 'Empty', path: '/m/Empty', subfolders: [], tracks: [] };
+      throw 'Directory does not exist';
+    });
+    host.handle('read_text_file', ({ filePath }) => {
+      if (filePath === '/lists/mix.m3u8') return '#EXTM3U\n#EXTINF:61,Band - Song\n../m/s.mp3\nhttps://radio.example/live\n';
+      if (filePath === '/lists/saved.json') return JSON.stringify({ name: 'Saved', tracks: [{ id: '/m/j.mp3', path: '/m/j.mp3' }] });
+      if (filePath === '/lists/other.json') return '{"hello":1}';
+      throw 'File not found';
+    });
+    host.handle('parse_metadata_native', () => ({ title: null, artist: null, album: null, coverUrl: null, lyrics: null }));
+  });
+
+  it('waits to be told until it listens, then adds every item to the active queue and plays the first', async () => {
+    expect(host.readyToOpenCalls).toBe(1);
+    host.emit('open-files', [
+      { path: '/m/one.flac', folder: false },
+      { path: '/m/Album', folder: true },
+      { path: '/lists/mix.m3u8', folder: false },
+      { path: '/lists/saved.json', folder: false },
+    ]);
+    await vi.waitFor(() => expect(session.controller.getSnapshot().currentTrack?.id).toBe('/m/one.flac'));
+    const queue = session.queues.activeQueue;
+    // After the two restored entries.
+    expect(queue.tracks.map((t) => t.id)).toEqual([
+      '/m/a.mp3', '/m/b.mp3', '/m/one.flac', '/m/Album/1.mp3', '/m/Album/2.mp3', '/m/s.mp3', 'https://radio.example/live', '/m/j.mp3',
+    ]);
+    expect(queue.currentIndex).toBe(2);
+    expect(queue.tracks[5]).toMatchObject({ name: 'Song', artist: 'Band', duration: 61 });
+    expect(host.messages).toEqual([]);
+  });
+
+  it('names what could not be opened in one message and plays the rest', async () => {
+    host.emit('open-files', [
+      { path: '/m/Empty', folder: true },
+      { path: '/m/Gone', folder: true },
+      { path: '/lists/other.json', folder: false },
+      { path: '/m/ok.mp3', folder: false },
+    ]);
+    await vi.waitFor(() => expect(host.messages).toHaveLength(1));
+    expect(host.messages[0].split('\n')).toEqual([
+      'חלק מהפריטים לא נפתחו:',
+      '/m/Empty: אין בה קובצי שמע',
+      '/m/Gone: Directory does not exist',
+      '/lists/other.json: אינו קובץ רשימת השמעה',
+    ]);
+    expect(session.controller.getSnapshot().currentTrack?.id).toBe('/m/ok.mp3');
+  });
+
+  it('opens the file the media controls name (OpenUri)', async () => {
+    host.emit('media-action', { action: 'open', path: '/m/uri.ogg' });
+    await vi.waitFor(() => expect(session.controller.getSnapshot().currentTrack?.id).toBe('/m/uri.ogg'));
+    expect(session.queues.activeQueue.tracks.at(-1)?.id).toBe('/m/uri.ogg');
+  });
+});
+
 describe('playback session: tag enrichment', () => {
   const unloaded = (path: string): Track => ({ id: path, name: 'file name', artist: 'Unknown Artist', album: 'Unknown Album', duration: 200, size: 1, path, metadataLoaded: false });
   const tags = (path: string) => ({ title: `Title of ${path}`, artist: 'Tagged Artist', album: null, coverUrl: null, lyrics: null });

@@ -5,12 +5,14 @@
 // engine) and to the host. The page's root creates it once and hands its
 // values and operations down; tests build their own with fakes.
 import { getInstance, type AudioEngine } from '../audio/engine';
-import { parseMetadataNative } from '../bridge';
+import { parseMetadataNative, readTextFile } from '../bridge';
 import { getHost } from '../host';
 import { revisedAddress } from '../host/fileRevisions';
 import type { Track } from '../domain/track';
 import { MetadataEnricher, type TreeEnrichment } from '../library/enrichment';
 import { applyTrackPatch, EVERY_COPY, type TagResult, type TrackCopies } from '../library/trackPatch';
+import { getAllTracksFromNode } from '../library/model';
+import { scanDirectory } from '../library/scan';
 import { pageStorage, type StorageLike } from '../kit/storage';
 import { QueueStore } from '../queues/queueStore';
 import { bindSoundSettings, SettingsStore, SoundControls } from '../settings';
@@ -18,6 +20,8 @@ import { PlaybackController } from './controller';
 import { SleepTimer } from './sleepTimer';
 import { BookmarkStore } from './bookmarks';
 import { TrackStatsStore } from './stats';
+import { FileOpener } from './openFiles';
+import { playerReport, PlayerStateReporter } from './playerReport';
 
 export interface PlaybackSessionOptions {
   engine?: AudioEngine;
@@ -59,6 +63,10 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
   const bookmarks = new BookmarkStore(storage);
   const queues = new QueueStore({ storage, onShowNowPlaying: () => options.onShowNowPlaying?.() });
   const host = getHost();
+  const sound = new SoundControls(settings);
+  // Made at each start (and dropped at its clean-up); the media controls'
+  // OpenUri reaches the one of the running start.
+  let opener: FileOpener | null = null;
   let patchTree: ((id: string, patch: Partial<Track>) => void) | null = null;
   // The controller and the enricher need each other: the enricher patches the
   // current track, the controller asks it for a track's tags before playing.
@@ -72,6 +80,11 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     // The timer is made just below; the controller asks it only at a Next.
     takeEndOfTrackStop: () => sleepTimer.takeEndOfTrackStop(),
     listenMediaActions: (handler) => host.listen('media-action', handler),
+    mediaExtras: {
+      setVolume: sound.onVolumeChange,
+      setSpeed: sound.setSpeed,
+      open: (path) => void opener?.open([{ path, folder: false }]),
+    },
   });
   // The owners of a track's copies; the library attaches the tree's owner once it has one.
   const copies: TrackCopies = {
@@ -105,7 +118,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     stats,
     bookmarks,
     settings,
-    sound: new SoundControls(settings),
+    sound,
     enrichment,
     sleepTimer,
     patchTrack: (id, patch) => applyTrackPatch(copies, id, patch, EVERY_COPY),
@@ -117,7 +130,35 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
       const unbind = bindSoundSettings(settings, engine);
       const stop = controller.start();
       const unlisten = flushWhenLeaving(queues.flushStorage);
+      // The desktop's media controls follow the player.
+      const stopReporting = new PlayerStateReporter({
+        read: () => playerReport(controller.getSnapshot(), settings.getSnapshot()),
+        subscribe: (listener) => {
+          const offPlayer = controller.subscribe(listener);
+          const offSettings = settings.subscribe(listener);
+          return () => {
+            offPlayer();
+            offSettings();
+          };
+        },
+        send: (report) => host.reportPlayerState(report),
+      }).start();
+      // Files from the command line, later starts and "Open with".
+      const fileOpener = new FileOpener({
+        scanFolder: async (path) => getAllTracksFromNode(await scanDirectory(path)),
+        readText: readTextFile,
+        appendAndPlay: (tracks) => queues.appendAndPlay(tracks),
+        message: (text) => void host.message(text, { kind: 'warning' }).catch(() => undefined),
+        lang: () => settings.get('lang'),
+      });
+      opener = fileOpener;
+      const unlistenOpen = host.listen('open-files', (items) => void fileOpener.open(items));
+      host.readyToOpen();
       return () => {
+        unlistenOpen();
+        fileOpener.dispose();
+        if (opener === fileOpener) opener = null;
+        stopReporting();
         unlisten();
         enricher.dispose();
         sleepTimer.dispose();

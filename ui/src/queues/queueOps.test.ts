@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Track } from '../domain/track';
-import { activeQueue, addTracks, clearQueue, duplicateQueue, fillTrackDuration, initialQueuesState, loadLibraryIntoQueue, moveTrackToQueue, playTrackAtIndex, playTracks, removeTrack, renameQueue, reorderQueue, shuffleQueue, switchQueue, updateTrackInQueues, type PlayerView, type Queue, type QueuesState } from './queueOps';
+import { activeQueue, addTracks, appendAndPlay, clearQueue, duplicateQueue, fillTrackDuration, initialQueuesState, loadLibraryIntoQueue, moveTrackToQueue, playTrackAtIndex, playTracks, removeTrack, renameQueue, reorderQueue, shuffleQueue, switchQueue, updateTrackInQueues, type PlayerView, type Queue, type QueuesState } from './queueOps';
 
 function track(id: string, extra: Partial<Track> = {}): Track {
   return { id, name: id, artist: 'Unknown Artist', album: 'Unknown Album', duration: 100, size: 1, path: id, ...extra };
@@ -85,6 +85,18 @@ describe('playing and adding', () => {
     expect(activeQueue(r.state).currentIndex).toBe(expectedIndex);
     expect(r.effect.kind).toBe(effect);
     expect(!!r.showNowPlaying).toBe(effect === 'start');
+  });
+
+  it('appends opened files after the current entry and starts the first of them', () => {
+    for (const [existing, index] of [[[], -1], [[a, b], 0]] as const) {
+      const r = appendAndPlay(withActive([...existing], index), [c, d]);
+      expect(ids(activeQueue(r.state))).toEqual([...existing.map((t) => t.id), c.id, d.id]);
+      expect(activeQueue(r.state).currentIndex).toBe(existing.length);
+      expect(r.effect).toEqual({ kind: 'start', track: c });
+      expect(r.showNowPlaying).toBe(true);
+    }
+    const s = withActive([a], 0);
+    expect(appendAndPlay(s, []).state).toBe(s);
   });
 });
 

@@ -185,6 +185,21 @@ function removeFromActive(state: QueuesState, index: number): OpResult {
   };
 }
 
+/**
+ * Appends a list to the active queue and starts its first entry, whatever
+ * played before: files opened from outside the page (the command line, "Open
+ * with", the media controls) are what the user wants to hear now.
+ */
+export function appendAndPlay(state: QueuesState, list: readonly Track[]): OpResult {
+  if (list.length === 0) return unchanged(state);
+  const queue = activeQueue(state);
+  return {
+    state: withActive(state, { tracks: [...queue.tracks, ...list], currentIndex: queue.tracks.length }),
+    effect: { kind: 'start', track: list[0] },
+    showNowPlaying: true,
+  };
+}
+
 export function removeTrack(state: QueuesState, index: number): OpResult {
   return removeFromActive(state, index);
 }

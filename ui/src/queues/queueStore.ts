@@ -198,6 +198,9 @@ export class QueueStore {
 
   onAddTracks = (tracks: readonly Track[]): void => this.apply(ops.addTracks(this.state, tracks, this.playerView()));
 
+  /** Appends to the active queue and plays the first of them (files opened from outside). */
+  appendAndPlay = (tracks: readonly Track[]): void => this.apply(ops.appendAndPlay(this.state, tracks));
+
   onRemoveTrack = (index: number): void => this.apply(ops.removeTrack(this.state, index));
 
   onClearQueue = (): void => this.apply(ops.clearQueue(this.state));

@@ -103,6 +103,45 @@ export interface LaunchOptions {
    * to a local server.
    */
   webEngineArgs?: string[];
+  /** The program's command line (files, folders, playlists, options). */
+  args?: string[];
+}
+
+/** The environment of a program run on `profile`: its own home and XDG folders. */
+function programEnv(profile: Profile, extra: Record<string, string> = {}): NodeJS.ProcessEnv {
+  const dirs = (sub: string) => path.join(profile.dir, sub);
+  return {
+    ...process.env,
+    HOME: dirs('home'),
+    XDG_DATA_HOME: dirs('data'),
+    XDG_CONFIG_HOME: dirs('config'),
+    XDG_CACHE_HOME: dirs('cache'),
+    XDG_RUNTIME_DIR: dirs('run'),
+    // Addresses handed to "the browser" go nowhere.
+    BROWSER: 'true',
+    ...extra,
+  };
+}
+
+export interface Finished {
+  code: number | null;
+  stdout: string;
+  stderr: string;
+}
+
+/**
+ * Runs the program on `profile` to its end, as a user starting it again from
+ * a terminal or a file manager would (a running player on the same profile
+ * takes its files); gives its exit code and output.
+ */
+export function startAgain(profile: Profile, args: string[], env: Record<string, string> = {}): Promise<Finished> {
+  return new Promise((resolve, reject) => {
+    execFile(appPath(), args, { cwd: profile.dir, env: programEnv(profile, env), timeout: 60000 }, (error, stdout, stderr) => {
+      const code = error ? (typeof error.code === 'number' ? error.code : null) : 0;
+      if (error && code === null) reject(new Error(`${String(error)}\n${stderr}`));
+      else resolve({ code, stdout, stderr });
+    });
+  });
 }
 
 export class DesktopApp {
@@ -156,25 +195,16 @@ export class DesktopApp {
   static async launch(options: LaunchOptions = {}): Promise<DesktopApp> {
     const profile = options.profile ?? newProfile('app');
     const port = await freePort();
-    const dirs = (sub: string) => path.join(profile.dir, sub);
-    const args = options.webEngineArgs?.length ? ['--webEngineArgs', ...options.webEngineArgs] : [];
-    const proc = spawn(appPath(), args, {
+    const engineArgs = options.webEngineArgs?.length ? ['--webEngineArgs', ...options.webEngineArgs] : [];
+    const proc = spawn(appPath(), [...(options.args ?? []), ...engineArgs], {
       cwd: profile.dir,
       detached: true, // own process group, so every helper process can be ended together
       stdio: ['ignore', 'pipe', 'pipe'],
-      env: {
-        ...process.env,
-        HOME: dirs('home'),
-        XDG_DATA_HOME: dirs('data'),
-        XDG_CONFIG_HOME: dirs('config'),
-        XDG_CACHE_HOME: dirs('cache'),
-        XDG_RUNTIME_DIR: dirs('run'),
+      env: programEnv(profile, {
         // Set here only: the program never enables remote debugging by itself.
         QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-        // Addresses handed to "the browser" go nowhere.
-        BROWSER: 'true',
         ...options.env,
-      },
+      }),
     });
     if (proc.pid === undefined) throw new Error(`could not start ${appPath()}`);
     appendFileSync(path.join(runDir(), 'app-groups'), `${proc.pid}\n`);

@@ -1,0 +1,49 @@
+#pragma once
+// The program's command line: `tunova-desktop [OPTION] [FILE|FOLDER|PLAYLIST …]`.
+//
+// Read before the application object exists, so `--help`, `--version` and a
+// mistake are answered without a display. Qt's own options (-platform,
+// -style, …) and everything after `--webEngineArgs` are left to Qt and the
+// web engine; they are skipped here, not refused.
+//
+// Every path is checked here, so a missing or unplayable file is reported
+// by the process that was given it, before anything is handed to a running
+// player. Paths come out absolute and cleaned; `file:` addresses are taken as
+// the paths they name.
+
+#include <QString>
+#include <QStringList>
+
+namespace tunova::shell {
+
+struct CommandLine {
+    enum class Action { Run, Help, Version, Fail };
+    Action action = Action::Run;
+    // For Run: the files, folders and playlists to open, in the given order.
+    QStringList paths;
+    // For Fail: what went wrong, one problem per line (without the program's
+    // name), and the exit code (2: a usage mistake, 1: a file problem).
+    QString error;
+    int exitCode = 0;
+};
+
+// `arguments` excludes the program name; relative paths are taken against
+// `workingDir`.
+CommandLine parseCommandLine(const QStringList& arguments, const QString& workingDir);
+
+// The kinds of file the command line opens, by name as the scanner decides:
+// audio files, and playlists (M3U, M3U8, the player's JSON playlists).
+bool isPlaylistFileName(const QString& fileName);
+bool isOpenableFileName(const QString& fileName);
+
+// What a failed command line prints on standard error: each problem after
+// the program's name, and for a usage mistake a pointer to --help.
+QString failureText(const CommandLine& commandLine);
+
+QString helpText();
+// "Tunova Desktop 0.1.0".
+QString versionText();
+// "0.1.0".
+QString programVersion();
+
+}  // namespace tunova::shell

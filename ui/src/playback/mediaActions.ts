@@ -1,0 +1,142 @@
+// Requests of the tray and of the desktop's media controls (MPRIS: media
+// keys, the sound menu, playerctl), as the host sends them in "media-action",
+// read and carried out on the player. Plain functions over a small target, so
+// each rule is tested without an engine.
+//
+// The host already keeps to the interface's rules where it can (no seeking a
+// live stream, set-position only for the current track, a rate of 0 is a
+// pause); the page checks again against its own state, which may have moved on
+// while the request crossed over.
+import type { RepeatMode } from './controller';
+
+export type MediaAction =
+  | { kind: 'play' | 'pause' | 'play-pause' | 'stop' | 'next' | 'prev' }
+  | { kind: 'seek'; offset: number }
+  | { kind: 'set-position'; position: number; track: string }
+  | { kind: 'volume'; volume: number }
+  | { kind: 'speed'; speed: number }
+  | { kind: 'shuffle'; shuffle: boolean }
+  | { kind: 'repeat'; repeat: RepeatMode }
+  | { kind: 'open'; path: string };
+
+/** The speed control's range and step; a request outside is held to it. */
+export const MIN_SPEED = 0.5;
+export const MAX_SPEED = 2.5;
+const SPEED_STEP = 0.05;
+
+const PLAIN = new Set(['play', 'pause', 'play-pause', 'stop', 'next', 'prev']);
+const REPEAT_MODES: ReadonlySet<unknown> = new Set<RepeatMode>(['off', 'one', 'all', 'folder']);
+
+function finite(value: unknown): value is number {
+  return typeof value === 'number' && Number.isFinite(value);
+}
+
+/** Reads a "media-action" payload (the host's MediaActionPayload); anything malformed or unknown gives null. */
+export function readMediaAction(payload: unknown): MediaAction | null {
+  if (typeof payload === 'string') {
+    return PLAIN.has(payload) ? ({ kind: payload } as MediaAction) : null;
+  }
+  if (typeof payload !== 'object' || payload === null) return null;
+  const p = payload as Record<string, unknown>;
+  switch (p.action) {
+    case 'seek':
+      return finite(p.offset) ? { kind: 'seek', offset: p.offset } : null;
+    case 'set-position':
+      return finite(p.position) && typeof p.track === 'string'
+        ? { kind: 'set-position', position: p.position, track: p.track }
+        : null;
+    case 'volume':
+      return finite(p.volume) ? { kind: 'volume', volume: Math.min(1, Math.max(0, p.volume)) } : null;
+    case 'speed':
+      return finite(p.speed) ? { kind: 'speed', speed: clampSpeed(p.speed) } : null;
+    case 'shuffle':
+      return typeof p.shuffle === 'boolean' ? { kind: 'shuffle', shuffle: p.shuffle } : null;
+    case 'repeat':
+      return REPEAT_MODES.has(p.repeat) ? { kind: 'repeat', repeat: p.repeat as RepeatMode } : null;
+    case 'open':
+      return typeof p.path === 'string' && p.path !== '' && !p.path.includes('\0') ? { kind: 'open', path: p.path } : null;
+    default:
+      return null;
+  }
+}
+
+/** A speed held to the control's range and rounded to its step. */
+export function clampSpeed(speed: number): number {
+  const held = Math.min(MAX_SPEED, Math.max(MIN_SPEED, speed));
+  // Two decimals drop the float noise of the step (1.1500000000000001).
+  return Number((Math.round(held / SPEED_STEP) * SPEED_STEP).toFixed(2));
+}
+
+/** Where the current track stands, for the seeking requests. */
+export interface CurrentPlace {
+  /** The page's id of the current track. */
+  id: string;
+  /** Seconds. */
+  position: number;
+  /** Seconds; 0 when unknown. */
+  duration: number;
+  /** False for a live stream. */
+  canSeek: boolean;
+}
+
+/** What the requests act on: the controller's transport, the sound settings and the queue. */
+export interface MediaActionTarget {
+  play(): void;
+  pause(): void;
+  playPause(): void;
+  stop(): void;
+  next(): void;
+  prev(): void;
+  /** The current track's place, or null when nothing is current. */
+  current(): CurrentPlace | null;
+  seek(seconds: number): void;
+  setVolume(volume: number): void;
+  setSpeed(speed: number): void;
+  setShuffle(on: boolean): void;
+  setRepeat(mode: RepeatMode): void;
+  /** Adds a file to the active queue and plays it. */
+  open(path: string): void;
+}
+
+export function performMediaAction(action: MediaAction, target: MediaActionTarget): void {
+  switch (action.kind) {
+    case 'play':
+      return target.play();
+    case 'pause':
+      return target.pause();
+    case 'play-pause':
+      return target.playPause();
+    case 'stop':
+      return target.stop();
+    case 'next':
+      return target.next();
+    case 'prev':
+      return target.prev();
+    case 'seek': {
+      const place = target.current();
+      if (!place || !place.canSeek) return;
+      const to = place.position + action.offset;
+      // Past the end is the next track, as the interface says.
+      if (place.duration > 0 && to >= place.duration) return target.next();
+      return target.seek(Math.max(0, to));
+    }
+    case 'set-position': {
+      const place = target.current();
+      // A request meant for another track (one that was current when it was
+      // made) or for a place outside this one is dropped.
+      if (!place || !place.canSeek || place.id !== action.track) return;
+      if (action.position < 0 || (place.duration > 0 && action.position > place.duration)) return;
+      return target.seek(action.position);
+    }
+    case 'volume':
+      return target.setVolume(action.volume);
+    case 'speed':
+      return target.setSpeed(action.speed);
+    case 'shuffle':
+      return target.setShuffle(action.shuffle);
+    case 'repeat':
+      return target.setRepeat(action.repeat);
+    case 'open':
+      return target.open(action.path);
+  }
+}
