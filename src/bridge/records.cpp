@@ -50,6 +50,20 @@ Json toJson(const commands::MetadataResult& metadata) {
     return j;
 }
 
+Json toJson(const std::string& filePath, const commands::TagBatchEntry& entry) {
+    Json j = Json::object();
+    j["filePath"] = filePath;
+    j["title"] = optionalString(entry.tags.title);
+    j["artist"] = optionalString(entry.tags.artist);
+    j["album"] = optionalString(entry.tags.album);
+    j["lyrics"] = optionalString(entry.tags.lyrics);
+    j["coverVersion"] = entry.tags.hasPicture && !entry.error
+                            ? Json(std::to_string(entry.stamp.size) + "-" + std::to_string(entry.stamp.modifiedNs))
+                            : Json(nullptr);
+    j["error"] = optionalString(entry.error);
+    return j;
+}
+
 namespace {
 
 void appendEscaped(std::string& out, const std::string& text) {

@@ -1,11 +1,16 @@
 #pragma once
 // Serves the app's one origin (see addresses.h): the embedded page, local
-// files by absolute path, Ogg files decoded to WAV, and the playback probe.
+// files by absolute path, Ogg files decoded to WAV, the pictures embedded in
+// audio files, and the playback probe.
 
 #include <QByteArray>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <memory>
+
 namespace tunova::shell {
+
+class CoverStore;
 
 // Registers the scheme with the engine. Must run before QApplication exists.
 void registerAppScheme();
@@ -14,10 +19,15 @@ class SchemeHandler final : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
 public:
     explicit SchemeHandler(QObject* parent = nullptr);
+    ~SchemeHandler() override;
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
 private:
+    void replyWithCover(QWebEngineUrlRequestJob* job, const QByteArray& nativePath);
+
     QByteArray m_probe;
+    // Shared with the reads in flight, which may outlive a request.
+    std::shared_ptr<CoverStore> m_covers;
 };
 
 }  // namespace tunova::shell

@@ -5,11 +5,12 @@
 // engine) and to the host. The page's root creates it once and hands its
 // values and operations down; tests build their own with fakes.
 import { getInstance, type AudioEngine } from '../audio/engine';
-import { parseMetadataNative } from '../bridge';
+import { parseMetadataBatch, parseMetadataNative } from '../bridge';
 import { getHost } from '../host';
 import type { Track } from '../domain/track';
-import { MetadataEnricher, type TreeEnrichment } from '../library/enrichment';
-import type { TagResult } from '../library/trackPatch';
+import { batchAnswersFrom } from '../library/batchTags';
+import { MetadataEnricher, type BatchTagAnswer, type TreeEnrichment } from '../library/enrichment';
+import type { TagResult, TrackPatches } from '../library/trackPatch';
 import { pageStorage, type StorageLike } from '../kit/storage';
 import { QueueStore } from '../queues/queueStore';
 import { bindSoundSettings, SettingsStore, SoundControls } from '../settings';
@@ -25,6 +26,12 @@ export interface PlaybackSessionOptions {
   settings?: SettingsStore;
   /** The host's metadata command; tests hand in their own. */
   parseMetadata?: (path: string) => Promise<TagResult>;
+  /**
+   * The host's batch tag command, covers as addresses; the host's own unless
+   * a test hands in `parseMetadata` alone (the enrichment then reads one file
+   * a request).
+   */
+  parseMetadataBatch?: (paths: readonly string[]) => Promise<BatchTagAnswer[]>;
   /** Switches the page to the now-playing view. */
   onShowNowPlaying?: () => void;
 }
@@ -57,6 +64,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
   const queues = new QueueStore({ storage, onShowNowPlaying: () => options.onShowNowPlaying?.() });
   const host = getHost();
   let patchTree: ((id: string, patch: Partial<Track>) => void) | null = null;
+  let patchTreeMany: ((patches: TrackPatches) => void) | null = null;
   // The controller and the enricher need each other: the enricher patches the
   // current track, the controller asks it for a track's tags before playing.
   const controller: PlaybackController = new PlaybackController({
@@ -72,10 +80,20 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
   });
   const enricher = new MetadataEnricher({
     parseMetadata: options.parseMetadata ?? parseMetadataNative,
+    parseMetadataBatch:
+      options.parseMetadataBatch ??
+      (options.parseMetadata
+        ? undefined
+        : async (paths) => batchAnswersFrom(await parseMetadataBatch(paths), (path, version) => host.coverUrl(path, version))),
     copies: {
       patchTree: (id, patch) => patchTree?.(id, patch),
       patchQueues: queues.updateTrackInQueues,
       patchCurrentTrack: controller.patchCurrentTrack,
+      patchTreeMany: (patches) => {
+        if (patchTreeMany) patchTreeMany(patches);
+        else if (patchTree) for (const [id, patch] of patches) patchTree(id, patch);
+      },
+      patchQueuesMany: queues.updateTracksInQueues,
     },
   });
   // Once its fade is over the timer pauses through the controller, so the
@@ -88,10 +106,14 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
   queues.attachPlayer(controller);
   const enrichment: TreeEnrichment = {
     treeLoaded: (root) => enricher.treeLoaded(root),
-    attachTree(owner) {
+    attachTree(owner, ownerOfMany) {
       patchTree = owner;
+      patchTreeMany = ownerOfMany ?? null;
       return () => {
-        if (patchTree === owner) patchTree = null;
+        if (patchTree === owner) {
+          patchTree = null;
+          patchTreeMany = null;
+        }
       };
     },
   };
