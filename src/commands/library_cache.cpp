@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <limits>
 #include <string_view>
 
 namespace tunova::commands {
@@ -18,23 +19,30 @@ constexpr int kApplicationId = 0x546E7643;
 // the old readers found.
 constexpr int kFormat = 1;
 
+// Lengths and tags are kept apart: a rescan reads every length under the
+// library's folder, and that range stays compact (clustered by path, no
+// lyrics in between) when the tags live in a table of their own.
 constexpr const char* kSchema = R"sql(
-CREATE TABLE files(
+CREATE TABLE lengths(
   path BLOB PRIMARY KEY,
   size INTEGER NOT NULL,
   mtime INTEGER NOT NULL,
-  duration REAL,
-  tags_read INTEGER NOT NULL DEFAULT 0,
+  duration REAL
+) WITHOUT ROWID;
+CREATE TABLE tags(
+  path BLOB PRIMARY KEY,
+  size INTEGER NOT NULL,
+  mtime INTEGER NOT NULL,
   title TEXT,
   artist TEXT,
   album TEXT,
   lyrics TEXT,
-  picture INTEGER NOT NULL DEFAULT 0
+  picture INTEGER NOT NULL
 );
 CREATE TABLE roots(
   path BLOB PRIMARY KEY,
   scanned INTEGER NOT NULL
-);
+) WITHOUT ROWID;
 )sql";
 
 #ifdef _WIN32
@@ -164,8 +172,7 @@ bool LibraryCache::tryOpen() {
     // Write-ahead logging keeps each stored batch to one short append. A file
     // system that cannot do it keeps the ordinary journal, which works too.
     sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    tagsQuery_ = prepare(
-        "SELECT size, mtime, tags_read, title, artist, album, lyrics, picture FROM files WHERE path = ?1");
+    tagsQuery_ = prepare("SELECT size, mtime, title, artist, album, lyrics, picture FROM tags WHERE path = ?1");
     return tagsQuery_ != nullptr;
 }
 
@@ -190,8 +197,7 @@ std::unordered_map<std::string, KnownLength> LibraryCache::lengthsUnder(const st
     std::unordered_map<std::string, KnownLength> known;
     if (!db_) return known;
     Statement st;
-    st.s = prepare("SELECT path, size, mtime, duration FROM files "
-                   "WHERE path >= ?1 AND path < ?2 AND duration IS NOT NULL");
+    st.s = prepare("SELECT path, size, mtime, duration FROM lengths WHERE path >= ?1 AND path < ?2");
     if (!st) {
         failed(sqlite3_errcode(db_));
         return known;
@@ -200,11 +206,14 @@ std::unordered_map<std::string, KnownLength> LibraryCache::lengthsUnder(const st
     bindBlob(st.s, 1, from);
     bindBlob(st.s, 2, to);
     int rc;
+    known.reserve(1024);
     while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
         KnownLength entry;
         entry.stamp.size = static_cast<std::uint64_t>(sqlite3_column_int64(st.s, 1));
         entry.stamp.modifiedNs = sqlite3_column_int64(st.s, 2);
-        entry.duration = sqlite3_column_double(st.s, 3);
+        // SQLite keeps a length that is not a number as NULL.
+        entry.duration = sqlite3_column_type(st.s, 3) == SQLITE_NULL ? std::numeric_limits<double>::quiet_NaN()
+                                                                      : sqlite3_column_double(st.s, 3);
         known.emplace(columnBytes(st.s, 0), entry);
     }
     if (rc != SQLITE_DONE) {
@@ -235,19 +244,17 @@ void LibraryCache::recordScan(const std::string& root,
     int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return failed(rc);
 
-    Statement upsert, remove, touchRoot, trimRoots, listRoots;
-    upsert.s = prepare(
-        "INSERT INTO files(path, size, mtime, duration, tags_read) VALUES(?1, ?2, ?3, ?4, 0) "
-        "ON CONFLICT(path) DO UPDATE SET duration = excluded.duration, "
-        "tags_read = CASE WHEN size = excluded.size AND mtime = excluded.mtime THEN tags_read ELSE 0 END, "
-        "size = excluded.size, mtime = excluded.mtime");
-    remove.s = prepare("DELETE FROM files WHERE path = ?1");
+    Statement upsert, remove, removeTags, touchRoot, trimRoots, listRoots;
+    upsert.s = prepare("INSERT OR REPLACE INTO lengths(path, size, mtime, duration) VALUES(?1, ?2, ?3, ?4)");
+    remove.s = prepare("DELETE FROM lengths WHERE path = ?1");
+    removeTags.s = prepare("DELETE FROM tags WHERE path = ?1");
     touchRoot.s = prepare(
         "INSERT INTO roots(path, scanned) VALUES(?1, (SELECT coalesce(max(scanned), 0) + 1 FROM roots)) "
         "ON CONFLICT(path) DO UPDATE SET scanned = excluded.scanned");
     trimRoots.s = prepare("DELETE FROM roots WHERE path NOT IN (SELECT path FROM roots ORDER BY scanned DESC LIMIT ?1)");
     listRoots.s = prepare("SELECT path FROM roots");
-    if (!upsert || !remove || !touchRoot || !trimRoots || !listRoots) return failed(sqlite3_errcode(db_));
+    if (!upsert || !remove || !removeTags || !touchRoot || !trimRoots || !listRoots)
+        return failed(sqlite3_errcode(db_));
 
     for (const auto& [path, entry] : fresh) {
         bindBlob(upsert.s, 1, path);
@@ -259,6 +266,8 @@ void LibraryCache::recordScan(const std::string& root,
     for (const auto& path : gone) {
         bindBlob(remove.s, 1, path);
         if ((rc = run(remove.s)) != SQLITE_OK) return failed(rc);
+        bindBlob(removeTags.s, 1, path);
+        if ((rc = run(removeTags.s)) != SQLITE_OK) return failed(rc);
     }
     bindBlob(touchRoot.s, 1, rootKey);
     if ((rc = run(touchRoot.s)) != SQLITE_OK) return failed(rc);
@@ -270,18 +279,19 @@ void LibraryCache::recordScan(const std::string& root,
     std::vector<std::pair<std::string, std::string>> ranges;
     while ((rc = sqlite3_step(listRoots.s)) == SQLITE_ROW) ranges.push_back(rangeUnder(columnBytes(listRoots.s, 0)));
     if (rc != SQLITE_DONE) return failed(rc);
-    std::string sweep = "DELETE FROM files WHERE NOT (0";
+    std::string kept = "0";
     for (std::size_t i = 0; i < ranges.size(); ++i)
-        sweep += " OR (path >= ?" + std::to_string(2 * i + 1) + " AND path < ?" + std::to_string(2 * i + 2) + ")";
-    sweep += ")";
-    Statement prune;
-    prune.s = prepare(sweep.c_str());
-    if (!prune) return failed(sqlite3_errcode(db_));
-    for (std::size_t i = 0; i < ranges.size(); ++i) {
-        bindBlob(prune.s, static_cast<int>(2 * i + 1), ranges[i].first);
-        bindBlob(prune.s, static_cast<int>(2 * i + 2), ranges[i].second);
+        kept += " OR (path >= ?" + std::to_string(2 * i + 1) + " AND path < ?" + std::to_string(2 * i + 2) + ")";
+    for (const char* table : {"lengths", "tags"}) {
+        Statement prune;
+        prune.s = prepare(("DELETE FROM " + std::string(table) + " WHERE NOT (" + kept + ")").c_str());
+        if (!prune) return failed(sqlite3_errcode(db_));
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            bindBlob(prune.s, static_cast<int>(2 * i + 1), ranges[i].first);
+            bindBlob(prune.s, static_cast<int>(2 * i + 2), ranges[i].second);
+        }
+        if ((rc = run(prune.s)) != SQLITE_OK) return failed(rc);
     }
-    if ((rc = run(prune.s)) != SQLITE_OK) return failed(rc);
 
     rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) failed(rc);
@@ -294,13 +304,13 @@ std::optional<CachedTags> LibraryCache::tags(const std::string& path, const File
     std::optional<CachedTags> found;
     const int rc = sqlite3_step(s);
     if (rc == SQLITE_ROW && static_cast<std::uint64_t>(sqlite3_column_int64(s, 0)) == stamp.size &&
-        sqlite3_column_int64(s, 1) == stamp.modifiedNs && sqlite3_column_int(s, 2) != 0) {
+        sqlite3_column_int64(s, 1) == stamp.modifiedNs) {
         CachedTags tags;
-        tags.title = columnText(s, 3);
-        tags.artist = columnText(s, 4);
-        tags.album = columnText(s, 5);
-        tags.lyrics = columnText(s, 6);
-        tags.hasPicture = sqlite3_column_int(s, 7) != 0;
+        tags.title = columnText(s, 2);
+        tags.artist = columnText(s, 3);
+        tags.album = columnText(s, 4);
+        tags.lyrics = columnText(s, 5);
+        tags.hasPicture = sqlite3_column_int(s, 6) != 0;
         found = std::move(tags);
     }
     sqlite3_reset(s);
@@ -314,12 +324,8 @@ void LibraryCache::storeTags(const std::vector<std::pair<std::string, std::pair<
     if (rc != SQLITE_OK) return failed(rc);
     Statement upsert;
     upsert.s = prepare(
-        "INSERT INTO files(path, size, mtime, duration, tags_read, title, artist, album, lyrics, picture) "
-        "VALUES(?1, ?2, ?3, NULL, 1, ?4, ?5, ?6, ?7, ?8) "
-        "ON CONFLICT(path) DO UPDATE SET "
-        "duration = CASE WHEN size = excluded.size AND mtime = excluded.mtime THEN duration ELSE NULL END, "
-        "size = excluded.size, mtime = excluded.mtime, tags_read = 1, title = excluded.title, "
-        "artist = excluded.artist, album = excluded.album, lyrics = excluded.lyrics, picture = excluded.picture");
+        "INSERT OR REPLACE INTO tags(path, size, mtime, title, artist, album, lyrics, picture) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     if (!upsert) return failed(sqlite3_errcode(db_));
     for (const auto& [path, item] : items) {
         const auto& [stamp, tags] = item;
@@ -342,7 +348,7 @@ void LibraryCache::storeTags(const std::vector<std::pair<std::string, std::pair<
 std::size_t LibraryCache::size() {
     if (!db_) return 0;
     Statement st;
-    st.s = prepare("SELECT count(*) FROM files");
+    st.s = prepare("SELECT count(*) FROM (SELECT path FROM lengths UNION SELECT path FROM tags)");
     if (!st) return 0;
     const int rc = sqlite3_step(st.s);
     if (rc != SQLITE_ROW) {

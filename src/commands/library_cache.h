@@ -76,8 +76,8 @@ public:
 
     // The tags of the file at `path` if they were stored for this very stamp.
     std::optional<CachedTags> tags(const std::string& path, const FileStamp& stamp);
-    // Stores tags read from the file at `path` with `stamp` (a length stored
-    // for another stamp is dropped with it).
+    // Stores the tags read from each file (its path, and its stamp when it
+    // was read).
     void storeTags(const std::vector<std::pair<std::string, std::pair<FileStamp, CachedTags>>>& items);
 
     // How many files the cache holds (for tests and the benchmark).
