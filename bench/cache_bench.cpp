@@ -142,20 +142,30 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The uncached scans read every audio file, which pushes folder and file
+    // records out of the system's caches; the cached scan and the bare walk are
+    // therefore timed apart from them, alternately and after a warm-up.
     std::vector<double> uncached, cached, bare;
     for (int r = 0; r < rounds; ++r) {
-        const double u = timed([&] { scan(root, nullptr); });
+        uncached.push_back(timed([&] { scan(root, nullptr); }));
+        std::printf("round %d: scan uncached %.3f s\n", r + 1, uncached.back());
+    }
+    bareWalk(root);
+    scan(root, &cache);
+    for (int r = 0; r < rounds; ++r) {
         std::string text;
-        const double c = timed([&] { text = scan(root, &cache); });
-        const double b = timed([&] { walked = bareWalk(root); });
+        const auto runCached = [&] { return timed([&] { text = scan(root, &cache); }); };
+        const auto runBare = [&] { return timed([&] { walked = bareWalk(root); }); };
+        double c, b;
+        if (r % 2 == 0) { c = runCached(); b = runBare(); }
+        else { b = runBare(); c = runCached(); }
         if (text != plain) {
             std::fprintf(stderr, "the cached scan differs from the plain one\n");
             return 1;
         }
-        uncached.push_back(u);
         cached.push_back(c);
         bare.push_back(b);
-        std::printf("round %d: scan uncached %.3f s, cached %.3f s, bare walk %.3f s\n", r + 1, u, c, b);
+        std::printf("round %d: scan cached %.3f s, bare walk %.3f s\n", r + 1, c, b);
     }
     const double mu = median(uncached), mc = median(cached), mb = median(bare);
 
@@ -165,8 +175,10 @@ int main(int argc, char** argv) {
     const PassResult first = tagPass(paths, &tags);
     const PassResult second = tagPass(paths, &tags);
 
+    std::error_code noWal;
+    const auto wal = fs::file_size(work / "scan.sqlite3-wal", noWal);
     std::printf("\nlibrary: %zu tracks (%zu audio files walked), cache file %.1f MB\n", paths.size(), walked,
-                static_cast<double>(fs::file_size(work / "scan.sqlite3")) / 1e6);
+                static_cast<double>(fs::file_size(work / "scan.sqlite3") + (noWal ? 0 : wal)) / 1e6);
     std::printf("scan uncached      %8.3f s\n", mu);
     std::printf("scan cached        %8.3f s   %.2f x uncached (goal <= 0.3), %.2f x bare walk (goal <= 1.5)\n", mc,
                 mc / mu, mc / mb);
