@@ -31,6 +31,10 @@ TEST(Dispatch, ArgumentErrorsNameTheKeyAndTheCommand) {
         {"write_mp3_tags", R"({"filePath":"/x","tags":{"album":null,"album":"b"}})", "`tags`", "duplicate field `album`"},
         {"parse_metadata_native", "not json", "`parse_metadata_native`", "parse error"},
         {"parse_metadata_native", "[]", "`parse_metadata_native`", "object"},
+        {"parse_metadata_batch", "{}", "`filePaths`", "`parse_metadata_batch`"},
+        {"parse_metadata_batch", R"({"filePaths":"/a.mp3"})", "`filePaths`", "array"},
+        {"parse_metadata_batch", R"({"filePaths":["/a.mp3",3]})", "`filePaths`", "number"},
+        {"parse_metadata_batch", R"({"filePaths":["/a\u0000.mp3"]})", "`filePaths`", "NUL"},
     };
     for (const auto& c : cases) {
         const auto outcome = dispatch(c.command, c.args);
@@ -153,4 +157,36 @@ TEST(Records, DirectScanTextMatchesTheJsonLibrary) {
     for (double d : durations)
         root.tracks.push_back(ScannedTrack{"/m/t.mp3", "t", d, std::numeric_limits<std::uint64_t>::max()});
     EXPECT_EQ(tunova::bridge::scanJsonText(root), tunova::bridge::toJson(root).dump());
+}
+
+TEST(Dispatch, BatchTagRecordsEchoPathsAndVersionTheCover) {
+    TempDir dir;
+    const std::string path = tunova::test::copyFixture("tagged.flac", dir);
+    const std::string plain = tunova::test::copyFixture("cbr.mp3", dir);
+    const Json args = {{"filePaths", {path, plain, dir / "gone.mp3"}}};
+    const auto outcome = dispatch("parse_metadata_batch", args.dump());
+    ASSERT_TRUE(outcome.ok) << outcome.text;
+    const Json list = Json::parse(outcome.text);
+    ASSERT_EQ(list.size(), 3u);
+    std::vector<std::string> keys;
+    for (const auto& item : list[0].items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"filePath", "title", "artist", "album", "lyrics", "coverVersion",
+                                               "error"}));
+    EXPECT_EQ(list[0]["filePath"], path);
+    EXPECT_EQ(list[0]["title"], "Flac Title");
+    ASSERT_TRUE(list[0]["coverVersion"].is_string());
+    EXPECT_EQ(list[1].dump(), Json({{"filePath", plain}, {"title", nullptr}, {"artist", nullptr},
+                                    {"album", nullptr}, {"lyrics", nullptr}, {"coverVersion", nullptr},
+                                    {"error", nullptr}})
+                                  .dump());
+    EXPECT_EQ(list[2]["error"], "File not found");
+    EXPECT_TRUE(list[2]["coverVersion"].is_null());
+
+    // The cover's version changes with the file, so the page's address for
+    // the new picture differs from the old one.
+    const std::string before = list[0]["coverVersion"];
+    tunova::test::writeFile(path, tunova::test::readFile(tunova::test::fixturePath("tagged.m4a")));
+    const Json again = Json::parse(dispatch("parse_metadata_batch", Json{{"filePaths", {path}}}.dump()).text);
+    EXPECT_EQ(again[0]["title"], "M4A Title");
+    EXPECT_NE(again[0]["coverVersion"], before);
 }

@@ -10,6 +10,7 @@
 #include "commands/path_text.h"
 #include "commands/scanner.h"
 #include "commands/shell_commands.h"
+#include "commands/tag_batch.h"
 #include "commands/tag_writer.h"
 #include "commands/text_files.h"
 #include "records.h"
@@ -54,6 +55,25 @@ struct Arguments {
         auto native = cmd::nativePathFromText(text);
         if (!native) throw ArgumentError(describe(key, "a path cannot contain a NUL character"));
         return std::move(*native);
+    }
+
+    // A list of paths: each as `path` above, in the text the page sent too.
+    std::vector<std::pair<std::string, std::string>> paths(const char* key) const {
+        const Json& value = require(key);
+        if (!value.is_array())
+            throw ArgumentError(describe(key, std::string("invalid type: ") + value.type_name() + ", expected an array"));
+        std::vector<std::pair<std::string, std::string>> out;
+        out.reserve(value.size());
+        for (const Json& item : value) {
+            if (!item.is_string())
+                throw ArgumentError(describe(key, std::string("invalid type: ") + item.type_name() +
+                                                      " in the array, expected a string"));
+            std::string text = item.get<std::string>();
+            auto native = cmd::nativePathFromText(text);
+            if (!native) throw ArgumentError(describe(key, "a path cannot contain a NUL character"));
+            out.emplace_back(std::move(text), std::move(*native));
+        }
+        return out;
     }
 
     cmd::Mp3Tags tags(const char* key) const {
@@ -139,16 +159,23 @@ Outcome nullOr(cmd::Result<cmd::Unit>&& result) {
     return Outcome{true, "null"};
 }
 
-using Handler = Outcome (*)(const Arguments&, const ProgressFn&);
+// What a command may use besides its arguments.
+struct Context {
+    const ProgressFn& progress;
+    cmd::LibraryCache* cache;
+};
+
+using Handler = Outcome (*)(const Arguments&, const Context&);
 
 const std::unordered_map<std::string_view, Handler>& commandTable() {
     static const std::unordered_map<std::string_view, Handler> table = {
         {"scan_directory_native",
-         [](const Arguments& a, const ProgressFn& progress) {
+         [](const Arguments& a, const Context& context) {
              const std::string dirPath = a.path("dirPath");
              cmd::ScanOptions options;
-             if (progress)
-                 options.progress = [&progress](const cmd::ScanCounts& counts) {
+             options.cache = context.cache;
+             if (context.progress)
+                 options.progress = [&progress = context.progress](const cmd::ScanCounts& counts) {
                      progress(ScanProgress{counts.filesSeen, counts.tracksFound});
                  };
              auto result = cmd::scanDirectory(dirPath, options);
@@ -156,48 +183,64 @@ const std::unordered_map<std::string_view, Handler>& commandTable() {
              return Outcome{true, scanJsonText(result.value())};
          }},
         {"parse_metadata_native",
-         [](const Arguments& a, const ProgressFn&) {
+         [](const Arguments& a, const Context&) {
              return finish(cmd::readMetadata(a.path("filePath")),
                            [](const cmd::MetadataResult& m) { return toJson(m); });
          }},
+        // The page's tag pass: many files a call, answered from the cache
+        // where it can, pictures left in the files (see records.h).
+        {"parse_metadata_batch",
+         [](const Arguments& a, const Context& context) {
+             const auto paths = a.paths("filePaths");
+             std::vector<std::string> native;
+             native.reserve(paths.size());
+             for (const auto& p : paths) native.push_back(p.second);
+             cmd::TagBatchOptions options;
+             options.cache = context.cache;
+             const auto entries = cmd::readTagBatch(native, options);
+             Json list = Json::array();
+             for (std::size_t i = 0; i < entries.size(); ++i) list.push_back(toJson(paths[i].first, entries[i]));
+             return Outcome{true, list.dump(-1, ' ', false, Json::error_handler_t::replace)};
+         }},
         {"write_mp3_tags",
-         [](const Arguments& a, const ProgressFn&) {
+         [](const Arguments& a, const Context&) {
              const std::string filePath = a.path("filePath");
              const cmd::Mp3Tags tags = a.tags("tags");
              return finish(cmd::writeTags(filePath, tags), [](const cmd::Unit&) { return Json(true); });
          }},
         {"read_lrc_file",
-         [](const Arguments& a, const ProgressFn&) {
+         [](const Arguments& a, const Context&) {
              return finish(cmd::readLrcFile(a.path("filePath")), [](const std::string& s) { return Json(s); });
          }},
         {"read_text_file",
-         [](const Arguments& a, const ProgressFn&) {
+         [](const Arguments& a, const Context&) {
              return finish(cmd::readTextFile(a.path("filePath")), [](const std::string& s) { return Json(s); });
          }},
         {"write_text_file",
-         [](const Arguments& a, const ProgressFn&) {
+         [](const Arguments& a, const Context&) {
              const std::string filePath = a.path("filePath");
              const std::string content = a.string("content");
              return nullOr(cmd::writeTextFile(filePath, content));
          }},
         {"show_item_in_folder",
-         [](const Arguments& a, const ProgressFn&) { return nullOr(cmd::showItemInFolder(a.path("filePath"))); }},
+         [](const Arguments& a, const Context&) { return nullOr(cmd::showItemInFolder(a.path("filePath"))); }},
         {"open_external_url",
-         [](const Arguments& a, const ProgressFn&) { return nullOr(cmd::openExternalUrl(a.string("url"))); }},
+         [](const Arguments& a, const Context&) { return nullOr(cmd::openExternalUrl(a.string("url"))); }},
     };
     return table;
 }
 
 }  // namespace
 
-Outcome dispatch(std::string_view command, std::string_view argsJson, const ProgressFn& progress) noexcept {
+Outcome dispatch(std::string_view command, std::string_view argsJson, const ProgressFn& progress,
+                 cmd::LibraryCache* cache) noexcept {
     // The one place where failures of every kind become the single error text.
     try {
         const auto& table = commandTable();
         const auto it = table.find(command);
         if (it == table.end()) return Outcome{false, "Command " + std::string(command) + " not found"};
         const Arguments args = parseArguments(command, argsJson);
-        return it->second(args, progress);
+        return it->second(args, Context{progress, cache});
     } catch (const ArgumentError& e) {
         return Outcome{false, e.what()};
     } catch (const std::exception& e) {

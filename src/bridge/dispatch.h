@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+namespace tunova::commands {
+class LibraryCache;
+}
+
 namespace tunova::bridge {
 
 // Progress of a running folder scan: files looked at so far and audio tracks
@@ -29,7 +33,12 @@ struct Outcome {
 // Looks `command` up, decodes `argsJson` (a JSON object of named arguments),
 // runs the command and serialises its result. Never throws: error results and
 // stray exceptions both come back as an Outcome with ok == false.
-Outcome dispatch(std::string_view command, std::string_view argsJson,
-                 const ProgressFn& progress = {}) noexcept;
+//
+// With a `cache`, the folder scan and the batch tag command take what it
+// knows about unchanged files instead of reading them, and store what they
+// read; their results are the same either way. The caller keeps the cache and
+// passes it from one thread at a time.
+Outcome dispatch(std::string_view command, std::string_view argsJson, const ProgressFn& progress = {},
+                 commands::LibraryCache* cache = nullptr) noexcept;
 
 }  // namespace tunova::bridge

@@ -50,13 +50,36 @@ Json toJson(const commands::MetadataResult& metadata) {
     return j;
 }
 
+Json toJson(const std::string& filePath, const commands::TagBatchEntry& entry) {
+    Json j = Json::object();
+    j["filePath"] = filePath;
+    j["title"] = optionalString(entry.tags.title);
+    j["artist"] = optionalString(entry.tags.artist);
+    j["album"] = optionalString(entry.tags.album);
+    j["lyrics"] = optionalString(entry.tags.lyrics);
+    j["coverVersion"] = entry.tags.hasPicture && !entry.error
+                            ? Json(std::to_string(entry.stamp.size) + "-" + std::to_string(entry.stamp.modifiedNs))
+                            : Json(nullptr);
+    j["error"] = optionalString(entry.error);
+    return j;
+}
+
 namespace {
 
 void appendEscaped(std::string& out, const std::string& text) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
+    // Runs of characters that need no escape (nearly all of a path or a name)
+    // are copied whole.
+    std::size_t plain = 0;
+    const auto flush = [&](std::size_t upTo) {
+        out.append(text, plain, upTo - plain);
+        plain = upTo + 1;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        flush(i);
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -66,15 +89,13 @@ void appendEscaped(std::string& out, const std::string& text) {
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
             default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 15];
-                } else {
-                    out += ch;  // strings are valid UTF-8 already
-                }
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
         }
     }
+    // Strings are valid UTF-8 already.
+    out.append(text, plain, std::string::npos);
     out += '"';
 }
 

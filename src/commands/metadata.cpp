@@ -29,8 +29,8 @@ namespace {
 
 std::string utf8(const TagLib::String& s) { return s.to8Bit(true); }
 
-std::string dataUrl(const std::string& mime, const TagLib::ByteVector& data) {
-    return "data:" + mime + ";base64," + base64Encode(data.data(), data.size());
+EmbeddedPicture makePicture(const std::string& mime, const TagLib::ByteVector& data) {
+    return EmbeddedPicture{mime, std::string(data.data(), data.size())};
 }
 
 // The first frame with `id` in tag order, or null. (The const map's operator[]
@@ -49,8 +49,8 @@ std::optional<std::string> firstText(const TagLib::ID3v2::Tag& tag, const char* 
     return utf8(text->toString());
 }
 
-MetadataResult fromId3v2(const TagLib::ID3v2::Tag* tag) {
-    MetadataResult result;
+FileTags fromId3v2(const TagLib::ID3v2::Tag* tag) {
+    FileTags result;
     if (!tag) return result;
     result.title = firstText(*tag, "TIT2");
     result.artist = firstText(*tag, "TPE1");
@@ -58,7 +58,7 @@ MetadataResult fromId3v2(const TagLib::ID3v2::Tag* tag) {
     if (const auto* f = dynamic_cast<const TagLib::ID3v2::UnsynchronizedLyricsFrame*>(firstFrame(*tag, "USLT")))
         result.lyrics = utf8(f->text());
     if (const auto* f = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(firstFrame(*tag, "APIC")))
-        result.coverUrl = dataUrl(utf8(f->mimeType()), f->picture());
+        result.picture = makePicture(utf8(f->mimeType()), f->picture());
     return result;
 }
 
@@ -69,8 +69,8 @@ std::optional<std::string> firstField(const TagLib::Ogg::XiphComment& comment, c
     return utf8(it->second.front());
 }
 
-MetadataResult fromXiph(TagLib::Ogg::XiphComment* comment, const TagLib::List<TagLib::FLAC::Picture*>& blocks) {
-    MetadataResult result;
+FileTags fromXiph(TagLib::Ogg::XiphComment* comment, const TagLib::List<TagLib::FLAC::Picture*>& blocks) {
+    FileTags result;
     if (comment) {
         result.title = firstField(*comment, "TITLE");
         result.artist = firstField(*comment, "ARTIST");
@@ -79,14 +79,14 @@ MetadataResult fromXiph(TagLib::Ogg::XiphComment* comment, const TagLib::List<Ta
         if (!result.lyrics) result.lyrics = firstField(*comment, "UNSYNCEDLYRICS");
     }
     // FLAC keeps pictures in metadata blocks; Ogg files in the comment.
-    const TagLib::FLAC::Picture* picture = nullptr;
-    if (!blocks.isEmpty()) picture = blocks.front();
+    const TagLib::FLAC::Picture* first = nullptr;
+    if (!blocks.isEmpty()) first = blocks.front();
     TagLib::List<TagLib::FLAC::Picture*> commentPictures;
-    if (!picture && comment) {
+    if (!first && comment) {
         commentPictures = comment->pictureList();
-        if (!commentPictures.isEmpty()) picture = commentPictures.front();
+        if (!commentPictures.isEmpty()) first = commentPictures.front();
     }
-    if (picture) result.coverUrl = dataUrl(utf8(picture->mimeType()), picture->data());
+    if (first) result.picture = makePicture(utf8(first->mimeType()), first->data());
     return result;
 }
 
@@ -112,8 +112,8 @@ std::optional<std::string> mp4Text(const TagLib::MP4::Tag& tag, const char* key)
     return utf8(list.front());
 }
 
-MetadataResult fromMp4(const std::string& path) {
-    MetadataResult result;
+FileTags fromMp4(const std::string& path) {
+    FileTags result;
     TagLib::MP4::File file(path.c_str(), false);
     if (!file.isValid() || !file.tag()) return result;
     const auto& tag = *file.tag();
@@ -123,28 +123,28 @@ MetadataResult fromMp4(const std::string& path) {
     result.lyrics = mp4Text(tag, "\251lyr");
     if (tag.contains("covr")) {
         const auto covers = tag.item("covr").toCoverArtList();
-        if (!covers.isEmpty()) result.coverUrl = dataUrl(coverMime(covers.front()), covers.front().data());
+        if (!covers.isEmpty()) result.picture = makePicture(coverMime(covers.front()), covers.front().data());
     }
     return result;
 }
 
 // Items the file's own tag lacks are taken from an ID3v2 tag in front of it.
-void fillFrom(MetadataResult& result, const MetadataResult& fallback) {
+void fillFrom(FileTags& result, const FileTags& fallback) {
     if (!result.title) result.title = fallback.title;
     if (!result.artist) result.artist = fallback.artist;
     if (!result.album) result.album = fallback.album;
-    if (!result.coverUrl) result.coverUrl = fallback.coverUrl;
+    if (!result.picture) result.picture = fallback.picture;
     if (!result.lyrics) result.lyrics = fallback.lyrics;
 }
 
 template <class OggFile>
-MetadataResult fromOgg(const std::string& path) {
+FileTags fromOgg(const std::string& path) {
     OggFile file(path.c_str(), false);
     if (!file.isValid()) return {};
     return fromXiph(file.tag(), {});
 }
 
-MetadataResult readAny(const std::string& path) {
+FileTags readAny(const std::string& path) {
     const Sniffed sniffed = sniffAudioFormat(path);
     // A file that begins with an ID3v2 tag is read from that tag, whatever
     // follows it; only FLAC is read natively then (its ID3v2 tag fills gaps).
@@ -171,7 +171,7 @@ MetadataResult readAny(const std::string& path) {
         case AudioFormat::Flac: {
             TagLib::FLAC::File file(path.c_str(), false);
             if (!file.isValid()) return {};
-            MetadataResult result = fromXiph(file.hasXiphComment() ? file.xiphComment() : nullptr,
+            FileTags result = fromXiph(file.hasXiphComment() ? file.xiphComment() : nullptr,
                                              file.pictureList());
             if (file.hasID3v2Tag()) fillFrom(result, fromId3v2(file.ID3v2Tag()));
             return result;
@@ -194,7 +194,7 @@ MetadataResult readAny(const std::string& path) {
 
 }  // namespace
 
-Result<MetadataResult> readMetadata(const std::string& filePath) {
+Result<FileTags> readFileTags(const std::string& filePath) {
     const auto status = platform::fileStatus(filePath);
     if (!status) return Error{errors::kFileNotFound};
     // Folders, pipes and devices hold no tags; a pipe must not even be opened.
@@ -204,8 +204,20 @@ Result<MetadataResult> readMetadata(const std::string& filePath) {
         return readAny(filePath);
     } catch (...) {
         // A tag the reader cannot cope with counts as no tag.
-        return MetadataResult{};
+        return FileTags{};
     }
+}
+
+Result<MetadataResult> readMetadata(const std::string& filePath) {
+    auto tags = readFileTags(filePath);
+    if (!tags) return Error{tags.error()};
+    FileTags& t = tags.value();
+    MetadataResult result{std::move(t.title), std::move(t.artist), std::move(t.album), std::nullopt,
+                          std::move(t.lyrics)};
+    if (t.picture)
+        result.coverUrl = "data:" + t.picture->mime + ";base64," +
+                          base64Encode(t.picture->data.data(), t.picture->data.size());
+    return result;
 }
 
 }  // namespace tunova::commands

@@ -24,6 +24,10 @@ enum class FileKind { Regular, Directory, Link, Other };
 struct FileStatus {
     FileKind kind = FileKind::Other;
     std::uint64_t size = 0;
+    // Last modification, in nanoseconds since the epoch (as fine as the file
+    // system keeps it). With the size it tells a changed file from one the
+    // library cache already knows.
+    std::int64_t modifiedNs = 0;
 };
 
 // Status of whatever is at `path`; links are followed unless `followLinks` is

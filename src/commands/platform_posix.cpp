@@ -41,7 +41,9 @@ FileKind kindOf(mode_t mode) {
 }
 
 FileStatus statusOf(const struct stat& st) {
-    return FileStatus{kindOf(st.st_mode), static_cast<std::uint64_t>(st.st_size)};
+    const std::int64_t modified =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    return FileStatus{kindOf(st.st_mode), static_cast<std::uint64_t>(st.st_size), modified};
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "audio_length.h"
+#include "library_cache.h"
 #include "path_text.h"
 #include "platform.h"
 #include "text.h"
@@ -108,6 +110,14 @@ struct PendingTrack {
     std::size_t slot = 0;
 };
 
+// A length read afresh, to be stored in the cache once it is known.
+struct FreshLength {
+    std::string path;  // the system's bytes
+    FileStamp stamp;
+    std::size_t slot = 0;
+    double duration = 0;  // when read on the walking thread
+};
+
 struct PendingFolder {
     std::string name;
     std::string path;
@@ -117,8 +127,19 @@ struct PendingFolder {
 
 class Walker {
 public:
-    Walker(LengthPool* pool, const ScanProgressFn& progress, ScanWarningFn warn)
-        : pool_(pool), progress_(progress), warn_(std::move(warn)) {}
+    Walker(LengthPool* pool, const ScanProgressFn& progress, ScanWarningFn warn,
+           std::unordered_map<std::string, KnownLength> known)
+        : pool_(pool), progress_(progress), warn_(std::move(warn)), known_(std::move(known)) {}
+
+    // Lengths read afresh during the walk (for the cache).
+    std::vector<FreshLength>& fresh() { return fresh_; }
+    // Files the cache knew under the root that the walk did not meet.
+    std::vector<std::string> unseen() const {
+        std::vector<std::string> gone;
+        gone.reserve(known_.size());
+        for (const auto& entry : known_) gone.push_back(entry.first);
+        return gone;
+    }
 
     // Scans one directory; nothing when it cannot be listed.
     std::optional<PendingFolder> scan(const std::string& path, std::string name) {
@@ -154,12 +175,18 @@ public:
             track.track.size = status->size;
             // Only regular files are opened: opening a named pipe or a device
             // that happens to carry an audio extension could block the scan.
+            const FileStamp stamp{status->size, status->modifiedNs};
             if (status->kind != platform::FileKind::Regular) {
                 if (pool_) track.slot = pool_->submitKnown(0.0);
+            } else if (const auto known = takeKnown(fullPath, stamp)) {
+                if (pool_) track.slot = pool_->submitKnown(*known);
+                else track.track.duration = *known;
             } else if (pool_) {
                 track.slot = pool_->submit(fullPath);
+                if (tracking_) fresh_.push_back(FreshLength{fullPath, stamp, track.slot, 0});
             } else {
                 track.track.duration = readAudioLength(fullPath);
+                if (tracking_) fresh_.push_back(FreshLength{fullPath, stamp, 0, track.track.duration});
             }
             folder.tracks.push_back(std::move(track));
             ++counts_.tracksFound;
@@ -186,7 +213,22 @@ public:
         progress_(counts_);
     }
 
+    // Whether lengths read afresh are collected for a cache.
+    void trackFresh(bool on) { tracking_ = on; }
+
 private:
+    // The cached length of the file at `path` if it is unchanged. The file
+    // counts as met either way, so what is left in known_ at the end is gone.
+    std::optional<double> takeKnown(const std::string& path, const FileStamp& stamp) {
+        if (known_.empty()) return std::nullopt;
+        const auto it = known_.find(path);
+        if (it == known_.end()) return std::nullopt;
+        std::optional<double> length;
+        if (it->second.stamp == stamp) length = it->second.duration;
+        known_.erase(it);
+        return length;
+    }
+
     // Sorts by the lower-cased names compared as UTF-8 bytes; equal keys keep
     // the listing's order.
     template <class T, class NameOf>
@@ -206,6 +248,9 @@ private:
     LengthPool* pool_;
     const ScanProgressFn& progress_;
     ScanWarningFn warn_;
+    std::unordered_map<std::string, KnownLength> known_;
+    std::vector<FreshLength> fresh_;
+    bool tracking_ = false;
     int depth_ = 0;
     ScanCounts counts_;
     std::chrono::steady_clock::time_point lastReport_{};
@@ -260,11 +305,21 @@ Result<ScannedFolder> scanDirectory(const std::string& dirPath, const ScanOption
     std::optional<LengthPool> pool;
     if (threads > 1) pool.emplace(threads);
     ScanWarningFn warn = options.warning ? options.warning : ScanWarningFn(platform::logWarning);
-    Walker walker(pool ? &*pool : nullptr, options.progress, std::move(warn));
+    LibraryCache* cache = options.cache && options.cache->usable() ? options.cache : nullptr;
+    Walker walker(pool ? &*pool : nullptr, options.progress, std::move(warn),
+                  cache ? cache->lengthsUnder(dirPath) : std::unordered_map<std::string, KnownLength>{});
+    walker.trackFresh(cache != nullptr);
     auto root = walker.scan(dirPath, toUtf8Lossy(*name));
     if (pool) pool->finish();
     walker.report(true);
     if (!root) return Error{errors::kFailedToScanDirectory};
+    if (cache) {
+        std::vector<std::pair<std::string, KnownLength>> fresh;
+        fresh.reserve(walker.fresh().size());
+        for (auto& f : walker.fresh())
+            fresh.emplace_back(std::move(f.path), KnownLength{f.stamp, pool ? pool->length(f.slot) : f.duration});
+        cache->recordScan(dirPath, fresh, walker.unseen());
+    }
     ScannedFolder result = resolve(std::move(*root), pool ? &*pool : nullptr);
     // The root keeps the path exactly as it was given.
     result.path = pathToText(dirPath);

@@ -12,6 +12,8 @@
 
 namespace tunova::commands {
 
+class LibraryCache;
+
 struct ScanCounts {
     std::uint64_t filesSeen = 0;    // file entries looked at
     std::uint64_t tracksFound = 0;  // audio files kept
@@ -29,6 +31,11 @@ struct ScanOptions {
     // Told about every subfolder that is left out because it cannot be
     // listed; the program's log by default.
     ScanWarningFn warning;
+    // Lengths of files whose size and modification time are unchanged come
+    // from here instead of the files; what was read afresh is stored back,
+    // and files no longer found are forgotten. The result is the same with
+    // or without it.
+    LibraryCache* cache = nullptr;
 };
 
 // Paths in the result are in their text form (pathToText); names are for

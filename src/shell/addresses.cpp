@@ -48,18 +48,19 @@ Address parseAddress(const QUrl& url) {
     const QString path = url.path(QUrl::FullyDecoded);
     if (!path.startsWith(QLatin1Char('/'))) return {};
 
-    const QString filePrefix = QString::fromLatin1(kFilePrefix);
-    const QString decodedPrefix = QString::fromLatin1(kDecodedPrefix);
-    if (path.startsWith(filePrefix) || path.startsWith(decodedPrefix)) {
-        const bool decoded = path.startsWith(decodedPrefix);
-        const QString rest = path.mid((decoded ? decodedPrefix : filePrefix).size());
-        const auto local = localPathFrom(rest);
+    // The query (a cover's version) only makes the address unique; the file
+    // is found by the path alone.
+    const std::pair<const char*, AddressKind> localPrefixes[] = {
+        {kFilePrefix, AddressKind::File}, {kDecodedPrefix, AddressKind::Decoded}, {kCoverPrefix, AddressKind::Cover}};
+    for (const auto& [prefixText, kind] : localPrefixes) {
+        const QString prefix = QString::fromLatin1(prefixText);
+        if (!path.startsWith(prefix)) continue;
+        const auto local = localPathFrom(path.mid(prefix.size()));
         if (!local) return {};
         const QByteArray text = local->toUtf8();
         const auto native = commands::nativePathFromText(std::string_view(text.constData(), text.size()));
         if (!native) return {};
-        return {decoded ? AddressKind::Decoded : AddressKind::File, *local,
-                QByteArray(native->data(), static_cast<qsizetype>(native->size()))};
+        return {kind, *local, QByteArray(native->data(), static_cast<qsizetype>(native->size()))};
     }
     if (path == QLatin1String(kProbePath)) return {AddressKind::Probe, {}, {}};
 
@@ -94,7 +95,7 @@ std::unique_ptr<QFile> openAddressedFile(const Address& address, QString* error)
         if (error) *error = why;
         return std::unique_ptr<QFile>();
     };
-    if (address.kind != AddressKind::File && address.kind != AddressKind::Decoded)
+    if (address.kind != AddressKind::File && address.kind != AddressKind::Decoded && address.kind != AddressKind::Cover)
         return fail(QStringLiteral("not a local file address"));
     const auto opened = commands::platform::openRegularFile(address.nativePath.toStdString());
     if (!opened) return fail(QString::fromStdString(opened.error()));

@@ -6,6 +6,9 @@
 //   tunova://app/<page file>            the embedded page (index.html at "/")
 //   tunova://app/file/<path>            a local file, byte for byte (Range works)
 //   tunova://app/decoded/<path>         an Ogg Vorbis/Opus file decoded to PCM WAV
+//   tunova://app/cover/<path>?v=<ver>   the picture embedded in an audio file; the
+//                                       page adds the version the tag command gave
+//                                       it, so a changed file gets a new address
 //   tunova://app/probe/vorbis.ogg       a tiny Ogg Vorbis file for the page's playback probe
 //   tunova://app/qwebchannel.js         the WebChannel client script
 //
@@ -30,6 +33,7 @@ inline constexpr char kScheme[] = "tunova";
 inline constexpr char kHost[] = "app";
 inline constexpr char kFilePrefix[] = "/file/";
 inline constexpr char kDecodedPrefix[] = "/decoded/";
+inline constexpr char kCoverPrefix[] = "/cover/";
 inline constexpr char kProbePath[] = "/probe/vorbis.ogg";
 
 // The page's start address.
@@ -38,15 +42,15 @@ QUrl appUrl(const QString& path = QStringLiteral("/"));
 // True when `url` belongs to the app's own origin.
 bool isAppUrl(const QUrl& url);
 
-enum class AddressKind { Page, File, Decoded, Probe, Invalid };
+enum class AddressKind { Page, File, Decoded, Cover, Probe, Invalid };
 
 struct Address {
     AddressKind kind = AddressKind::Invalid;
     // Page: the resource path without the leading "/" ("index.html" for "/").
-    // File/Decoded: the absolute local path as text (for its extension and
-    // for messages).
+    // File/Decoded/Cover: the absolute local path as text (for its extension
+    // and for messages).
     QString path;
-    // File/Decoded: the same path as the system's bytes, the one to open. It
+    // File/Decoded/Cover: the same path as the system's bytes, the one to open. It
     // differs from `path` only for names that are not UTF-8, which a QString
     // cannot carry to the system.
     QByteArray nativePath;

@@ -48,15 +48,11 @@ QString cachedCoverFile(const QString& audioPath, const QString& cacheDir, int k
     const QStringList known = dir.entryList({stem + QStringLiteral(".*")}, QDir::Files);
     if (!known.isEmpty()) return dir.filePath(known.front());
 
-    const auto metadata = commands::readMetadata(audio.absoluteFilePath().toStdString());
-    if (!metadata.ok() || !metadata.value().coverUrl) return {};
-    // The reader gives the picture as "data:<mime>;base64,<data>".
-    const QString url = QString::fromStdString(*metadata.value().coverUrl);
-    const qsizetype comma = url.indexOf(u',');
-    const QString head = url.left(comma);
-    if (comma < 0 || !head.startsWith(QLatin1String("data:")) || !head.endsWith(QLatin1String(";base64"))) return {};
-    const QString extension = extensionFor(head.mid(5, head.size() - 5 - 7).toLower());
-    const QByteArray bytes = QByteArray::fromBase64(url.mid(comma + 1).toLatin1());
+    const auto tags = commands::readFileTags(QFile::encodeName(audio.absoluteFilePath()).toStdString());
+    if (!tags.ok() || !tags.value().picture) return {};
+    const auto& picture = *tags.value().picture;
+    const QString extension = extensionFor(QString::fromStdString(picture.mime).toLower());
+    const QByteArray bytes(picture.data.data(), static_cast<qsizetype>(picture.data.size()));
     if (extension.isEmpty() || bytes.isEmpty()) return {};
 
     if (!dir.mkpath(QStringLiteral("."))) return {};

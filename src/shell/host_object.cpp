@@ -1,17 +1,20 @@
 #include "host_object.h"
 
 #include "bridge/dispatch.h"
+#include "commands/library_cache.h"
 #include "dialog_filters.h"
 #include "window_control.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <mutex>
@@ -69,7 +72,8 @@ HostObject::HostObject(QWidget* dialogParent, WindowControl* window, QObject* pa
       m_dialogParent(dialogParent),
       m_window(window),
       m_thread(new QThread),
-      m_worker(new QObject) {
+      m_worker(new QObject),
+      m_cacheFile(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/library.sqlite3")) {
     m_thread->setObjectName(QStringLiteral("tunova-commands"));
     m_worker->moveToThread(m_thread);
     connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
@@ -86,6 +90,8 @@ bool HostObject::shutdown() {
         // and its worker alone; the process is about to end.
         qCWarning(lcHost) << "a command was still running at exit";
         m_thread = nullptr;
+        // The command may be using the cache: it goes with the process.
+        (void)m_cache.release();
         return false;
     }
     delete m_thread;
@@ -135,7 +141,12 @@ void HostObject::invoke(int id, const QString& command, const QString& argsJson)
                         Qt::QueuedConnection);
                 };
             }
-            const bridge::Outcome outcome = bridge::dispatch(command, args, progress);
+            if (!m_cache) {
+                m_cache = std::make_unique<commands::LibraryCache>(QFile::encodeName(m_cacheFile).toStdString());
+                if (!m_cache->usable())
+                    qCWarning(lcHost) << "no library cache at" << m_cacheFile << "- every scan reads every file";
+            }
+            const bridge::Outcome outcome = bridge::dispatch(command, args, progress, m_cache.get());
             {
                 // The last counts, so the page's overlay ends on the real totals.
                 std::lock_guard lock(throttle->mutex);

@@ -6,7 +6,8 @@
 //
 // Commands run one at a time on a worker thread in arrival order, so a long
 // folder scan never freezes the window, the tray or the engine (whose browser
-// thread is the GUI thread); replies are emitted on the GUI thread.
+// thread is the GUI thread); replies are emitted on the GUI thread. The scan
+// and the batch tag command share one library cache (commands/library_cache.h).
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -16,8 +17,14 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
+
 class QThread;
 class QWidget;
+
+namespace tunova::commands {
+class LibraryCache;
+}
 
 namespace tunova::shell {
 
@@ -77,6 +84,10 @@ private:
     QObject* m_worker;
     bool m_pageReadyToOpen = false;
     QList<QStringList> m_heldOpens;
+    // Lengths and tags of unchanged files, in the user's cache folder. Made
+    // on the command thread by its first command and used only there.
+    QString m_cacheFile;
+    std::unique_ptr<commands::LibraryCache> m_cache;
 };
 
 // Shows a message box that does not hold up the caller (window.alert, the

@@ -38,6 +38,11 @@ bool isServableMediaName(const QString& fileName) {
            hasExtensionIn(fileName, kCoverExtensions);
 }
 
+bool isAudioMediaName(const QString& fileName) {
+    if (fileName.contains(QChar(0))) return false;
+    return hasExtensionIn(fileName, kAudioExtensions);
+}
+
 bool isDecodableMediaName(const QString& fileName) {
     if (fileName.contains(QChar(0))) return false;
     return hasExtensionIn(fileName, kOggExtensions);

@@ -14,6 +14,10 @@ namespace tunova::shell {
 // that the page reads by address (see media_files.cpp for the lists).
 bool isServableMediaName(const QString& fileName);
 
+// True when the cover address (/cover/) may read the picture embedded in it:
+// the audio formats the player plays.
+bool isAudioMediaName(const QString& fileName);
+
 // True when the decoded address (/decoded/) may serve it: Ogg files only.
 bool isDecodableMediaName(const QString& fileName);
 

@@ -3,15 +3,19 @@
 #include "addresses.h"
 #include "byte_range.h"
 #include "commands/platform.h"
+#include "cover_store.h"
 #include "media_files.h"
 #include "media_pins.h"
 #include "ogg_wav_device.h"
 #include "vorbis_probe.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QThreadPool>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
@@ -32,7 +36,10 @@ void registerAppScheme() {
 }
 
 SchemeHandler::SchemeHandler(QObject* parent, MediaPins* pins)
-    : QWebEngineUrlSchemeHandler(parent), m_probe(makeVorbisProbe()), m_pins(pins) {}
+    : QWebEngineUrlSchemeHandler(parent), m_probe(makeVorbisProbe()), m_pins(pins),
+      m_covers(std::make_shared<CoverStore>()) {}
+
+SchemeHandler::~SchemeHandler() = default;
 
 namespace {
 
@@ -159,6 +166,16 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         replyWithDevice(job, contentTypeFor(address.path).toUtf8(), file.release());
         return;
     }
+    case AddressKind::Cover: {
+        // Only the picture inside an audio file is ever sent, never the
+        // file's own bytes.
+        if (!hasServableName(address, isAudioMediaName)) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        replyWithCover(job, address.nativePath);
+        return;
+    }
     case AddressKind::Decoded: {
         const auto status = commands::platform::fileStatus(address.nativePath.toStdString());
         if (!hasServableName(address, isDecodableMediaName) || !status ||
@@ -179,6 +196,30 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         return;
     }
     }
+}
+
+// Reading a tag can take a while on a slow disk, and this runs on the GUI
+// thread, which is also the engine's: the picture is read on the thread pool
+// and the job answered back here, unless the page gave up on it meanwhile.
+void SchemeHandler::replyWithCover(QWebEngineUrlRequestJob* job, const QByteArray& nativePath) {
+    QPointer<QWebEngineUrlRequestJob> guard(job);
+    QThreadPool::globalInstance()->start([guard, nativePath, covers = m_covers] {
+        std::optional<CoverPicture> picture = covers->picture(nativePath);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, picture = std::move(picture)] {
+                if (!guard) return;
+                if (!picture) {
+                    guard->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                    return;
+                }
+                auto* buffer = new QBuffer;
+                buffer->setData(picture->data);
+                buffer->open(QIODevice::ReadOnly);
+                replyWithDevice(guard, picture->contentType, buffer);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 }  // namespace tunova::shell

@@ -1,12 +1,16 @@
 #pragma once
 // Serves the app's one origin (see addresses.h): the embedded page, local
-// files by absolute path, Ogg files decoded to WAV, and the playback probe.
+// files by absolute path, Ogg files decoded to WAV, the pictures embedded in
+// audio files, and the playback probe.
 
 #include <QByteArray>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <memory>
+
 namespace tunova::shell {
 
+class CoverStore;
 class MediaPins;
 
 // Registers the scheme with the engine. Must run before QApplication exists.
@@ -18,11 +22,16 @@ public:
     // With `pins`, media addresses of a file the program replaced while they
     // were being read keep reading the content they started with.
     explicit SchemeHandler(QObject* parent = nullptr, MediaPins* pins = nullptr);
+    ~SchemeHandler() override;
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
 private:
+    void replyWithCover(QWebEngineUrlRequestJob* job, const QByteArray& nativePath);
+
     QByteArray m_probe;
     MediaPins* m_pins;
+    // Shared with the reads in flight, which may outlive a request.
+    std::shared_ptr<CoverStore> m_covers;
 };
 
 }  // namespace tunova::shell

@@ -37,6 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"tunova://app/", AddressKind::Page, "index.html"},
         ParseCase{"tunova://app/assets/index-abc.js", AddressKind::Page, "assets/index-abc.js"},
         ParseCase{"tunova://app/favicon.svg?v=2", AddressKind::Page, "favicon.svg"},
+        // A cover address: the file by its path, the version only in the query.
+        ParseCase{"tunova://app/cover/m/a%20b/x%231.mp3?v=12-34", AddressKind::Cover, "/m/a b/x#1.mp3"},
+        ParseCase{"tunova://app/cover/m/../etc/passwd.mp3?v=1", AddressKind::Invalid, ""},
         ParseCase{"tunova://app/probe/vorbis.ogg", AddressKind::Probe, ""},
         // Local files, each segment encodeURIComponent-ed by the page.
         ParseCase{"tunova://app/file/home/u/a%20b/x%231%25.mp3", AddressKind::File, "/home/u/a b/x#1%.mp3"},

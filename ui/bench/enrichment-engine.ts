@@ -9,8 +9,8 @@
 //   2. after "Play All": the whole library in the active queue, so every
 //      patch reaches a 10,000-entry queue and its stored text.
 // Each phase lasts BENCH_PHASE_SECONDS (20): half of it scrolling, half idle;
-// the pass reads about ten tracks a second, so a phase covers a couple of
-// hundred patches.
+// the pass reads its tracks in batches through the host's library cache, so
+// a phase may cover the whole library.
 //
 // Run through `ui/bench/run-engine-bench enrichment`. BENCH_LIBRARY scans
 // another folder instead (for example one made by the shared generator,
@@ -49,7 +49,7 @@ function library(): string {
 interface Watch {
   longTasks: { start: number; duration: number }[];
   parses: number[];
-  /** The length of each answer's cover address (a data URL), for the record. */
+  /** The length of each answer's cover address (a data URL from the one-file command), for the record. */
   coverLengths: number[];
   /** While set, the pass's next request waits (its one outstanding request holds it still). */
   held: (() => void) | null;
@@ -147,14 +147,16 @@ async function main() {
       const host = w.__tunovaHost;
       const invoke = host.invoke.bind(host);
       host.invoke = ((command: string, args: Record<string, unknown>) => {
-        if (command !== 'parse_metadata_native') return invoke(command as never, args);
+        if (command !== 'parse_metadata_native' && command !== 'parse_metadata_batch') return invoke(command as never, args);
         const asked = watch.hold ? new Promise<void>((resume) => (watch.held = resume)) : Promise.resolve();
-        return asked.then(() => {
-          watch.parses.push(performance.now());
-          return invoke(command as never, args);
-        }).then((result: unknown) => {
-          const cover = (result as { coverUrl?: unknown } | null)?.coverUrl;
-          watch.coverLengths.push(typeof cover === 'string' ? cover.length : 0);
+        return asked.then(() => invoke(command as never, args)).then((result: unknown) => {
+          // The batch command answers many tracks, its covers as versions of the host's address.
+          const answers = (Array.isArray(result) ? result : [result]) as { coverUrl?: unknown; coverVersion?: unknown; filePath?: string }[];
+          for (const answer of answers) {
+            watch.parses.push(performance.now());
+            const cover = answer?.coverUrl ?? (typeof answer?.coverVersion === 'string' ? host.coverUrl(answer.filePath ?? '', answer.coverVersion) : null);
+            watch.coverLengths.push(typeof cover === 'string' ? cover.length : 0);
+          }
           return result;
         });
       }) as typeof host.invoke;

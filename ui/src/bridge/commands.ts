@@ -1,7 +1,7 @@
-// Typed calls of the host's eight commands. Each resolves with the command's
+// Typed calls of the host's eight commands and the batch tag command. Each resolves with the command's
 // result and rejects with the host's error text (a string).
 import { getHost } from '../host';
-import type { MetadataResult, Mp3Tags, ScannedFolder } from './records';
+import type { BatchTagRecord, MetadataResult, Mp3Tags, ScannedFolder } from './records';
 
 export function scanDirectoryNative(dirPath: string): Promise<ScannedFolder> {
   return getHost().invoke<ScannedFolder>('scan_directory_native', { dirPath });
@@ -9,6 +9,15 @@ export function scanDirectoryNative(dirPath: string): Promise<ScannedFolder> {
 
 export function parseMetadataNative(filePath: string): Promise<MetadataResult> {
   return getHost().invoke<MetadataResult>('parse_metadata_native', { filePath });
+}
+
+/**
+ * Tags of many files at once, answered by the host from its cache where the
+ * files are unchanged. The answer may hold fewer entries than paths (the host
+ * stops reading files after a while); they are the first ones, in order.
+ */
+export function parseMetadataBatch(filePaths: readonly string[]): Promise<BatchTagRecord[]> {
+  return getHost().invoke<BatchTagRecord[]>('parse_metadata_batch', { filePaths });
 }
 
 export function writeMp3Tags(filePath: string, tags: Mp3Tags): Promise<true> {

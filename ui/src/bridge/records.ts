@@ -41,3 +41,19 @@ export interface Mp3Tags {
   /** MIME type of that image; "image/jpeg" when absent. */
   coverImageMime?: string | null;
 }
+
+/**
+ * One answer of the batch tag command, in the order of the paths asked for.
+ * The picture stays in the file: `coverVersion` is null when there is none,
+ * else text that changes with the file, for the host's cover address.
+ */
+export interface BatchTagRecord {
+  filePath: string;
+  title: string | null;
+  artist: string | null;
+  album: string | null;
+  lyrics: string | null;
+  coverVersion: string | null;
+  /** Why the file could not be read (the tags are then null). */
+  error: string | null;
+}

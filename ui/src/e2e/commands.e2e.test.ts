@@ -152,6 +152,52 @@ describe('parse_metadata_native', () => {
   });
 });
 
+describe('parse_metadata_batch', () => {
+  interface Fetched {
+    status: number;
+    type: string | null;
+    bytes: number[];
+  }
+  const fetchBytes = (address: string) =>
+    app.run(
+      (url: string) =>
+        new Promise<Fetched>((resolve) => {
+          const req = new XMLHttpRequest();
+          req.open('GET', url);
+          req.responseType = 'arraybuffer';
+          req.onload = () =>
+            resolve({ status: req.status, type: req.getResponseHeader('Content-Type'), bytes: [...new Uint8Array(req.response as ArrayBuffer)] });
+          req.onerror = () => resolve({ status: -1, type: null, bytes: [] });
+          req.send();
+        }),
+      address,
+    );
+
+  it('answers tags in order with the picture left in the file, served by the cover address', async () => {
+    const missing = path.join(dir, 'missing.mp3');
+    const result = await app.invoke('parse_metadata_batch', { filePaths: [tagged, missing] });
+    expect(result.ok, JSON.stringify(result)).toBe(true);
+    const [found, absent] = result.value as { filePath: string; title: string; lyrics: string; coverVersion: string | null; error: string | null }[];
+    expect(found).toMatchObject({ filePath: tagged, title: fields.title, lyrics: fields.lyrics, error: null });
+    expect(absent).toMatchObject({ filePath: missing, title: null, coverVersion: null, error: 'File not found' });
+    expect(found.coverVersion).toEqual(expect.any(String));
+
+    const address = await app.run(
+      (file: string, version: string) => (window as unknown as PageWindow).__tunovaHost.coverUrl(file, version),
+      tagged,
+      found.coverVersion!,
+    );
+    expect(address).toMatch(/^tunova:\/\/app\/cover\//);
+    const got = await fetchBytes(address);
+    expect(got.status).toBe(200);
+    expect(got.type).toBe('image/png');
+    expect(Buffer.from(got.bytes).equals(pngBytes)).toBe(true);
+    // The cover address never hands out a file's own bytes.
+    const plainFile = await app.run((file: string) => (window as unknown as PageWindow).__tunovaHost.coverUrl(file, '1'), path.join(dir, 'cover.png'));
+    expect((await fetchBytes(plainFile)).status).not.toBe(200);
+  });
+});
+
 describe('write_mp3_tags', () => {
   it('changes only the given items', async () => {
     const copy = path.join(dir, 'edit me.mp3');

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { isOggPath, localAddress, mediaAddress } from './addresses';
+import { coverAddress, isOggPath, localAddress, mediaAddress } from './addresses';
 
 describe('localAddress', () => {
   it.each([
@@ -38,5 +38,15 @@ describe('mediaAddress', () => {
   it('recognises Ogg by the last extension only', () => {
     expect(isOggPath('C:\\m\\song.ogg')).toBe(true);
     expect(isOggPath('/m/song.ogg.mp3')).toBe(false);
+  });
+});
+
+describe('coverAddress', () => {
+  it('addresses the file under /cover/ with its version, so a changed file gets a new address', () => {
+    expect(coverAddress('/m/a b/x#1.mp3', '1234-5678')).toBe('tunova://app/cover/m/a%20b/x%231.mp3?v=1234-5678');
+    expect(coverAddress('/m/a.mp3', '1-2')).not.toBe(coverAddress('/m/a.mp3', '1-3'));
+    const url = new URL(coverAddress('C:\\Music\\שיר.flac', 'a&b'));
+    expect(url.pathname.split('/').map(decodeURIComponent)).toEqual(['', 'cover', 'C:', 'Music', 'שיר.flac']);
+    expect(url.searchParams.get('v')).toBe('a&b');
   });
 });

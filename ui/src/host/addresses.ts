@@ -1,6 +1,6 @@
 // Addresses of the app's one origin. The host serves local files by absolute
-// path under /file/ (byte for byte, with Range) and Ogg files decoded to WAV
-// under /decoded/; every path segment is encodeURIComponent-ed, so spaces,
+// path under /file/ (byte for byte, with Range), Ogg files decoded to WAV
+// under /decoded/ and the pictures embedded in audio files under /cover/; every path segment is encodeURIComponent-ed, so spaces,
 // "#", "%" and any script survive the trip.
 
 export const APP_ORIGIN = 'tunova://app';
@@ -8,12 +8,21 @@ export const OGG_PROBE_URL = `${APP_ORIGIN}/probe/vorbis.ogg`;
 
 const WINDOWS_DRIVE = /^[A-Za-z]:[\\/]/;
 
-/** The address of `path` under `prefix` ("file" or "decoded"). */
-export function localAddress(path: string, prefix: 'file' | 'decoded' = 'file'): string {
+/** The address of `path` under `prefix` ("file", "decoded" or "cover"). */
+export function localAddress(path: string, prefix: 'file' | 'decoded' | 'cover' = 'file'): string {
   // Windows paths travel with forward slashes; the drive is the first segment.
   const normal = WINDOWS_DRIVE.test(path) ? path.replace(/\\/g, '/') : path;
   const segments = normal.split('/').filter((segment) => segment.length > 0);
   return `${APP_ORIGIN}/${prefix}/${segments.map(encodeURIComponent).join('/')}`;
+}
+
+/**
+ * The address of the picture embedded in the audio file at `path`. The
+ * version only makes the address differ when the file has changed (the host
+ * finds the file by its path alone), so a cached old picture is not shown.
+ */
+export function coverAddress(path: string, version: string): string {
+  return `${localAddress(path, 'cover')}?v=${encodeURIComponent(version)}`;
 }
 
 // Ogg files that may hold Vorbis. ".opus" files are left out: the engine

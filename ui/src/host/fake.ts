@@ -1,6 +1,6 @@
 // An in-memory stand-in for the desktop host, for page tests. Commands are
 // answered by handlers the test registers; events are emitted by the test.
-import { localAddress } from './addresses';
+import { coverAddress, localAddress } from './addresses';
 import { createListenerRegistry } from './listeners';
 import type { CommandName, HostApi, HostEventName, HostEvents, PlayerStateReport } from './types';
 
@@ -86,6 +86,9 @@ export function createFakeHost(): FakeHost {
     },
     fileUrl(path) {
       return localAddress(path, 'file');
+    },
+    coverUrl(path, version) {
+      return coverAddress(path, version);
     },
     mediaUrl(path) {
       return host.fileUrl(path);

@@ -1,7 +1,7 @@
 // The real host: Qt's WebChannel transport to the object "host" of the
 // desktop shell. Every call carries an id; the host answers through its
 // `replied` signal with that id, JSON text on success or the error string.
-import { OGG_PROBE_URL, localAddress, mediaAddress } from './addresses';
+import { OGG_PROBE_URL, coverAddress, localAddress, mediaAddress } from './addresses';
 import { probeOggPlayback } from './ogg-probe';
 import { createListenerRegistry } from './listeners';
 import type { CommandName, HostApi, HostEventName } from './types';
@@ -171,6 +171,9 @@ export function createQtHost(win: Window = window): QtHost {
     },
     fileUrl(path) {
       return localAddress(path, 'file');
+    },
+    coverUrl(path, version) {
+      return coverAddress(path, version);
     },
     mediaUrl(path) {
       return mediaAddress(path, enginePlaysOgg);

@@ -2,10 +2,11 @@
 // directly: they go through `ui/src/bridge` (typed commands) or this interface,
 // so tests can swap in `createFakeHost()` from `./fake`.
 
-/** The eight host commands. */
+/** The eight host commands, and the batch form of the tag command. */
 export type CommandName =
   | 'scan_directory_native'
   | 'parse_metadata_native'
+  | 'parse_metadata_batch'
   | 'write_mp3_tags'
   | 'read_lrc_file'
   | 'read_text_file'
@@ -149,6 +150,12 @@ export interface HostApi {
   readyToOpen(): void;
   /** Address under which the host serves the local file at `path` byte for byte. */
   fileUrl(path: string): string;
+  /**
+   * Address of the picture embedded in the audio file at `path`, which the
+   * host reads from the file when it is shown; `version` is the one the batch
+   * tag command gave, so a changed file's picture gets a new address.
+   */
+  coverUrl(path: string, version: string): string;
   /**
    * Address a media element should play for `path`: `fileUrl(path)`, or the
    * host's on-the-fly PCM decoding of an Ogg file where the engine cannot play Ogg.

@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { MetadataEnricher, PASS_PACE_MS, PASS_START_DELAY_MS } from './enrichment';
+import { BATCH_SIZE, MetadataEnricher, PASS_PACE_MS, PASS_START_DELAY_MS, PATCH_SLICE, type BatchTagAnswer } from './enrichment';
+import { batchAnswersFrom } from './batchTags';
 import type { Track } from '../domain/track';
 import { getAllTracksFromNode, type Folder } from './model';
-import { patchTrackInTree, type TagResult, type TrackCopies } from './trackPatch';
+import { patchTrackInTree, patchTracksInTree, type TagResult, type TrackCopies } from './trackPatch';
 
 function track(path: string, extra: Partial<Track> = {}): Track {
   const name = path.split('/').pop()!.replace(/\.[^.]+$/, '');
@@ -267,5 +268,163 @@ describe('loadMetadata (on demand, before a track plays)', () => {
     await expect(enricher.loadMetadata(given)).resolves.toBe(given);
     expect(parseMetadata).not.toHaveBeenCalled();
     expect(readEmbeddedTags).not.toHaveBeenCalled();
+  });
+});
+
+interface BatchRequest {
+  paths: readonly string[];
+  resolve(answers: BatchTagAnswer[]): void;
+  reject(error: unknown): void;
+}
+
+/** The page around an enricher that reads tags in batches; each answer is released by hand. */
+function fakeBatchPage(root: Folder, queues: Track[][] = [], current: Track | null = null) {
+  const page = { root, queues, current, requests: [] as BatchRequest[], log: vi.fn(), treeUpdates: 0, singleUpdates: 0 };
+  const copies: TrackCopies = {
+    // One track at a time: only the load before a track plays uses these.
+    patchTree: (id, patch) => {
+      page.singleUpdates += 1;
+      page.root = patchTrackInTree(page.root, id, patch);
+    },
+    patchQueues: (id, patch) => {
+      page.singleUpdates += 1;
+      page.queues = page.queues.map((q) => q.map((t) => (t.id === id ? { ...t, ...patch } : t)));
+    },
+    patchCurrentTrack: (id, patch) => {
+      if (page.current?.id === id) page.current = { ...page.current, ...patch };
+    },
+    patchTreeMany: (patches) => {
+      page.treeUpdates += 1;
+      page.root = patchTracksInTree(page.root, patches);
+    },
+    patchQueuesMany: (patches) => {
+      page.queues = page.queues.map((q) => q.map((t) => (patches.has(t.id) ? { ...t, ...patches.get(t.id) } : t)));
+    },
+  };
+  const parseMetadata = vi.fn(async (): Promise<TagResult> => {
+    throw 'the per-file command is not used when there is a batch command';
+  });
+  const parseMetadataBatch = vi.fn(
+    (paths: readonly string[]) =>
+      new Promise<BatchTagAnswer[]>((resolve, reject) => page.requests.push({ paths, resolve, reject })),
+  );
+  const enricher = new MetadataEnricher({ parseMetadata, parseMetadataBatch, copies, log: page.log });
+  const find = (id: string) => getAllTracksFromNode(page.root).find((t) => t.id === id)!;
+  const answerAll = (request: BatchRequest) =>
+    request.resolve(request.paths.map((path) => ({ path, result: tags(`Title of ${path}`) })));
+  return { page, enricher, parseMetadataBatch, find, answerAll };
+}
+
+describe('background pass in batches', () => {
+  const many = (n: number, prefix: string) => Array.from({ length: n }, (_, i) => track(`/lib/${prefix}${String(i).padStart(4, '0')}.mp3`));
+
+  it('asks for many tracks a request, in tree order, passing over loaded ones, and slices the patching', async () => {
+    const top = many(BATCH_SIZE, 'a');
+    const loaded = track('/lib/loaded.mp3', { metadataLoaded: true });
+    const sub = many(10, 'b');
+    const library = tree('lib', [...top, loaded], [tree('B', sub)]);
+    const { page, enricher, find, answerAll } = fakeBatchPage(library, [[sub[3], top[0]]], top[0]);
+    enricher.treeLoaded(library);
+    await vi.advanceTimersByTimeAsync(PASS_START_DELAY_MS);
+    expect(page.requests).toHaveLength(1);
+    expect(page.requests[0].paths).toEqual(top.map((t) => t.path));
+
+    answerAll(page.requests[0]);
+    // Only the answer's own promise turns, no timer.
+    for (let i = 0; i < 5; i += 1) await Promise.resolve();
+    // The first slice is laid over the copies at once, the rest after the thread was yielded.
+    expect(find(top[PATCH_SLICE - 1].id).name).toBe(`Title of ${top[PATCH_SLICE - 1].path}`);
+    expect(find(top[PATCH_SLICE].id).name).toBe(top[PATCH_SLICE].name);
+    expect(page.treeUpdates).toBe(1);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(find(top[BATCH_SIZE - 1].id).metadataLoaded).toBe(true);
+    expect(page.treeUpdates).toBe(Math.ceil(BATCH_SIZE / PATCH_SLICE));
+    expect(page.current?.name).toBe(`Title of ${top[0].path}`);
+    expect(page.queues[0][1].name).toBe(`Title of ${top[0].path}`);
+
+    // The pause, then the rest of the tree; the loaded track is not asked for.
+    await vi.advanceTimersByTimeAsync(PASS_PACE_MS);
+    expect(page.requests[1].paths).toEqual(sub.map((t) => t.path));
+    answerAll(page.requests[1]);
+    await vi.advanceTimersByTimeAsync(PASS_PACE_MS);
+    expect(page.queues[0][0]).toMatchObject({ name: `Title of ${sub[3].path}`, metadataLoaded: true });
+    expect(enricher.state).toBe('idle');
+    expect(page.requests).toHaveLength(2);
+    expect(page.singleUpdates).toBe(0);
+  });
+
+  it('asks again for the tracks a short answer left out, and marks failures in the tree only', async () => {
+    const [a, b, c] = many(3, 'x');
+    const library = tree('lib', [a, b, c]);
+    const { page, enricher, find } = fakeBatchPage(library, [[b]]);
+    enricher.treeLoaded(library);
+    await vi.advanceTimersByTimeAsync(PASS_START_DELAY_MS);
+    // The host stopped after two files, one of which it could not read.
+    page.requests[0].resolve([
+      { path: a.path, result: tags('A') },
+      { path: b.path, error: 'File not found' },
+    ]);
+    await vi.advanceTimersByTimeAsync(PASS_PACE_MS);
+    expect(find(a.id).name).toBe('A');
+    expect(find(b.id).metadataLoaded).toBe(true);
+    expect(page.queues[0][0].metadataLoaded).toBe(false);
+    expect(page.log).toHaveBeenCalledWith('Background metadata parser failed for:', b.name, 'File not found');
+    expect(page.requests[1].paths).toEqual([c.path]);
+
+    // A whole request that fails marks its tracks like single failures.
+    page.requests[1].reject('Command parse_metadata_batch failed');
+    await vi.advanceTimersByTimeAsync(PASS_PACE_MS);
+    expect(find(c.id).metadataLoaded).toBe(true);
+    expect(enricher.state).toBe('idle');
+  });
+
+  it('drops the answer of a pass abandoned for a new tree', async () => {
+    const [a] = many(1, 'old');
+    const [n] = many(1, 'new');
+    const first = tree('lib', [a]);
+    const { page, enricher } = fakeBatchPage(first);
+    enricher.treeLoaded(first);
+    await vi.advanceTimersByTimeAsync(PASS_START_DELAY_MS);
+    const second = tree('lib2', [n]);
+    page.root = second;
+    enricher.treeLoaded(second);
+    page.requests[0].resolve([{ path: a.path, result: tags('Late') }]);
+    await vi.advanceTimersByTimeAsync(PASS_START_DELAY_MS);
+    expect(page.treeUpdates).toBe(0);
+    expect(page.requests[1].paths).toEqual([n.path]);
+  });
+
+  it('reads a track before it plays through the batch command, rejecting with its error', async () => {
+    const a = track('/lib/a.mp3');
+    const { page, enricher } = fakeBatchPage(tree('lib', [a]));
+    const loading = enricher.loadMetadata(a);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(page.requests[0].paths).toEqual([a.path]);
+    page.requests[0].resolve([{ path: a.path, result: { ...tags('A'), coverUrl: 'tunova://app/cover/lib/a.mp3?v=1-2' } }]);
+    await expect(loading).resolves.toMatchObject({ name: 'A', coverUrl: 'tunova://app/cover/lib/a.mp3?v=1-2', metadataLoaded: true });
+
+    const failing = enricher.loadMetadata(a);
+    await vi.advanceTimersByTimeAsync(0);
+    page.requests[1].resolve([{ path: a.path, error: 'File not found' }]);
+    await expect(failing).rejects.toBe('File not found');
+  });
+});
+
+describe('batchAnswersFrom', () => {
+  it('turns records into tag results with covers as host addresses, and failures into their errors', () => {
+    const coverUrl = (path: string, version: string) => `cover:${path}@${version}`;
+    const answers = batchAnswersFrom(
+      [
+        { filePath: '/a.mp3', title: 'A', artist: null, album: 'Al', lyrics: 'la', coverVersion: '10-20', error: null },
+        { filePath: '/b.mp3', title: null, artist: null, album: null, lyrics: null, coverVersion: null, error: null },
+        { filePath: '/c.mp3', title: null, artist: null, album: null, lyrics: null, coverVersion: null, error: 'File not found' },
+      ],
+      coverUrl,
+    );
+    expect(answers).toEqual([
+      { path: '/a.mp3', result: { title: 'A', artist: null, album: 'Al', lyrics: 'la', coverUrl: 'cover:/a.mp3@10-20' } },
+      { path: '/b.mp3', result: { title: null, artist: null, album: null, lyrics: null, coverUrl: null } },
+      { path: '/c.mp3', error: 'File not found' },
+    ]);
   });
 });

@@ -1,26 +1,41 @@
 // Metadata enrichment: tracks arrive with names made from their file names;
 // their tags (title, artist, album, cover, lyrics) are read afterwards, in
-// two ways. A background pass walks each new library tree one track at a
-// time, gently (one host request at a time, a pause after each), and an
-// on-demand load reads a track's tags just before it first plays. The
-// results reach every copy of the track through applyTrackPatch.
+// two ways. A background pass walks each new library tree, gently (one host
+// request at a time, a pause after each), and an on-demand load reads a
+// track's tags just before it first plays. The results reach every copy of
+// the track through applyTrackPatch.
+//
+// Where the host offers the batch tag command, the pass asks for many tracks
+// a request (the host answers unchanged files from its cache, so a library
+// seen before is complete within seconds) and lays the answers over the
+// copies a slice at a time, yielding between slices so that the page's thread
+// is never held for long.
 import type { Track } from '../domain/track';
 import { getAllTracksFromNode, type Folder } from './model';
 import { readEmbeddedTags } from './id3Reader';
 import {
   applyTrackPatch,
+  applyTrackPatches,
   enrichmentPatch,
   EVERY_COPY,
   TREE_AND_QUEUES,
   TREE_ONLY,
   type TagResult,
   type TrackCopies,
+  type TrackPatches,
 } from './trackPatch';
 
 /** The pass begins this long after a new tree has arrived. */
 export const PASS_START_DELAY_MS = 2000;
 /** The pause after each of the pass's requests. */
 export const PASS_PACE_MS = 85;
+/** Tracks asked for in one batch request. */
+export const BATCH_SIZE = 250;
+/** Answers laid over the copies in one go before the pass yields the thread. */
+export const PATCH_SLICE = 125;
+
+/** One file's answer to a batch request: its tags, or why they could not be read. */
+export type BatchTagAnswer = { path: string; result: TagResult } | { path: string; error: string };
 
 /** idle: nothing to do; waiting: the start delay; working: a request outstanding or the pause after it. */
 export type PassState = 'idle' | 'waiting' | 'working';
@@ -28,6 +43,13 @@ export type PassState = 'idle' | 'waiting' | 'working';
 export interface EnrichmentDeps {
   /** The host's metadata command for a file on disk; rejects with the host's error text. */
   parseMetadata(path: string): Promise<TagResult>;
+  /**
+   * The host's batch tag command: answers for the first of `paths`, in order
+   * (all of them, or fewer when the host stopped early, at least one);
+   * rejects with the host's error text. Used, when given, by the pass and
+   * the on-demand load instead of parseMetadata.
+   */
+  parseMetadataBatch?(paths: readonly string[]): Promise<BatchTagAnswer[]>;
   /** The page's own reader for a dropped file's bytes (readEmbeddedTags unless a test swaps it). */
   readEmbeddedTags?(file: Blob, fileName: string): Promise<TagResult>;
   copies: TrackCopies;
@@ -46,10 +68,14 @@ export interface TreeEnrichment {
   /** A scan's new tree has become the library (never a tree that only had a track patched). */
   treeLoaded(root: Folder | null): void;
   /**
-   * Makes `patchTree` the owner of the tree's copies of each track; returns
-   * the detach. Until one is attached, tags reach the other copies only.
+   * Makes `patchTree` the owner of the tree's copies of each track (and
+   * `patchTreeMany`, when given, of many tracks' copies in one update);
+   * returns the detach. Until one is attached, tags reach the other copies only.
    */
-  attachTree(patchTree: (id: string, patch: Partial<Track>) => void): () => void;
+  attachTree(
+    patchTree: (id: string, patch: Partial<Track>) => void,
+    patchTreeMany?: (patches: TrackPatches) => void,
+  ): () => void;
 }
 
 export class MetadataEnricher {
@@ -100,7 +126,7 @@ export class MetadataEnricher {
       const read = this.deps.readEmbeddedTags ?? readEmbeddedTags;
       result = await read(track.file, fileNameOf(track));
     } else if (track.path) {
-      result = await this.deps.parseMetadata(track.path);
+      result = await this.readOne(track.path);
     } else {
       return track;
     }
@@ -122,11 +148,38 @@ export class MetadataEnricher {
     this.phase = 'idle';
   }
 
+  /** One file's tags, through the batch command where there is one (its covers are addresses). */
+  private async readOne(path: string): Promise<TagResult> {
+    if (!this.deps.parseMetadataBatch) return this.deps.parseMetadata(path);
+    const [answer] = await this.deps.parseMetadataBatch([path]);
+    if (!answer || answer.path !== path) throw `No tags answered for ${path}`;
+    if ('error' in answer) throw answer.error;
+    return answer.result;
+  }
+
+  /** Whether the pass still has to read this track. */
+  private pending(track: Track): boolean {
+    return track.metadataLoaded !== true && !this.loadedInTree.has(track.id) && Boolean(track.path);
+  }
+
+  private pause(ms: number): Promise<void> {
+    return new Promise<void>((resume) => {
+      this.timer = setTimeout(() => {
+        this.timer = null;
+        resume();
+      }, ms);
+    });
+  }
+
   private async run(generation: number, tracks: readonly Track[]): Promise<void> {
     this.phase = 'working';
+    if (this.deps.parseMetadataBatch) {
+      await this.runBatches(generation, tracks, this.deps.parseMetadataBatch);
+      return;
+    }
     for (const track of tracks) {
       // Tracks already read (also on demand while the pass ran) are passed over at once.
-      if (track.metadataLoaded === true || this.loadedInTree.has(track.id) || !track.path) continue;
+      if (!this.pending(track)) continue;
       let result: TagResult = {};
       let failure: { error: unknown } | null = null;
       try {
@@ -144,15 +197,71 @@ export class MetadataEnricher {
         applyTrackPatch(this.deps.copies, track.id, { metadataLoaded: true }, TREE_ONLY);
       }
       this.loadedInTree.add(track.id);
-      await new Promise<void>((resume) => {
-        this.timer = setTimeout(() => {
-          this.timer = null;
-          resume();
-        }, PASS_PACE_MS);
-      });
+      await this.pause(PASS_PACE_MS);
       if (generation !== this.generation) return;
     }
     this.phase = 'idle';
+  }
+
+  private async runBatches(
+    generation: number,
+    tracks: readonly Track[],
+    readBatch: (paths: readonly string[]) => Promise<BatchTagAnswer[]>,
+  ): Promise<void> {
+    let next = 0;
+    while (next < tracks.length) {
+      // The next tracks still to read, with their places in the walk.
+      const batch: { track: Track; at: number }[] = [];
+      for (; next < tracks.length && batch.length < BATCH_SIZE; next += 1) {
+        if (this.pending(tracks[next])) batch.push({ track: tracks[next], at: next });
+      }
+      if (batch.length === 0) break;
+      let answers: BatchTagAnswer[];
+      try {
+        answers = await readBatch(batch.map((b) => b.track.path));
+      } catch (error) {
+        answers = batch.map((b) => ({ path: b.track.path, error: String(error) }));
+      }
+      if (generation !== this.generation) return;
+      // The host stops early on a long read: the rest is asked for again.
+      let answered = Math.min(answers.length, batch.length);
+      if (answered === 0) {
+        answers = [{ path: batch[0].track.path, error: 'No tags answered' }];
+        answered = 1;
+      }
+      if (answered < batch.length) next = batch[answered].at;
+
+      for (let from = 0; from < answered; from += PATCH_SLICE) {
+        if (from > 0) {
+          // Let the page draw and take input between slices.
+          await this.pause(0);
+          if (generation !== this.generation) return;
+        }
+        this.applyAnswers(batch.slice(from, Math.min(answered, from + PATCH_SLICE)), answers.slice(from, answered));
+      }
+      await this.pause(PASS_PACE_MS);
+      if (generation !== this.generation) return;
+    }
+    this.phase = 'idle';
+  }
+
+  /** Lays answers over the copies of their tracks: every copy for tags, the tree only for failures. */
+  private applyAnswers(batch: readonly { track: Track }[], answers: readonly BatchTagAnswer[]): void {
+    const read = new Map<string, Partial<Track>>();
+    const failed = new Map<string, Partial<Track>>();
+    batch.forEach(({ track }, k) => {
+      const answer = answers[k];
+      if (answer && answer.path === track.path && !('error' in answer)) {
+        read.set(track.id, enrichmentPatch(answer.result));
+      } else {
+        const error = !answer ? 'No tags answered' : 'error' in answer ? answer.error : `Tags answered for ${answer.path}`;
+        this.log('Background metadata parser failed for:', track.name, error);
+        failed.set(track.id, { metadataLoaded: true });
+      }
+      this.loadedInTree.add(track.id);
+    });
+    applyTrackPatches(this.deps.copies, read, EVERY_COPY);
+    applyTrackPatches(this.deps.copies, failed, TREE_ONLY);
   }
 
   private log(message: string, ...details: unknown[]): void {

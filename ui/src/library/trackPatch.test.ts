@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { Track } from '../domain/track';
 import type { Folder } from './model';
-import { applyTrackPatch, enrichmentPatch, EVERY_COPY, patchTrackInTree, TREE_AND_QUEUES, TREE_ONLY, type TagResult } from './trackPatch';
+import { applyTrackPatch, applyTrackPatches, enrichmentPatch, EVERY_COPY, patchTrackInTree, patchTracksInTree, TREE_AND_QUEUES, TREE_ONLY, type TagResult } from './trackPatch';
 
 function track(id: string, extra: Partial<Track> = {}): Track {
   return { id, name: id, artist: 'Unknown Artist', album: 'Unknown Album', duration: 60, size: 1, path: id, ...extra };
@@ -84,6 +84,60 @@ describe('patchTrackInTree', () => {
     expect(next.subfolders[0].tracks[0]).toHaveProperty('coverUrl', undefined);
     const bare = folder('r', [track('e')]);
     expect(patchTrackInTree(bare, 'e', { lyrics: undefined }).tracks[0]).toHaveProperty('lyrics');
+  });
+});
+
+describe('patchTracksInTree', () => {
+  const a = track('a');
+  const x1 = track('x1');
+  const y1 = track('y1');
+  const X = folder('X', [x1]);
+  const Y = folder('Y', [y1]);
+  const root = folder('root', [a], [X, Y]);
+
+  it('lays every patch in one walk and gives the same result as one patch at a time', () => {
+    const patches = new Map<string, Partial<Track>>([
+      ['a', { name: 'A', metadataLoaded: true }],
+      ['x1', { artist: 'Artist X' }],
+    ]);
+    const next = patchTracksInTree(root, patches);
+    expect(next).toEqual(patchTrackInTree(patchTrackInTree(root, 'a', patches.get('a')!), 'x1', patches.get('x1')!));
+    expect(next.subfolders[1]).toBe(Y);
+  });
+
+  it('gives back the same tree when no patch changes anything', () => {
+    expect(patchTracksInTree(root, new Map())).toBe(root);
+    expect(patchTracksInTree(root, new Map([['nope', { name: 'x' }], ['y1', { name: 'y1' }]]))).toBe(root);
+  });
+});
+
+describe('applyTrackPatches', () => {
+  const patches = new Map<string, Partial<Track>>([
+    ['a', { name: 'A' }],
+    ['b', { name: 'B' }],
+  ]);
+  const copies = () => ({
+    patchTree: vi.fn(),
+    patchQueues: vi.fn(),
+    patchCurrentTrack: vi.fn(),
+  });
+
+  it('updates each owner once where it can take many tracks, else once per track', () => {
+    const many = { ...copies(), patchTreeMany: vi.fn(), patchQueuesMany: vi.fn() };
+    applyTrackPatches(many, patches, EVERY_COPY);
+    expect(many.patchTreeMany.mock.calls).toEqual([[patches]]);
+    expect(many.patchQueuesMany.mock.calls).toEqual([[patches]]);
+    expect(many.patchTree).not.toHaveBeenCalled();
+    expect(many.patchCurrentTrack).toHaveBeenCalledTimes(2);
+
+    const single = copies();
+    applyTrackPatches(single, patches, TREE_ONLY);
+    expect(single.patchTree.mock.calls).toEqual([
+      ['a', { name: 'A' }],
+      ['b', { name: 'B' }],
+    ]);
+    expect(single.patchQueues).not.toHaveBeenCalled();
+    expect(single.patchCurrentTrack).not.toHaveBeenCalled();
   });
 });
 

@@ -73,6 +73,36 @@ export function patchTrackInTree(folder: Folder, id: string, patch: Partial<Trac
   return tracks === folder.tracks && subfolders === folder.subfolders ? folder : { ...folder, tracks, subfolders };
 }
 
+/** Patches of many tracks at once, by track id. */
+export type TrackPatches = ReadonlyMap<string, Partial<Track>>;
+
+/**
+ * A tree with each patch laid over every track of its id, as
+ * patchTrackInTree does for one, in a single walk: a tag pass that brings a
+ * few hundred tracks at a time copies the tree once for all of them, not once
+ * each. When nothing changes, the same tree comes back.
+ */
+export function patchTracksInTree(folder: Folder, patches: TrackPatches): Folder {
+  if (patches.size === 0) return folder;
+  let tracks = folder.tracks;
+  for (let i = 0; i < tracks.length; i += 1) {
+    const track = tracks[i];
+    const patch = patches.get(track.id);
+    if (!patch || !changes(track, patch)) continue;
+    if (tracks === folder.tracks) tracks = tracks.slice();
+    tracks[i] = { ...track, ...patch };
+  }
+  let subfolders = folder.subfolders;
+  for (let i = 0; i < subfolders.length; i += 1) {
+    const sub = subfolders[i];
+    const patched = patchTracksInTree(sub, patches);
+    if (patched === sub) continue;
+    if (subfolders === folder.subfolders) subfolders = subfolders.slice();
+    subfolders[i] = patched;
+  }
+  return tracks === folder.tracks && subfolders === folder.subfolders ? folder : { ...folder, tracks, subfolders };
+}
+
 /** The owners of a track's copies, each laying a patch over its copies of the track with that id. */
 export interface TrackCopies {
   /** The library tree (through patchTrackInTree). */
@@ -81,6 +111,10 @@ export interface TrackCopies {
   patchQueues(id: string, patch: Partial<Track>): void;
   /** The current track, when it is this track. */
   patchCurrentTrack(id: string, patch: Partial<Track>): void;
+  /** Many tracks of the tree in one update; one patchTree call per track when absent. */
+  patchTreeMany?(patches: TrackPatches): void;
+  /** Many tracks of the queues in one update; one patchQueues call per track when absent. */
+  patchQueuesMany?(patches: TrackPatches): void;
 }
 
 /** Which copies a patch reaches. */
@@ -102,4 +136,18 @@ export function applyTrackPatch(copies: TrackCopies, id: string, patch: Partial<
   if (reach.tree) copies.patchTree(id, patch);
   if (reach.queues) copies.patchQueues(id, patch);
   if (reach.current) copies.patchCurrentTrack(id, patch);
+}
+
+/** Brings the changes of many tracks to their copies, each owner updated once where it can be. */
+export function applyTrackPatches(copies: TrackCopies, patches: TrackPatches, reach: PatchReach = EVERY_COPY): void {
+  if (patches.size === 0) return;
+  if (reach.tree) {
+    if (copies.patchTreeMany) copies.patchTreeMany(patches);
+    else for (const [id, patch] of patches) copies.patchTree(id, patch);
+  }
+  if (reach.queues) {
+    if (copies.patchQueuesMany) copies.patchQueuesMany(patches);
+    else for (const [id, patch] of patches) copies.patchQueues(id, patch);
+  }
+  if (reach.current) for (const [id, patch] of patches) copies.patchCurrentTrack(id, patch);
 }

@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { TreeEnrichment } from './enrichment';
 import type { Folder } from './model';
-import { patchTrackInTree } from './trackPatch';
+import { patchTrackInTree, patchTracksInTree, type TrackPatches } from './trackPatch';
 import type { Track } from '../domain/track';
 import { scanDirectory } from './scan';
 import type { SettingsStore } from '../settings';
@@ -64,7 +64,11 @@ export function useLibrary(scan: LibraryScanHooks, settings: SettingsStore, enri
   const updateTrack = useCallback((id: string, patch: Partial<Track>) => {
     setRootFolder((root) => (root ? patchTrackInTree(root, id, patch) : root));
   }, []);
-  useEffect(() => enrichment?.attachTree(updateTrack), [enrichment, updateTrack]);
+  // The tag pass brings many tracks at a time: one walk of the tree and one render for all of them.
+  const updateTracks = useCallback((patches: TrackPatches) => {
+    setRootFolder((root) => (root ? patchTracksInTree(root, patches) : root));
+  }, []);
+  useEffect(() => enrichment?.attachTree(updateTrack, updateTracks), [enrichment, updateTrack, updateTracks]);
 
   return useMemo(() => ({ rootFolder, onRootFolderLoaded: loadTree, updateTrack }), [rootFolder, loadTree, updateTrack]);
 }

@@ -295,6 +295,40 @@ describe('playback session: tag enrichment', () => {
     expect(player.paused).toBe(false);
   });
 
+  it('reads through the host’s batch command by default, covers as the host’s addresses', async () => {
+    vi.useFakeTimers();
+    try {
+      host.handle('parse_metadata_batch', (args) =>
+        (args.filePaths as string[]).map((filePath) => ({
+          filePath,
+          title: `Title of ${filePath}`,
+          artist: 'Batch Artist',
+          album: null,
+          lyrics: null,
+          coverVersion: filePath.endsWith('a.mp3') ? '10-20' : null,
+          error: filePath.endsWith('c.mp3') ? 'File not found' : null,
+        })),
+      );
+      const trees: Map<string, Partial<Track>>[] = [];
+      session.enrichment.attachTree(
+        () => {
+          throw new Error('the pass patches the tree many tracks at a time');
+        },
+        (patches) => trees.push(new Map(patches)),
+      );
+      session.enrichment.treeLoaded({ name: 'm', path: '/m', subfolders: [], tracks: [unloaded('/m/a.mp3'), unloaded('/m/b.mp3'), unloaded('/m/c.mp3')] });
+      await vi.advanceTimersByTimeAsync(2000 + 85);
+      expect(host.calls.filter((c) => c.command === 'parse_metadata_batch').map((c) => c.args)).toEqual([{ filePaths: ['/m/a.mp3', '/m/b.mp3', '/m/c.mp3'] }]);
+      const read = trees[0];
+      expect(read.get('/m/a.mp3')).toMatchObject({ name: 'Title of /m/a.mp3', artist: 'Batch Artist', coverUrl: host.coverUrl('/m/a.mp3', '10-20') });
+      expect(read.get('/m/b.mp3')).not.toHaveProperty('coverUrl');
+      // The file the host could not read is marked in the tree only.
+      expect(trees[1]).toEqual(new Map([['/m/c.mp3', { metadataLoaded: true }]]));
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('walks a new tree 2 s after it arrives and stops when the session stops', async () => {
     vi.useFakeTimers();
     try {

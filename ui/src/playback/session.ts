@@ -5,12 +5,13 @@
 // engine) and to the host. The page's root creates it once and hands its
 // values and operations down; tests build their own with fakes.
 import { getInstance, type AudioEngine } from '../audio/engine';
-import { parseMetadataNative, readTextFile } from '../bridge';
+import { parseMetadataBatch, parseMetadataNative, readTextFile } from '../bridge';
 import { getHost } from '../host';
 import { revisedAddress } from '../host/fileRevisions';
 import type { Track } from '../domain/track';
-import { MetadataEnricher, type TreeEnrichment } from '../library/enrichment';
-import { applyTrackPatch, EVERY_COPY, type TagResult, type TrackCopies } from '../library/trackPatch';
+import { batchAnswersFrom } from '../library/batchTags';
+import { MetadataEnricher, type BatchTagAnswer, type TreeEnrichment } from '../library/enrichment';
+import { applyTrackPatch, EVERY_COPY, type TagResult, type TrackCopies, type TrackPatches } from '../library/trackPatch';
 import { getAllTracksFromNode } from '../library/model';
 import { scanDirectory } from '../library/scan';
 import { pageStorage, type StorageLike } from '../kit/storage';
@@ -30,6 +31,12 @@ export interface PlaybackSessionOptions {
   settings?: SettingsStore;
   /** The host's metadata command; tests hand in their own. */
   parseMetadata?: (path: string) => Promise<TagResult>;
+  /**
+   * The host's batch tag command, covers as addresses; the host's own unless
+   * a test hands in `parseMetadata` alone (the enrichment then reads one file
+   * a request).
+   */
+  parseMetadataBatch?: (paths: readonly string[]) => Promise<BatchTagAnswer[]>;
   /** Switches the page to the now-playing view. */
   onShowNowPlaying?: () => void;
 }
@@ -68,6 +75,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
   // OpenUri reaches the one of the running start.
   let opener: FileOpener | null = null;
   let patchTree: ((id: string, patch: Partial<Track>) => void) | null = null;
+  let patchTreeMany: ((patches: TrackPatches) => void) | null = null;
   // The controller and the enricher need each other: the enricher patches the
   // current track, the controller asks it for a track's tags before playing.
   const controller: PlaybackController = new PlaybackController({
@@ -86,13 +94,26 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
       open: (path) => void opener?.open([{ path, folder: false }]),
     },
   });
-  // The owners of a track's copies; the library attaches the tree's owner once it has one.
+  // The owners of a track's copies; the library attaches the tree's owners once it has them.
   const copies: TrackCopies = {
     patchTree: (id, patch) => patchTree?.(id, patch),
     patchQueues: queues.updateTrackInQueues,
     patchCurrentTrack: controller.patchCurrentTrack,
+    patchTreeMany: (patches) => {
+      if (patchTreeMany) patchTreeMany(patches);
+      else if (patchTree) for (const [id, patch] of patches) patchTree(id, patch);
+    },
+    patchQueuesMany: queues.updateTracksInQueues,
   };
-  const enricher = new MetadataEnricher({ parseMetadata: options.parseMetadata ?? parseMetadataNative, copies });
+  const enricher = new MetadataEnricher({
+    parseMetadata: options.parseMetadata ?? parseMetadataNative,
+    parseMetadataBatch:
+      options.parseMetadataBatch ??
+      (options.parseMetadata
+        ? undefined
+        : async (paths) => batchAnswersFrom(await parseMetadataBatch(paths), (path, version) => host.coverUrl(path, version))),
+    copies,
+  });
   // Once its fade is over the timer pauses through the controller, so the
   // playing flag follows the engine.
   const sleepTimer = new SleepTimer({
@@ -103,10 +124,14 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
   queues.attachPlayer(controller);
   const enrichment: TreeEnrichment = {
     treeLoaded: (root) => enricher.treeLoaded(root),
-    attachTree(owner) {
+    attachTree(owner, ownerOfMany) {
       patchTree = owner;
+      patchTreeMany = ownerOfMany ?? null;
       return () => {
-        if (patchTree === owner) patchTree = null;
+        if (patchTree === owner) {
+          patchTree = null;
+          patchTreeMany = null;
+        }
       };
     },
   };

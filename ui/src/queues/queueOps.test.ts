@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Track } from '../domain/track';
-import { activeQueue, addTracks, appendAndPlay, clearQueue, duplicateQueue, fillTrackDuration, initialQueuesState, loadLibraryIntoQueue, moveTrackToQueue, playTrackAtIndex, playTracks, removeTrack, renameQueue, reorderQueue, shuffleQueue, switchQueue, updateTrackInQueues, type PlayerView, type Queue, type QueuesState } from './queueOps';
+import { activeQueue, addTracks, appendAndPlay, clearQueue, duplicateQueue, fillTrackDuration, initialQueuesState, loadLibraryIntoQueue, moveTrackToQueue, playTrackAtIndex, playTracks, removeTrack, renameQueue, reorderQueue, shuffleQueue, switchQueue, updateTrackInQueues, updateTracksInQueues, type PlayerView, type Queue, type QueuesState } from './queueOps';
 
 function track(id: string, extra: Partial<Track> = {}): Track {
   return { id, name: id, artist: 'Unknown Artist', album: 'Unknown Album', duration: 100, size: 1, path: id, ...extra };
@@ -197,6 +197,21 @@ describe('track updates', () => {
     expect(r.queues[7].tracks[0]).toMatchObject({ name: 'Song A', metadataLoaded: true, path: a.path });
     expect(r.queues[9]).toBe(untouched);
     expect(updateTrackInQueues(r, 'nope', { name: 'x' })).toBe(r);
+  });
+
+  it('patches many tracks in one pass, as one patch at a time would', () => {
+    let s = withActive([a, b, a], 0);
+    s = moveTrackToQueue(s, 0, 7).state;
+    const untouched = s.queues[9];
+    const fields = new Map([
+      [a.id, { name: 'Song A' }],
+      [b.id, { artist: 'Artist B' }],
+    ]);
+    const r = updateTracksInQueues(s, fields);
+    expect(r).toEqual(updateTrackInQueues(updateTrackInQueues(s, a.id, { name: 'Song A' }), b.id, { artist: 'Artist B' }));
+    expect(r.queues[9]).toBe(untouched);
+    expect(updateTracksInQueues(r, new Map([['nope', { name: 'x' }]]))).toBe(r);
+    expect(updateTracksInQueues(r, new Map())).toBe(r);
   });
 
   it('fills a duration into the active queue only', () => {

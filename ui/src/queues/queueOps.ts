@@ -271,6 +271,24 @@ export function updateTrackInQueues(state: QueuesState, trackId: string, fields:
   return changed ? { ...state, queues } : state;
 }
 
+/** updateTrackInQueues for many tracks in one pass over the queues (fields by track id). */
+export function updateTracksInQueues(state: QueuesState, fieldsById: ReadonlyMap<string, Partial<Track>>): QueuesState {
+  if (fieldsById.size === 0) return state;
+  let changed = false;
+  const queues = state.queues.map((q) => {
+    if (!q.tracks.some((t) => fieldsById.has(t.id))) return q;
+    changed = true;
+    return {
+      ...q,
+      tracks: q.tracks.map((t) => {
+        const fields = fieldsById.get(t.id);
+        return fields ? { ...t, ...fields } : t;
+      }),
+    };
+  });
+  return changed ? { ...state, queues } : state;
+}
+
 /** Writes a learned duration into the active queue's entries with that id (only that queue). */
 export function fillTrackDuration(state: QueuesState, trackId: string, seconds: number): QueuesState {
   const queue = activeQueue(state);

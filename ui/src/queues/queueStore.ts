@@ -222,6 +222,10 @@ export class QueueStore {
   updateTrackInQueues = (trackId: string, fields: Partial<Track>): void =>
     this.setState(ops.updateTrackInQueues(this.state, trackId, fields), true);
 
+  /** updateTrackInQueues for many tracks at once: one change, one notification. */
+  updateTracksInQueues = (fieldsById: ReadonlyMap<string, Partial<Track>>): void =>
+    this.setState(ops.updateTracksInQueues(this.state, fieldsById), true);
+
   fillTrackDuration = (trackId: string, seconds: number): void =>
     this.setState(ops.fillTrackDuration(this.state, trackId, seconds));
 

@@ -1,0 +1,40 @@
+#pragma once
+// Tags of many files in one call, for the page's background tag pass. Files
+// whose size and modification time are unchanged are answered from the
+// library cache without being opened; the others are read (on a few threads)
+// and stored there. The picture stays in the file: an answer only says that
+// there is one, and the file's stamp lets the page address it.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library_cache.h"
+
+namespace tunova::commands {
+
+struct TagBatchEntry {
+    // The reason this file could not be read ("File not found", ...); the
+    // other members are then empty.
+    std::optional<std::string> error;
+    CachedTags tags;
+    FileStamp stamp;
+};
+
+struct TagBatchOptions {
+    LibraryCache* cache = nullptr;
+    // Once this much time has gone on reading files, no further file is
+    // started and the answer holds the files before it: a long batch must not
+    // hold up the commands queued behind it. Answers from the cache are not
+    // limited, and at least one file is always answered.
+    std::chrono::milliseconds budget{250};
+    // Threads that read files; 0 means one per core.
+    unsigned threads = 0;
+};
+
+// Answers for the first files of `paths` (the system's bytes), in order: all
+// of them, or fewer when the budget ran out.
+std::vector<TagBatchEntry> readTagBatch(const std::vector<std::string>& paths, const TagBatchOptions& options = {});
+
+}  // namespace tunova::commands

@@ -1,0 +1,299 @@
+// The library cache: a rescan of an unchanged library takes its lengths from
+// the cache, changed, added and removed files show as they are, a cache file
+// that is damaged, locked, foreign or of an older layout is replaced without
+// an error, the cache forgets what no library holds any more, and the batch
+// tag read answers from it.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <fstream>
+#include <cstdio>
+#include <functional>
+
+#include "bridge/records.h"
+#include "commands/library_cache.h"
+#include "commands/platform.h"
+#include "commands/scanner.h"
+#include "commands/tag_batch.h"
+#include "support.h"
+
+using namespace tunova::commands;
+using tunova::test::copyFixture;
+using tunova::test::fixtureLength;
+using tunova::test::makeDirs;
+using tunova::test::readFile;
+using tunova::test::TempDir;
+using tunova::test::writeFile;
+
+namespace {
+
+std::string scanJson(const std::string& root, LibraryCache* cache, unsigned threads = 0) {
+    ScanOptions options;
+    options.cache = cache;
+    options.parseThreads = threads;
+    auto result = scanDirectory(root, options);
+    EXPECT_TRUE(result.ok()) << result.error();
+    return result.ok() ? tunova::bridge::scanJsonText(result.value()) : std::string();
+}
+
+const ScannedTrack* findTrack(const ScannedFolder& folder, const std::string& name) {
+    for (const auto& t : folder.tracks)
+        if (t.name == name) return &t;
+    for (const auto& s : folder.subfolders)
+        if (const auto* t = findTrack(s, name)) return t;
+    return nullptr;
+}
+
+ScannedFolder scanWith(const std::string& root, LibraryCache* cache) {
+    ScanOptions options;
+    options.cache = cache;
+    auto result = scanDirectory(root, options);
+    EXPECT_TRUE(result.ok()) << result.error();
+    return result.ok() ? std::move(result).value() : ScannedFolder{};
+}
+
+// Puts other bytes of the same size into a file and gives it back its old
+// modification time: to the cache, which goes by size and time, it is the
+// same file, so an answer that still holds the old content came from the
+// cache and not from the file.
+void swapContentKeepingStamp(const std::string& path, const std::string& bytes) {
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::string padded = bytes;
+    padded.resize(static_cast<std::size_t>(before.st_size), '\0');
+    writeFile(path, padded);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// A small library: two tracks at the top, one in a subfolder.
+struct Library {
+    TempDir dir;
+    std::string root = dir / "Music";
+    std::string cacheFile = dir / "cache/library.sqlite3";
+    Library() {
+        makeDirs(root + "/Album");
+        copyFixture("cbr.mp3", dir, "Music/one.mp3");
+        copyFixture("tone.flac", dir, "Music/two.flac");
+        copyFixture("vbr.mp3", dir, "Music/Album/three.mp3");
+    }
+};
+
+}  // namespace
+
+TEST(LibraryCache, SameResultWithAndWithoutTheCache) {
+    Library lib;
+    const std::string plain = scanJson(lib.root, nullptr);
+    LibraryCache cache(lib.cacheFile);
+    ASSERT_TRUE(cache.usable());
+    // First scan fills the cache, the second answers from it; both threaded
+    // and on the walking thread alone.
+    for (unsigned threads : {0u, 1u}) {
+        EXPECT_EQ(scanJson(lib.root, &cache, threads), plain) << threads;
+        EXPECT_EQ(scanJson(lib.root, &cache, threads), plain) << threads;
+    }
+    EXPECT_EQ(cache.size(), 3u);
+}
+
+TEST(LibraryCache, UnchangedFilesAreNotReadChangedAddedAndRemovedShow) {
+    Library lib;
+    {
+        LibraryCache cache(lib.cacheFile);
+        scanWith(lib.root, &cache);
+    }
+    // A new process: the cache is read back from its file.
+    LibraryCache cache(lib.cacheFile);
+    swapContentKeepingStamp(lib.root + "/one.mp3", "not audio any more");
+    writeFile(lib.root + "/two.flac", readFile(tunova::test::fixturePath("cbr.mp3")));  // changed
+    copyFixture("tone.wav", lib.dir, "Music/Album/four.wav");                         // added
+    ASSERT_EQ(::unlink((lib.root + "/Album/three.mp3").c_str()), 0);                  // removed
+
+    const ScannedFolder folder = scanWith(lib.root, &cache);
+    const auto* one = findTrack(folder, "one");
+    const auto* two = findTrack(folder, "two");
+    const auto* four = findTrack(folder, "four");
+    ASSERT_TRUE(one && two && four);
+    // Unchanged by size and time: the cached length, the file not opened.
+    EXPECT_NEAR(one->duration, fixtureLength("cbr.mp3"), 0.1);
+    EXPECT_NEAR(two->duration, fixtureLength("cbr.mp3"), 0.1);
+    EXPECT_NEAR(four->duration, fixtureLength("tone.wav"), 0.01);
+    EXPECT_EQ(findTrack(folder, "three"), nullptr);
+    // The removed file is forgotten, the added one remembered.
+    EXPECT_EQ(cache.size(), 3u);
+
+    // Without the cache the swapped file reads as what it now is.
+    const ScannedFolder uncached = scanWith(lib.root, nullptr);
+    EXPECT_EQ(findTrack(uncached, "one")->duration, 0.0);
+}
+
+TEST(LibraryCache, SpoiledCacheFilesAreReplacedWithoutAnError) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& file)> spoil;
+    };
+    const auto writeSql = [](const std::string& file, const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    const Case cases[] = {
+        {"not a database", [](const std::string& f) { writeFile(f, std::string(5000, 'x')); }},
+        {"empty file", [](const std::string& f) { writeFile(f, ""); }},
+        {"another program's database",
+         [&](const std::string& f) {
+             std::remove(f.c_str());
+             writeSql(f, "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES('keep out');");
+         }},
+        {"an older layout of ours",
+         [&](const std::string& f) { writeSql(f, "PRAGMA user_version = 99999"); }},
+        {"damaged pages",
+         [](const std::string& f) {
+             // Keep the header page, scribble over the tables' pages.
+             std::string bytes = readFile(f);
+             ASSERT_GT(bytes.size(), 4096u);
+             for (std::size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5 ^ i);
+             writeFile(f, bytes);
+         }},
+        {"cut short",
+         [](const std::string& f) {
+             std::string bytes = readFile(f);
+             writeFile(f, bytes.substr(0, 100));
+         }},
+    };
+    for (const auto& c : cases) {
+        Library lib;
+        const std::string plain = scanJson(lib.root, nullptr);
+        {
+            LibraryCache cache(lib.cacheFile);
+            scanWith(lib.root, &cache);
+            // Roll the write-ahead log into the file, so the spoiling below
+            // hits the tables themselves.
+            ASSERT_TRUE(cache.usable());
+        }
+        c.spoil(lib.cacheFile);
+        LibraryCache cache(lib.cacheFile);
+        EXPECT_TRUE(cache.usable()) << c.name;
+        EXPECT_EQ(scanJson(lib.root, &cache), plain) << c.name;
+        EXPECT_EQ(scanJson(lib.root, &cache), plain) << c.name;
+        // Whatever was there, the cache holds this library again.
+        EXPECT_EQ(cache.size(), 3u) << c.name;
+    }
+}
+
+TEST(LibraryCache, LockedCacheIsReplacedWithoutAnError) {
+    Library lib;
+    const std::string plain = scanJson(lib.root, nullptr);
+    {
+        LibraryCache cache(lib.cacheFile);
+        scanWith(lib.root, &cache);
+    }
+    // Another process holds the file locked for as long as it likes.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(lib.cacheFile.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(holder);
+    {
+        LibraryCache cache(lib.cacheFile);
+        EXPECT_TRUE(cache.usable());
+        EXPECT_EQ(scanJson(lib.root, &cache), plain);
+        EXPECT_EQ(cache.size(), 3u);
+    }
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+}
+
+TEST(LibraryCache, UnusableFolderLeavesTheScanWorking) {
+    Library lib;
+    writeFile(lib.dir / "blocker", "a file where the cache folder should be");
+    LibraryCache cache(lib.dir / "blocker/library.sqlite3");
+    EXPECT_FALSE(cache.usable());
+    EXPECT_EQ(scanJson(lib.root, &cache), scanJson(lib.root, nullptr));
+}
+
+TEST(LibraryCache, ForgetsLibrariesNoLongerScanned) {
+    TempDir dir;
+    LibraryCache cache(dir / "library.sqlite3");
+    const int libraries = LibraryCache::kKeptRoots + 1;
+    for (int i = 0; i < libraries; ++i) {
+        const std::string root = dir / ("lib" + std::to_string(i));
+        makeDirs(root);
+        copyFixture("cbr.mp3", dir, "lib" + std::to_string(i) + "/a.mp3");
+        copyFixture("tone.wav", dir, "lib" + std::to_string(i) + "/b.wav");
+        scanWith(root, &cache);
+    }
+    // The first library fell out of the kept ones with its files.
+    EXPECT_EQ(cache.size(), static_cast<std::size_t>(2 * LibraryCache::kKeptRoots));
+    EXPECT_TRUE(cache.lengthsUnder(dir / "lib0").empty());
+    EXPECT_EQ(cache.lengthsUnder(dir / ("lib" + std::to_string(libraries - 1))).size(), 2u);
+    // A folder beside another one whose name starts the same is not inside it.
+    EXPECT_TRUE(cache.lengthsUnder(dir / "lib").empty());
+}
+
+TEST(TagBatch, AnswersInOrderFromTheFilesAndThenFromTheCache) {
+    TempDir dir;
+    const std::string flac = copyFixture("tagged.flac", dir);
+    const std::string plain = copyFixture("cbr.mp3", dir);
+    makeDirs(dir / "folder.mp3");
+    const std::vector<std::string> paths = {flac, dir / "missing.mp3", plain, dir / "folder.mp3"};
+    LibraryCache cache(dir / "cache.sqlite3");
+    TagBatchOptions options;
+    options.cache = &cache;
+
+    const auto check = [&](const std::vector<TagBatchEntry>& entries) {
+        ASSERT_EQ(entries.size(), 4u);
+        EXPECT_FALSE(entries[0].error);
+        EXPECT_EQ(entries[0].tags.title, "Flac Title");
+        EXPECT_EQ(entries[0].tags.artist, "Flac Artist");
+        EXPECT_EQ(entries[0].tags.album, "Flac Album");
+        EXPECT_EQ(entries[0].tags.lyrics, "flac lyrics line");
+        EXPECT_TRUE(entries[0].tags.hasPicture);
+        EXPECT_EQ(entries[1].error, "File not found");
+        EXPECT_FALSE(entries[2].error);
+        EXPECT_EQ(entries[2].tags, CachedTags{});
+        ASSERT_TRUE(entries[3].error);
+        EXPECT_NE(entries[3].error->find("os error"), std::string::npos) << *entries[3].error;
+    };
+    check(readTagBatch(paths));           // no cache
+    check(readTagBatch(paths, options));  // read, then stored
+    EXPECT_EQ(cache.size(), 2u);
+    // From the cache: the file's own bytes no longer matter.
+    swapContentKeepingStamp(flac, "");
+    check(readTagBatch(paths, options));
+    // A changed file is read again.
+    writeFile(plain, readFile(tunova::test::fixturePath("tagged.m4a")));
+    const auto changed = readTagBatch({plain}, options);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].tags.title, "M4A Title");
+}
+
+TEST(TagBatch, StopsAtTheBudgetWithAnswersInOrder) {
+    TempDir dir;
+    const std::string a = copyFixture("tagged.flac", dir, "a.flac");
+    const std::string b = copyFixture("tagged.m4a", dir, "b.m4a");
+    const std::string c = copyFixture("tagged.ogg", dir, "c.ogg");
+    LibraryCache cache(dir / "cache.sqlite3");
+    TagBatchOptions options;
+    options.cache = &cache;
+    ASSERT_EQ(readTagBatch({b}, options).size(), 1u);  // b is known now
+
+    // No time at all: the first file to read is still read, the cached one
+    // after it answered, and the answer stops before the next file to read.
+    options.budget = std::chrono::milliseconds(0);
+    for (unsigned threads : {1u, 2u}) {
+        options.threads = threads;
+        const std::string fresh = copyFixture("tagged.flac", dir, "fresh" + std::to_string(threads) + ".flac");
+        const auto entries = readTagBatch({fresh, b, c}, options);
+        ASSERT_EQ(entries.size(), 2u) << threads;
+        EXPECT_EQ(entries[0].tags.title, "Flac Title");
+        EXPECT_EQ(entries[1].tags.title, "M4A Title");
+    }
+    EXPECT_TRUE(readTagBatch({}, options).empty());
+    (void)a;
+}

@@ -1,0 +1,24 @@
+// The batch tag command's records as the enrichment takes them: tags as a
+// tag result, the embedded picture as the host's address for it (the page
+// never holds a picture's bytes), a failure as its error text.
+import type { BatchTagRecord } from '../bridge';
+import type { BatchTagAnswer } from './enrichment';
+
+export function batchAnswersFrom(
+  records: readonly BatchTagRecord[],
+  coverUrl: (path: string, version: string) => string,
+): BatchTagAnswer[] {
+  return records.map((record) => {
+    if (typeof record.error === 'string') return { path: record.filePath, error: record.error };
+    return {
+      path: record.filePath,
+      result: {
+        title: record.title,
+        artist: record.artist,
+        album: record.album,
+        lyrics: record.lyrics,
+        coverUrl: record.coverVersion === null ? null : coverUrl(record.filePath, record.coverVersion),
+      },
+    };
+  });
+}
