@@ -234,6 +234,7 @@ export function PlayerBar(props: PlayerBarProps) {
           className={`${iconButton} ${isQueueOpen ? 'bg-brand/10 text-brand' : 'text-secondary'}`}
           title={pbt(lang, 'queueTitle')}
           aria-pressed={isQueueOpen}
+          data-testid="queue-toggle"
           onClick={props.onToggleQueue}
         >
           <ListMusic size={18} />
