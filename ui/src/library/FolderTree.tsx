@@ -87,7 +87,6 @@ const FolderRow = memo(function FolderRow({ folder, depth, count, expanded, tabb
         role="treeitem"
         aria-level={depth + 1}
         aria-expanded={expanded}
-        aria-label={folder.name}
         tabIndex={tabbable ? 0 : -1}
         data-testid="folder-row"
         onClick={() => onToggle(folder, depth)}

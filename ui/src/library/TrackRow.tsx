@@ -100,7 +100,6 @@ export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
       <div
         role="treeitem"
         aria-level={treeLevel}
-        aria-label={artist !== null ? `${track.name}, ${artist}` : track.name}
         tabIndex={tabbable ? 0 : -1}
         data-testid="track-row"
         onClick={() => onPlay(track)}

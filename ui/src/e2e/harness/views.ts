@@ -58,11 +58,14 @@ async function navigate(app: DesktopApp, view: keyof typeof NAV, marker: string)
   await shown(app, marker);
 }
 
-type Session = {
-  queues: { onPlayTracks(tracks: unknown[]): void };
-  controller: { getSnapshot(): { isPlaying: boolean; currentTrack: unknown }; onPlayPause(): void };
-};
-const session = (w: Window) => (w as unknown as PageWindow).__tunovaPlayback as Session;
+/** The player's state and its play/pause, read in the page (the function is sent as source text). */
+const playing = (app: DesktopApp) =>
+  app.run(() => ((window as unknown as PageWindow).__tunovaPlayback as { controller: { getSnapshot(): { isPlaying: boolean } } }).controller.getSnapshot().isPlaying);
+const playPause = (app: DesktopApp) =>
+  app.run(() => {
+    ((window as unknown as PageWindow).__tunovaPlayback as { controller: { onPlayPause(): void } }).controller.onPlayPause();
+    return true;
+  });
 
 const TAB = (n: number): Screen => ({
   name: `now-playing-tab-${n}`,
@@ -153,12 +156,9 @@ export const SCREENS: Screen[] = [
       // so the pictures do not depend on how far it got.
       await app.click('[data-testid="library-play-all"]');
       await shown(app, '[data-testid="now-playing-view"] [role="tablist"]');
-      await waitFor('playback to start', () => app.run(() => session(window).controller.getSnapshot().isPlaying));
-      await app.run(() => {
-        session(window).controller.onPlayPause();
-        return true;
-      });
-      await waitFor('playback to pause', () => app.run(() => !session(window).controller.getSnapshot().isPlaying));
+      await waitFor('playback to start', () => playing(app));
+      await playPause(app);
+      await waitFor('playback to pause', async () => !(await playing(app)));
     },
   },
   TAB(2),
