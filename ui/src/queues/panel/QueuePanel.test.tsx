@@ -82,7 +82,7 @@ describe('queue picker', () => {
     const picker = screen.getByTestId('queue-picker');
     expect(screen.getByTestId('queue-button').getAttribute('aria-expanded')).toBe('true');
     const cells = () => within(picker).getAllByRole('button').filter((b) => b.title !== '');
-    expect(cells().map((c) => c.textContent)).toEqual(['1', '2', '35', '4', '5']);
+    expect(cells().map((c) => c.textContent)).toEqual(['1', '2', '3 5', '4', '5']);
     expect(within(picker).getByRole('button', { name: 'תור 3, 5 tracks' }).getAttribute('aria-current')).toBe('true');
     fireEvent.click(within(picker).getByText('Show all 20 queues'));
     expect(cells()).toHaveLength(20);

@@ -58,7 +58,13 @@ export function QueuePicker({ queues, activeQueueId, showAll, lang, onSwitchQueu
               }`}
             >
               <span>{queue.id + 1}</span>
-              {queue.tracks.length > 0 && <span className="text-[9px] font-normal leading-none">{queue.tracks.length}</span>}
+              {/* A space between the figures, so they read as two numbers, as the cell's name says them. */}
+              {queue.tracks.length > 0 && (
+                <>
+                  {' '}
+                  <span className="text-[9px] font-normal leading-none">{queue.tracks.length}</span>
+                </>
+              )}
             </button>
           );
         })}
