@@ -3,10 +3,13 @@
 // English, checked with axe's WCAG 2.1 A and AA rules: no violation anywhere.
 // Run with E2E_SCREENSHOTS=DIR (scripts/screenshots DIR), the walk also saves
 // a PNG of every state, look and language there, before the check's verdict.
+// After the walk, with real key presses: every control the keyboard reaches
+// shows the focus ring, the queue drawer keeps the focus while open and gives
+// it back when Escape shuts it, and the track change was announced.
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DesktopApp, newProfile } from './harness/app';
+import { DesktopApp, newProfile, waitFor } from './harness/app';
 import { makeTone, tempDir, type ToneFormat } from './harness/fixtures';
 import {
   checkAccessibility,
@@ -66,5 +69,72 @@ describe('every view in both looks and both languages', () => {
       await screen.leave?.(ctx);
       expect(failures.join('\n\n')).toBe('');
     });
+  });
+});
+
+describe('keyboard and announcements', () => {
+  /** Presses keys through the X server, as the keyboard does. */
+  const keys = async (...names: string[]) => {
+    const { app } = ctx;
+    await app.input((await app.mainWindow()).id, ...names.map((k) => `key:${k}`));
+  };
+  /** The focused element: a short description, whether it is in the drawer, and whether its ring shows. */
+  const focused = () =>
+    ctx.app.run(() => {
+      const element = document.activeElement as HTMLElement | null;
+      if (!element || element === document.body) return null;
+      const style = getComputedStyle(element);
+      return {
+        what: `${element.tagName.toLowerCase()} ${element.getAttribute('aria-label') ?? element.textContent?.trim().slice(0, 30) ?? ''}`,
+        inDrawer: element.closest('[data-testid="queue-drawer"]') !== null,
+        ring: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2,
+      };
+    });
+
+  it('shows the focus ring on every control Tab reaches', async () => {
+    const { app } = ctx;
+    await setLookAndLanguage(app, 'light', 'en');
+    await app.run(() => {
+      (document.activeElement as HTMLElement | null)?.blur();
+      return true;
+    });
+    const seen: { what: string; ring: boolean }[] = [];
+    for (let i = 0; i < 40; i++) {
+      await keys('Tab');
+      const now = await focused();
+      if (now) seen.push(now);
+    }
+    // Sidebar, library, tree and player bar controls were all reached.
+    expect(new Set(seen.map((s) => s.what)).size).toBeGreaterThan(15);
+    expect(seen.filter((s) => !s.ring).map((s) => s.what)).toEqual([]);
+  });
+
+  it('keeps the focus inside the open queue drawer, shuts it on Escape and returns the focus', async () => {
+    const { app } = ctx;
+    await app.run(() => {
+      (document.querySelector('[data-testid="queue-toggle"]') as HTMLElement).focus();
+      return true;
+    });
+    await keys('Return');
+    await waitFor('the drawer with the focus', async () => (await focused())?.inDrawer === true);
+    const stops: boolean[] = [];
+    for (let i = 0; i < 30; i++) {
+      await keys(i % 3 === 2 ? 'shift+Tab' : 'Tab');
+      stops.push((await focused())?.inDrawer ?? false);
+    }
+    expect(stops.every(Boolean)).toBe(true);
+    await keys('Escape');
+    await waitFor('the drawer to shut', () => app.run(() => document.querySelector('[data-testid="queue-drawer"]') === null));
+    expect(await app.run(() => document.activeElement?.getAttribute('data-testid'))).toBe('queue-toggle');
+  });
+
+  it('announces the current track politely in the interface language', async () => {
+    const { app } = ctx;
+    await setLookAndLanguage(app, 'dark', 'he');
+    const region = await app.run(() => {
+      const element = document.querySelector('[data-testid="track-announcer"]');
+      return element && { live: element.getAttribute('aria-live'), text: element.textContent };
+    });
+    expect(region).toEqual({ live: 'polite', text: 'מתנגן עכשיו: tone 440' });
   });
 });
