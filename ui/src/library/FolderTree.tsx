@@ -218,20 +218,20 @@ export function FolderTree({ root, lang, addedTrackIds, onPlayTracks, onAddTrack
 
   return (
     <div className="h-full" onFocus={onListFocus}>
-    <VirtualList
-      items={rows}
-      rowHeight={rowHeight}
-      rowKey={rowKey}
-      renderRow={renderRow}
-      className="h-full"
-      // Every row entering the drawn band is mounted when a folder opens, so the
-      // band past the screen is kept to about two wheel notches.
-      overscan={200}
-      aria-label={lt(lang, 'library')}
-      role="tree"
-      scrollerRef={scrollerRef}
-      onKeyDown={onListKeyDown}
-    />
+      <VirtualList
+        items={rows}
+        rowHeight={rowHeight}
+        rowKey={rowKey}
+        renderRow={renderRow}
+        className="h-full"
+        // Every row entering the drawn band is mounted when a folder opens, so the
+        // band past the screen is kept to about two wheel notches.
+        overscan={200}
+        aria-label={lt(lang, 'library')}
+        role="tree"
+        scrollerRef={scrollerRef}
+        onKeyDown={onListKeyDown}
+      />
     </div>
   );
 }

@@ -131,20 +131,21 @@ export function App() {
     setMiniPlayer(entering);
   }, [isMiniPlayer]);
 
+  // The track change is announced in both layouts.
   const announcer = <TrackAnnouncer lang={lang} track={playback.currentTrack} />;
   if (isMiniPlayer) {
     return (
       <>
-      {announcer}
-      <MiniPlayer
-        lang={lang}
-        currentTrack={playback.currentTrack}
-        isPlaying={playback.isPlaying}
-        onPlayPause={playback.onPlayPause}
-        onNext={playback.onNext}
-        onPrev={playback.onPrev}
-        onLeave={() => void toggleMiniPlayer()}
-      />
+        {announcer}
+        <MiniPlayer
+          lang={lang}
+          currentTrack={playback.currentTrack}
+          isPlaying={playback.isPlaying}
+          onPlayPause={playback.onPlayPause}
+          onNext={playback.onNext}
+          onPrev={playback.onPrev}
+          onLeave={() => void toggleMiniPlayer()}
+        />
       </>
     );
   }
