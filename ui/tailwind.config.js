@@ -27,6 +27,11 @@ export default {
         amber: { 400: '#ffb900' },
         blue: { 500: '#2b7fff' },
       },
+      // Accent-coloured text follows the look (see --text-brand in index.css);
+      // accent surfaces and borders keep the fixed accent above.
+      textColor: {
+        brand: 'var(--text-brand)',
+      },
       fontFamily: {
         sans: ['Outfit', '-apple-system', 'BlinkMacSystemFont', '"Segoe UI"', 'Roboto', 'sans-serif'],
         mono: ['ui-monospace', 'SFMono-Regular', 'Menlo', 'Monaco', 'Consolas', '"Liberation Mono"', '"Courier New"', 'monospace'],

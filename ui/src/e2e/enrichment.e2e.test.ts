@@ -56,10 +56,10 @@ afterAll(async () => {
 function trackRows(desktop: DesktopApp): Promise<{ title: string; artist: string | null }[]> {
   return desktop.run(() =>
     [...document.querySelectorAll('[data-testid="track-row"]')].map((row) => {
-      const lines = row.querySelectorAll('.min-w-0.flex-1 > div');
-      const spans = lines[1]?.querySelectorAll('span') ?? [];
-      // The artist line shows the artist before the path only when the artist is known.
-      return { title: lines[0]?.textContent ?? '', artist: spans.length > 1 ? spans[0].textContent : null };
+      // The name, and under it the line with the artist (only when known) before the path.
+      const title = row.querySelector('.text-sm');
+      const spans = title?.nextElementSibling?.querySelectorAll('span') ?? [];
+      return { title: title?.textContent ?? '', artist: spans.length > 1 ? spans[0].textContent : null };
     }),
   );
 }

@@ -219,8 +219,8 @@ describe('folder library', () => {
     expect(await app.run(() => document.querySelector('[data-testid="library-view"] input')?.getAttribute('placeholder'))).toBe(
       'Quick search in library...',
     );
-    // The document itself keeps its language attribute and sets no direction.
-    expect(await app.run(() => [document.documentElement.lang, document.documentElement.getAttribute('dir')])).toEqual(['en', null]);
+    // The document's language and direction follow the interface's, for assistive technology.
+    expect(await app.run(() => [document.documentElement.lang, document.documentElement.getAttribute('dir')])).toEqual(['en', 'ltr']);
   });
 
   it('the scanning overlay counts files and tracks while the scan runs', async () => {

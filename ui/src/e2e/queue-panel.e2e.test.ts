@@ -108,12 +108,12 @@ describe('the queue panel with pointer and keys', () => {
 
   it('switches to another queue in the picker and back', async () => {
     await app.click(`${PANEL} [data-testid="queue-button"]`);
-    await app.click('[data-testid="queue-picker"] button[aria-label="תור 2"]');
+    await app.click('[data-testid="queue-picker"] button[title="תור 2"]');
     await waitFor('queue 2 active', async () => (await queues()).activeQueueId === 1);
     expect(await app.run(() => document.querySelector('[data-testid="queue-empty"]') !== null)).toBe(true);
     expect((await panel()).label).toBe('תור 2');
     await app.click(`${PANEL} [data-testid="queue-button"]`);
-    await app.click('[data-testid="queue-picker"] button[aria-label="Evening"]');
+    await app.click('[data-testid="queue-picker"] button[title="Evening"]');
     await waitFor('queue 1 active again', async () => (await queues()).activeQueueId === 0);
     expect((await panel()).rows).toHaveLength(4);
   });

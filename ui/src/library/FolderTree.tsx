@@ -1,6 +1,9 @@
 // The library tree, windowed: the visible folders and tracks are laid out as
-// flat rows (see treeRows.ts) and only the rows on screen are drawn.
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+// flat rows (see treeRows.ts) and only the rows on screen are drawn. For
+// assistive technology it is a tree: every row a tree item with its level,
+// folders with their expanded state, and one row at a time a Tab stop (the
+// arrows move between rows, Tab goes on to that row's buttons and out).
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent, type MouseEvent } from 'react';
 import { getAllTracksFromNode, type Folder } from './model';
 import type { Track } from '../domain/track';
 import { buildTreeRows, folderCounts, pruneExpansion, toggleExpansion, type ExpansionMap, type TreeRow } from './treeRows';
@@ -56,6 +59,7 @@ interface FolderRowProps {
   depth: number;
   count: number;
   expanded: boolean;
+  tabbable: boolean;
   lang: Lang;
   onToggle: (folder: Folder, depth: number) => void;
   onPlayTracks: (tracks: Track[]) => void;
@@ -63,7 +67,7 @@ interface FolderRowProps {
 }
 
 // Props are plain values and stable callbacks, so a toggle redraws only the rows that changed.
-const FolderRow = memo(function FolderRow({ folder, depth, count, expanded, lang, onToggle, onPlayTracks, onAddTracks }: FolderRowProps) {
+const FolderRow = memo(function FolderRow({ folder, depth, count, expanded, tabbable, lang, onToggle, onPlayTracks, onAddTracks }: FolderRowProps) {
   const rtl = directionOf(lang) === 'rtl';
   const chevronTurn = expanded ? 'rotate(90deg)' : rtl ? 'rotate(180deg)' : 'none';
   const act = (event: MouseEvent, run: (tracks: Track[]) => void) => {
@@ -80,13 +84,14 @@ const FolderRow = memo(function FolderRow({ folder, depth, count, expanded, lang
     <div className="relative h-full" style={{ paddingInlineStart: depth * BLOCK_INDENT }}>
       <Guides levels={depth} />
       <div
-        role="button"
-        tabIndex={0}
+        role="treeitem"
+        aria-level={depth + 1}
         aria-expanded={expanded}
+        tabIndex={tabbable ? 0 : -1}
         data-testid="folder-row"
         onClick={() => onToggle(folder, depth)}
         onKeyDown={onKeyDown}
-        className="group flex h-full cursor-pointer items-center gap-2 rounded-lg pe-2 hover:bg-card-hover focus:outline-none focus-visible:ring-1 focus-visible:ring-brand/40 transition-colors duration-150"
+        className="group flex h-full cursor-pointer items-center gap-2 rounded-lg pe-2 hover:bg-card-hover transition-colors duration-150"
         style={{ paddingInlineStart: Math.max(6, 10 * depth) }}
       >
         <span className="inline-flex text-muted transition-transform duration-[250ms]" style={{ transform: chevronTurn }} aria-hidden>
@@ -129,18 +134,33 @@ export function FolderTree({ root, lang, addedTrackIds, onPlayTracks, onAddTrack
   }, []);
   const onPlayOne = useCallback((track: Track) => onPlayTracks([track]), [onPlayTracks]);
 
+  // The row that is the tree's Tab stop: the last one focused, or the first
+  // row while that one is not in the tree (any more).
+  const [stopKey, setStopKey] = useState<string | null>(null);
+  const tabStop = rows.some((row) => row.key === stopKey) ? stopKey : (rows[0]?.key ?? null);
+  const onListFocus = useCallback(
+    (event: FocusEvent<HTMLDivElement>) => {
+      const target = event.target as HTMLElement;
+      if (target.getAttribute('role') !== 'treeitem') return;
+      const index = Number(target.closest('[data-row-index]')?.getAttribute('data-row-index'));
+      const row = rows[index];
+      if (row) setStopKey(row.key);
+    },
+    [rows],
+  );
+
   // Keyboard: up and down move between rows (scrolling the row into view
   // first, since only rows on screen exist), the reading direction's forward
   // arrow opens a folder and the backward arrow closes it.
   const scrollerRef = useRef<HTMLDivElement | null>(null);
   const offsets = useMemo(() => rowOffsets(rows, rowHeight), [rows]);
   const focusRow = useCallback((index: number) => {
-    if (scrollerRef.current) focusListRow(scrollerRef.current, offsets, index);
+    if (scrollerRef.current) focusListRow(scrollerRef.current, offsets, index, '[role="treeitem"]');
   }, [offsets]);
   const onListKeyDown = useCallback(
     (event: KeyboardEvent<HTMLDivElement>) => {
       const holder = (event.target as HTMLElement).closest('[data-row-index]');
-      if (!holder || (event.target as HTMLElement).getAttribute('role') !== 'button') return;
+      if (!holder || (event.target as HTMLElement).getAttribute('role') !== 'treeitem') return;
       const index = Number(holder.getAttribute('data-row-index'));
       const row = rows[index];
       const forward = directionOf(lang) === 'rtl' ? 'ArrowLeft' : 'ArrowRight';
@@ -166,6 +186,7 @@ export function FolderTree({ root, lang, addedTrackIds, onPlayTracks, onAddTrack
             depth={row.depth}
             count={row.count}
             expanded={row.expanded}
+            tabbable={row.key === tabStop}
             lang={lang}
             onToggle={onToggle}
             onPlayTracks={onPlayTracks}
@@ -186,26 +207,31 @@ export function FolderTree({ root, lang, addedTrackIds, onPlayTracks, onAddTrack
             indentEnd={12}
             onPlay={onPlayOne}
             onAdd={onAddTrackWithFeedback}
+            treeLevel={row.depth + 2}
+            tabbable={row.key === tabStop}
           />
         </div>
       );
     },
-    [lang, onToggle, onPlayTracks, onAddTracks, onPlayOne, onAddTrackWithFeedback, addedTrackIds],
+    [lang, onToggle, onPlayTracks, onAddTracks, onPlayOne, onAddTrackWithFeedback, addedTrackIds, tabStop],
   );
 
   return (
-    <VirtualList
-      items={rows}
-      rowHeight={rowHeight}
-      rowKey={rowKey}
-      renderRow={renderRow}
-      className="h-full"
-      // Every row entering the drawn band is mounted when a folder opens, so the
-      // band past the screen is kept to about two wheel notches.
-      overscan={200}
-      aria-label={lt(lang, 'library')}
-      scrollerRef={scrollerRef}
-      onKeyDown={onListKeyDown}
-    />
+    <div className="h-full" onFocus={onListFocus}>
+      <VirtualList
+        items={rows}
+        rowHeight={rowHeight}
+        rowKey={rowKey}
+        renderRow={renderRow}
+        className="h-full"
+        // Every row entering the drawn band is mounted when a folder opens, so the
+        // band past the screen is kept to about two wheel notches.
+        overscan={200}
+        aria-label={lt(lang, 'library')}
+        role="tree"
+        scrollerRef={scrollerRef}
+        onKeyDown={onListKeyDown}
+      />
+    </div>
   );
 }

@@ -163,6 +163,7 @@ export function LibraryView({
           <button
             type="button"
             onClick={onPlayAll}
+            data-testid="library-play-all"
             className="flex items-center gap-2 rounded-xl bg-brand/10 border border-brand/20 px-4 py-2 text-sm font-semibold text-brand transition-colors duration-150 hover:bg-brand/20"
           >
             <Play className="h-4 w-4" aria-hidden />

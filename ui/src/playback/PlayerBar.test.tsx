@@ -120,7 +120,7 @@ describe('PlayerBar', () => {
     for (const title of ['Previous Track (Arrow Left)', 'Play (Space)', 'Next Track (Arrow Right)']) {
       expect((screen.getByTitle(title) as HTMLButtonElement).disabled).toBe(true);
     }
-    expect((screen.getByLabelText('seek') as HTMLInputElement).disabled).toBe(true);
+    expect((screen.getByLabelText('Seek') as HTMLInputElement).disabled).toBe(true);
     expect(screen.getByTestId('position').textContent).toBe('0:00');
     expect(screen.getByTestId('duration').textContent).toBe('0:00');
     fireEvent.click(screen.getByTitle('Shuffle Songs'));
@@ -152,7 +152,7 @@ describe('PlayerBar', () => {
     expect(screen.getByTestId('position').textContent).toBe('0:50');
     // The queue was cleared: the controller has no current track, the engine still its last position.
     rerender({ currentTrack: null, isPlaying: false });
-    const seek = screen.getByLabelText('seek') as HTMLInputElement;
+    const seek = screen.getByLabelText('Seek') as HTMLInputElement;
     expect(screen.getByTestId('position').textContent).toBe('0:00');
     expect(screen.getByTestId('duration').textContent).toBe('0:00');
     expect(seek.style.getPropertyValue('--seek-pct')).toBe('0%');
@@ -186,7 +186,7 @@ describe('PlayerBar', () => {
     renderBar({ engine });
     expect(screen.getByTestId('position').textContent).toBe('0:50');
     expect(screen.getByTestId('duration').textContent).toBe('3:20');
-    const seek = screen.getByLabelText('seek') as HTMLInputElement;
+    const seek = screen.getByLabelText('Seek') as HTMLInputElement;
     expect(seek.style.getPropertyValue('--seek-pct')).toBe('25.0%');
     expect(seek.title).toBe('0:50 / 3:20');
     fireEvent.change(seek, { target: { value: '120' } });
@@ -199,10 +199,10 @@ describe('PlayerBar', () => {
     const engine = fakeEngine(0, Infinity);
     renderBar({ engine });
     expect(screen.getByText('Live Stream')).toBeTruthy();
-    expect(screen.queryByLabelText('seek')).toBeNull();
+    expect(screen.queryByLabelText('Seek')).toBeNull();
     act(() => engine.set({ duration: 180 }));
     expect(screen.queryByText('Live Stream')).toBeNull();
-    expect(screen.getByLabelText('seek')).toBeTruthy();
+    expect(screen.getByLabelText('Seek')).toBeTruthy();
   });
 
   it.each([
@@ -212,7 +212,7 @@ describe('PlayerBar', () => {
     [true, 0.8, '0%', 'Volume: 0%', 'lucide-volume-x', 'Unmute'],
   ])('muted %s at %d: slider %s, "%s", icon %s', (isMuted, volume, pct, label, icon, muteTitle) => {
     renderBar({ isMuted, volume });
-    const slider = screen.getByLabelText('volume') as HTMLInputElement;
+    const slider = screen.getByLabelText('Volume') as HTMLInputElement;
     expect(slider.style.getPropertyValue('--vol-pct')).toBe(pct);
     expect(slider.title).toBe(label);
     const button = screen.getByTitle(muteTitle);
@@ -222,7 +222,7 @@ describe('PlayerBar', () => {
 
   it('moves the volume through onVolumeChange', () => {
     const { props } = renderBar();
-    fireEvent.change(screen.getByLabelText('volume'), { target: { value: '0.4' } });
+    fireEvent.change(screen.getByLabelText('Volume'), { target: { value: '0.4' } });
     expect(props.onVolumeChange).toHaveBeenCalledWith(0.4);
   });
 });

@@ -8,6 +8,7 @@ import { ListMusic, Music, Pause, Play, Repeat, Repeat1, Shuffle, SkipBack, Skip
 import type { EngineSnapshot } from '../audio/engine';
 import { isKnownArtist, type Track } from '../domain/track';
 import { pbt, type Lang } from '../kit/strings';
+import { a11yt } from '../kit/strings/a11y';
 import type { RepeatMode } from './controller';
 import { formatTime } from './formatTime';
 import { useEngineState, type ExternalStore } from './hooks';
@@ -126,7 +127,8 @@ function TimeRow({ engine, hasTrack, lang, onSeek }: { engine: PlayerBarEngine; 
       <input
         type="range"
         className="seek-bar flex-1"
-        aria-label="seek"
+        aria-label={a11yt(lang, 'seek')}
+        aria-valuetext={a11yt(lang, 'seekValue', { position: formatTime(position), duration: formatTime(duration) })}
         min={0}
         max={duration || 100}
         step={1}
@@ -234,6 +236,7 @@ export function PlayerBar(props: PlayerBarProps) {
           className={`${iconButton} ${isQueueOpen ? 'bg-brand/10 text-brand' : 'text-secondary'}`}
           title={pbt(lang, 'queueTitle')}
           aria-pressed={isQueueOpen}
+          data-testid="queue-toggle"
           onClick={props.onToggleQueue}
         >
           <ListMusic size={18} />
@@ -249,7 +252,8 @@ export function PlayerBar(props: PlayerBarProps) {
         <input
           type="range"
           className="volume-bar w-24 min-w-[64px]"
-          aria-label="volume"
+          aria-label={a11yt(lang, 'volume')}
+          aria-valuetext={`${Math.round(shownVolume * 100)}%`}
           min={0}
           max={1}
           step={0.02}

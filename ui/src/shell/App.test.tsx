@@ -41,8 +41,9 @@ describe('App start-up', () => {
     expect(localStorage.getItem('theme')).toBe('dark');
     expect(document.documentElement.classList.contains('dark')).toBe(true);
     expect(host.calls).toEqual([]);
-    // The document keeps its own language attribute and direction.
-    expect(document.documentElement.getAttribute('dir')).toBeNull();
+    // The document's language and direction follow the interface's, for assistive technology.
+    expect(document.documentElement.lang).toBe('he');
+    expect(document.documentElement.dir).toBe('rtl');
   });
 
   it('rescans the stored folder with the overlay up and live counters, then shows the tree', async () => {
@@ -90,6 +91,7 @@ describe('App navigation and language', () => {
     expect(screen.getByTestId('body-row').getAttribute('dir')).toBe('ltr');
     expect(screen.getByTestId('footer').getAttribute('dir')).toBe('ltr');
     expect(screen.getByTestId('settings-view').getAttribute('dir')).toBe('ltr');
+    expect([document.documentElement.lang, document.documentElement.dir]).toEqual(['en', 'ltr']);
     expect(screen.getByText('Audio & Interface Settings')).toBeTruthy();
     // The credits and product cards close the settings, in the chosen language.
     expect(screen.getByText('Credits & About')).toBeTruthy();

@@ -47,10 +47,12 @@ import { useDropImport } from './useDropImport';
 import { useQueuePanelState } from './useQueuePanelState';
 import { useQueuePanelUi } from '../queues/panel/useQueuePanelUi';
 import { ConnectedQueuePanel } from './ConnectedQueuePanel';
+import { QueueDrawer } from './QueueDrawer';
 import { requestWindowLayout } from './window';
 import { Sidebar } from './Sidebar';
 import { DropOverlay, ScanOverlay } from './overlays';
 import { MiniPlayer } from './MiniPlayer';
+import { TrackAnnouncer } from './TrackAnnouncer';
 import { NowPlayingView } from './views/NowPlayingView';
 import { LibraryPage } from './views/LibraryPage';
 import { RadioView } from './views/RadioView';
@@ -149,17 +151,22 @@ export function App() {
     setMiniPlayer(entering);
   }, [isMiniPlayer]);
 
+  // The track change is announced in both layouts.
+  const announcer = <TrackAnnouncer lang={lang} track={playback.currentTrack} />;
   if (isMiniPlayer) {
     return (
-      <MiniPlayer
-        lang={lang}
-        currentTrack={playback.currentTrack}
-        isPlaying={playback.isPlaying}
-        onPlayPause={playback.onPlayPause}
-        onNext={playback.onNext}
-        onPrev={playback.onPrev}
-        onLeave={() => void toggleMiniPlayer()}
-      />
+      <>
+        {announcer}
+        <MiniPlayer
+          lang={lang}
+          currentTrack={playback.currentTrack}
+          isPlaying={playback.isPlaying}
+          onPlayPause={playback.onPlayPause}
+          onNext={playback.onNext}
+          onPrev={playback.onPrev}
+          onLeave={() => void toggleMiniPlayer()}
+        />
+      </>
     );
   }
 
@@ -245,6 +252,7 @@ export function App() {
   return (
     <div className="relative flex h-screen w-screen flex-col overflow-hidden bg-app text-primary transition-[background-color,color] duration-[250ms] select-none" data-testid="app">
       <BackgroundGlows />
+      {announcer}
       <div dir={dir} className="relative flex min-h-0 flex-1" data-testid="body-row">
         <Sidebar
           lang={lang}
@@ -265,17 +273,15 @@ export function App() {
           {scan.scanning && <ScanOverlay lang={lang} scanned={scan.scanned} found={scan.found} />}
           {/* The drawer covers the main region's left edge in both languages, never the sidebar or the footer. */}
           {drawerOpen && (
-            <div className="drawer-slide surface-fade absolute bottom-0 left-0 top-0 z-40 w-80 overflow-hidden bg-drawer shadow-2xl" data-testid="queue-drawer">
-              {/* Full width from the start, so the rows do not reflow while the drawer grows. */}
-              <div className="h-full w-80">{queuePanel(drawerPanelUi)}</div>
-            </div>
+            <QueueDrawer lang={lang} onClose={queueUi.onClose}>
+              {queuePanel(drawerPanelUi)}
+            </QueueDrawer>
           )}
         </main>
       </div>
       <footer dir={dir} className="surface-fade relative border-t border-line bg-sidebar" data-testid="footer">
         <ConnectedPlayerBar session={playback.session} isQueueOpen={queueUi.isQueueOpen} onToggleQueue={queueUi.onToggleQueue} lang={lang} />
       </footer>
-      {drawerOpen && <div className="fixed inset-0 z-30 bg-black/10" onClick={queueUi.onClose} aria-hidden />}
       {dragging && <DropOverlay lang={lang} />}
       <TagEditor editor={tagEditor} lang={lang} />
     </div>

@@ -15,6 +15,11 @@ export interface VirtualListProps<T> {
   /** Height assumed until the list has been measured (and where layout is unavailable). */
   fallbackHeight?: number;
   'aria-label'?: string;
+  /**
+   * `list` (the default): the rows are list items. `tree`: the list is a tree
+   * whose rows carry the treeitem role themselves, so the holders add none.
+   */
+  role?: 'list' | 'tree';
   /** Receives the scrolling element, for callers that move focus or scroll by themselves. */
   scrollerRef?: MutableRefObject<HTMLDivElement | null>;
   onKeyDown?: (event: KeyboardEvent<HTMLDivElement>) => void;
@@ -92,6 +97,7 @@ export function VirtualList<T>({
   overscan = 400,
   fallbackHeight = 900,
   'aria-label': ariaLabel,
+  role = 'list',
   scrollerRef,
   onKeyDown,
   raisedIndex,
@@ -144,7 +150,7 @@ export function VirtualList<T>({
   for (let i = first; i < last; i++) {
     const item = items[i];
     rows.push(
-      <div key={rowKey(item)} role="listitem" data-row-index={i} style={{ position: 'absolute', top: offsets[i], left: 0, right: 0, height: offsets[i + 1] - offsets[i], contain: 'size layout style', zIndex: i === raisedIndex ? 1 : undefined }}>
+      <div key={rowKey(item)} role={role === 'list' ? 'listitem' : 'none'} data-row-index={i} style={{ position: 'absolute', top: offsets[i], left: 0, right: 0, height: offsets[i + 1] - offsets[i], contain: 'size layout style', zIndex: i === raisedIndex ? 1 : undefined }}>
         {renderRow(item)}
       </div>,
     );
@@ -163,7 +169,7 @@ export function VirtualList<T>({
       }}
       onKeyDown={onKeyDown}
     >
-      <div role="list" aria-label={ariaLabel} style={{ position: 'relative', height: total }}>
+      <div role={role} aria-label={ariaLabel} style={{ position: 'relative', height: total }}>
         {rows}
       </div>
     </div>

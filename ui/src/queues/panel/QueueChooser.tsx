@@ -7,7 +7,7 @@ import { useEffect, useRef, type CSSProperties, type KeyboardEvent } from 'react
 import { Glyph } from '../../kit/components/Glyph';
 import { qpt, type Lang } from '../../kit/strings';
 import type { Queue } from '../queueOps';
-import { queueNameOrDefault } from './queuePanelModel';
+import { queueCellLabel, queueNameOrDefault } from './queuePanelModel';
 
 export interface QueueChooserProps {
   heading: string;
@@ -67,7 +67,7 @@ export function QueueChooser({ heading, queues, lang, onChoose, onClose, variant
               ref={i === 0 ? firstRef : undefined}
               type="button"
               title={name}
-              aria-label={name}
+              aria-label={queueCellLabel(queue, lang)}
               onClick={() => onChoose(queue.id)}
               className={`${cell} border border-line bg-card text-secondary transition-colors duration-150 hover:border-brand/40 hover:bg-brand/10 hover:text-brand focus:outline-none focus-visible:ring-2 focus-visible:ring-brand/60`}
             >

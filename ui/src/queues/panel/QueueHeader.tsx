@@ -121,6 +121,7 @@ export function QueueHeader({ queues, queue, activeQueueId, lang, ui, onSwitchQu
             <button
               ref={renameButtonRef}
               type="button"
+              data-testid="queue-rename"
               title={qpt(lang, 'rename')}
               aria-label={qpt(lang, 'rename')}
               onClick={() => update({ renameText: queueNameOrDefault(queue) })}

@@ -82,15 +82,15 @@ describe('queue picker', () => {
     const picker = screen.getByTestId('queue-picker');
     expect(screen.getByTestId('queue-button').getAttribute('aria-expanded')).toBe('true');
     const cells = () => within(picker).getAllByRole('button').filter((b) => b.title !== '');
-    expect(cells().map((c) => c.textContent)).toEqual(['1', '2', '35', '4', '5']);
-    expect(within(picker).getByRole('button', { name: 'תור 3' }).getAttribute('aria-current')).toBe('true');
+    expect(cells().map((c) => c.textContent)).toEqual(['1', '2', '3 5', '4', '5']);
+    expect(within(picker).getByRole('button', { name: 'תור 3, 5 tracks' }).getAttribute('aria-current')).toBe('true');
     fireEvent.click(within(picker).getByText('Show all 20 queues'));
     expect(cells()).toHaveLength(20);
     expect(cells()[12].title).toBe('Road');
     fireEvent.click(within(picker).getByText('Show Less'));
     expect(cells()).toHaveLength(5);
     fireEvent.click(within(picker).getByText('Show all 20 queues'));
-    fireEvent.click(within(picker).getByRole('button', { name: 'Road' }));
+    fireEvent.click(within(picker).getByRole('button', { name: 'Road · Queue 13' }));
     expect(ops.onSwitchQueue).toHaveBeenCalledWith(12);
     expect(screen.queryByTestId('queue-picker')).toBeNull();
     // The choice of all twenty lasts while the panel is open.

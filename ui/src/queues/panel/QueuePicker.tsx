@@ -1,11 +1,12 @@
 // The queue picker: a drop-down under the header listing the queues in five
 // columns (the first five, or all twenty on request), each cell with its
 // number and, when it has any, its number of entries. A click switches to
-// that queue.
-import type { KeyboardEvent } from 'react';
+// that queue. The active queue's cell takes the focus when the picker opens,
+// so it is worked from the keyboard at once (and Escape reaches it).
+import { useEffect, useRef, type KeyboardEvent } from 'react';
 import { qpt, type Lang } from '../../kit/strings';
 import type { Queue } from '../queueOps';
-import { pickerQueues, queueNameOrDefault } from './queuePanelModel';
+import { pickerQueues, queueCellLabel, queueNameOrDefault } from './queuePanelModel';
 
 export interface QueuePickerProps {
   queues: readonly Queue[];
@@ -20,6 +21,10 @@ export interface QueuePickerProps {
 const focusRing = 'focus:outline-none focus-visible:ring-2 focus-visible:ring-brand/60';
 
 export function QueuePicker({ queues, activeQueueId, showAll, lang, onSwitchQueue, onToggleShowAll, onClose }: QueuePickerProps) {
+  const activeRef = useRef<HTMLButtonElement | null>(null);
+  useEffect(() => {
+    activeRef.current?.focus({ preventScroll: true });
+  }, []);
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key !== 'Escape') return;
     event.preventDefault();
@@ -41,9 +46,10 @@ export function QueuePicker({ queues, activeQueueId, showAll, lang, onSwitchQueu
           return (
             <button
               key={queue.id}
+              ref={active ? activeRef : undefined}
               type="button"
               title={name}
-              aria-label={name}
+              aria-label={queueCellLabel(queue, lang, queue.tracks.length)}
               aria-current={active || undefined}
               data-active={active || undefined}
               onClick={() => onSwitchQueue(queue.id)}
@@ -52,7 +58,13 @@ export function QueuePicker({ queues, activeQueueId, showAll, lang, onSwitchQueu
               }`}
             >
               <span>{queue.id + 1}</span>
-              {queue.tracks.length > 0 && <span className="text-[9px] font-normal leading-none opacity-70">{queue.tracks.length}</span>}
+              {/* A space between the figures, so they read as two numbers, as the cell's name says them. */}
+              {queue.tracks.length > 0 && (
+                <>
+                  {' '}
+                  <span className="text-[9px] font-normal leading-none">{queue.tracks.length}</span>
+                </>
+              )}
             </button>
           );
         })}

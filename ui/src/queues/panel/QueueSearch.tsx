@@ -27,7 +27,7 @@ export function QueueSearch({ value, lang, onChange }: QueueSearchProps) {
           }}
           placeholder={qpt(lang, 'searchPlaceholder')}
           aria-label={qpt(lang, 'searchPlaceholder')}
-          className="w-full rounded-lg border border-line bg-black/30 py-1.5 pe-8 ps-8 text-xs text-primary placeholder:text-muted focus:border-brand/40 focus:outline-none"
+          className="field-dark w-full rounded-lg border border-line py-1.5 pe-8 ps-8 text-xs focus:border-brand/40 focus:outline-none"
         />
         {value !== '' && (
           <button

@@ -40,7 +40,7 @@ export function RenameEditor({ text, lang, onTextChange, onSave, onCancel }: Ren
         onChange={(event) => onTextChange(event.target.value)}
         onKeyDown={onKeyDown}
         aria-label={qpt(lang, 'renameField')}
-        className="w-24 rounded-md border border-brand/40 bg-input px-2 py-1 text-right text-xs text-primary focus:border-brand focus:outline-none"
+        className="field-dark w-24 rounded-md border border-brand/40 px-2 py-1 text-right text-xs focus:border-brand focus:outline-none"
       />
       <button type="button" title={qpt(lang, 'renameSave')} aria-label={qpt(lang, 'renameSave')} onClick={onSave} className={`${iconButton} text-green-500 hover:bg-card-hover`}>
         <Check className="h-3.5 w-3.5" aria-hidden />

@@ -9,6 +9,7 @@ import {
   pickerQueues,
   positionOfIndex,
   queueLabel,
+  queueCellLabel,
   queueNameOrDefault,
   swapWithNeighbour,
 } from './queuePanelModel';
@@ -120,5 +121,24 @@ describe('active entry', () => {
   ])('current index $currentIndex, current track $current: row $active', ({ currentIndex, current, active }) => {
     const currentTrack = current === null ? null : tracks.find((t) => t.id === current)!;
     expect(activeEntryIndex({ ...queue, currentIndex }, currentTrack)).toBe(active);
+  });
+});
+
+describe('queueCellLabel', () => {
+  const queue = (id: number, name: string) => ({ id, name, tracks: [], currentIndex: -1 });
+  it.each([
+    // A default name ends in the number the cell shows.
+    [queue(2, ''), 'he', 0, 'תור 3'],
+    [queue(2, 'תור 3'), 'en', 0, 'תור 3'],
+    // A chosen name gets the number after it, so the shown figure is in the name.
+    [queue(12, 'Road'), 'en', 0, 'Road · Queue 13'],
+    [queue(0, 'ערב'), 'he', 0, 'ערב · תור 1'],
+    // A name ending in another number is not taken for the queue's.
+    [queue(4, 'Mix 2'), 'en', 0, 'Mix 2 · Queue 5'],
+    // The picker's cells show the number of entries after the number.
+    [queue(2, ''), 'en', 5, 'תור 3, 5 tracks'],
+    [queue(12, 'Road'), 'he', 2, 'Road · תור 13, 2 שירים'],
+  ] as const)('%o in %s with %i entries reads "%s"', (q, lang, count, label) => {
+    expect(queueCellLabel(q, lang, count)).toBe(label);
   });
 });

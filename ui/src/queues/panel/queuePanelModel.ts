@@ -56,6 +56,21 @@ export function queueNameOrDefault(queue: Queue): string {
 }
 
 /**
+ * The accessible name of a queue's cell in the picker and the choosers. A
+ * cell shows the queue's number (and, in the picker, its number of entries);
+ * the name holds the same figures in the same order, so what a screen reader
+ * says and what speech input is told to press ("press 3") match the picture:
+ * the queue's name, "queue N" after a name that does not end in its number,
+ * then the number of entries when the cell shows it.
+ */
+export function queueCellLabel(queue: Queue, lang: Lang, count = 0): string {
+  const name = queueNameOrDefault(queue);
+  const number = String(queue.id + 1);
+  const numbered = name.split(/\s+/).pop() === number ? name : `${name} · ${qpt(lang, 'queueLabel', { id: number })}`;
+  return count > 0 ? `${numbered}, ${qpt(lang, 'tracksCount', { count })}` : numbered;
+}
+
+/**
  * Index of the active row: the queue's current entry when it is the current
  * track (same id); -1 otherwise. Only that one entry is marked, also when the
  * same track stands in the queue more than once.

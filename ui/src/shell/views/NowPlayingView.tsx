@@ -1,12 +1,13 @@
 // The now-playing view: the onboarding screen while nothing is current, else
 // the four tabs. The tab contents (cover with ratings, lyrics, visualizer,
 // bookmarks) belong to the playback views and are mounted here by the root.
-import type { ReactNode } from 'react';
+import type { KeyboardEvent, ReactNode } from 'react';
 import { Disc3 } from 'lucide-react';
 import { isKnownArtist, type Track } from '../../domain/track';
 import { dirProps } from '../../kit/direction';
 import { pair, t, type Lang } from '../../kit/strings';
 import { generatedCover } from '../../kit/cover';
+import { tabAfterKey, tabIds } from '../../kit/tabs';
 import type { NowPlayingTab } from '../types';
 import { Onboarding } from './Onboarding';
 
@@ -49,19 +50,31 @@ function PlainCover({ lang, track, isPlaying }: { lang: Lang; track: Track; isPl
 
 export function NowPlayingView({ lang, currentTrack, isPlaying, tab, onTabChange, onSelectFolder, onOpenLibrary, renderTab }: NowPlayingViewProps) {
   const region = dirProps(lang);
+  // Arrows move the selection along the strip and the focus with it; only the selected tab is a Tab stop.
+  const onTabKey = (event: KeyboardEvent<HTMLDivElement>) => {
+    const index = TABS.findIndex((entry) => entry.tab === tab);
+    const to = tabAfterKey(event.key, index, TABS.length, region.dir);
+    if (to === null) return;
+    event.preventDefault();
+    onTabChange(TABS[to].tab);
+    document.getElementById(tabIds('now-playing', TABS[to].tab).tab)?.focus();
+  };
+  const ids = tabIds('now-playing', tab);
   return (
     <section dir={region.dir} className={`${region.className} flex h-full min-h-0 flex-col`} data-testid="now-playing-view">
       {currentTrack ? (
         <div className="flex h-full min-h-0 flex-col items-center gap-6 p-6">
-          <div role="tablist" className="flex rounded-xl border border-line bg-app p-1">
+          <div role="tablist" onKeyDown={onTabKey} className="flex rounded-xl border border-line bg-app p-1">
             {TABS.map((entry) => (
               <button
                 key={entry.tab}
                 type="button"
                 role="tab"
-                id={`now-playing-tab-${entry.tab}`}
+                id={tabIds('now-playing', entry.tab).tab}
                 aria-selected={tab === entry.tab}
-                aria-controls="now-playing-panel"
+                // Only the selected tab's panel exists.
+                aria-controls={tab === entry.tab ? ids.panel : undefined}
+                tabIndex={tab === entry.tab ? 0 : -1}
                 onClick={() => onTabChange(entry.tab)}
                 className={`rounded-lg px-4 py-1.5 text-xs font-semibold transition-colors duration-150 ${
                   tab === entry.tab ? 'bg-brand text-black' : 'text-secondary hover:text-primary'
@@ -71,7 +84,7 @@ export function NowPlayingView({ lang, currentTrack, isPlaying, tab, onTabChange
               </button>
             ))}
           </div>
-          <div id="now-playing-panel" role="tabpanel" aria-labelledby={`now-playing-tab-${tab}`} className="flex min-h-0 w-full flex-1 items-center justify-center">
+          <div role="tabpanel" id={ids.panel} aria-labelledby={ids.tab} tabIndex={0} className="flex min-h-0 w-full flex-1 items-center justify-center">
             {renderTab ? renderTab(tab) : tab === 'vinyl' ? <PlainCover lang={lang} track={currentTrack} isPlaying={isPlaying} /> : null}
           </div>
         </div>
