@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 #include "quit_signals.h"
+#include "rendering.h"
 #include "tray.h"
 
 #include "shell/addresses.h"
@@ -65,6 +66,8 @@ QWebEngineScript webChannelScript() {
 }  // namespace
 
 int run() {
+    // Before the first web engine object: the engine reads its switches then.
+    chooseRenderingPath();
     // The name of the installed desktop entry, so the desktop finds the icon
     // and the name of the window's application.
     QApplication::setDesktopFileName(QStringLiteral("tunova-desktop"));

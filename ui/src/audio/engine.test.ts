@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { AudioEngine } from './engine';
+import { AudioEngine, QUIET_SUSPEND_MS } from './engine';
 import { createFakeAudio, FakeContext, FakeMedia, FakeNode, FakeParam, type FakeAudio } from './testing/fakeAudio';
 
 type GainFake = FakeNode & { gain: FakeParam };
@@ -272,6 +272,83 @@ describe('crossfade', () => {
     expect(B.src).toBe('c');
     expect(fadeB().value).toBe(1);
     expect(fadeA().value).toBe(0);
+  });
+});
+
+describe('quiet spell', () => {
+  // Settles the promise chains a play or pause starts (the fakes resolve at once).
+  const settle = () => vi.advanceTimersByTimeAsync(0);
+
+  it.each([
+    ['a pause', () => engine.pause()],
+    ['the end of the track', () => A.end()],
+    ['a switch to the radio', () => engine.playStream('http://radio.test/live')],
+  ])('suspends the context once both track players have been quiet for the spell after %s', async (_what, quiet) => {
+    vi.useFakeTimers();
+    await engine.playFile('a');
+    await quiet();
+    await vi.advanceTimersByTimeAsync(QUIET_SUSPEND_MS - 1);
+    expect(audio.ctx.state).toBe('running');
+    await vi.advanceTimersByTimeAsync(1);
+    expect(audio.ctx.state).toBe('suspended');
+    expect(engine.audioContextState).toBe('suspended');
+  });
+
+  it('keeps the context running while a player plays on: playing again, or the crossfade incoming player', async () => {
+    vi.useFakeTimers();
+    await engine.playFile('a');
+    engine.pause();
+    await vi.advanceTimersByTimeAsync(QUIET_SUSPEND_MS / 2);
+    engine.play();
+    await vi.advanceTimersByTimeAsync(QUIET_SUSPEND_MS * 2);
+    expect(audio.ctx.suspendCalls).toBe(0);
+    // The outgoing player of a crossfade stops; the incoming one keeps the context running.
+    await engine.playFileWithCrossfade('b', 3);
+    await vi.advanceTimersByTimeAsync(3100 + QUIET_SUSPEND_MS * 2);
+    expect(A.paused).toBe(true);
+    expect(audio.ctx.suspendCalls).toBe(0);
+    expect(audio.ctx.state).toBe('running');
+  });
+
+  it('starts the player only once the suspended context runs again, so the first moments are heard', async () => {
+    vi.useFakeTimers();
+    await engine.playFile('a');
+    engine.pause();
+    await vi.advanceTimersByTimeAsync(QUIET_SUSPEND_MS);
+    expect(audio.ctx.state).toBe('suspended');
+    audio.ctx.slowResume = true;
+    const playsBefore = A.plays;
+    engine.play();
+    await settle();
+    expect(audio.ctx.resumeCalls).toBeGreaterThan(0);
+    expect(A.plays).toBe(playsBefore);
+    expect(A.paused).toBe(true);
+    audio.ctx.finishResume();
+    await settle();
+    expect(audio.ctx.state).toBe('running');
+    expect(A.paused).toBe(false);
+  });
+
+  it('drops a start still waiting for the context when a pause or another source comes first', async () => {
+    vi.useFakeTimers();
+    await engine.playFile('a');
+    engine.pause();
+    await vi.advanceTimersByTimeAsync(QUIET_SUSPEND_MS);
+    audio.ctx.slowResume = true;
+    engine.play();
+    engine.pause();
+    audio.ctx.finishResume();
+    await settle();
+    expect(A.paused).toBe(true);
+    // The radio plays outside the graph: it starts at once, and the pending track start is dropped.
+    engine.play();
+    const radioPlay = engine.playStream('http://radio.test/live');
+    await settle();
+    audio.ctx.finishResume();
+    await radioPlay;
+    await settle();
+    expect(radio.paused).toBe(false);
+    expect(A.paused).toBe(true);
   });
 });
 

@@ -76,6 +76,14 @@ export interface EngineDeps {
   log(message: string, error?: unknown): void;
 }
 
+/**
+ * How long both track players stay quiet (paused, ended or stopped) before the
+ * audio context is suspended. A running context renders silence through the
+ * whole graph and keeps the sound output busy, which costs CPU all the time;
+ * a short pause keeps it running, so playing on is immediate.
+ */
+export const QUIET_SUSPEND_MS = 10_000;
+
 /** Steps and step length of `fadeAndPause`: 40 × 250 ms = 10 s. */
 export const FADE_STEPS = 40;
 export const FADE_STEP_MS = 250;
@@ -117,6 +125,10 @@ export class AudioEngine extends Emitter<EngineEvents> {
   /** Deferred stop of each player, owned by the crossfade that faded it out. */
   private readonly pendingStop: Record<PlayerId, ReturnType<typeof setTimeout> | null> = { A: null, B: null };
   private fadeTimer: ReturnType<typeof setInterval> | null = null;
+  /** The wait before suspending the context, armed whenever a track player goes quiet. */
+  private quietTimer: ReturnType<typeof setTimeout> | null = null;
+  /** Increases at every pause or new source, so a play still waiting for the context to resume is dropped. */
+  private playRequest = 0;
   private snapshot: EngineSnapshot;
   private readonly detach: (() => void)[] = [];
 
@@ -180,6 +192,11 @@ export class AudioEngine extends Emitter<EngineEvents> {
     return this.element.currentTime || 0;
   }
 
+  /** State of the audio context ("none" before the graph exists), for diagnostics and benchmarks. */
+  get audioContextState(): AudioContextState | 'none' {
+    return this.graph?.ctx.state ?? 'none';
+  }
+
   /** Duration of the current player's medium (NaN before it is known). */
   getDuration(): number {
     return this.element.duration;
@@ -205,7 +222,12 @@ export class AudioEngine extends Emitter<EngineEvents> {
       if (!this.isRadioActive) this.publish({ position: this.element.currentTime || 0 });
       this.emit('timeupdate', { player: id });
     });
-    this.listen(el, 'ended', () => this.emit('ended', { player: id }));
+    this.listen(el, 'ended', () => {
+      this.armQuietSpell();
+      this.emit('ended', { player: id });
+    });
+    this.listen(el, 'pause', () => this.armQuietSpell());
+    this.listen(el, 'play', () => this.cancelQuietSpell());
     this.listen(el, 'loadedmetadata', () => {
       // Loading a source resets the rate in this engine; keep the chosen speed.
       this.applySpeedTo(el);
@@ -299,6 +321,21 @@ export class AudioEngine extends Emitter<EngineEvents> {
     if (ctx && ctx.state === 'suspended') await ctx.resume();
   }
 
+  /** (Re)starts the wait after which a context left without sound is suspended. */
+  private armQuietSpell(): void {
+    this.cancelQuietSpell();
+    this.quietTimer = setTimeout(() => {
+      this.quietTimer = null;
+      void this.suspendWhileIdle();
+    }, QUIET_SUSPEND_MS);
+  }
+
+  private cancelQuietSpell(): void {
+    if (this.quietTimer !== null) clearTimeout(this.quietTimer);
+    this.quietTimer = null;
+  }
+
+  /** Suspends the context if it runs while neither track player plays (the radio plays outside it). */
   private async suspendWhileIdle(): Promise<void> {
     const ctx = this.graph?.ctx;
     if (!ctx || ctx.state !== 'running' || !this.elementA.paused || !this.elementB.paused) return;
@@ -366,6 +403,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
 
   /** Plays a source on the active track player at once, without a fade. */
   async playFile(source: EngineSource): Promise<void> {
+    this.playRequest += 1;
     this.leaveRadio();
     await this.prepareContext();
     const id = this.activeElementIndex;
@@ -380,6 +418,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
 
   /** Plays a source on the other track player and crossfades over `seconds`. */
   async playFileWithCrossfade(source: EngineSource, seconds: number): Promise<void> {
+    this.playRequest += 1;
     this.leaveRadio();
     await this.prepareContext();
     const graph = this.graph;
@@ -415,6 +454,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
 
   /** Switches to the radio player and plays a stream; `.m3u8` goes through hls.js. */
   async playStream(url: string): Promise<void> {
+    this.playRequest += 1;
     for (const id of ['A', 'B'] as const) {
       this.cancelPendingStop(id);
       const el = this.player(id);
@@ -467,16 +507,32 @@ export class AudioEngine extends Emitter<EngineEvents> {
     });
   }
 
-  /** Resumes a suspended context (without waiting) and starts the current player. */
+  /**
+   * Starts the current player. A track player whose context was suspended
+   * after a quiet spell starts once the context runs again: started earlier,
+   * its first moments would go to an output that is not yet running.
+   */
   play(): void {
-    const ctx = this.graph?.ctx;
-    if (ctx && ctx.state === 'suspended') void ctx.resume().catch(() => undefined);
+    this.cancelQuietSpell();
     const el = this.element;
     if (!this.isRadioActive) this.applySpeedTo(el);
-    void el.play().catch((error: unknown) => this.deps.log('Playback error:', error));
+    const request = this.playRequest;
+    const ctx = this.graph?.ctx;
+    const ready =
+      !this.isRadioActive && ctx && ctx.state === 'suspended'
+        ? ctx.resume().catch((error: unknown) => this.deps.log('Could not resume the audio context:', error))
+        : null;
+    const start = () => el.play().catch((error: unknown) => this.deps.log('Playback error:', error));
+    if (!ready) {
+      void start();
+      return;
+    }
+    // A pause given while the context resumes wins.
+    void ready.then(() => (request === this.playRequest ? start() : undefined));
   }
 
   pause(): void {
+    this.playRequest += 1;
     this.element.pause();
   }
 
@@ -491,6 +547,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
    * play starts it (used when a queue is loaded or switched while paused).
    */
   async preload(source: EngineSource): Promise<void> {
+    this.playRequest += 1;
     this.leaveRadio();
     const id = this.activeElementIndex;
     const el = this.loadTrackPlayer(id, source);
@@ -667,6 +724,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
   /** Stops timers and listeners and takes the graph apart; the engine lives as long as the page, so this serves tests. */
   dispose(): void {
     this.cancelFade();
+    this.cancelQuietSpell();
     this.cancelPendingStop('A');
     this.cancelPendingStop('B');
     this.destroyHls();

@@ -82,11 +82,22 @@ export class FakeContext {
   readonly destination = new FakeNode('destination');
   readonly created: FakeNode[] = [];
   resumeCalls = 0;
+  suspendCalls = 0;
+  /** While set, resume() waits for `finishResume()`, as a real output takes a moment to start. */
+  slowResume = false;
+  private pendingResume: (() => void) | null = null;
   async resume() {
     this.resumeCalls += 1;
+    if (this.slowResume) await new Promise<void>((done) => (this.pendingResume = done));
     this.state = 'running';
   }
+  /** Completes a resume held by `slowResume`. */
+  finishResume() {
+    this.pendingResume?.();
+    this.pendingResume = null;
+  }
   async suspend() {
+    this.suspendCalls += 1;
     this.state = 'suspended';
   }
   private make<T extends FakeNode>(node: T): T {
@@ -147,14 +158,26 @@ export class FakeMedia extends EventTarget {
     // Like the real element: loading resets the rate to the default rate.
     this.playbackRate = this.defaultPlaybackRate;
   }
+  /** Times play() was asked for and allowed. */
+  plays = 0;
   async play() {
     if (!this.src || FakeMedia.refused.has(this.src)) {
       throw new Error('NotSupportedError: no supported source');
     }
+    this.plays += 1;
+    if (!this.paused) return;
     this.paused = false;
+    this.dispatchEvent(new Event('play'));
   }
   pause() {
+    if (this.paused) return;
     this.paused = true;
+    this.dispatchEvent(new Event('pause'));
+  }
+  /** Test helper: the medium played to its end (the element pauses, then reports the end). */
+  end() {
+    this.pause();
+    this.dispatchEvent(new Event('ended'));
   }
   /** Test helper: the medium's duration becomes known. */
   metadata(duration: number) {
