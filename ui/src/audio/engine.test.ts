@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AudioEngine, QUIET_SUSPEND_MS } from './engine';
-import { createFakeAudio, FakeContext, FakeMedia, FakeNode, FakeParam, type FakeAudio } from './testing/fakeAudio';
+import { createFakeAudio, FakeContext, FakeMedia, FakeNode, FakeParam, FakePitch, type FakeAudio } from './testing/fakeAudio';
 
 type GainFake = FakeNode & { gain: FakeParam };
 type BiquadFake = FakeNode & { type: string; frequency: FakeParam; gain: FakeParam; Q: FakeParam };
@@ -17,7 +17,8 @@ function gains(ctx: FakeContext): GainFake[] {
 const fadeA = () => gains(audio.ctx)[0].gain;
 const fadeB = () => gains(audio.ctx)[1].gain;
 const preamp = () => gains(audio.ctx)[2].gain;
-const mainGain = () => gains(audio.ctx)[3].gain;
+// The pitch stage's two unity gains come after the pre-amplifier; the main gain is the last one.
+const mainGain = () => gains(audio.ctx)[5].gain;
 const biquads = () => audio.ctx.created.filter((n) => n.kind === 'biquad') as BiquadFake[];
 const compressor = () =>
   audio.ctx.created.find((n) => n.kind === 'compressor') as unknown as Record<string, FakeParam>;
@@ -47,7 +48,7 @@ describe('graph', () => {
       node = node.outputs[0];
     }
     expect(chain).toEqual([
-      'source', 'gain', 'gain', 'pitch',
+      'source', 'gain', 'gain', 'gain', 'gain',
       'peaking@31', 'peaking@62', 'peaking@125', 'peaking@250', 'peaking@500',
       'peaking@1000', 'peaking@2000', 'peaking@4000', 'peaking@8000', 'peaking@16000',
       'lowshelf@150', 'highshelf@6000', 'analyser', 'compressor', 'gain', 'destination',
@@ -61,6 +62,38 @@ describe('graph', () => {
     expect(mainGain().value).toBe(0.8);
     expect(engine.isInitialized).toBe(true);
     expect(biquads().slice(0, 10).every((f) => f.Q.value === 1 && f.gain.value === 0)).toBe(true);
+  });
+
+  it('leaves the pitch processor out until a transposition is set, and out again at 0', async () => {
+    let loads = 0;
+    audio.deps.createPitchStage = async () => {
+      loads += 1;
+      return new FakePitch();
+    };
+    await engine.setPitch(0);
+    const [pitchIn, pitchOut] = gains(audio.ctx).slice(3, 5);
+    expect(pitchIn.outputs).toEqual([pitchOut]);
+    expect(loads).toBe(0);
+    await engine.setPitch(3);
+    expect(pitchIn.outputs.map((n) => n.kind)).toEqual(['pitch']);
+    expect(pitchIn.outputs[0].outputs).toEqual([pitchOut]);
+    expect(engine.getPitch()).toBe(3);
+    await engine.setPitch(0);
+    expect(pitchIn.outputs).toEqual([pitchOut]);
+    await engine.setPitch(-2);
+    expect(pitchIn.outputs.map((n) => n.kind)).toEqual(['pitch']);
+    expect(loads).toBe(1);
+  });
+
+  it('keeps a plain connection and logs when the pitch processor cannot be loaded', async () => {
+    audio.deps.createPitchStage = async () => {
+      throw new Error('no worklet');
+    };
+    await engine.setPitch(4);
+    const [pitchIn, pitchOut] = gains(audio.ctx).slice(3, 5);
+    expect(pitchIn.outputs).toEqual([pitchOut]);
+    expect(audio.logs.some(([message]) => message === 'Failed to load the pitch shifter:')).toBe(true);
+    expect(engine.isInitialized).toBe(true);
   });
 
   it('builds the graph once, also when asked concurrently', async () => {

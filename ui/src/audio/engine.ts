@@ -92,7 +92,7 @@ interface Graph {
   ctx: AudioContext;
   fade: FadePair;
   preamp: Preamp;
-  pitch: PitchShift | null;
+  pitch: PitchShift;
   equalizer: EqualizerChain;
   analyser: AnalyserTap;
   leveller: Leveller;
@@ -345,9 +345,9 @@ export class AudioEngine extends Emitter<EngineEvents> {
   // ---- graph ----------------------------------------------------------------
 
   /**
-   * Builds the graph once. The pitch processor's module loads asynchronously,
-   * so building is a promise that every caller shares; settings given in the
-   * meantime are stored and applied when the graph comes up.
+   * Builds the graph once, as a promise that every caller shares; settings
+   * given in the meantime are stored and applied when the graph comes up. The
+   * pitch processor is loaded only when a transposition is first set.
    */
   initContext(): Promise<void> {
     this.initPromise ??= this.buildGraph();
@@ -363,25 +363,17 @@ export class AudioEngine extends Emitter<EngineEvents> {
       this.deps.log('Failed to initialize Web Audio API Context', error);
       return;
     }
-    let pitchShifter: PitchStage | null = null;
-    try {
-      pitchShifter = await this.deps.createPitchStage(ctx);
-    } catch (error) {
-      // The rest of the chain is still worth having; the pitch stage is then left out of it.
-      this.deps.log('Failed to load the pitch shifter:', error);
-    }
     try {
       const sources = { A: ctx.createMediaElementSource(this.elementA), B: ctx.createMediaElementSource(this.elementB) };
       const fade = new FadePair(ctx, sources, this.activeElementIndex);
       const preamp = new Preamp(ctx);
-      const pitch = pitchShifter ? new PitchShift(pitchShifter) : null;
-      if (pitch) pitch.set(this.pitch);
+      // Without its processor the pitch stage stays a plain connection; the rest of the chain still works.
+      const pitch = new PitchShift(ctx, () => this.deps.createPitchStage(ctx), this.deps.log);
       const equalizer = new EqualizerChain(ctx);
       const analyser = new AnalyserTap(ctx);
       const leveller = new Leveller(ctx);
       const output = new OutputLevel(ctx, this.outputLevel());
-      // The order of the chain; a stage that could not be built is left out.
-      const chain: Stage[] = [preamp, ...(pitch ? [pitch] : []), equalizer, analyser, leveller, output];
+      const chain: Stage[] = [preamp, pitch, equalizer, analyser, leveller, output];
       fade.connect(preamp.input);
       chainStages(chain, ctx.destination);
       this.graph = { ctx, fade, preamp, pitch, equalizer, analyser, leveller, output };
@@ -391,7 +383,9 @@ export class AudioEngine extends Emitter<EngineEvents> {
       this.publish({});
     } catch (error) {
       this.deps.log('Failed to initialize Web Audio API Context', error);
+      return;
     }
+    await this.graph.pitch.set(this.pitch);
   }
 
   /** The main gain's level: the volume, or 0 while muted. */
@@ -600,8 +594,8 @@ export class AudioEngine extends Emitter<EngineEvents> {
     await this.initPromise;
     const stage = this.graph?.pitch;
     if (stage) {
-      stage.set(semitones);
-      this.pitch = stage.pitch;
+      await stage.set(semitones);
+      this.pitch = stage.pitch ?? this.pitch;
     }
   }
 
@@ -739,7 +733,9 @@ export class AudioEngine extends Emitter<EngineEvents> {
 function browserDeps(): EngineDeps {
   return {
     createMediaElement: () => new Audio(),
-    createAudioContext: () => new AudioContext(),
+    // Music playback needs no low latency; the larger output buffers of the
+    // "playback" hint wake the audio threads less often.
+    createAudioContext: () => new AudioContext({ latencyHint: 'playback' }),
     createPitchStage: (ctx) => createPitchShifter(ctx),
     createObjectURL: (blob) => URL.createObjectURL(blob),
     revokeObjectURL: (url) => URL.revokeObjectURL(url),

@@ -14,6 +14,7 @@ import { pageStorage, type StorageLike } from '../kit/storage';
 import { QueueStore } from '../queues/queueStore';
 import { bindSoundSettings, SettingsStore, SoundControls } from '../settings';
 import { PlaybackController } from './controller';
+import { bindSpinTurn } from './pacing';
 import { SleepTimer } from './sleepTimer';
 import { BookmarkStore } from './bookmarks';
 import { TrackStatsStore } from './stats';
@@ -114,7 +115,9 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
       const unbind = bindSoundSettings(settings, engine);
       const stop = controller.start();
       const unlisten = flushWhenLeaving(queues.flushStorage);
+      const unspin = typeof document === 'undefined' ? () => {} : bindSpinTurn(engine, document);
       return () => {
+        unspin();
         unlisten();
         enricher.dispose();
         sleepTimer.dispose();
