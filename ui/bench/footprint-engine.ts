@@ -73,10 +73,22 @@ async function cpuShare(app: DesktopApp, measure: string): Promise<void> {
 }
 
 function pss(app: DesktopApp, measure: string, note?: string): void {
-  report(measure, `${(groupPssKb(app.pid) / 1024).toFixed(0)} MB`, note);
+  const { pss: total, anon } = groupPssKb(app.pid);
+  const mb = (kb: number) => (kb / 1024).toFixed(0);
+  report(measure, `${mb(total)} MB`, `anonymous ${mb(anon)} MB${note ? `, ${note}` : ''}`);
 }
 
-/** Milliseconds from `spawnedAt` (Date.now() before the start) to a paint entry or mark of the page. */
+/**
+ * Milliseconds from `spawnedAt` (Date.now() before the start) to a paint entry
+ * or mark of the page, and the CPU time the program had used by the time the
+ * entry was seen (a little later; on a loaded machine the wall-clock time
+ * mostly measures waiting for a core, the CPU time does not).
+ */
+async function startMoment(app: DesktopApp, spawnedAt: number, kind: 'paint' | 'mark', name: string): Promise<string> {
+  const ms = await pageMoment(app, spawnedAt, kind, name);
+  return `${ms.toFixed(0)} ms (CPU ${(groupCpuMs(app.pid) / 1000).toFixed(2)} s)`;
+}
+
 async function pageMoment(app: DesktopApp, spawnedAt: number, kind: 'paint' | 'mark', name: string): Promise<number> {
   const at = await waitFor(
     name,
@@ -89,7 +101,7 @@ async function pageMoment(app: DesktopApp, spawnedAt: number, kind: 'paint' | 'm
         kind,
         name,
       ),
-    120_000,
+    600_000,
     100,
   );
   return at - spawnedAt;
@@ -135,7 +147,7 @@ async function idleAndPlaying(): Promise<void> {
 
   const { app, spawnedAt } = await launchTimed(newProfile('footprint-idle'));
   try {
-    report('start to first content (fresh profile)', `${(await pageMoment(app, spawnedAt, 'paint', 'first-contentful-paint')).toFixed(0)} ms`);
+    report('start to first content (fresh profile)', await startMoment(app, spawnedAt, 'paint', 'first-contentful-paint'), `load ${loadAverage().toFixed(1)}`);
     await sleep(SETTLE_MS);
     await cpuShare(app, 'CPU idle, window shown');
     pss(app, 'PSS idle (all processes)');
@@ -236,8 +248,10 @@ async function largeLibrary(): Promise<void> {
   // which stores the library's folder for the next start.
   const first = await launchTimed(profile);
   try {
+    const scanStart = Date.now();
     await chooseFolder(first.app, root);
     await waitFor('the scanned tree', async () => (await treeCount(first.app)) === total, 600_000, 250);
+    report(`first scan of ${total} tracks, choice to tree`, `${Date.now() - scanStart} ms`, `load ${loadAverage().toFixed(1)}`);
     await quit(first.app);
   } finally {
     await first.app.kill();
@@ -246,8 +260,8 @@ async function largeLibrary(): Promise<void> {
   const { app, spawnedAt } = await launchTimed(profile);
   try {
     await watchTagReads(app);
-    report(`start to first content (${total} tracks stored)`, `${(await pageMoment(app, spawnedAt, 'paint', 'first-contentful-paint')).toFixed(0)} ms`);
-    report(`start to the library tree drawn (${total} tracks)`, `${(await pageMoment(app, spawnedAt, 'mark', 'tunova:library-shown')).toFixed(0)} ms`);
+    report(`start to first content (${total} tracks stored)`, await startMoment(app, spawnedAt, 'paint', 'first-contentful-paint'), `load ${loadAverage().toFixed(1)}`);
+    report(`start to the library tree drawn (${total} tracks)`, await startMoment(app, spawnedAt, 'mark', 'tunova:library-shown'), `load ${loadAverage().toFixed(1)}`);
     const shown = await treeCount(app);
     if (shown !== total) report('tracks in the first tree', String(shown), `expected ${total}`);
 

@@ -42,20 +42,24 @@ export function groupCpuMs(pgid: number): number {
 /**
  * Proportional set size (KiB) summed over the group: each process's private
  * pages plus its share of pages it shares with others, so the sum is what
- * the program as a whole takes from the machine.
+ * the program as a whole takes from the machine. `anon` is the part not
+ * backed by files (heaps, stacks): the program's own allocations. The rest,
+ * mostly the engine's libraries, is only counted while resident, so it drops
+ * when other programs push it out of memory and varies on a busy machine.
  */
-export function groupPssKb(pgid: number): number {
-  let total = 0;
+export function groupPssKb(pgid: number): { pss: number; anon: number } {
+  let pss = 0;
+  let anon = 0;
   for (const pid of groupPids(pgid)) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      const match = /^Pss:\s+(\d+) kB/m.exec(rollup);
-      if (match) total += Number(match[1]);
+      pss += Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
+      anon += Number(/^Pss_Anon:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
     } catch {
       // The process ended meanwhile, or is not ours to read.
     }
   }
-  return total;
+  return { pss, anon };
 }
 
 /** The machine's one-minute load average, to judge how loaded it was while measuring. */
