@@ -283,7 +283,7 @@ async function largeLibrary(): Promise<void> {
     );
     await sleep(SETTLE_MS);
     pss(app, `PSS with ${total} tracks (all processes)`, through ? 'fully enriched' : `${progress.answered} enriched`);
-    await cpuShare(app, `CPU idle, window shown (${total} tracks)`);
+    await cpuShare(app, through ? `CPU idle, window shown (${total} tracks)` : `CPU, window shown, tag pass still running (${total} tracks)`);
   } finally {
     await app.kill();
   }
