@@ -1,7 +1,7 @@
 # The desktop shell: Qt Widgets + WebEngine host with the page embedded.
 # Included from src/CMakeLists.txt when TUNOVA_BUILD_DESKTOP is ON.
 
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent DBus Gui Widgets WebEngineCore WebEngineWidgets WebChannel)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent DBus Gui Quick Widgets WebEngineCore WebEngineWidgets WebChannel)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbisenc vorbis ogg)
 pkg_check_modules(OPUSFILE REQUIRED IMPORTED_TARGET opusfile)
 find_program(NPM_EXECUTABLE npm REQUIRED)
@@ -17,7 +17,8 @@ target_include_directories(tunova_byte_range PUBLIC ${tunova_src})
 target_link_libraries(tunova_byte_range PRIVATE tunova_warnings)
 
 # Pure pieces of the shell (addresses, command line, Ogg-to-WAV device, probe
-# file): Qt Core only, so host tests link them without a display.
+# file, the choice of rendering path): Qt Core only, so host tests link them
+# without a display.
 add_library(tunova_shell_core STATIC
   ${tunova_src}/shell/addresses.cpp
   ${tunova_src}/shell/command_line.cpp
@@ -26,6 +27,7 @@ add_library(tunova_shell_core STATIC
   ${tunova_src}/shell/media_files.cpp
   ${tunova_src}/shell/media_pins.cpp
   ${tunova_src}/shell/ogg_wav_device.cpp
+  ${tunova_src}/shell/render_path.cpp
   ${tunova_src}/shell/vorbis_probe.cpp)
 target_include_directories(tunova_shell_core PUBLIC ${tunova_src})
 target_compile_definitions(tunova_shell_core PRIVATE TUNOVA_VERSION="${PROJECT_VERSION}")
@@ -86,6 +88,7 @@ add_executable(tunova-desktop
   ${tunova_src}/app/application.cpp
   ${tunova_src}/app/main_window.cpp
   ${tunova_src}/app/quit_signals.cpp
+  ${tunova_src}/app/rendering.cpp
   ${tunova_src}/app/tray.cpp
   ${tunova_src}/shell/scheme_handler.cpp
   ${tunova_src}/shell/host_object.cpp
@@ -106,5 +109,5 @@ target_link_libraries(tunova-desktop PRIVATE
   tunova_mpris
   tunova_single_instance
   tunova_bridge
-  Qt6::Widgets Qt6::WebEngineWidgets Qt6::WebChannel
+  Qt6::Quick Qt6::Widgets Qt6::WebEngineWidgets Qt6::WebChannel
   tunova_warnings)

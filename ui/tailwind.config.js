@@ -39,6 +39,20 @@ export default {
       transitionDuration: {
         150: '150ms',
       },
+      // Decorative motion moves in a few steps a second instead of on every
+      // frame. Without a GPU each drawn frame costs the whole window's
+      // composition (about 1 % of a core per frame a second on the reference
+      // machine, however small the moving thing), and a running animation,
+      // even a stepped one, keeps the compositor ticking besides. The shapes
+      // and periods stay: the spinner's turn a second (8 steps), the pulse to
+      // half opacity every 2 s and the bounce every second (a few held values
+      // each way). The slow turn of discs and covers is no animation: it
+      // follows the shown second (index.css, playback/pacing.ts).
+      animation: {
+        spin: 'spin 1s steps(8) infinite',
+        pulse: 'pulse 2s steps(3, jump-none) infinite',
+        bounce: 'bounce 1s steps(3, jump-none) infinite',
+      },
     },
   },
   // Utilities the page does not use are switched off: Tailwind sets the custom

@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 #include "quit_signals.h"
+#include "rendering.h"
 #include "tray.h"
 
 #include "commands/atomic_file.h"
@@ -89,6 +90,9 @@ void quitAfterPageFlush(QWebEnginePage* page) {
 }  // namespace
 
 int run(const QStringList& startPaths) {
+    // Before the first web engine object: the engine reads its switches then.
+    chooseRenderingPath();
+
     // One process per profile: the web profile's storage below lives in this
     // folder, and two engines writing it would lose each other's changes.
     // A later start hands its files to the running player and ends.

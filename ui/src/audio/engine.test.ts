@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { AudioEngine, type EngineEvents } from './engine';
+import { AudioEngine, QUIET_SUSPEND_MS, type EngineEvents } from './engine';
 import { STREAM_STALL_LIMIT_MS, STREAM_START_LIMIT_MS } from './streamGuard';
-import { createFakeAudio, FakeContext, FakeMedia, FakeNode, FakeParam, type FakeAudio } from './testing/fakeAudio';
+import { createFakeAudio, FakeContext, FakeMedia, FakeNode, FakeParam, FakePitch, type FakeAudio } from './testing/fakeAudio';
 
 type GainFake = FakeNode & { gain: FakeParam };
 type BiquadFake = FakeNode & { type: string; frequency: FakeParam; gain: FakeParam; Q: FakeParam };
@@ -18,7 +18,8 @@ function gains(ctx: FakeContext): GainFake[] {
 const fadeA = () => gains(audio.ctx)[0].gain;
 const fadeB = () => gains(audio.ctx)[1].gain;
 const preamp = () => gains(audio.ctx)[2].gain;
-const mainGain = () => gains(audio.ctx)[3].gain;
+// The pitch stage's two unity gains come after the pre-amplifier; the main gain is the last one.
+const mainGain = () => gains(audio.ctx)[5].gain;
 const biquads = () => audio.ctx.created.filter((n) => n.kind === 'biquad') as BiquadFake[];
 const compressor = () =>
   audio.ctx.created.find((n) => n.kind === 'compressor') as unknown as Record<string, FakeParam>;
@@ -49,7 +50,7 @@ describe('graph', () => {
       node = node.outputs[0];
     }
     expect(chain).toEqual([
-      'source', 'gain', 'gain', 'pitch',
+      'source', 'gain', 'gain', 'gain', 'gain',
       'peaking@31', 'peaking@62', 'peaking@125', 'peaking@250', 'peaking@500',
       'peaking@1000', 'peaking@2000', 'peaking@4000', 'peaking@8000', 'peaking@16000',
       'lowshelf@150', 'highshelf@6000', 'analyser', 'compressor', 'gain', 'destination',
@@ -63,6 +64,38 @@ describe('graph', () => {
     expect(mainGain().value).toBe(0.8);
     expect(engine.isInitialized).toBe(true);
     expect(biquads().slice(0, 10).every((f) => f.Q.value === 1 && f.gain.value === 0)).toBe(true);
+  });
+
+  it('leaves the pitch processor out until a transposition is set, and out again at 0', async () => {
+    let loads = 0;
+    audio.deps.createPitchStage = async () => {
+      loads += 1;
+      return new FakePitch();
+    };
+    await engine.setPitch(0);
+    const [pitchIn, pitchOut] = gains(audio.ctx).slice(3, 5);
+    expect(pitchIn.outputs).toEqual([pitchOut]);
+    expect(loads).toBe(0);
+    await engine.setPitch(3);
+    expect(pitchIn.outputs.map((n) => n.kind)).toEqual(['pitch']);
+    expect(pitchIn.outputs[0].outputs).toEqual([pitchOut]);
+    expect(engine.getPitch()).toBe(3);
+    await engine.setPitch(0);
+    expect(pitchIn.outputs).toEqual([pitchOut]);
+    await engine.setPitch(-2);
+    expect(pitchIn.outputs.map((n) => n.kind)).toEqual(['pitch']);
+    expect(loads).toBe(1);
+  });
+
+  it('keeps a plain connection and logs when the pitch processor cannot be loaded', async () => {
+    audio.deps.createPitchStage = async () => {
+      throw new Error('no worklet');
+    };
+    await engine.setPitch(4);
+    const [pitchIn, pitchOut] = gains(audio.ctx).slice(3, 5);
+    expect(pitchIn.outputs).toEqual([pitchOut]);
+    expect(audio.logs.some(([message]) => message === 'Failed to load the pitch shifter:')).toBe(true);
+    expect(engine.isInitialized).toBe(true);
   });
 
   it('builds the graph once, also when asked concurrently', async () => {
@@ -297,6 +330,83 @@ describe('crossfade', () => {
     expect(B.src).toBe('c');
     expect(fadeB().value).toBe(1);
     expect(fadeA().value).toBe(0);
+  });
+});
+
+describe('quiet spell', () => {
+  // Settles the promise chains a play or pause starts (the fakes resolve at once).
+  const settle = () => vi.advanceTimersByTimeAsync(0);
+
+  it.each([
+    ['a pause', () => engine.pause()],
+    ['the end of the track', () => A.end()],
+    ['a switch to the radio', () => engine.playStream('http://radio.test/live')],
+  ])('suspends the context once both track players have been quiet for the spell after %s', async (_what, quiet) => {
+    vi.useFakeTimers();
+    await engine.playFile('a');
+    await quiet();
+    await vi.advanceTimersByTimeAsync(QUIET_SUSPEND_MS - 1);
+    expect(audio.ctx.state).toBe('running');
+    await vi.advanceTimersByTimeAsync(1);
+    expect(audio.ctx.state).toBe('suspended');
+    expect(engine.audioContextState).toBe('suspended');
+  });
+
+  it('keeps the context running while a player plays on: playing again, or the crossfade incoming player', async () => {
+    vi.useFakeTimers();
+    await engine.playFile('a');
+    engine.pause();
+    await vi.advanceTimersByTimeAsync(QUIET_SUSPEND_MS / 2);
+    engine.play();
+    await vi.advanceTimersByTimeAsync(QUIET_SUSPEND_MS * 2);
+    expect(audio.ctx.suspendCalls).toBe(0);
+    // The outgoing player of a crossfade stops; the incoming one keeps the context running.
+    await engine.playFileWithCrossfade('b', 3);
+    await vi.advanceTimersByTimeAsync(3100 + QUIET_SUSPEND_MS * 2);
+    expect(A.paused).toBe(true);
+    expect(audio.ctx.suspendCalls).toBe(0);
+    expect(audio.ctx.state).toBe('running');
+  });
+
+  it('starts the player only once the suspended context runs again, so the first moments are heard', async () => {
+    vi.useFakeTimers();
+    await engine.playFile('a');
+    engine.pause();
+    await vi.advanceTimersByTimeAsync(QUIET_SUSPEND_MS);
+    expect(audio.ctx.state).toBe('suspended');
+    audio.ctx.slowResume = true;
+    const playsBefore = A.plays;
+    engine.play();
+    await settle();
+    expect(audio.ctx.resumeCalls).toBeGreaterThan(0);
+    expect(A.plays).toBe(playsBefore);
+    expect(A.paused).toBe(true);
+    audio.ctx.finishResume();
+    await settle();
+    expect(audio.ctx.state).toBe('running');
+    expect(A.paused).toBe(false);
+  });
+
+  it('drops a start still waiting for the context when a pause or another source comes first', async () => {
+    vi.useFakeTimers();
+    await engine.playFile('a');
+    engine.pause();
+    await vi.advanceTimersByTimeAsync(QUIET_SUSPEND_MS);
+    audio.ctx.slowResume = true;
+    engine.play();
+    engine.pause();
+    audio.ctx.finishResume();
+    await settle();
+    expect(A.paused).toBe(true);
+    // The radio plays outside the graph: it starts at once, and the pending track start is dropped.
+    engine.play();
+    const radioPlay = engine.playStream('http://radio.test/live');
+    await settle();
+    audio.ctx.finishResume();
+    await radioPlay;
+    await settle();
+    expect(radio.paused).toBe(false);
+    expect(A.paused).toBe(true);
   });
 });
 

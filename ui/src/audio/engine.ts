@@ -84,6 +84,14 @@ export interface EngineDeps {
   log(message: string, error?: unknown): void;
 }
 
+/**
+ * How long both track players stay quiet (paused, ended or stopped) before the
+ * audio context is suspended. A running context renders silence through the
+ * whole graph and keeps the sound output busy, which costs CPU all the time;
+ * a short pause keeps it running, so playing on is immediate.
+ */
+export const QUIET_SUSPEND_MS = 10_000;
+
 /** Steps and step length of `fadeAndPause`: 40 × 250 ms = 10 s. */
 export const FADE_STEPS = 40;
 export const FADE_STEP_MS = 250;
@@ -92,7 +100,7 @@ interface Graph {
   ctx: AudioContext;
   fade: FadePair;
   preamp: Preamp;
-  pitch: PitchShift | null;
+  pitch: PitchShift;
   equalizer: EqualizerChain;
   analyser: AnalyserTap;
   leveller: Leveller;
@@ -133,6 +141,10 @@ export class AudioEngine extends Emitter<EngineEvents> {
   /** Deferred stop of each player, owned by the crossfade that faded it out. */
   private readonly pendingStop: Record<PlayerId, ReturnType<typeof setTimeout> | null> = { A: null, B: null };
   private fadeTimer: ReturnType<typeof setInterval> | null = null;
+  /** The wait before suspending the context, armed whenever a track player goes quiet. */
+  private quietTimer: ReturnType<typeof setTimeout> | null = null;
+  /** Increases at every pause or new source, so a play still waiting for the context to resume is dropped. */
+  private playRequest = 0;
   private snapshot: EngineSnapshot;
   private readonly detach: (() => void)[] = [];
 
@@ -197,6 +209,11 @@ export class AudioEngine extends Emitter<EngineEvents> {
     return this.element.currentTime || 0;
   }
 
+  /** State of the audio context ("none" before the graph exists), for diagnostics and benchmarks. */
+  get audioContextState(): AudioContextState | 'none' {
+    return this.graph?.ctx.state ?? 'none';
+  }
+
   /** Duration of the current player's medium (NaN before it is known). */
   getDuration(): number {
     return this.element.duration;
@@ -222,7 +239,12 @@ export class AudioEngine extends Emitter<EngineEvents> {
       if (!this.isRadioActive) this.publish({ position: this.element.currentTime || 0 });
       this.emit('timeupdate', { player: id });
     });
-    this.listen(el, 'ended', () => this.emit('ended', { player: id }));
+    this.listen(el, 'ended', () => {
+      this.armQuietSpell();
+      this.emit('ended', { player: id });
+    });
+    this.listen(el, 'pause', () => this.armQuietSpell());
+    this.listen(el, 'play', () => this.cancelQuietSpell());
     this.listen(el, 'loadedmetadata', () => {
       // Loading a source resets the rate in this engine; keep the chosen speed.
       this.applySpeedTo(el);
@@ -336,6 +358,21 @@ export class AudioEngine extends Emitter<EngineEvents> {
     if (ctx && ctx.state === 'suspended') await ctx.resume();
   }
 
+  /** (Re)starts the wait after which a context left without sound is suspended. */
+  private armQuietSpell(): void {
+    this.cancelQuietSpell();
+    this.quietTimer = setTimeout(() => {
+      this.quietTimer = null;
+      void this.suspendWhileIdle();
+    }, QUIET_SUSPEND_MS);
+  }
+
+  private cancelQuietSpell(): void {
+    if (this.quietTimer !== null) clearTimeout(this.quietTimer);
+    this.quietTimer = null;
+  }
+
+  /** Suspends the context if it runs while neither track player plays (the radio plays outside it). */
   private async suspendWhileIdle(): Promise<void> {
     const ctx = this.graph?.ctx;
     if (!ctx || ctx.state !== 'running' || !this.elementA.paused || !this.elementB.paused) return;
@@ -345,9 +382,9 @@ export class AudioEngine extends Emitter<EngineEvents> {
   // ---- graph ----------------------------------------------------------------
 
   /**
-   * Builds the graph once. The pitch processor's module loads asynchronously,
-   * so building is a promise that every caller shares; settings given in the
-   * meantime are stored and applied when the graph comes up.
+   * Builds the graph once, as a promise that every caller shares; settings
+   * given in the meantime are stored and applied when the graph comes up. The
+   * pitch processor is loaded only when a transposition is first set.
    */
   initContext(): Promise<void> {
     this.initPromise ??= this.buildGraph();
@@ -363,25 +400,17 @@ export class AudioEngine extends Emitter<EngineEvents> {
       this.deps.log('Failed to initialize Web Audio API Context', error);
       return;
     }
-    let pitchShifter: PitchStage | null = null;
-    try {
-      pitchShifter = await this.deps.createPitchStage(ctx);
-    } catch (error) {
-      // The rest of the chain is still worth having; the pitch stage is then left out of it.
-      this.deps.log('Failed to load the pitch shifter:', error);
-    }
     try {
       const sources = { A: ctx.createMediaElementSource(this.elementA), B: ctx.createMediaElementSource(this.elementB) };
       const fade = new FadePair(ctx, sources, this.activeElementIndex);
       const preamp = new Preamp(ctx);
-      const pitch = pitchShifter ? new PitchShift(pitchShifter) : null;
-      if (pitch) pitch.set(this.pitch);
+      // Without its processor the pitch stage stays a plain connection; the rest of the chain still works.
+      const pitch = new PitchShift(ctx, () => this.deps.createPitchStage(ctx), this.deps.log);
       const equalizer = new EqualizerChain(ctx);
       const analyser = new AnalyserTap(ctx);
       const leveller = new Leveller(ctx);
       const output = new OutputLevel(ctx, this.outputLevel());
-      // The order of the chain; a stage that could not be built is left out.
-      const chain: Stage[] = [preamp, ...(pitch ? [pitch] : []), equalizer, analyser, leveller, output];
+      const chain: Stage[] = [preamp, pitch, equalizer, analyser, leveller, output];
       fade.connect(preamp.input);
       chainStages(chain, ctx.destination);
       this.graph = { ctx, fade, preamp, pitch, equalizer, analyser, leveller, output };
@@ -391,7 +420,9 @@ export class AudioEngine extends Emitter<EngineEvents> {
       this.publish({});
     } catch (error) {
       this.deps.log('Failed to initialize Web Audio API Context', error);
+      return;
     }
+    await this.graph.pitch.set(this.pitch);
   }
 
   /** The main gain's level: the volume, or 0 while muted. */
@@ -403,6 +434,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
 
   /** Plays a source on the active track player at once, without a fade. */
   async playFile(source: EngineSource): Promise<void> {
+    this.playRequest += 1;
     this.leaveRadio();
     await this.prepareContext();
     const id = this.activeElementIndex;
@@ -417,6 +449,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
 
   /** Plays a source on the other track player and crossfades over `seconds`. */
   async playFileWithCrossfade(source: EngineSource, seconds: number): Promise<void> {
+    this.playRequest += 1;
     this.leaveRadio();
     // A pause while the context resumes or the incoming player starts gives
     // the crossfade up, as a pause gives up a plain start (its play() is
@@ -467,6 +500,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
    * within the guard's limit; the stream is then dropped.
    */
   async playStream(url: string): Promise<void> {
+    this.playRequest += 1;
     for (const id of ['A', 'B'] as const) {
       this.cancelPendingStop(id);
       const el = this.player(id);
@@ -533,17 +567,33 @@ export class AudioEngine extends Emitter<EngineEvents> {
     });
   }
 
-  /** Resumes a suspended context (without waiting) and starts the current player. */
+  /**
+   * Starts the current player. A track player whose context was suspended
+   * after a quiet spell starts once the context runs again: started earlier,
+   * its first moments would go to an output that is not yet running.
+   */
   play(): void {
-    const ctx = this.graph?.ctx;
-    if (ctx && ctx.state === 'suspended') void ctx.resume().catch(() => undefined);
+    this.cancelQuietSpell();
     const el = this.element;
     if (!this.isRadioActive) this.applySpeedTo(el);
-    void el.play().catch((error: unknown) => this.deps.log('Playback error:', error));
+    const request = this.playRequest;
+    const ctx = this.graph?.ctx;
+    const ready =
+      !this.isRadioActive && ctx && ctx.state === 'suspended'
+        ? ctx.resume().catch((error: unknown) => this.deps.log('Could not resume the audio context:', error))
+        : null;
+    const start = () => el.play().catch((error: unknown) => this.deps.log('Playback error:', error));
+    if (!ready) {
+      void start();
+      return;
+    }
+    // A pause given while the context resumes wins.
+    void ready.then(() => (request === this.playRequest ? start() : undefined));
   }
 
   pause(): void {
     this.pauses += 1;
+    this.playRequest += 1;
     this.element.pause();
   }
 
@@ -558,6 +608,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
    * play starts it (used when a queue is loaded or switched while paused).
    */
   async preload(source: EngineSource): Promise<void> {
+    this.playRequest += 1;
     this.leaveRadio();
     const id = this.activeElementIndex;
     const el = this.loadTrackPlayer(id, source);
@@ -610,8 +661,8 @@ export class AudioEngine extends Emitter<EngineEvents> {
     await this.initPromise;
     const stage = this.graph?.pitch;
     if (stage) {
-      stage.set(semitones);
-      this.pitch = stage.pitch;
+      await stage.set(semitones);
+      this.pitch = stage.pitch ?? this.pitch;
     }
   }
 
@@ -734,6 +785,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
   /** Stops timers and listeners and takes the graph apart; the engine lives as long as the page, so this serves tests. */
   dispose(): void {
     this.cancelFade();
+    this.cancelQuietSpell();
     this.cancelPendingStop('A');
     this.cancelPendingStop('B');
     this.destroyHls();
@@ -749,7 +801,9 @@ export class AudioEngine extends Emitter<EngineEvents> {
 function browserDeps(): EngineDeps {
   return {
     createMediaElement: () => new Audio(),
-    createAudioContext: () => new AudioContext(),
+    // Music playback needs no low latency; the larger output buffers of the
+    // "playback" hint wake the audio threads less often.
+    createAudioContext: () => new AudioContext({ latencyHint: 'playback' }),
     createPitchStage: (ctx) => createPitchShifter(ctx),
     createObjectURL: (blob) => URL.createObjectURL(blob),
     revokeObjectURL: (url) => URL.revokeObjectURL(url),

@@ -206,6 +206,10 @@ describe('sound settings', () => {
     [-6, 311.13],
   ])('pitch %i moves the 440 Hz tone to about %d Hz at the sink', async (pitch, expected) => {
     await call('sound', 'setPitch', pitch);
+    // The pitch processor is loaded at the first transposition; the sound is shifted once it is in the chain.
+    await waitFor('the pitch processor in the chain', () =>
+      app.run(() => ((window as unknown as PageWindow).__tunovaPlayback as { engine: { graph: { pitch: { active: boolean } } } }).engine.graph.pitch.active),
+    );
     const rec = await record(2500);
     await call('sound', 'setPitch', 0);
     const found = dominantFrequency(slice(rec, 0.5, 2.4)).frequency;

@@ -1,7 +1,7 @@
 // The folder library: the folder choice button, the filtered tree, quick search,
 // play all / shuffle all. Everything shown is derived from `rootFolder` and
 // the filter settings, memoized so a 20,000-track library stays responsive.
-import { useCallback, useDeferredValue, useMemo, useState } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useState } from 'react';
 import { FolderHeart, FolderOpen, Music, Play, Search, Shuffle, Upload } from 'lucide-react';
 import { createDurationFilter, getAllTracksFromNode, type Folder } from './model';
 import type { Track } from '../domain/track';
@@ -14,6 +14,7 @@ import { TRACK_ROW_HEIGHT, TrackRow } from './TrackRow';
 import { VirtualList } from '../kit/components/VirtualList';
 import { fillIsolated } from '../kit/components/Isolated';
 import { dirProps } from '../kit/direction';
+import { LIBRARY_SHOWN, markAfterNextFrame } from '../kit/milestones';
 
 export interface LibraryViewProps {
   rootFolder: Folder | null;
@@ -55,6 +56,9 @@ export function LibraryView({
     () => (rootFolder ? filterTree(rootFolder, exclusionEnabled, exclusionThreshold) : null),
     [filterTree, rootFolder, exclusionEnabled, exclusionThreshold],
   );
+  // For the start-up benchmark: when the first tree reached the screen.
+  const hasTree = filteredRoot !== null;
+  useEffect(() => (hasTree ? markAfterNextFrame(LIBRARY_SHOWN) : undefined), [hasTree]);
   const libraryTracks = useMemo(() => (filteredRoot ? getAllTracksFromNode(filteredRoot) : []), [filteredRoot]);
   // The lowered texts are only prepared while a search is on screen.
   const searching = deferredQuery !== '';

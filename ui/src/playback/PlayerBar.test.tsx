@@ -1,3 +1,4 @@
+import { Profiler } from 'react';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { EngineSnapshot } from '../audio/engine';
@@ -158,6 +159,33 @@ describe('PlayerBar', () => {
     expect(seek.style.getPropertyValue('--seek-pct')).toBe('0%');
     expect(seek.value).toBe('0');
     expect(seek.title).toBe('0:00 / 0:00');
+  });
+
+  it('redraws the time row only when the shown second changes, not at every position report', () => {
+    const engine = fakeEngine(10.1, 200);
+    const commits: number[] = [];
+    const props = { ...renderBar({ engine }).props };
+    // A second bar inside a profiler counts React's commits of it.
+    const { container } = render(
+      <Profiler id="bar" onRender={() => commits.push(engine.getSnapshot().position)}>
+        <PlayerBar {...props} engine={engine} />
+      </Profiler>,
+    );
+    const shown = () => container.querySelector('[data-testid="position"]')?.textContent;
+    const seekBar = () => container.querySelector('input.seek-bar') as HTMLInputElement;
+    commits.length = 0;
+    act(() => engine.set({ position: 10.35 }));
+    act(() => engine.set({ position: 10.6 }));
+    act(() => engine.set({ position: 10.85 }));
+    expect(commits).toEqual([]);
+    expect(shown()).toBe('0:10');
+    act(() => engine.set({ position: 11.1 }));
+    expect(commits).toEqual([11.1]);
+    expect(shown()).toBe('0:11');
+    expect(seekBar().style.getPropertyValue('--seek-pct')).toBe(seekPercent(11, 200));
+    // A seek within the same second changes nothing shown either.
+    act(() => engine.set({ position: 11.9 }));
+    expect(commits).toEqual([11.1]);
   });
 
   it('hides a cover picture that fails to load', () => {

@@ -13,6 +13,7 @@ import type { RepeatMode } from './controller';
 import { formatTime } from './formatTime';
 import { useEngineState, type ExternalStore } from './hooks';
 import { usePlayerKeyboard } from './keyboard';
+import { shownPosition } from './pacing';
 
 /** What the bar reads from the audio engine. */
 export interface PlayerBarEngine extends ExternalStore<EngineSnapshot> {
@@ -100,7 +101,8 @@ function TrackZone({ track, lang }: { track: Track | null; lang: Lang }) {
 }
 
 function TimeRow({ engine, hasTrack, lang, onSeek }: { engine: PlayerBarEngine; hasTrack: boolean; lang: Lang; onSeek(seconds: number): void }) {
-  const enginePosition = useEngineState(engine, (s) => s.position);
+  // Whole seconds: the row changes once a second, not at every position report (see pacing.ts).
+  const enginePosition = useEngineState(engine, (s) => shownPosition(s.position));
   const engineDuration = useEngineState(engine, (s) => s.duration);
   // With no current track (the queue was cleared or stopped) the engine may
   // still hold the last medium; the bar shows an empty track at 0:00 / 0:00.

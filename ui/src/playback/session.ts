@@ -18,6 +18,7 @@ import { pageStorage, type StorageLike } from '../kit/storage';
 import { QueueStore } from '../queues/queueStore';
 import { bindSoundSettings, SettingsStore, SoundControls } from '../settings';
 import { PlaybackController } from './controller';
+import { bindSpinTurn } from './pacing';
 import { SleepTimer } from './sleepTimer';
 import { BookmarkStore } from './bookmarks';
 import { TrackStatsStore } from './stats';
@@ -161,7 +162,9 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
         subscribe: (listener) => {
           const offPlayer = controller.subscribe(listener);
           const offSettings = settings.subscribe(listener);
-          return () => {
+          const unspin = typeof document === 'undefined' ? () => {} : bindSpinTurn(engine, document);
+      return () => {
+        unspin();
             offPlayer();
             offSettings();
           };

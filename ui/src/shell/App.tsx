@@ -70,7 +70,7 @@ import type { NowPlayingTab, View } from './types';
  * blurred circles: the look is the same, but a filter over 60% of the window
  * would be re-rendered on every frame of the pulse where the compositor has no
  * GPU, while a gradient layer is drawn once and only its opacity changes.
- * The pulse itself moves in a few steps a second (`glow-pulse` in index.css).
+ * The panels in front of them are opaque, so the pulse stands still (`glow-pulse` in index.css).
  */
 function BackgroundGlows() {
   return (

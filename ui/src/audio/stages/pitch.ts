@@ -1,5 +1,13 @@
-// The pitch stage: the AudioWorklet pitch shifter, given its transposition.
-// Where the processor could not be loaded, the stage is not in the chain.
+// The pitch stage: the AudioWorklet pitch shifter, given its transposition,
+// between two unity gains that the rest of the chain connects to.
+//
+// At 0 semitones (nearly always) the shifter is left out: the input gain feeds
+// the output gain directly. The processor is loaded into the context only
+// when a transposition is first asked for. Once a context has a worklet its
+// whole graph renders on the worklet's own thread, with a call into script for
+// every 128 samples: about 2 % of a core while playing on the reference
+// machine, for a stage that would only copy its input. Where the processor
+// cannot be loaded, the stage stays a plain connection.
 import { disconnectAll, type Stage } from './stage';
 
 /** The pitch shifter as the engine needs it (the worklet node, or a fake in tests). */
@@ -10,26 +18,76 @@ export interface PitchShifterLike {
 }
 
 export class PitchShift implements Stage {
-  constructor(private readonly shifter: PitchShifterLike) {}
+  private readonly inputNode: GainNode;
+  private readonly outputNode: GainNode;
+  private shifter: PitchShifterLike | null = null;
+  private loading: Promise<PitchShifterLike | null> | null = null;
+  private routedThrough = false;
+  private requested = 0;
+
+  /**
+   * `load` makes the shifter (loading its processor into the context); it is
+   * called at most once, at the first transposition other than 0.
+   */
+  constructor(
+    ctx: BaseAudioContext,
+    private readonly load: () => Promise<PitchShifterLike>,
+    private readonly log: (message: string, error?: unknown) => void,
+  ) {
+    this.inputNode = ctx.createGain();
+    this.outputNode = ctx.createGain();
+    this.inputNode.connect(this.outputNode);
+  }
 
   get input(): AudioNode {
-    return this.shifter.node;
+    return this.inputNode;
   }
 
   get output(): AudioNode {
-    return this.shifter.node;
+    return this.outputNode;
   }
 
-  /** The transposition the shifter actually took (it limits the range). */
-  get pitch(): number {
-    return this.shifter.pitch;
+  /** The transposition the shifter took (it limits the range), or null while it could not be loaded. */
+  get pitch(): number | null {
+    if (this.shifter) return this.shifter.pitch;
+    return this.requested === 0 ? 0 : null;
   }
 
-  set(semitones: number): void {
-    this.shifter.setPitch(semitones);
+  /** Whether the shifter is in the signal's way (only while transposing). */
+  get active(): boolean {
+    return this.routedThrough;
+  }
+
+  /** Sets the transposition; resolves once it is heard (after loading the processor the first time). */
+  async set(semitones: number): Promise<void> {
+    this.requested = semitones;
+    if (semitones !== 0 && !this.shifter) {
+      this.loading ??= this.load().catch((error: unknown) => {
+        this.log('Failed to load the pitch shifter:', error);
+        return null;
+      });
+      this.shifter = await this.loading;
+    }
+    // A later call may have changed the request while the processor loaded.
+    const wanted = this.requested;
+    this.shifter?.setPitch(wanted);
+    this.route(wanted !== 0 && this.shifter !== null);
+  }
+
+  private route(through: boolean): void {
+    if (through === this.routedThrough || !this.shifter) return;
+    this.routedThrough = through;
+    disconnectAll(this.inputNode, this.shifter.node);
+    if (through) {
+      this.inputNode.connect(this.shifter.node);
+      this.shifter.node.connect(this.outputNode);
+    } else {
+      this.inputNode.connect(this.outputNode);
+    }
   }
 
   dispose(): void {
-    disconnectAll(this.shifter.node);
+    disconnectAll(this.inputNode, this.outputNode);
+    if (this.shifter) disconnectAll(this.shifter.node);
   }
 }

@@ -82,11 +82,22 @@ export class FakeContext {
   readonly destination = new FakeNode('destination');
   readonly created: FakeNode[] = [];
   resumeCalls = 0;
+  suspendCalls = 0;
+  /** While set, resume() waits for `finishResume()`, as a real output takes a moment to start. */
+  slowResume = false;
+  private pendingResume: (() => void) | null = null;
   async resume() {
     this.resumeCalls += 1;
+    if (this.slowResume) await new Promise<void>((done) => (this.pendingResume = done));
     this.state = 'running';
   }
+  /** Completes a resume held by `slowResume`. */
+  finishResume() {
+    this.pendingResume?.();
+    this.pendingResume = null;
+  }
   async suspend() {
+    this.suspendCalls += 1;
     this.state = 'suspended';
   }
   private make<T extends FakeNode>(node: T): T {
@@ -151,11 +162,16 @@ export class FakeMedia extends EventTarget {
     this.playbackRate = this.defaultPlaybackRate;
     this.abort();
   }
+  /** Times play() was asked for and allowed. */
+  plays = 0;
   async play() {
     if (!this.src || FakeMedia.refused.has(this.src)) {
       throw new Error('NotSupportedError: no supported source');
     }
+    this.plays += 1;
+    if (!this.paused) return;
     this.paused = false;
+    this.dispatchEvent(new Event('play'));
     if (FakeMedia.hanging.has(this.src)) {
       await new Promise<void>((_resolve, reject) => {
         this.abortPending = () => reject(new Error('AbortError: the play() request was interrupted'));
@@ -163,13 +179,20 @@ export class FakeMedia extends EventTarget {
     }
   }
   pause() {
+    if (this.paused) return;
     this.paused = true;
     this.abort();
+    this.dispatchEvent(new Event('pause'));
   }
   private abort() {
     const abort = this.abortPending;
     this.abortPending = null;
     abort?.();
+  }
+  /** Test helper: the medium played to its end (the element pauses, then reports the end). */
+  end() {
+    this.pause();
+    this.dispatchEvent(new Event('ended'));
   }
   /** Test helper: the medium's duration becomes known. */
   metadata(duration: number) {

@@ -1,0 +1,55 @@
+#pragma once
+// Which way the window is drawn, chosen once at start-up from what the
+// machine has. Without a GPU the OpenGL driver is a software rasteriser
+// (llvmpipe, softpipe): drawing the page through it costs more than drawing
+// it in plain software, so the web engine composites without its GPU path
+// and Qt Quick uses its software scene graph. A real GPU keeps hardware
+// compositing. Pure, so every case is tested without a display.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <optional>
+
+namespace tunova::shell {
+
+enum class RenderPath { Hardware, Software };
+
+// What is known about the machine before any OpenGL is touched.
+struct RenderFacts {
+    // The user's own choice (TUNOVA_RENDERING): "software", "hardware" or
+    // empty for automatic. Anything else is ignored.
+    QString userChoice;
+    // The scene graph backend the user asked Qt Quick for (QT_QUICK_BACKEND);
+    // a user's choice of backend is kept.
+    QString quickBackend;
+    // LIBGL_ALWAYS_SOFTWARE makes Mesa rasterise in software whatever the hardware.
+    bool softwareGlForced = false;
+    // Whether the system has a GPU device at all (a DRM node on Linux). With
+    // none, every OpenGL driver is a software one and no probe is needed.
+    bool gpuDevicePresent = true;
+};
+
+struct RenderChoice {
+    RenderPath path;
+    // One line for the log: why this path was taken.
+    QString reason;
+};
+
+// The OpenGL renderer string of a probe context, or nothing when no context
+// could be made. Called at most once, and only when the facts do not decide.
+using GlRendererProbe = std::function<std::optional<QString>()>;
+
+// True for the renderer strings of software rasterisers (Mesa's llvmpipe,
+// softpipe and swrast, SwiftShader, Microsoft's GDI renderer).
+bool isSoftwareGlRenderer(QStringView renderer);
+
+RenderChoice chooseRenderPath(const RenderFacts& facts, const GlRendererProbe& probeGlRenderer);
+
+// The web engine's switches for the software path, added to the ones already
+// given (QTWEBENGINE_CHROMIUM_FLAGS) unless they are there.
+QByteArray withSoftwareEngineSwitches(const QByteArray& flags);
+
+}  // namespace tunova::shell
