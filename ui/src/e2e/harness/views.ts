@@ -165,6 +165,18 @@ export const SCREENS: Screen[] = [
   TAB(3),
   TAB(4),
   {
+    name: 'tag-editor',
+    async show({ app }) {
+      await clickShown(app, '[data-testid="now-playing-view"] [role="tab"]:nth-child(1)');
+      await app.click('[data-testid="edit-tags"]');
+      await shown(app, '[data-testid="tag-editor"]');
+    },
+    async leave({ app }) {
+      await app.click('[data-testid="tag-editor-close"]');
+      await gone(app, '[data-testid="tag-editor"]');
+    },
+  },
+  {
     name: 'radio',
     async show({ app }) {
       await clickShown(app, '[data-testid="now-playing-view"] [role="tab"]:nth-child(1)');
@@ -172,6 +184,18 @@ export const SCREENS: Screen[] = [
     },
   },
   { name: 'settings', show: ({ app }) => navigate(app, 'settings', '[data-testid="settings-view"]') },
+  {
+    name: 'smart-list',
+    async show({ app }) {
+      await navigate(app, 'library', '[data-testid="library-view"]');
+      await app.click('[data-testid^="smart-list-"][aria-pressed]');
+      await shown(app, '[data-testid="smart-list-view"]');
+    },
+    async leave({ app }) {
+      await app.click('[data-testid="smart-list-view"] header button');
+      await gone(app, '[data-testid="smart-list-view"]');
+    },
+  },
   {
     name: 'queue-drawer',
     async show({ app }) {
