@@ -16,34 +16,15 @@
 // another folder instead (for example one made by the shared generator,
 // ../shared/music-library/make-library.sh; its files are short, so the
 // short-track filter hides most of them from the tree and "Play All").
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
-import path from 'node:path';
 import { DesktopApp, waitFor, type PageWindow } from '../src/e2e/harness/app';
-import { TONE_FORMATS, makeLinkedTree, makeTone, tempDir, writeTaggedMp3 } from '../src/e2e/harness/fixtures';
+import { makeTaggedLibrary } from './taggedLibrary';
 
 const FOLDERS = Number(process.env.BENCH_FOLDERS ?? 100);
 const PER_FOLDER = Number(process.env.BENCH_PER_FOLDER ?? 100);
 const PHASE_MS = Number(process.env.BENCH_PHASE_SECONDS ?? 20) * 1000;
 
 function library(): string {
-  if (process.env.BENCH_LIBRARY) return process.env.BENCH_LIBRARY;
-  const dir = tempDir('bench-enrichment');
-  const plain = makeTone(dir, TONE_FORMATS.find((f) => f.ext === 'mp3')!, 35);
-  const cover = path.join(dir, 'cover.jpg');
-  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-nostdin', '-y', '-f', 'lavfi', '-i', 'testsrc=s=300x300:d=1', '-frames:v', '1', cover]);
-  const tagged = path.join(dir, 'tagged.mp3');
-  writeTaggedMp3(plain, tagged, {
-    title: 'A Tagged Title',
-    artist: 'A Tagged Artist',
-    album: 'A Tagged Album',
-    lyrics: 'Line one\nLine two\nLine three',
-    picture: { mime: 'image/jpeg', data: readFileSync(cover) },
-  });
-  const root = path.join(tempDir('bench-enrichment-library'), 'Big Library');
-  mkdirSync(root);
-  makeLinkedTree(root, tagged, FOLDERS, PER_FOLDER);
-  return root;
+  return process.env.BENCH_LIBRARY ?? makeTaggedLibrary('bench-enrichment', FOLDERS, PER_FOLDER);
 }
 
 interface Watch {

@@ -23,12 +23,12 @@
 //         tree drawn (the page's own mark after the start-up rescan).
 //
 // Run through `ui/bench/run-engine-bench footprint`.
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { DesktopApp, newProfile, waitFor, type PageWindow, type Profile } from '../src/e2e/harness/app';
-import { TONE_FORMATS, makeLinkedTree, makeTone, tempDir, writeTaggedMp3 } from '../src/e2e/harness/fixtures';
+import { TONE_FORMATS, makeTone, tempDir } from '../src/e2e/harness/fixtures';
 import { groupCpuMs, groupPssKb, loadAverage } from './processCpu';
+import { makeTaggedLibrary } from './taggedLibrary';
 
 const CPU_SECONDS = Number(process.env.BENCH_CPU_SECONDS ?? 10);
 const REPEATS = Number(process.env.BENCH_REPEATS ?? 3);
@@ -192,22 +192,7 @@ async function idleAndPlaying(): Promise<void> {
 }
 
 function taggedLibrary(): string {
-  const dir = tempDir('bench-footprint-library');
-  const plain = makeTone(dir, TONE_FORMATS.find((f) => f.ext === 'mp3')!, 35);
-  const cover = path.join(dir, 'cover.jpg');
-  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-nostdin', '-y', '-f', 'lavfi', '-i', 'testsrc=s=300x300:d=1', '-frames:v', '1', cover]);
-  const tagged = path.join(dir, 'tagged.mp3');
-  writeTaggedMp3(plain, tagged, {
-    title: 'A Tagged Title',
-    artist: 'A Tagged Artist',
-    album: 'A Tagged Album',
-    lyrics: 'Line one\nLine two\nLine three',
-    picture: { mime: 'image/jpeg', data: readFileSync(cover) },
-  });
-  const root = path.join(dir, 'Big Library');
-  mkdirSync(root);
-  makeLinkedTree(root, tagged, FOLDERS, PER_FOLDER);
-  return root;
+  return makeTaggedLibrary('bench-footprint', FOLDERS, PER_FOLDER);
 }
 
 interface TagWatch {

@@ -8,33 +8,15 @@
 // (BENCH_FOLDERS and BENCH_PER_FOLDER change the size).
 //
 // Run through `ui/bench/run-engine-bench tagpass`.
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
-import path from 'node:path';
 import { DesktopApp, newProfile, waitFor, type PageWindow } from '../src/e2e/harness/app';
 import { quitThroughTray } from '../src/e2e/harness/tray';
-import { TONE_FORMATS, makeLinkedTree, makeTone, tempDir, writeTaggedMp3 } from '../src/e2e/harness/fixtures';
+import { makeTaggedLibrary } from './taggedLibrary';
 
 const FOLDERS = Number(process.env.BENCH_FOLDERS ?? 100);
 const PER_FOLDER = Number(process.env.BENCH_PER_FOLDER ?? 100);
 
 function library(): string {
-  const dir = tempDir('bench-tagpass');
-  const plain = makeTone(dir, TONE_FORMATS.find((f) => f.ext === 'mp3')!, 35);
-  const cover = path.join(dir, 'cover.jpg');
-  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-nostdin', '-y', '-f', 'lavfi', '-i', 'testsrc=s=300x300:d=1', '-frames:v', '1', cover]);
-  const tagged = path.join(dir, 'tagged.mp3');
-  writeTaggedMp3(plain, tagged, {
-    title: 'A Tagged Title',
-    artist: 'A Tagged Artist',
-    album: 'A Tagged Album',
-    lyrics: 'Line one\nLine two',
-    picture: { mime: 'image/jpeg', data: readFileSync(cover) },
-  });
-  const root = path.join(tempDir('bench-tagpass-library'), 'Big Library');
-  mkdirSync(root);
-  makeLinkedTree(root, tagged, FOLDERS, PER_FOLDER);
-  return root;
+  return makeTaggedLibrary('bench-tagpass', FOLDERS, PER_FOLDER);
 }
 
 interface Watch {
