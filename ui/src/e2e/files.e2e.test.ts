@@ -155,14 +155,7 @@ beforeAll(async () => {
   profile = newProfile('files');
   await launch();
   // The library comes from its stored path, as after any restart; "Play All" fills queue 1 with its tracks.
-  await app.run((folder: string) => {
-    window.localStorage.setItem('tunova-library-path', folder);
-    window.location.reload();
-    return true;
-  }, dir);
-  await sleep(500);
-  await app.waitForHost();
-  await waitFor('the playback session', () => app.evaluate<boolean>("typeof window.__tunovaPlayback === 'object'"));
+  await app.reloadWithLibrary(dir);
   await waitFor('the library to list the tones', () => app.evaluate<boolean>("document.body.innerText.includes('tone 660')"));
   await clickButton('נגן הכל');
   await waitPlaying('tone 440');

@@ -130,16 +130,7 @@ beforeAll(async () => {
   FULL = REF * 0.8 * 0.8;
   expect(REF).toBeGreaterThan(0.2);
   // The library comes back from its stored path at start-up, as after any restart.
-  await app.run((folder: string) => {
-    window.localStorage.setItem('tunova-library-path', folder);
-    window.location.reload();
-    return true;
-  }, dir);
-  await sleep(500);
-  await app.waitForHost();
-  await waitFor('the playback session', () =>
-    app.evaluate<boolean>("typeof window.__tunovaPlayback === 'object'"),
-  );
+  await app.reloadWithLibrary(dir);
 });
 
 afterAll(async () => {

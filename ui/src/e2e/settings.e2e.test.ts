@@ -112,17 +112,9 @@ const dB = (ratio: number) => 20 * Math.log10(ratio);
 
 async function launchWithLibrary(dir?: string) {
   app = await DesktopApp.launch({ profile });
-  if (dir) {
-    // The library comes back from its stored path at start-up, as after any restart.
-    await app.run((folder: string) => {
-      window.localStorage.setItem('tunova-library-path', folder);
-      window.location.reload();
-      return true;
-    }, dir);
-    await sleep(500);
-    await app.waitForHost();
-  }
-  await waitFor('the playback session', () => app.evaluate<boolean>("typeof window.__tunovaPlayback === 'object'"));
+  // The library comes back from its stored path at start-up, as after any restart.
+  if (dir) await app.reloadWithLibrary(dir);
+  else await waitFor('the playback session', () => app.evaluate<boolean>("typeof window.__tunovaPlayback === 'object'"));
 }
 
 beforeAll(async () => {

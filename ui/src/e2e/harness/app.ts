@@ -246,6 +246,23 @@ export class DesktopApp {
     this.client = client;
   }
 
+  /**
+   * Opens `folder` as the library the way a restart does: stored as the
+   * library's path, then the page reloaded. Resolves once the reloaded page's
+   * host transport and playback session are up.
+   */
+  async reloadWithLibrary(folder: string): Promise<void> {
+    await this.run((f: string) => {
+      window.localStorage.setItem('tunova-library-path', f);
+      window.location.reload();
+      return true;
+    }, folder);
+    // Long enough for the old page to be gone, so the waits below see the new one.
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    await this.waitForHost();
+    await waitFor('the playback session', () => this.evaluate<boolean>("typeof window.__tunovaPlayback === 'object'"));
+  }
+
   /** Waits until the page's host transport is connected (`window.__tunovaHostReady`). */
   async waitForHost(): Promise<void> {
     await waitFor('window.__tunovaHostReady', () =>
