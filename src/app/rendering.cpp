@@ -2,6 +2,7 @@
 
 #include "shell/render_path.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QOffscreenSurface>
@@ -57,8 +58,10 @@ void chooseRenderingPath() {
     // Set through the API rather than the environment, so programs this one
     // starts (the file manager, the browser) are not drawn in software too.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            shell::withSoftwareEngineSwitches(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
+    constexpr const char* kFlags = "QTWEBENGINE_CHROMIUM_FLAGS";
+    const std::optional<QByteArray> given =
+        qEnvironmentVariableIsSet(kFlags) ? std::optional<QByteArray>(qgetenv(kFlags)) : std::nullopt;
+    qputenv(kFlags, shell::softwareEngineFlags(given, QCoreApplication::arguments()));
 }
 
 }  // namespace tunova::app

@@ -30,12 +30,21 @@ RenderChoice chooseRenderPath(const RenderFacts& facts, const GlRendererProbe& p
     return {RenderPath::Hardware, QStringLiteral("OpenGL renderer \"%1\"").arg(*renderer)};
 }
 
-QByteArray withSoftwareEngineSwitches(const QByteArray& flags) {
+QByteArray softwareEngineFlags(const std::optional<QByteArray>& envFlags, const QStringList& arguments) {
+    QList<QByteArray> words;
+    if (envFlags) {
+        words = envFlags->simplified().split(' ');
+        words.removeAll(QByteArray());
+    } else {
+        const qsizetype start = arguments.indexOf(QStringLiteral("--webEngineArgs"));
+        for (qsizetype i = start < 0 ? arguments.size() : start + 1; i < arguments.size(); ++i) {
+            const QByteArray word = arguments[i].toLocal8Bit();
+            words.append(word.contains(' ') ? '"' + word + '"' : word);
+        }
+    }
     // --disable-gpu: no GPU rasterisation or compositing; the compositor
     // draws frames in memory, which Qt's software scene graph shows as they are.
     static const QList<QByteArray> kSwitches = {QByteArrayLiteral("--disable-gpu")};
-    QList<QByteArray> words = flags.simplified().split(' ');
-    words.removeAll(QByteArray());
     for (const QByteArray& sw : kSwitches)
         if (!words.contains(sw)) words.append(sw);
     return words.join(' ');

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <functional>
@@ -48,8 +49,11 @@ bool isSoftwareGlRenderer(QStringView renderer);
 
 RenderChoice chooseRenderPath(const RenderFacts& facts, const GlRendererProbe& probeGlRenderer);
 
-// The web engine's switches for the software path, added to the ones already
-// given (QTWEBENGINE_CHROMIUM_FLAGS) unless they are there.
-QByteArray withSoftwareEngineSwitches(const QByteArray& flags);
+// The web engine's switches for the software path, as the value of
+// QTWEBENGINE_CHROMIUM_FLAGS, added to the switches already given unless they
+// are there. Once that variable is set the engine ignores the switches on the
+// command line after "--webEngineArgs", so when the user had not set it
+// (`envFlags` empty) those are carried over, each quoted when it holds a space.
+QByteArray softwareEngineFlags(const std::optional<QByteArray>& envFlags, const QStringList& arguments);
 
 }  // namespace tunova::shell

@@ -11,7 +11,7 @@ using tunova::shell::GlRendererProbe;
 using tunova::shell::isSoftwareGlRenderer;
 using tunova::shell::RenderFacts;
 using tunova::shell::RenderPath;
-using tunova::shell::withSoftwareEngineSwitches;
+using tunova::shell::softwareEngineFlags;
 
 namespace {
 
@@ -78,10 +78,26 @@ TEST(RenderPath, ChoiceFromTheMachine) {
     }
 }
 
-TEST(RenderPath, EngineSwitchesAddedOnce) {
-    EXPECT_EQ(withSoftwareEngineSwitches(""), "--disable-gpu");
-    EXPECT_EQ(withSoftwareEngineSwitches("  --host-rules=x  "), "--host-rules=x --disable-gpu");
-    EXPECT_EQ(withSoftwareEngineSwitches("--disable-gpu --foo"), "--disable-gpu --foo");
+TEST(RenderPath, EngineSwitchesAddedOnceToTheUsersFlags) {
+    const QStringList args = {QStringLiteral("tunova-desktop"), QStringLiteral("--webEngineArgs"), QStringLiteral("--a")};
+    EXPECT_EQ(softwareEngineFlags(QByteArray(""), args), "--disable-gpu");
+    EXPECT_EQ(softwareEngineFlags(QByteArray("  --host-rules=x  "), args), "--host-rules=x --disable-gpu");
+    EXPECT_EQ(softwareEngineFlags(QByteArray("--disable-gpu --foo"), args), "--disable-gpu --foo");
+}
+
+TEST(RenderPath, EngineSwitchesKeepTheCommandLinesEngineArguments) {
+    // Without the variable the engine's switches come from the command line
+    // after --webEngineArgs; setting it would drop them, so they move into it.
+    const auto flags = [](QStringList args) {
+        args.prepend(QStringLiteral("tunova-desktop"));
+        return softwareEngineFlags(std::nullopt, args);
+    };
+    EXPECT_EQ(flags({}), "--disable-gpu");
+    EXPECT_EQ(flags({QStringLiteral("song.mp3"), QStringLiteral("--foo")}), "--disable-gpu");
+    EXPECT_EQ(flags({QStringLiteral("song.mp3"), QStringLiteral("--webEngineArgs"),
+                     QStringLiteral("--host-resolver-rules=MAP a.test 127.0.0.1:8443"), QStringLiteral("--ignore-certificate-errors")}),
+              "\"--host-resolver-rules=MAP a.test 127.0.0.1:8443\" --ignore-certificate-errors --disable-gpu");
+    EXPECT_EQ(flags({QStringLiteral("--webEngineArgs"), QStringLiteral("--disable-gpu")}), "--disable-gpu");
 }
 
 }  // namespace
