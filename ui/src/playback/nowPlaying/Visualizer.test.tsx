@@ -1,6 +1,6 @@
 import { render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { SpectrumLoopHost } from './spectrum';
+import type { SpectrumLoopHost } from './barDrawing';
 import { Visualizer } from './Visualizer';
 
 /** A page whose frames are counted and run by hand. */

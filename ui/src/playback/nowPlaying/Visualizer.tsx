@@ -2,7 +2,7 @@
 // drawn per display frame while shown and playing (see spectrum.ts).
 import { useEffect, useRef } from 'react';
 import { t, type Lang } from '../../kit/strings';
-import { pageSpectrumHost, SPECTRUM_HEIGHT, startSpectrumLoop, type SpectrumLoopHost } from './spectrum';
+import { pageSpectrumHost, SPECTRUM_HEIGHT, startSpectrumLoop, type SpectrumLoopHost } from './barDrawing';
 
 export interface VisualizerProps {
   isPlaying: boolean;

@@ -8,7 +8,7 @@ import {
   startSpectrumLoop,
   type SpectrumContext,
   type SpectrumLoopHost,
-} from './spectrum';
+} from './barDrawing';
 
 type Call = { op: string; args: unknown[]; fill?: unknown; shadowBlur?: number };
 
