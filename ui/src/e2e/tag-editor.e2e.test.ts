@@ -20,6 +20,7 @@ interface Entry {
   album: string;
   lyrics?: string | null;
   coverUrl?: string | null;
+  metadataLoaded?: boolean;
 }
 type EditorWindow = PageWindow & {
   __tunovaPlayback: {
@@ -154,8 +155,14 @@ describe('tag editor', () => {
       const filePath = paths[i];
       const values = { title: `  שיר ${ext} חדש  `, artist: `Artist ${ext}`, album: `אלבום ${i}`, lyrics: `line one ${ext}\nשורה שתיים` };
       await desktop.run((index: number) => (window as unknown as EditorWindow).__tunovaPlayback.queues.onPlayTrackAtIndex(index), i);
-      await waitFor(`${file} to be current`, () =>
-        desktop.run((id: string) => (window as unknown as EditorWindow).__tunovaPlayback.controller.getSnapshot().currentTrack?.id === id, filePath),
+      // Loading the queue made its first entry current before its tags were
+      // read; the editor must open on the record that plays (a new record of
+      // the current track discards the dialog's edits).
+      await waitFor(`${file} to play with its tags read`, () =>
+        desktop.run((id: string) => {
+          const { currentTrack, isPlaying } = (window as unknown as EditorWindow).__tunovaPlayback.controller.getSnapshot();
+          return isPlaying && currentTrack?.id === id && currentTrack.metadataLoaded === true;
+        }, filePath),
       );
       await editAndSave(desktop, values, coverPath);
 
