@@ -141,11 +141,22 @@ void appendFolder(std::string& out, const commands::ScannedFolder& folder) {
     out += "]}";
 }
 
+// About what appendFolder writes for the folder (a little more, unless its
+// texts need many escapes), so the text is built in one allocation: a large
+// library's answer is megabytes, and growing it step by step copies it over
+// and over.
+std::size_t folderTextSize(const commands::ScannedFolder& folder) {
+    std::size_t size = 64 + folder.name.size() + folder.path.size();
+    for (const auto& sub : folder.subfolders) size += folderTextSize(sub) + 1;
+    for (const auto& t : folder.tracks) size += 200 + 2 * t.path.size() + t.name.size();
+    return size;
+}
+
 }  // namespace
 
 std::string scanJsonText(const commands::ScannedFolder& folder) {
     std::string out;
-    out.reserve(4096);
+    out.reserve(folderTextSize(folder));
     appendFolder(out, folder);
     return out;
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -50,19 +51,31 @@ public:
     LengthPool& operator=(const LengthPool&) = delete;
     ~LengthPool() { finish(); }
 
-    // Returns the slot that will hold the length of the file at `path`.
-    std::size_t submit(std::string path) {
+    // A new slot holding `length`; read() may still replace it.
+    std::size_t slot(double length = 0.0) {
         std::lock_guard lock(mutex_);
-        jobs_.push_back(Job{std::move(path), 0.0, false});
-        ready_.notify_one();
-        return jobs_.size() - 1;
+        lengths_.push_back(length);
+        return lengths_.size() - 1;
     }
 
-    // A slot whose length is already known (nothing to read).
-    std::size_t submitKnown(double length) {
+    // Sets a slot's length, known without reading.
+    void set(std::size_t slot, double length) {
         std::lock_guard lock(mutex_);
-        jobs_.push_back(Job{std::string(), length, true});
-        return jobs_.size() - 1;
+        lengths_[slot] = length;
+    }
+
+    // Has the length of the file at `path` read into the slot.
+    void read(std::size_t slot, std::string path) {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(Job{std::move(path), slot});
+        ready_.notify_one();
+    }
+
+    // Returns the slot that will hold the length of the file at `path`.
+    std::size_t submit(std::string path) {
+        const std::size_t s = slot();
+        read(s, std::move(path));
+        return s;
     }
 
     // Waits for every length, then stops the workers.
@@ -76,34 +89,39 @@ public:
             if (w.joinable()) w.join();
     }
 
-    double length(std::size_t slot) const { return jobs_[slot].length; }
+    double length(std::size_t slot) const { return lengths_[slot]; }
 
 private:
     struct Job {
         std::string path;
-        double length;
-        bool known = false;
+        std::size_t slot;
     };
 
     void run() {
         while (true) {
             std::unique_lock lock(mutex_);
-            ready_.wait(lock, [this] { return next_ < jobs_.size() || closed_; });
-            if (next_ >= jobs_.size()) return;  // closed and drained
+            ready_.wait(lock, [this] { return !jobs_.empty() || closed_; });
+            if (jobs_.empty()) return;  // closed and drained
+            Job job = std::move(jobs_.front());
+            jobs_.pop_front();
             // A deque keeps references stable while the walk appends.
-            Job& job = jobs_[next_++];
+            double& out = lengths_[job.slot];
             lock.unlock();
-            if (!job.known) job.length = readAudioLength(job.path);
+            const double length = readAudioLength(job.path);
+            lock.lock();
+            out = length;
         }
     }
 
     std::mutex mutex_;
     std::condition_variable ready_;
+    std::deque<double> lengths_;
     std::deque<Job> jobs_;
-    std::size_t next_ = 0;
     bool closed_ = false;
     std::vector<std::thread> workers_;
 };
+
+using KnownLengths = std::unordered_map<std::string, KnownLength>;
 
 struct PendingTrack {
     ScannedTrack track;
@@ -127,13 +145,36 @@ struct PendingFolder {
 
 class Walker {
 public:
-    Walker(LengthPool* pool, const ScanProgressFn& progress, ScanWarningFn warn,
-           std::unordered_map<std::string, KnownLength> known)
+    Walker(LengthPool* pool, const ScanProgressFn& progress, ScanWarningFn warn, KnownLengths known)
         : pool_(pool), progress_(progress), warn_(std::move(warn)), known_(std::move(known)) {}
+
+    // The cache's lengths arrive from `loading` (read on another thread while
+    // the walk begins); files met before then get their slots at once and are
+    // settled when the lengths are in.
+    void knownFrom(std::future<KnownLengths> loading) {
+        loading_ = std::move(loading);
+        knownReady_ = false;
+    }
+
+    // Waits for the cache's lengths and settles the files met before them.
+    void settleKnown() {
+        if (knownReady_) return;
+        known_ = loading_.get();
+        knownReady_ = true;
+        for (auto& d : deferred_) {
+            if (const auto known = takeKnown(d.path, d.stamp)) {
+                pool_->set(d.slot, *known);
+                continue;
+            }
+            if (tracking_) fresh_.push_back(d);
+            pool_->read(d.slot, std::move(d.path));
+        }
+        deferred_.clear();
+    }
 
     // Lengths read afresh during the walk (for the cache).
     std::vector<FreshLength>& fresh() { return fresh_; }
-    // Files the cache knew under the root that the walk did not meet.
+    // Files the cache knew under the root that the walk did not meet (after settleKnown).
     std::vector<std::string> unseen() const {
         std::vector<std::string> gone;
         gone.reserve(known_.size());
@@ -177,9 +218,12 @@ public:
             // that happens to carry an audio extension could block the scan.
             const FileStamp stamp{status->size, status->modifiedNs};
             if (status->kind != platform::FileKind::Regular) {
-                if (pool_) track.slot = pool_->submitKnown(0.0);
+                if (pool_) track.slot = pool_->slot();
+            } else if (!knownLoaded()) {
+                track.slot = pool_->slot();
+                deferred_.push_back(FreshLength{fullPath, stamp, track.slot, 0});
             } else if (const auto known = takeKnown(fullPath, stamp)) {
-                if (pool_) track.slot = pool_->submitKnown(*known);
+                if (pool_) track.slot = pool_->slot(*known);
                 else track.track.duration = *known;
             } else if (pool_) {
                 track.slot = pool_->submit(fullPath);
@@ -217,6 +261,12 @@ public:
     void trackFresh(bool on) { tracking_ = on; }
 
 private:
+    // Whether the cache's lengths are in; the files met before are settled then.
+    bool knownLoaded() {
+        if (!knownReady_ && loading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) settleKnown();
+        return knownReady_;
+    }
+
     // The cached length of the file at `path` if it is unchanged. The file
     // counts as met either way, so what is left in known_ at the end is gone.
     std::optional<double> takeKnown(const std::string& path, const FileStamp& stamp) {
@@ -248,7 +298,10 @@ private:
     LengthPool* pool_;
     const ScanProgressFn& progress_;
     ScanWarningFn warn_;
-    std::unordered_map<std::string, KnownLength> known_;
+    KnownLengths known_;
+    std::future<KnownLengths> loading_;
+    bool knownReady_ = true;
+    std::vector<FreshLength> deferred_;  // regular files met while the cache's lengths were loading
     std::vector<FreshLength> fresh_;
     bool tracking_ = false;
     int depth_ = 0;
@@ -307,9 +360,12 @@ Result<ScannedFolder> scanDirectory(const std::string& dirPath, const ScanOption
     ScanWarningFn warn = options.warning ? options.warning : ScanWarningFn(platform::logWarning);
     LibraryCache* cache = options.cache && options.cache->usable() ? options.cache : nullptr;
     Walker walker(pool ? &*pool : nullptr, options.progress, std::move(warn),
-                  cache ? cache->lengthsUnder(dirPath) : std::unordered_map<std::string, KnownLength>{});
+                  cache && !pool ? cache->lengthsUnder(dirPath) : KnownLengths{});
+    // With a pool (more than one core), the cache's lengths are read beside the walk.
+    if (cache && pool) walker.knownFrom(std::async(std::launch::async, [cache, &dirPath] { return cache->lengthsUnder(dirPath); }));
     walker.trackFresh(cache != nullptr);
     auto root = walker.scan(dirPath, toUtf8Lossy(*name));
+    walker.settleKnown();
     if (pool) pool->finish();
     walker.report(true);
     if (!root) return Error{errors::kFailedToScanDirectory};
