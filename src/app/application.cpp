@@ -45,7 +45,8 @@ void prepareProcess() {
     // Chromium refuses to run its sandbox as root; only then is it turned off.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web engine shares its OpenGL contexts with Qt's; without OpenGL there are none to share.
+    if (!prepareRendering()) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setApplicationName(QStringLiteral("tunova-desktop"));
     QCoreApplication::setApplicationVersion(shell::programVersion());
     QCoreApplication::setOrganizationDomain(QStringLiteral("tunova.app"));

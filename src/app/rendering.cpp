@@ -43,25 +43,51 @@ std::optional<QString> probeGlRenderer() {
     return renderer;
 }
 
-}  // namespace
-
-void chooseRenderingPath() {
+shell::RenderFacts machineFacts() {
     shell::RenderFacts facts;
     facts.userChoice = qEnvironmentVariable("TUNOVA_RENDERING");
     facts.quickBackend = qEnvironmentVariable("QT_QUICK_BACKEND");
     facts.softwareGlForced = qEnvironmentVariableIntValue("LIBGL_ALWAYS_SOFTWARE") != 0;
     facts.gpuDevicePresent = gpuDevicePresent();
-    const shell::RenderChoice choice = shell::chooseRenderPath(facts, probeGlRenderer);
+    return facts;
+}
+
+constexpr const char* kGlIntegration = "QT_XCB_GL_INTEGRATION";
+
+// Whether prepareRendering turned Qt's OpenGL integration off for the start.
+bool glIntegrationTurnedOff = false;
+
+}  // namespace
+
+bool prepareRendering() {
+    const auto decided = shell::choiceFromFacts(machineFacts());
+    if (!decided || decided->path != shell::RenderPath::Software || qEnvironmentVariableIsSet(kGlIntegration)) return false;
+    // Nothing draws with OpenGL on this path, but the application's shared
+    // context would still load the software rasteriser (Mesa with LLVM, some
+    // 30 MB) into the process.
+    qputenv(kGlIntegration, "none");
+    glIntegrationTurnedOff = true;
+    return true;
+}
+
+void chooseRenderingPath() {
+    // Read while the application object was made; programs this one starts
+    // choose their own.
+    if (glIntegrationTurnedOff) qunsetenv(kGlIntegration);
+    const shell::RenderChoice choice = shell::chooseRenderPath(machineFacts(), probeGlRenderer);
     qCInfo(lcRendering).noquote() << (choice.path == shell::RenderPath::Software ? "software" : "hardware")
                                   << "rendering:" << choice.reason;
-    if (choice.path != shell::RenderPath::Software) return;
     // Set through the API rather than the environment, so programs this one
     // starts (the file manager, the browser) are not drawn in software too.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    if (choice.path == shell::RenderPath::Software) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     constexpr const char* kFlags = "QTWEBENGINE_CHROMIUM_FLAGS";
     const std::optional<QByteArray> given =
         qEnvironmentVariableIsSet(kFlags) ? std::optional<QByteArray>(qgetenv(kFlags)) : std::nullopt;
-    qputenv(kFlags, shell::softwareEngineFlags(given, QCoreApplication::arguments()));
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool sandboxOff = qEnvironmentVariableIntValue("QTWEBENGINE_DISABLE_SANDBOX") != 0 ||
+                            arguments.contains(QStringLiteral("--no-sandbox")) ||
+                            (given && given->split(' ').contains("--no-sandbox"));
+    qputenv(kFlags, shell::engineFlags(given, arguments, shell::engineSwitches(choice.path, sandboxOff)));
 }
 
 }  // namespace tunova::app

@@ -1,6 +1,9 @@
 #include "render_path.h"
 
+#include <QByteArrayView>
 #include <QList>
+
+#include <algorithm>
 #include <QRegularExpression>
 
 namespace tunova::shell {
@@ -12,17 +15,21 @@ bool isSoftwareGlRenderer(QStringView renderer) {
     return pattern.match(renderer.toString()).hasMatch();
 }
 
-RenderChoice chooseRenderPath(const RenderFacts& facts, const GlRendererProbe& probeGlRenderer) {
+std::optional<RenderChoice> choiceFromFacts(const RenderFacts& facts) {
     const QString choice = facts.userChoice.trimmed().toLower();
-    if (choice == QLatin1String("software")) return {RenderPath::Software, QStringLiteral("chosen by TUNOVA_RENDERING")};
-    if (choice == QLatin1String("hardware")) return {RenderPath::Hardware, QStringLiteral("chosen by TUNOVA_RENDERING")};
+    if (choice == QLatin1String("software")) return RenderChoice{RenderPath::Software, QStringLiteral("chosen by TUNOVA_RENDERING")};
+    if (choice == QLatin1String("hardware")) return RenderChoice{RenderPath::Hardware, QStringLiteral("chosen by TUNOVA_RENDERING")};
     if (!facts.quickBackend.isEmpty()) {
         const bool software = facts.quickBackend.trimmed().compare(QLatin1String("software"), Qt::CaseInsensitive) == 0;
-        return {software ? RenderPath::Software : RenderPath::Hardware, QStringLiteral("QT_QUICK_BACKEND is set")};
+        return RenderChoice{software ? RenderPath::Software : RenderPath::Hardware, QStringLiteral("QT_QUICK_BACKEND is set")};
     }
-    if (facts.softwareGlForced)
-        return {RenderPath::Software, QStringLiteral("LIBGL_ALWAYS_SOFTWARE is set")};
-    if (!facts.gpuDevicePresent) return {RenderPath::Software, QStringLiteral("no GPU device")};
+    if (facts.softwareGlForced) return RenderChoice{RenderPath::Software, QStringLiteral("LIBGL_ALWAYS_SOFTWARE is set")};
+    if (!facts.gpuDevicePresent) return RenderChoice{RenderPath::Software, QStringLiteral("no GPU device")};
+    return std::nullopt;
+}
+
+RenderChoice chooseRenderPath(const RenderFacts& facts, const GlRendererProbe& probeGlRenderer) {
+    if (auto decided = choiceFromFacts(facts)) return *decided;
     const std::optional<QString> renderer = probeGlRenderer ? probeGlRenderer() : std::nullopt;
     if (!renderer) return {RenderPath::Software, QStringLiteral("no OpenGL context could be made")};
     if (isSoftwareGlRenderer(*renderer))
@@ -30,7 +37,27 @@ RenderChoice chooseRenderPath(const RenderFacts& facts, const GlRendererProbe& p
     return {RenderPath::Hardware, QStringLiteral("OpenGL renderer \"%1\"").arg(*renderer)};
 }
 
-QByteArray softwareEngineFlags(const std::optional<QByteArray>& envFlags, const QStringList& arguments) {
+namespace {
+
+constexpr QByteArrayView kDisableFeatures = "--disable-features=";
+
+}  // namespace
+
+QList<QByteArray> engineSwitches(RenderPath path, bool sandboxOff) {
+    QList<QByteArray> switches;
+    // No GPU rasterisation or compositing: the compositor draws frames in
+    // memory, which Qt's software scene graph shows as they are.
+    if (path == RenderPath::Software) switches.append(QByteArrayLiteral("--disable-gpu"));
+    // The audio service runs in the main process rather than a process of
+    // its own (one process less; its threads are the same).
+    switches.append(QByteArrayLiteral("--disable-features=AudioServiceOutOfProcess"));
+    // Without the sandbox the zygote only pre-forks renderers; the player has one.
+    if (sandboxOff) switches.append(QByteArrayLiteral("--no-zygote"));
+    return switches;
+}
+
+QByteArray engineFlags(const std::optional<QByteArray>& envFlags, const QStringList& arguments,
+                       const QList<QByteArray>& switches) {
     QList<QByteArray> words;
     if (envFlags) {
         words = envFlags->simplified().split(' ');
@@ -42,11 +69,20 @@ QByteArray softwareEngineFlags(const std::optional<QByteArray>& envFlags, const 
             words.append(word.contains(' ') ? '"' + word + '"' : word);
         }
     }
-    // --disable-gpu: no GPU rasterisation or compositing; the compositor
-    // draws frames in memory, which Qt's software scene graph shows as they are.
-    static const QList<QByteArray> kSwitches = {QByteArrayLiteral("--disable-gpu")};
-    for (const QByteArray& sw : kSwitches)
-        if (!words.contains(sw)) words.append(sw);
+    for (const QByteArray& sw : switches) {
+        if (words.contains(sw)) continue;
+        // The engine keeps only the last --disable-features, so the user's list is extended.
+        if (sw.startsWith(kDisableFeatures)) {
+            const auto given = std::find_if(words.begin(), words.end(),
+                                            [](const QByteArray& w) { return w.startsWith(kDisableFeatures); });
+            if (given != words.end()) {
+                const QByteArray feature = sw.mid(kDisableFeatures.size());
+                if (!given->mid(kDisableFeatures.size()).split(',').contains(feature)) *given += ',' + feature;
+                continue;
+            }
+        }
+        words.append(sw);
+    }
     return words.join(' ');
 }
 

@@ -7,6 +7,7 @@
 // compositing. Pure, so every case is tested without a display.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -49,11 +50,24 @@ bool isSoftwareGlRenderer(QStringView renderer);
 
 RenderChoice chooseRenderPath(const RenderFacts& facts, const GlRendererProbe& probeGlRenderer);
 
-// The web engine's switches for the software path, as the value of
-// QTWEBENGINE_CHROMIUM_FLAGS, added to the switches already given unless they
-// are there. Once that variable is set the engine ignores the switches on the
-// command line after "--webEngineArgs", so when the user had not set it
-// (`envFlags` empty) those are carried over, each quoted when it holds a space.
-QByteArray softwareEngineFlags(const std::optional<QByteArray>& envFlags, const QStringList& arguments);
+// The path the facts decide alone, without an OpenGL probe; nothing when a
+// GPU device is there and nobody chose (only a probe can tell then). Known
+// before the application object exists, so a software path can keep OpenGL
+// from being loaded at all.
+std::optional<RenderChoice> choiceFromFacts(const RenderFacts& facts);
+
+// The web engine's switches for a rendering path: the software path draws
+// without the engine's GPU path; on both the audio service runs in the main
+// process, and with the sandbox off no zygote is started.
+QList<QByteArray> engineSwitches(RenderPath path, bool sandboxOff);
+
+// The value of QTWEBENGINE_CHROMIUM_FLAGS: the switches already given, with
+// each of `switches` added unless it is there (a --disable-features list is
+// merged into the user's one). Once that variable is set the engine ignores
+// the switches on the command line after "--webEngineArgs", so when the user
+// had not set it (`envFlags` empty) those are carried over, each quoted when
+// it holds a space.
+QByteArray engineFlags(const std::optional<QByteArray>& envFlags, const QStringList& arguments,
+                       const QList<QByteArray>& switches);
 
 }  // namespace tunova::shell

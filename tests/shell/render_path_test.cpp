@@ -11,7 +11,8 @@ using tunova::shell::GlRendererProbe;
 using tunova::shell::isSoftwareGlRenderer;
 using tunova::shell::RenderFacts;
 using tunova::shell::RenderPath;
-using tunova::shell::softwareEngineFlags;
+using tunova::shell::engineFlags;
+using tunova::shell::engineSwitches;
 
 namespace {
 
@@ -78,11 +79,26 @@ TEST(RenderPath, ChoiceFromTheMachine) {
     }
 }
 
+TEST(RenderPath, EngineSwitchesOfEachPath) {
+    using List = QList<QByteArray>;
+    const QByteArray audio = "--disable-features=AudioServiceOutOfProcess";
+    EXPECT_EQ(engineSwitches(RenderPath::Software, false), (List{"--disable-gpu", audio}));
+    EXPECT_EQ(engineSwitches(RenderPath::Hardware, false), (List{audio}));
+    EXPECT_EQ(engineSwitches(RenderPath::Hardware, true), (List{audio, "--no-zygote"}));
+}
+
 TEST(RenderPath, EngineSwitchesAddedOnceToTheUsersFlags) {
     const QStringList args = {QStringLiteral("tunova-desktop"), QStringLiteral("--webEngineArgs"), QStringLiteral("--a")};
-    EXPECT_EQ(softwareEngineFlags(QByteArray(""), args), "--disable-gpu");
-    EXPECT_EQ(softwareEngineFlags(QByteArray("  --host-rules=x  "), args), "--host-rules=x --disable-gpu");
-    EXPECT_EQ(softwareEngineFlags(QByteArray("--disable-gpu --foo"), args), "--disable-gpu --foo");
+    const QList<QByteArray> gpu = {"--disable-gpu"};
+    EXPECT_EQ(engineFlags(QByteArray(""), args, gpu), "--disable-gpu");
+    EXPECT_EQ(engineFlags(QByteArray("  --host-rules=x  "), args, gpu), "--host-rules=x --disable-gpu");
+    EXPECT_EQ(engineFlags(QByteArray("--disable-gpu --foo"), args, gpu), "--disable-gpu --foo");
+    // The engine keeps one --disable-features: the user's list takes ours in.
+    const QList<QByteArray> audio = {"--disable-features=AudioServiceOutOfProcess"};
+    EXPECT_EQ(engineFlags(QByteArray("--disable-features=A,B --c"), args, audio),
+              "--disable-features=A,B,AudioServiceOutOfProcess --c");
+    EXPECT_EQ(engineFlags(QByteArray("--disable-features=AudioServiceOutOfProcess,B"), args, audio),
+              "--disable-features=AudioServiceOutOfProcess,B");
 }
 
 TEST(RenderPath, EngineSwitchesKeepTheCommandLinesEngineArguments) {
@@ -90,7 +106,7 @@ TEST(RenderPath, EngineSwitchesKeepTheCommandLinesEngineArguments) {
     // after --webEngineArgs; setting it would drop them, so they move into it.
     const auto flags = [](QStringList args) {
         args.prepend(QStringLiteral("tunova-desktop"));
-        return softwareEngineFlags(std::nullopt, args);
+        return engineFlags(std::nullopt, args, {"--disable-gpu"});
     };
     EXPECT_EQ(flags({}), "--disable-gpu");
     EXPECT_EQ(flags({QStringLiteral("song.mp3"), QStringLiteral("--foo")}), "--disable-gpu");
