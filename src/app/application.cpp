@@ -144,6 +144,7 @@ int run(const QStringList& startPaths) {
     window->view()->setPage(page);
 
     auto* host = new shell::HostObject(window, window);
+    host->prefetchLastLibrary();
     auto* channel = new QWebChannel(page);
     channel->registerObject(QStringLiteral("host"), host);
     page->setWebChannel(channel);

@@ -2,6 +2,7 @@
 
 #include "bridge/dispatch.h"
 #include "commands/library_cache.h"
+#include "commands/path_text.h"
 #include "dialog_filters.h"
 #include "window_control.h"
 
@@ -120,6 +121,49 @@ void HostObject::readyToOpen() {
     for (const QStringList& paths : std::exchange(m_heldOpens, {})) openPaths(paths);
 }
 
+commands::LibraryCache* HostObject::cache() {
+    if (!m_cache) {
+        m_cache = std::make_unique<commands::LibraryCache>(QFile::encodeName(m_cacheFile).toStdString());
+        if (!m_cache->usable())
+            qCWarning(lcHost) << "no library cache at" << m_cacheFile << "- every scan reads every file";
+    }
+    return m_cache.get();
+}
+
+void HostObject::prefetchLastLibrary() {
+    if (!m_thread) return;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [this] {
+            const auto root = cache()->latestRoot();
+            if (!root) return;
+            const std::string dirPath = commands::pathToText(*root);
+            const QByteArray args =
+                QJsonDocument(QJsonObject{{QStringLiteral("dirPath"), QString::fromStdString(dirPath)}}).toJson(QJsonDocument::Compact);
+            QElapsedTimer age;
+            age.start();
+            bridge::Outcome outcome = bridge::dispatch("scan_directory_native", args.toStdString(), {}, cache());
+            // A folder gone or unreadable is left for the page's own request to report.
+            if (outcome.ok) m_prefetched = Prefetched{dirPath, std::move(outcome.text), age};
+        },
+        Qt::QueuedConnection);
+}
+
+// The prefetched answer, for the page's first scan of that same folder soon
+// after start; any later command finds it gone. The files are as they were
+// a moment earlier, when the scan ran.
+std::optional<std::string> HostObject::takePrefetched(const std::string& command, const std::string& argsJson) {
+    if (!m_prefetched) return std::nullopt;
+    constexpr qint64 kFreshMs = 10'000;
+    if (command != "scan_directory_native" && m_prefetched->age.elapsed() <= kFreshMs) return std::nullopt;
+    Prefetched prefetched = std::move(*m_prefetched);
+    m_prefetched.reset();
+    if (command != "scan_directory_native" || prefetched.age.elapsed() > kFreshMs) return std::nullopt;
+    const QJsonObject args = parseObject(QString::fromStdString(argsJson));
+    if (args.value(QStringLiteral("dirPath")).toString().toStdString() != prefetched.dirPath) return std::nullopt;
+    return std::move(prefetched.text);
+}
+
 void HostObject::invoke(int id, const QString& command, const QString& argsJson) {
     if (!m_thread) return;
     QMetaObject::invokeMethod(
@@ -141,12 +185,13 @@ void HostObject::invoke(int id, const QString& command, const QString& argsJson)
                         Qt::QueuedConnection);
                 };
             }
-            if (!m_cache) {
-                m_cache = std::make_unique<commands::LibraryCache>(QFile::encodeName(m_cacheFile).toStdString());
-                if (!m_cache->usable())
-                    qCWarning(lcHost) << "no library cache at" << m_cacheFile << "- every scan reads every file";
+            if (auto early = takePrefetched(command, args)) {
+                QMetaObject::invokeMethod(
+                    this, [this, id, text = QString::fromStdString(*early)] { emit replied(id, true, text); },
+                    Qt::QueuedConnection);
+                return;
             }
-            const bridge::Outcome outcome = bridge::dispatch(command, args, progress, m_cache.get());
+            const bridge::Outcome outcome = bridge::dispatch(command, args, progress, cache());
             {
                 // The last counts, so the page's overlay ends on the real totals.
                 std::lock_guard lock(throttle->mutex);

@@ -9,6 +9,7 @@
 // thread is the GUI thread); replies are emitted on the GUI thread. The scan
 // and the batch tag command share one library cache (commands/library_cache.h).
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
@@ -18,6 +19,8 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 class QThread;
 class QWidget;
@@ -55,6 +58,12 @@ public:
     // the same allow-list) the page uses.
     void openExternal(const QUrl& url);
 
+    // Starts scanning the library scanned last, on the command thread, before
+    // the page asks: at start-up the page restores that library, and its
+    // request, when it comes soon, takes this result at once instead of
+    // waiting for a scan of its own.
+    void prefetchLastLibrary();
+
     Q_INVOKABLE void invoke(int id, const QString& command, const QString& argsJson);
     Q_INVOKABLE void openFolderDialog(int id, const QString& optionsJson);
     Q_INVOKABLE void openFileDialog(int id, const QString& optionsJson);
@@ -88,6 +97,16 @@ private:
     // on the command thread by its first command and used only there.
     QString m_cacheFile;
     std::unique_ptr<commands::LibraryCache> m_cache;
+    commands::LibraryCache* cache();
+    // A scan made before the page asked (prefetchLastLibrary): the folder's
+    // path as the page names it and the command's answer. Command thread only.
+    struct Prefetched {
+        std::string dirPath;
+        std::string text;
+        QElapsedTimer age;
+    };
+    std::optional<Prefetched> m_prefetched;
+    std::optional<std::string> takePrefetched(const std::string& command, const std::string& argsJson);
 };
 
 // Shows a message box that does not hold up the caller (window.alert, the

@@ -2,7 +2,7 @@
 // dialog's answer is fed to the page the way the dialog would give it), the
 // tree with its counts, search, the rescan after a restart, and the switch to
 // English turning every region left to right.
-import { linkSync, mkdirSync } from 'node:fs';
+import { linkSync, mkdirSync, unlinkSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, newProfile, waitFor, type PageWindow, type Profile } from './harness/app';
@@ -176,13 +176,20 @@ describe('folder library', () => {
     expect(await quitThroughTray(app)).toEqual({ code: 0, signal: null });
   });
 
-  it('rescans the stored folder after a restart', async () => {
+  it('rescans the stored folder after a restart, with what changed while the player was closed', async () => {
+    // The host starts scanning the last library before the page asks; the
+    // page must still see the folder as it is at this start.
+    unlinkSync(path.join(libraryRoot, 'Love Songs/Morning.mp3'));
+    linkSync(path.join(libraryRoot, 'Root track.mp3'), path.join(libraryRoot, 'Rock/Album One/Gamma.mp3'));
+    linkSync(path.join(libraryRoot, 'Root track.mp3'), path.join(libraryRoot, 'Rock/Delta.mp3'));
     const app = await launch();
     const rows = await waitFor('the restored tree', async () => {
       const found = await folderRows(app);
       return found.length >= 4 ? found : null;
     });
-    expect(rows[0]).toEqual({ name: 'Music Lib', count: '6', expanded: 'true' });
+    expect(rows[0]).toEqual({ name: 'Music Lib', count: '7', expanded: 'true' });
+    const countOf = (name: string) => rows.find((r) => r.name === name)?.count;
+    expect([countOf('Love Songs'), countOf('Rock')]).toEqual(['1', '4']);
     expect(await app.run(() => document.querySelector('[data-testid="scan-overlay"]'))).toBeNull();
   });
 
