@@ -161,6 +161,7 @@ std::optional<std::string> HostObject::takePrefetched(const std::string& command
     if (command != "scan_directory_native" || prefetched.age.elapsed() > kFreshMs) return std::nullopt;
     const QJsonObject args = parseObject(QString::fromStdString(argsJson));
     if (args.value(QStringLiteral("dirPath")).toString().toStdString() != prefetched.dirPath) return std::nullopt;
+    qCInfo(lcHost) << "library restored from the scan made at start-up";
     return std::move(prefetched.text);
 }
 

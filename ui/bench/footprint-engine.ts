@@ -22,12 +22,13 @@
 //         and, with that library stored from an earlier run, to the library
 //         tree drawn (the page's own mark after the start-up rescan).
 //
-// Run through `ui/bench/run-engine-bench footprint`.
+// Run through `ui/bench/run-engine-bench footprint`. BENCH_DETAIL=1 adds the
+// busiest threads of each CPU window and the PSS of each process.
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { DesktopApp, newProfile, waitFor, type PageWindow, type Profile } from '../src/e2e/harness/app';
 import { TONE_FORMATS, makeTone, tempDir } from '../src/e2e/harness/fixtures';
-import { groupCpuMs, groupPssKb, loadAverage } from './processCpu';
+import { groupCpuMs, groupPssKb, groupThreadCpuMs, loadAverage } from './processCpu';
 import { makeTaggedLibrary } from './taggedLibrary';
 
 const CPU_SECONDS = Number(process.env.BENCH_CPU_SECONDS ?? 10);
@@ -35,6 +36,8 @@ const REPEATS = Number(process.env.BENCH_REPEATS ?? 3);
 const FOLDERS = Number(process.env.BENCH_FOLDERS ?? 200);
 const PER_FOLDER = Number(process.env.BENCH_PER_FOLDER ?? 100);
 const ENRICH_SECONDS = Number(process.env.BENCH_ENRICH_SECONDS ?? 240);
+/** BENCH_DETAIL=1 prints the busiest threads of each CPU window and the PSS of each process. */
+const DETAIL = process.env.BENCH_DETAIL === '1';
 /** Longer than the engine's quiet spell before it suspends the audio context. */
 const QUIET_SPELL_MS = Number(process.env.BENCH_QUIET_MS ?? 15_000);
 /** Start-up work (first layout, the web engine's own warm-up) settles first. */
@@ -53,15 +56,24 @@ function report(measure: string, value: string, note?: string): void {
   console.error(`  ${measure}: ${value}${note ? ` (${note})` : ''}`);
 }
 
+/** The busiest threads of one window, in % of a core. */
+function printThreads(before: Map<string, number>, after: Map<string, number>): void {
+  const used = [...after].map(([key, ms]) => [key, (ms - (before.get(key) ?? 0)) / (CPU_SECONDS * 10)] as const);
+  const busiest = used.filter(([, share]) => share > 0).sort((a, b) => b[1] - a[1]).slice(0, 10);
+  console.error(`    threads: ${busiest.map(([key, share]) => `${key} ${share.toFixed(1)}`).join(', ')}`);
+}
+
 /** CPU use of the program in % of one core over REPEATS windows, with the machine's load during each. */
 async function cpuShare(app: DesktopApp, measure: string): Promise<void> {
   const shares: number[] = [];
   const loads: number[] = [];
   for (let i = 0; i < REPEATS; i++) {
     const start = groupCpuMs(app.pid);
+    const threadsBefore = DETAIL ? groupThreadCpuMs(app.pid) : null;
     await sleep(CPU_SECONDS * 1000);
     shares.push((groupCpuMs(app.pid) - start) / (CPU_SECONDS * 10));
     loads.push(loadAverage());
+    if (threadsBefore) printThreads(threadsBefore, groupThreadCpuMs(app.pid));
   }
   const sorted = shares.slice().sort((a, b) => a - b);
   const median = sorted[Math.floor(sorted.length / 2)];
@@ -73,8 +85,9 @@ async function cpuShare(app: DesktopApp, measure: string): Promise<void> {
 }
 
 function pss(app: DesktopApp, measure: string, note?: string): void {
-  const { pss: total, anon } = groupPssKb(app.pid);
+  const { pss: total, anon, byProcess } = groupPssKb(app.pid);
   const mb = (kb: number) => (kb / 1024).toFixed(0);
+  if (DETAIL) console.error(`    processes: ${byProcess.map((p) => `${p.kind} ${mb(p.pss)} MB (anonymous ${mb(p.anon)})`).join(', ')}`);
   report(measure, `${mb(total)} MB`, `anonymous ${mb(anon)} MB${note ? `, ${note}` : ''}`);
 }
 
@@ -247,6 +260,11 @@ async function largeLibrary(): Promise<void> {
     await watchTagReads(app);
     report(`start to first content (${total} tracks stored)`, await startMoment(app, spawnedAt, 'paint', 'first-contentful-paint'), `load ${loadAverage().toFixed(1)}`);
     report(`start to the library tree drawn (${total} tracks)`, await startMoment(app, spawnedAt, 'mark', 'tunova:library-shown'), `load ${loadAverage().toFixed(1)}`);
+    if (DETAIL) {
+      const asked = await pageMoment(app, spawnedAt, 'mark', 'tunova:restore-asked');
+      const answered = await pageMoment(app, spawnedAt, 'mark', 'tunova:restore-answered');
+      console.error(`    rescan asked at ${asked.toFixed(0)} ms, answered at ${answered.toFixed(0)} ms`);
+    }
     const shown = await treeCount(app);
     if (shown !== total) report('tracks in the first tree', String(shown), `expected ${total}`);
 

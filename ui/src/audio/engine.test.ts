@@ -18,8 +18,8 @@ function gains(ctx: FakeContext): GainFake[] {
 const fadeA = () => gains(audio.ctx)[0].gain;
 const fadeB = () => gains(audio.ctx)[1].gain;
 const preamp = () => gains(audio.ctx)[2].gain;
-// The pitch stage's two unity gains come after the pre-amplifier; the main gain is the last one.
-const mainGain = () => gains(audio.ctx)[5].gain;
+// The main gain is the last one made.
+const mainGain = () => gains(audio.ctx).at(-1)!.gain;
 const biquads = () => audio.ctx.created.filter((n) => n.kind === 'biquad') as BiquadFake[];
 const compressor = () =>
   audio.ctx.created.find((n) => n.kind === 'compressor') as unknown as Record<string, FakeParam>;
@@ -38,8 +38,8 @@ afterEach(() => {
 });
 
 describe('graph', () => {
-  it('chains the nodes in the documented order and leaves the radio outside', async () => {
-    await engine.initContext();
+  /** The kinds of the nodes from player A's source to the destination. */
+  function chainFromA(): string[] {
     const chain: string[] = [];
     let node: FakeNode | undefined = audio.ctx.created.find(
       (n) => n.kind === 'source' && (n as unknown as { mediaElement: FakeMedia }).mediaElement === A,
@@ -49,12 +49,22 @@ describe('graph', () => {
       chain.push(node.kind === 'biquad' ? `${b.type}@${b.frequency.value}` : node.kind);
       node = node.outputs[0];
     }
-    expect(chain).toEqual([
-      'source', 'gain', 'gain', 'gain', 'gain',
-      'peaking@31', 'peaking@62', 'peaking@125', 'peaking@250', 'peaking@500',
-      'peaking@1000', 'peaking@2000', 'peaking@4000', 'peaking@8000', 'peaking@16000',
-      'lowshelf@150', 'highshelf@6000', 'analyser', 'compressor', 'gain', 'destination',
-    ]);
+    return chain;
+  }
+  const FILTERS = [
+    'peaking@31', 'peaking@62', 'peaking@125', 'peaking@250', 'peaking@500',
+    'peaking@1000', 'peaking@2000', 'peaking@4000', 'peaking@8000', 'peaking@16000',
+    'lowshelf@150', 'highshelf@6000',
+  ];
+
+  it('chains the nodes in the documented order and leaves the radio outside', async () => {
+    await engine.initContext();
+    // Fade, pre-amplifier, pitch (two unity gains), the equalizer's entry and
+    // exit (its filters routed around while every gain is 0), analyser,
+    // leveller, main gain.
+    expect(chainFromA()).toEqual(['source', 'gain', 'gain', 'gain', 'gain', 'gain', 'gain', 'analyser', 'compressor', 'gain', 'destination']);
+    engine.setEQBand(3, 5);
+    expect(chainFromA()).toEqual(['source', 'gain', 'gain', 'gain', 'gain', 'gain', ...FILTERS, 'gain', 'analyser', 'compressor', 'gain', 'destination']);
     // Player B joins at the same pre-amplifier; the radio player has no source node.
     const sources = audio.ctx.created.filter((n) => n.kind === 'source');
     expect(sources).toHaveLength(2);
@@ -63,7 +73,30 @@ describe('graph', () => {
     expect(fadeB().value).toBe(0);
     expect(mainGain().value).toBe(0.8);
     expect(engine.isInitialized).toBe(true);
-    expect(biquads().slice(0, 10).every((f) => f.Q.value === 1 && f.gain.value === 0)).toBe(true);
+    expect(biquads().slice(0, 10).every((f) => f.Q.value === 1 && f.gain.value === (f.frequency.value === 250 ? 5 : 0))).toBe(true);
+  });
+
+  it('routes the sound through the equalizer filters only while a gain is not 0', async () => {
+    await engine.initContext();
+    const filtered = () => chainFromA().includes('peaking@31');
+    engine.setTrebleBoost(50);
+    expect(filtered()).toBe(true);
+    engine.setEQBand(0, -3);
+    engine.setTrebleBoost(0);
+    expect(filtered()).toBe(true);
+    engine.setEQBand(0, 0);
+    expect(filtered()).toBe(false);
+    // The gain is set while the filters are routed in, and back at 0 before they leave.
+    expect(biquads()[0].gain.value).toBe(0);
+    engine.setEQBand(9, 4);
+    engine.setEQEnabled(false);
+    expect(filtered()).toBe(false);
+    engine.setEQEnabled(true);
+    expect(filtered()).toBe(true);
+    expect(biquads()[9].gain.value).toBe(4);
+    // Routing in twice leaves one path.
+    engine.setEQBand(8, 2);
+    expect(audio.ctx.created.filter((n) => n.outputs.includes(biquads()[0] as unknown as FakeNode))).toHaveLength(1);
   });
 
   it('leaves the pitch processor out until a transposition is set, and out again at 0', async () => {

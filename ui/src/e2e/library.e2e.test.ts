@@ -190,6 +190,7 @@ describe('folder library', () => {
     expect(rows[0]).toEqual({ name: 'Music Lib', count: '7', expanded: 'true' });
     const countOf = (name: string) => rows.find((r) => r.name === name)?.count;
     expect([countOf('Love Songs'), countOf('Rock')]).toEqual(['1', '4']);
+    expect(app.output.join('')).toContain('library restored from the scan made at start-up');
     expect(await app.run(() => document.querySelector('[data-testid="scan-overlay"]'))).toBeNull();
   });
 

@@ -2,6 +2,10 @@
 // nothing to set and let the footprint benchmark read when the page first
 // showed the library, measured from the moment the page began to load.
 
+/** The stored library's rescan has been asked of the host, at start-up. */
+export const RESTORE_ASKED = 'tunova:restore-asked';
+/** The host's answer to that rescan has arrived (before the tree is built from it). */
+export const RESTORE_ANSWERED = 'tunova:restore-answered';
 /** The first library tree (with its rows) has been drawn. */
 export const LIBRARY_SHOWN = 'tunova:library-shown';
 

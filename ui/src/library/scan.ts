@@ -6,9 +6,15 @@ import { folderFromScan, type Folder } from './model';
 
 export const FOLDER_DIALOG_TITLE = 'בחר תיקיית מוזיקה / Select Music Folder';
 
-/** Scans the folder at `dirPath`; rejects with the host's error text. */
-export async function scanDirectory(dirPath: string): Promise<Folder> {
-  return folderFromScan(await scanDirectoryNative(dirPath));
+/**
+ * Scans the folder at `dirPath`; rejects with the host's error text.
+ * `answered` is told when the host's answer has arrived, before the tree is
+ * built from it.
+ */
+export async function scanDirectory(dirPath: string, answered?: () => void): Promise<Folder> {
+  const scanned = await scanDirectoryNative(dirPath);
+  answered?.();
+  return folderFromScan(scanned);
 }
 
 /**

@@ -8,6 +8,7 @@ import type { Folder } from './model';
 import { patchTrackInTree, patchTracksInTree, type TrackPatches } from './trackPatch';
 import type { Track } from '../domain/track';
 import { scanDirectory } from './scan';
+import { markOnce, RESTORE_ANSWERED, RESTORE_ASKED } from '../kit/milestones';
 import type { SettingsStore } from '../settings';
 
 export interface LibraryScanHooks {
@@ -54,7 +55,8 @@ export function useLibrary(scan: LibraryScanHooks, settings: SettingsStore, enri
     const storedPath = settings.get('libraryPath');
     if (!storedPath) return;
     scan.onScanResume();
-    scanDirectory(storedPath)
+    markOnce(RESTORE_ASKED);
+    scanDirectory(storedPath, () => markOnce(RESTORE_ANSWERED))
       .then(loadTree)
       .catch((error: unknown) => console.warn('Failed to auto-restore library folder on startup:', error))
       .finally(() => scan.onScanEnd());

@@ -1,15 +1,30 @@
 // The equalizer chain: ten peaking bands, then the bass (low shelf) and
 // treble (high shelf) boosts; neutral while the equalizer is off.
+//
+// A filter at 0 dB passes the sound unchanged but still costs its work on
+// every block of audio (twelve of them were about half of the audio thread's
+// time), so while every gain is 0 the sound goes around the filters. They are
+// routed in before a gain leaves 0 and out after the last one is back at 0;
+// a filter at 0 dB leaves its past input and output equal, so either switch
+// is seamless.
 import { EQ_FREQUENCIES, shelfGainDb, type EqSettings } from '../eq';
 import { disconnectAll, setNow, type Stage } from './stage';
 
 export class EqualizerChain implements Stage {
+  private readonly entry: GainNode;
+  private readonly exit: GainNode;
   private readonly bands: BiquadFilterNode[];
   private readonly bass: BiquadFilterNode;
   private readonly treble: BiquadFilterNode;
+  /** The gains in dB as last set: the ten bands, then bass and treble. */
+  private readonly gains: number[];
+  /** Whether the sound passes the filters; null until first routed. */
+  private filtering: boolean | null = null;
 
   constructor(private readonly ctx: BaseAudioContext) {
     const now = ctx.currentTime;
+    this.entry = ctx.createGain();
+    this.exit = ctx.createGain();
     this.bands = EQ_FREQUENCIES.map((frequency) => {
       const filter = ctx.createBiquadFilter();
       filter.type = 'peaking';
@@ -29,38 +44,70 @@ export class EqualizerChain implements Stage {
     this.treble.frequency.setValueAtTime(6000, now);
     this.treble.gain.setValueAtTime(0, now);
     this.bass.connect(this.treble);
+    this.gains = new Array<number>(this.filters.length).fill(0);
+    this.route(false);
   }
 
   get input(): AudioNode {
-    return this.bands[0];
+    return this.entry;
   }
 
   get output(): AudioNode {
-    return this.treble;
+    return this.exit;
   }
 
   /** One band's gain in dB (heard only while enabled). */
   setBand(index: number, gainDb: number): void {
-    setNow(this.bands[index].gain, gainDb, this.ctx.currentTime);
+    this.setGains(new Map([[index, gainDb]]));
   }
 
   setBass(percent: number): void {
-    setNow(this.bass.gain, shelfGainDb(percent), this.ctx.currentTime);
+    this.setGains(new Map([[this.bands.length, shelfGainDb(percent)]]));
   }
 
   setTreble(percent: number): void {
-    setNow(this.treble.gain, shelfGainDb(percent), this.ctx.currentTime);
+    this.setGains(new Map([[this.bands.length + 1, shelfGainDb(percent)]]));
   }
 
   /** The whole record, or neutral values while it is disabled. */
   set(eq: EqSettings): void {
-    const now = this.ctx.currentTime;
-    this.bands.forEach((filter, i) => setNow(filter.gain, eq.enabled ? (eq.bands[i] ?? 0) : 0, now));
-    setNow(this.bass.gain, eq.enabled ? shelfGainDb(eq.bassBoost) : 0, now);
-    setNow(this.treble.gain, eq.enabled ? shelfGainDb(eq.trebleBoost) : 0, now);
+    const gains = new Map<number, number>();
+    this.bands.forEach((_, i) => gains.set(i, eq.enabled ? (eq.bands[i] ?? 0) : 0));
+    gains.set(this.bands.length, eq.enabled ? shelfGainDb(eq.bassBoost) : 0);
+    gains.set(this.bands.length + 1, eq.enabled ? shelfGainDb(eq.trebleBoost) : 0);
+    this.setGains(gains);
   }
 
   dispose(): void {
-    disconnectAll(...this.bands, this.bass, this.treble);
+    disconnectAll(this.entry, ...this.filters, this.exit);
+  }
+
+  /** Every filter in the order the sound passes them. */
+  private get filters(): BiquadFilterNode[] {
+    return [...this.bands, this.bass, this.treble];
+  }
+
+  /** Sets gains by filter index, with the filters routed in while any gain is not 0. */
+  private setGains(changes: ReadonlyMap<number, number>): void {
+    for (const [index, gainDb] of changes) this.gains[index] = gainDb;
+    const needed = this.gains.some((gain) => gain !== 0);
+    if (needed) this.route(true);
+    const now = this.ctx.currentTime;
+    const filters = this.filters;
+    for (const [index, gainDb] of changes) setNow(filters[index].gain, gainDb, now);
+    if (!needed) this.route(false);
+  }
+
+  /** Sends the sound through the filters, or straight from the entry to the exit. */
+  private route(filtering: boolean): void {
+    if (filtering === this.filtering) return;
+    this.filtering = filtering;
+    disconnectAll(this.entry, this.treble);
+    if (filtering) {
+      this.entry.connect(this.bands[0]);
+      this.treble.connect(this.exit);
+    } else {
+      this.entry.connect(this.exit);
+    }
   }
 }
