@@ -21,6 +21,7 @@ target_link_libraries(tunova_byte_range PRIVATE tunova_warnings)
 # without a display.
 add_library(tunova_shell_core STATIC
   ${tunova_src}/shell/addresses.cpp
+  ${tunova_src}/shell/answer_store.cpp
   ${tunova_src}/shell/command_line.cpp
   ${tunova_src}/shell/cover_store.cpp
   ${tunova_src}/shell/dialog_filters.cpp

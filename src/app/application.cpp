@@ -7,6 +7,7 @@
 
 #include "commands/atomic_file.h"
 #include "shell/addresses.h"
+#include "shell/answer_store.h"
 #include "shell/command_line.h"
 #include "shell/cover_file.h"
 #include "shell/host_object.h"
@@ -130,7 +131,8 @@ int run(const QStringList& startPaths) {
     // the media addresses part-way through it, so a playing track plays on.
     shell::MediaPins pins;
     commands::setReplaceObserver([&pins](const std::string& path) { pins.pinBeforeReplace(QByteArray::fromStdString(path)); });
-    auto* scheme = new shell::SchemeHandler(profile, &pins);
+    auto answers = std::make_shared<shell::AnswerStore>();
+    auto* scheme = new shell::SchemeHandler(profile, &pins, answers);
     profile->installUrlSchemeHandler(shell::kScheme, scheme);
     profile->scripts()->insert(webChannelScript());
 
@@ -144,6 +146,7 @@ int run(const QStringList& startPaths) {
     window->view()->setPage(page);
 
     auto* host = new shell::HostObject(window, window);
+    host->setAnswerStore(answers);
     host->prefetchLastLibrary();
     auto* channel = new QWebChannel(page);
     channel->registerObject(QStringLiteral("host"), host);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "commands/path_text.h"
@@ -63,6 +64,12 @@ Address parseAddress(const QUrl& url) {
         return {kind, *local, QByteArray(native->data(), static_cast<qsizetype>(native->size()))};
     }
     if (path == QLatin1String(kProbePath)) return {AddressKind::Probe, {}, {}};
+    if (path.startsWith(QLatin1String(kAnswerPrefix))) {
+        static const QRegularExpression token(QStringLiteral("^[0-9a-f]{32}$"));
+        const QString rest = path.mid(qsizetype(sizeof kAnswerPrefix) - 1);
+        if (!token.match(rest).hasMatch()) return {};
+        return {AddressKind::Answer, rest, {}};
+    }
 
     QString resource = path.mid(1);
     if (resource.isEmpty()) resource = QStringLiteral("index.html");
@@ -72,6 +79,10 @@ Address parseAddress(const QUrl& url) {
             return {};
     }
     return {AddressKind::Page, resource, {}};
+}
+
+QUrl answerAddress(const QString& token) {
+    return appUrl(QString::fromLatin1(kAnswerPrefix) + token);
 }
 
 QUrl fileAddress(const QString& localPath, bool decoded) {

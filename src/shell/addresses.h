@@ -10,6 +10,7 @@
 //                                       page adds the version the tag command gave
 //                                       it, so a changed file gets a new address
 //   tunova://app/probe/vorbis.ogg       a tiny Ogg Vorbis file for the page's playback probe
+//   tunova://app/answer/<token>         a large command answer, fetched once (answer_store.h)
 //   tunova://app/qwebchannel.js         the WebChannel client script
 //
 // <path> is the absolute path with every segment passed through
@@ -35,6 +36,7 @@ inline constexpr char kFilePrefix[] = "/file/";
 inline constexpr char kDecodedPrefix[] = "/decoded/";
 inline constexpr char kCoverPrefix[] = "/cover/";
 inline constexpr char kProbePath[] = "/probe/vorbis.ogg";
+inline constexpr char kAnswerPrefix[] = "/answer/";
 
 // The page's start address.
 QUrl appUrl(const QString& path = QStringLiteral("/"));
@@ -42,11 +44,12 @@ QUrl appUrl(const QString& path = QStringLiteral("/"));
 // True when `url` belongs to the app's own origin.
 bool isAppUrl(const QUrl& url);
 
-enum class AddressKind { Page, File, Decoded, Cover, Probe, Invalid };
+enum class AddressKind { Page, File, Decoded, Cover, Probe, Answer, Invalid };
 
 struct Address {
     AddressKind kind = AddressKind::Invalid;
     // Page: the resource path without the leading "/" ("index.html" for "/").
+    // Answer: the token (32 lower-case hexadecimal digits).
     // File/Decoded/Cover: the absolute local path as text (for its extension
     // and for messages).
     QString path;
@@ -60,6 +63,9 @@ struct Address {
 // file address. Paths with "." or ".." segments, empty segments or NUL bytes
 // are Invalid: the page only ever builds clean absolute paths.
 Address parseAddress(const QUrl& url);
+
+// The address of a kept command answer.
+QUrl answerAddress(const QString& token);
 
 // The address the page builds for a local path (the inverse of parseAddress).
 QUrl fileAddress(const QString& localPath, bool decoded = false);

@@ -1,5 +1,7 @@
 #include "host_object.h"
 
+#include "addresses.h"
+#include "answer_store.h"
 #include "bridge/dispatch.h"
 #include "commands/library_cache.h"
 #include "commands/path_text.h"
@@ -187,9 +189,7 @@ void HostObject::invoke(int id, const QString& command, const QString& argsJson)
                 };
             }
             if (auto early = takePrefetched(command, args)) {
-                QMetaObject::invokeMethod(
-                    this, [this, id, text = QString::fromStdString(*early)] { emit replied(id, true, text); },
-                    Qt::QueuedConnection);
+                answer(id, true, *early);
                 return;
             }
             const bridge::Outcome outcome = bridge::dispatch(command, args, progress, cache());
@@ -204,12 +204,19 @@ void HostObject::invoke(int id, const QString& command, const QString& argsJson)
                         Qt::QueuedConnection);
                 }
             }
-            const QString text = QString::fromStdString(outcome.text);
-            const bool ok = outcome.ok;
-            QMetaObject::invokeMethod(
-                this, [this, id, ok, text] { emit replied(id, ok, text); }, Qt::QueuedConnection);
+            answer(id, outcome.ok, outcome.text);
         },
         Qt::QueuedConnection);
+}
+
+void HostObject::answer(int id, bool ok, const std::string& text) {
+    if (ok && m_answers && qsizetype(text.size()) >= AnswerStore::kMinimumBytes) {
+        const QString address = answerAddress(m_answers->put(QByteArray(text.data(), qsizetype(text.size())))).toString();
+        QMetaObject::invokeMethod(this, [this, id, address] { emit answeredAt(id, address); }, Qt::QueuedConnection);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, id, ok, text = QString::fromStdString(text)] { emit replied(id, ok, text); }, Qt::QueuedConnection);
 }
 
 void HostObject::openExternal(const QUrl& url) {

@@ -31,6 +31,7 @@ class LibraryCache;
 
 namespace tunova::shell {
 
+class AnswerStore;
 class WindowControl;
 
 class HostObject final : public QObject {
@@ -64,6 +65,10 @@ public:
     // waiting for a scan of its own.
     void prefetchLastLibrary();
 
+    // Where large answers are kept for the page to fetch (answer_store.h);
+    // without one every answer goes through `replied`.
+    void setAnswerStore(std::shared_ptr<AnswerStore> answers) { m_answers = std::move(answers); }
+
     Q_INVOKABLE void invoke(int id, const QString& command, const QString& argsJson);
     Q_INVOKABLE void openFolderDialog(int id, const QString& optionsJson);
     Q_INVOKABLE void openFileDialog(int id, const QString& optionsJson);
@@ -78,6 +83,9 @@ public:
 
 signals:
     void replied(int id, bool ok, const QString& text);
+    // A successful answer too large for the channel, kept at `address` for
+    // the page to fetch once.
+    void answeredAt(int id, const QString& address);
     void hostEvent(const QString& name, const QString& payload);
     void playerStateReported(const QString& stateJson);
 
@@ -107,6 +115,9 @@ private:
     };
     std::optional<Prefetched> m_prefetched;
     std::optional<std::string> takePrefetched(const std::string& command, const std::string& argsJson);
+    // Sends a command's answer to the page (from the command thread).
+    void answer(int id, bool ok, const std::string& text);
+    std::shared_ptr<AnswerStore> m_answers;
 };
 
 // Shows a message box that does not hold up the caller (window.alert, the

@@ -1,6 +1,7 @@
 #include "scheme_handler.h"
 
 #include "addresses.h"
+#include "answer_store.h"
 #include "byte_range.h"
 #include "commands/platform.h"
 #include "cover_store.h"
@@ -35,8 +36,8 @@ void registerAppScheme() {
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-SchemeHandler::SchemeHandler(QObject* parent, MediaPins* pins)
-    : QWebEngineUrlSchemeHandler(parent), m_probe(makeVorbisProbe()), m_pins(pins),
+SchemeHandler::SchemeHandler(QObject* parent, MediaPins* pins, std::shared_ptr<AnswerStore> answers)
+    : QWebEngineUrlSchemeHandler(parent), m_probe(makeVorbisProbe()), m_pins(pins), m_answers(std::move(answers)),
       m_covers(std::make_shared<CoverStore>()) {}
 
 SchemeHandler::~SchemeHandler() = default;
@@ -138,6 +139,18 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         buffer->setData(m_probe);
         buffer->open(QIODevice::ReadOnly);
         replyWithDevice(job, "audio/ogg", buffer);
+        return;
+    }
+    case AddressKind::Answer: {
+        auto body = m_answers ? m_answers->take(address.path) : std::nullopt;
+        if (!body) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* buffer = new QBuffer;
+        buffer->setData(std::move(*body));
+        buffer->open(QIODevice::ReadOnly);
+        replyWithDevice(job, "application/json", buffer);
         return;
     }
     case AddressKind::File: {

@@ -10,6 +10,7 @@
 
 namespace tunova::shell {
 
+class AnswerStore;
 class CoverStore;
 class MediaPins;
 
@@ -21,7 +22,9 @@ class SchemeHandler final : public QWebEngineUrlSchemeHandler {
 public:
     // With `pins`, media addresses of a file the program replaced while they
     // were being read keep reading the content they started with.
-    explicit SchemeHandler(QObject* parent = nullptr, MediaPins* pins = nullptr);
+    // With `answers`, the large command answers kept there are served once each.
+    explicit SchemeHandler(QObject* parent = nullptr, MediaPins* pins = nullptr,
+                           std::shared_ptr<AnswerStore> answers = nullptr);
     ~SchemeHandler() override;
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
@@ -30,6 +33,7 @@ private:
 
     QByteArray m_probe;
     MediaPins* m_pins;
+    std::shared_ptr<AnswerStore> m_answers;
     // Shared with the reads in flight, which may outlive a request.
     std::shared_ptr<CoverStore> m_covers;
 };

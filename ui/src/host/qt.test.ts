@@ -3,14 +3,20 @@ import { createQtHost } from './qt';
 
 type Reply = (id: number, ok: boolean, text: string) => void;
 type EventFn = (name: string, payload: string) => void;
+type AnsweredAt = (id: number, address: string) => void;
 
 /** A window with Qt's WebChannel globals, whose host object answers as a test says. */
-function fakeQtWindow(answer: (method: string, id: number, args: unknown[], reply: Reply) => void) {
+function fakeQtWindow(
+  answer: (method: string, id: number, args: unknown[], reply: Reply, answerAt: AnsweredAt) => void,
+  answers: ReadonlyMap<string, string> = new Map(),
+) {
   let reply: Reply = () => {};
   let event: EventFn = () => {};
+  let answeredAt: AnsweredAt = () => {};
   const sent: { method: string; args: unknown[] }[] = [];
   const object: Record<string, unknown> = {
     replied: { connect: (fn: Reply) => (reply = fn) },
+    answeredAt: { connect: (fn: AnsweredAt) => (answeredAt = fn) },
     hostEvent: { connect: (fn: EventFn) => (event = fn) },
   };
   // Fire-and-forget calls carry no id and get no reply.
@@ -19,10 +25,41 @@ function fakeQtWindow(answer: (method: string, id: number, args: unknown[], repl
   for (const method of ['invoke', 'openFolderDialog', 'openFileDialog', 'saveFileDialog', 'message', 'windowRequest']) {
     object[method] = (id: number, ...args: unknown[]) => {
       sent.push({ method, args });
-      answer(method, id, args, (...r) => queueMicrotask(() => reply(...r)));
+      answer(
+        method,
+        id,
+        args,
+        (...r) => queueMicrotask(() => reply(...r)),
+        (...r) => queueMicrotask(() => answeredAt(...r)),
+      );
     };
   }
+  // Answers kept at addresses, read as XHR reads them (a missing one fails as a network error).
+  const requested: string[] = [];
+  class FakeRequest {
+    status = 0;
+    responseText = '';
+    onload: (() => void) | null = null;
+    onerror: (() => void) | null = null;
+    private address = '';
+    open(_method: string, address: string) {
+      this.address = address;
+    }
+    send() {
+      requested.push(this.address);
+      const body = answers.get(this.address);
+      setTimeout(() => {
+        if (body === undefined) this.onerror?.();
+        else {
+          this.status = 200;
+          this.responseText = body;
+          this.onload?.();
+        }
+      }, 0);
+    }
+  }
   const win = {
+    XMLHttpRequest: FakeRequest,
     qt: { webChannelTransport: {} },
     QWebChannel: class {
       constructor(_transport: unknown, ready: (channel: { objects: { host: unknown } }) => void) {
@@ -30,7 +67,7 @@ function fakeQtWindow(answer: (method: string, id: number, args: unknown[], repl
       }
     },
   };
-  return { win: win as unknown as Window, sent, emit: (name: string, payload: string) => event(name, payload) };
+  return { win: win as unknown as Window, sent, requested, emit: (name: string, payload: string) => event(name, payload) };
 }
 
 describe('createQtHost', () => {
@@ -48,6 +85,20 @@ describe('createQtHost', () => {
     });
     await expect(host.invoke('read_text_file', { filePath: '/x' })).rejects.toBe('No such file or directory (os error 2)');
     expect(sent[0]).toEqual({ method: 'invoke', args: ['scan_directory_native', '{"dirPath":"/m"}'] });
+  });
+
+  it('fetches a large answer from the address the host kept it at', async () => {
+    const { win, requested } = fakeQtWindow(
+      (_m, id, args, _reply, answerAt) => {
+        if (args[0] === 'scan_directory_native') answerAt(id, 'tunova://app/answer/1');
+        else answerAt(id, 'tunova://app/answer/gone');
+      },
+      new Map([['tunova://app/answer/1', '{"tracks":[1,2]}']]),
+    );
+    const host = createQtHost(win);
+    await expect(host.invoke('scan_directory_native', { dirPath: '/m' })).resolves.toEqual({ tracks: [1, 2] });
+    await expect(host.invoke('parse_metadata_batch', { filePaths: [] })).rejects.toBe("Could not read the host's answer");
+    expect(requested).toEqual(['tunova://app/answer/1', 'tunova://app/answer/gone']);
   });
 
   it('matches replies to calls by id, whatever order they come in', async () => {

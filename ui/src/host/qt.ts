@@ -21,6 +21,8 @@ interface HostObject {
   reportPlayerState(stateJson: string): void;
   readyToOpen(): void;
   replied: QtSignal<[number, boolean, string]>;
+  /** A large answer, kept at an address of the app's origin to be fetched once. */
+  answeredAt?: QtSignal<[number, string]>;
   hostEvent: QtSignal<[string, string]>;
 }
 
@@ -78,11 +80,34 @@ export function createQtHost(win: Window = window): QtHost {
             if (ok) call.resolve(text);
             else call.reject(text);
           });
+          object.answeredAt?.connect((id, address) => {
+            const call = pending.get(id);
+            if (!call) return;
+            pending.delete(id);
+            fetchAnswer(address).then(call.resolve, call.reject);
+          });
           object.hostEvent.connect((name, payloadJson) => deliver(name as HostEventName, payloadJson));
           resolve(object);
         });
       }),
   );
+
+  /**
+   * The text of an answer the host kept at `address`, read as the bytes it
+   * is rather than through the channel. XHR, because fetch() cannot read the
+   * app's scheme in this engine.
+   */
+  function fetchAnswer(address: string): Promise<string> {
+    return new Promise((resolve, reject) => {
+      const request = new (win as unknown as { XMLHttpRequest: typeof XMLHttpRequest }).XMLHttpRequest();
+      // A kept answer loads with status 200; one that is gone fails as a network error.
+      request.onload = () =>
+        request.status === 200 ? resolve(request.responseText) : reject(`Could not read the host's answer (status ${request.status})`);
+      request.onerror = () => reject("Could not read the host's answer");
+      request.open('GET', address);
+      request.send();
+    });
+  }
 
   function deliver(name: HostEventName, payloadJson: string): void {
     const handlers = listeners.listenersOf(name);
