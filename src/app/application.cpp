@@ -147,7 +147,6 @@ int run(const QStringList& startPaths) {
 
     auto* host = new shell::HostObject(window, window);
     host->setAnswerStore(answers);
-    host->prefetchLastLibrary();
     auto* channel = new QWebChannel(page);
     channel->registerObject(QStringLiteral("host"), host);
     page->setWebChannel(channel);

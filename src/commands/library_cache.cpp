@@ -225,14 +225,6 @@ std::unordered_map<std::string, KnownLength> LibraryCache::lengthsUnder(const st
     return known;
 }
 
-std::optional<std::string> LibraryCache::latestRoot() {
-    if (!db_) return std::nullopt;
-    Statement latest;
-    latest.s = prepare("SELECT path FROM roots ORDER BY scanned DESC LIMIT 1");
-    if (!latest || sqlite3_step(latest.s) != SQLITE_ROW) return std::nullopt;
-    return columnBytes(latest.s, 0);
-}
-
 void LibraryCache::recordScan(const std::string& root,
                               const std::vector<std::pair<std::string, KnownLength>>& fresh,
                               const std::vector<std::string>& gone) {

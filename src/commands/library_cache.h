@@ -66,9 +66,6 @@ public:
     // itself), by path.
     std::unordered_map<std::string, KnownLength> lengthsUnder(const std::string& root);
 
-    // The folder scanned last (as its key: no trailing separator), if any.
-    std::optional<std::string> latestRoot();
-
     // After a scan of `root`: stores the lengths read afresh, forgets the
     // files under it that the scan no longer found, and remembers the folder
     // among the recently scanned ones. Files outside the few most recently

@@ -4,7 +4,6 @@
 #include "answer_store.h"
 #include "bridge/dispatch.h"
 #include "commands/library_cache.h"
-#include "commands/path_text.h"
 #include "dialog_filters.h"
 #include "window_control.h"
 
@@ -132,41 +131,6 @@ commands::LibraryCache* HostObject::cache() {
     return m_cache.get();
 }
 
-void HostObject::prefetchLastLibrary() {
-    if (!m_thread) return;
-    QMetaObject::invokeMethod(
-        m_worker,
-        [this] {
-            const auto root = cache()->latestRoot();
-            if (!root) return;
-            const std::string dirPath = commands::pathToText(*root);
-            const QByteArray args =
-                QJsonDocument(QJsonObject{{QStringLiteral("dirPath"), QString::fromStdString(dirPath)}}).toJson(QJsonDocument::Compact);
-            QElapsedTimer age;
-            age.start();
-            bridge::Outcome outcome = bridge::dispatch("scan_directory_native", args.toStdString(), {}, cache());
-            // A folder gone or unreadable is left for the page's own request to report.
-            if (outcome.ok) m_prefetched = Prefetched{dirPath, std::move(outcome.text), age};
-        },
-        Qt::QueuedConnection);
-}
-
-// The prefetched answer, for the page's first scan of that same folder soon
-// after start; any later command finds it gone. The files are as they were
-// a moment earlier, when the scan ran.
-std::optional<std::string> HostObject::takePrefetched(const std::string& command, const std::string& argsJson) {
-    if (!m_prefetched) return std::nullopt;
-    constexpr qint64 kFreshMs = 10'000;
-    if (command != "scan_directory_native" && m_prefetched->age.elapsed() <= kFreshMs) return std::nullopt;
-    Prefetched prefetched = std::move(*m_prefetched);
-    m_prefetched.reset();
-    if (command != "scan_directory_native" || prefetched.age.elapsed() > kFreshMs) return std::nullopt;
-    const QJsonObject args = parseObject(QString::fromStdString(argsJson));
-    if (args.value(QStringLiteral("dirPath")).toString().toStdString() != prefetched.dirPath) return std::nullopt;
-    qCInfo(lcHost) << "library restored from the scan made at start-up";
-    return std::move(prefetched.text);
-}
-
 void HostObject::invoke(int id, const QString& command, const QString& argsJson) {
     if (!m_thread) return;
     QMetaObject::invokeMethod(
@@ -187,10 +151,6 @@ void HostObject::invoke(int id, const QString& command, const QString& argsJson)
                         this, [this, payload] { emit hostEvent(QStringLiteral("scan-progress"), payload); },
                         Qt::QueuedConnection);
                 };
-            }
-            if (auto early = takePrefetched(command, args)) {
-                answer(id, true, *early);
-                return;
             }
             const bridge::Outcome outcome = bridge::dispatch(command, args, progress, cache());
             {

@@ -9,7 +9,6 @@
 // thread is the GUI thread); replies are emitted on the GUI thread. The scan
 // and the batch tag command share one library cache (commands/library_cache.h).
 
-#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
@@ -19,7 +18,6 @@
 #include <QUrl>
 
 #include <memory>
-#include <optional>
 #include <string>
 
 class QThread;
@@ -58,12 +56,6 @@ public:
     // Hands a link to the system's browser through the same command (and so
     // the same allow-list) the page uses.
     void openExternal(const QUrl& url);
-
-    // Starts scanning the library scanned last, on the command thread, before
-    // the page asks: at start-up the page restores that library, and its
-    // request, when it comes soon, takes this result at once instead of
-    // waiting for a scan of its own.
-    void prefetchLastLibrary();
 
     // Where large answers are kept for the page to fetch (answer_store.h);
     // without one every answer goes through `replied`.
@@ -106,15 +98,6 @@ private:
     QString m_cacheFile;
     std::unique_ptr<commands::LibraryCache> m_cache;
     commands::LibraryCache* cache();
-    // A scan made before the page asked (prefetchLastLibrary): the folder's
-    // path as the page names it and the command's answer. Command thread only.
-    struct Prefetched {
-        std::string dirPath;
-        std::string text;
-        QElapsedTimer age;
-    };
-    std::optional<Prefetched> m_prefetched;
-    std::optional<std::string> takePrefetched(const std::string& command, const std::string& argsJson);
     // Sends a command's answer to the page (from the command thread).
     void answer(int id, bool ok, const std::string& text);
     std::shared_ptr<AnswerStore> m_answers;

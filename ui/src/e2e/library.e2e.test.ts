@@ -177,8 +177,6 @@ describe('folder library', () => {
   });
 
   it('rescans the stored folder after a restart, with what changed while the player was closed', async () => {
-    // The host starts scanning the last library before the page asks; the
-    // page must still see the folder as it is at this start.
     unlinkSync(path.join(libraryRoot, 'Love Songs/Morning.mp3'));
     linkSync(path.join(libraryRoot, 'Root track.mp3'), path.join(libraryRoot, 'Rock/Album One/Gamma.mp3'));
     linkSync(path.join(libraryRoot, 'Root track.mp3'), path.join(libraryRoot, 'Rock/Delta.mp3'));
@@ -190,7 +188,6 @@ describe('folder library', () => {
     expect(rows[0]).toEqual({ name: 'Music Lib', count: '7', expanded: 'true' });
     const countOf = (name: string) => rows.find((r) => r.name === name)?.count;
     expect([countOf('Love Songs'), countOf('Rock')]).toEqual(['1', '4']);
-    expect(app.output.join('')).toContain('library restored from the scan made at start-up');
     expect(await app.run(() => document.querySelector('[data-testid="scan-overlay"]'))).toBeNull();
   });
 
