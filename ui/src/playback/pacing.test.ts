@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { EngineSnapshot } from '../audio/engine';
-import { bindSpinTurn, shownPosition, SPIN_PROPERTY, spinTurn, type SpinDocument } from './pacing';
+import { bindSpinTurn, pageSpinRule, shownPosition, spinRuleText, spinTurn, type SpinDocument, type SpinRule } from './pacing';
 
 describe('shownPosition and spinTurn', () => {
   it.each([
@@ -35,11 +35,15 @@ function fakes(position: number) {
       listeners.forEach((l) => l());
     },
   };
-  const writes: string[] = [];
+  const writes: number[] = [];
+  let removed = false;
+  const rule: SpinRule = {
+    set: (turn) => writes.push(turn),
+    remove: () => (removed = true),
+  };
   const visibility = new Set<() => void>();
   const doc = {
     visibilityState: 'visible' as DocumentVisibilityState,
-    documentElement: { style: { setProperty: (name: string, value: string) => writes.push(`${name}=${value}`) } },
     addEventListener: (_: 'visibilitychange', l: () => void) => visibility.add(l),
     removeEventListener: (_: 'visibilitychange', l: () => void) => visibility.delete(l),
     show(state: DocumentVisibilityState) {
@@ -47,35 +51,48 @@ function fakes(position: number) {
       visibility.forEach((l) => l());
     },
   };
-  return { engine, doc: doc as SpinDocument & typeof doc, writes, listeners, visibility };
+  return { engine, doc: doc as SpinDocument & typeof doc, rule, writes, listeners, visibility, removed: () => removed };
 }
 
 describe('bindSpinTurn', () => {
   it('writes the turn once per shown second, nothing while hidden, and catches up when shown', () => {
-    const { engine, doc, writes } = fakes(2.3);
-    const unbind = bindSpinTurn(engine, doc);
-    expect(writes).toEqual([`${SPIN_PROPERTY}=0.1`]);
+    const { engine, doc, rule, writes } = fakes(2.3);
+    const unbind = bindSpinTurn(engine, doc, rule);
+    expect(writes).toEqual([0.1]);
     engine.move(2.55);
     engine.move(2.8);
     expect(writes).toHaveLength(1);
     engine.move(3.05);
-    expect(writes.at(-1)).toBe(`${SPIN_PROPERTY}=0.15`);
+    expect(writes.at(-1)).toBe(0.15);
     doc.show('hidden');
     engine.move(4.1);
     engine.move(5.1);
     expect(writes).toHaveLength(2);
     doc.show('visible');
-    expect(writes.at(-1)).toBe(`${SPIN_PROPERTY}=0.25`);
+    expect(writes.at(-1)).toBe(0.25);
     expect(writes).toHaveLength(3);
     unbind();
   });
 
-  it('lets go of the engine and the document when unbound', () => {
-    const { engine, doc, writes, listeners, visibility } = fakes(0);
-    bindSpinTurn(engine, doc)();
+  it('lets go of the engine and the document when unbound, and takes its rule away', () => {
+    const { engine, doc, rule, writes, listeners, visibility, removed } = fakes(0);
+    bindSpinTurn(engine, doc, rule)();
     expect(listeners.size).toBe(0);
     expect(visibility.size).toBe(0);
+    expect(removed()).toBe(true);
     engine.move(7);
     expect(writes).toHaveLength(1);
+  });
+});
+
+describe('the page spin rule', () => {
+  it('turns only the spinning elements, and none under "reduce motion"', () => {
+    const rule = pageSpinRule(document);
+    rule.set(0.35);
+    const style = document.head.lastElementChild as HTMLStyleElement;
+    expect(style.textContent).toBe(spinRuleText(0.35));
+    expect(style.textContent).toBe('@media (prefers-reduced-motion: no-preference){.animate-spin-slow{transform:rotate(0.35turn)}}');
+    rule.remove();
+    expect(style.isConnected).toBe(false);
   });
 });

@@ -18,7 +18,7 @@ import { pageStorage, type StorageLike } from '../kit/storage';
 import { QueueStore } from '../queues/queueStore';
 import { bindSoundSettings, SettingsStore, SoundControls } from '../settings';
 import { PlaybackController } from './controller';
-import { bindSpinTurn } from './pacing';
+import { bindSpinTurn, pageSpinRule } from './pacing';
 import { SleepTimer } from './sleepTimer';
 import { BookmarkStore } from './bookmarks';
 import { TrackStatsStore } from './stats';
@@ -156,15 +156,14 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
       const unbind = bindSoundSettings(settings, engine);
       const stop = controller.start();
       const unlisten = flushWhenLeaving(queues.flushStorage);
+      const unspin = typeof document === 'undefined' ? () => {} : bindSpinTurn(engine, document, pageSpinRule(document));
       // The desktop's media controls follow the player.
       const stopReporting = new PlayerStateReporter({
         read: () => playerReport(controller.getSnapshot(), settings.getSnapshot()),
         subscribe: (listener) => {
           const offPlayer = controller.subscribe(listener);
           const offSettings = settings.subscribe(listener);
-          const unspin = typeof document === 'undefined' ? () => {} : bindSpinTurn(engine, document);
-      return () => {
-        unspin();
+          return () => {
             offPlayer();
             offSettings();
           };
@@ -187,6 +186,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
         fileOpener.dispose();
         if (opener === fileOpener) opener = null;
         stopReporting();
+        unspin();
         unlisten();
         enricher.dispose();
         sleepTimer.dispose();
