@@ -1,6 +1,7 @@
 #include "scanner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "audio_length.h"
@@ -143,10 +145,44 @@ struct PendingFolder {
     std::vector<PendingTrack> tracks;
 };
 
+// What the walkers of one scan share: the length pool, the progress counts
+// and the warnings (called by one walker at a time).
+struct WalkShared {
+    WalkShared(LengthPool* p, const ScanProgressFn& prog, ScanWarningFn w)
+        : pool(p), progress(prog), warnTo(std::move(w)) {}
+
+    void warn(const std::string& message) {
+        std::lock_guard lock(warnMutex);
+        warnTo(message);
+    }
+
+    void report(bool last) {
+        if (!progress) return;
+        std::lock_guard lock(reportMutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (!last && now - lastReport < std::chrono::milliseconds(50)) return;
+        lastReport = now;
+        progress(ScanCounts{filesSeen.load(), tracksFound.load()});
+    }
+
+    LengthPool* pool;
+    const ScanProgressFn& progress;
+    std::atomic<std::size_t> filesSeen{0};
+    std::atomic<std::size_t> tracksFound{0};
+
+private:
+    ScanWarningFn warnTo;
+    std::mutex warnMutex;
+    std::mutex reportMutex;
+    std::chrono::steady_clock::time_point lastReport{};
+};
+
 class Walker {
 public:
-    Walker(LengthPool* pool, const ScanProgressFn& progress, ScanWarningFn warn, KnownLengths known)
-        : pool_(pool), progress_(progress), warn_(std::move(warn)), known_(std::move(known)) {}
+    // `helpers`: walkers of other threads that take the root's subfolders
+    // with this one (each of them walks whole subtrees).
+    Walker(WalkShared& shared, KnownLengths known, unsigned helpers = 0)
+        : shared_(shared), pool_(shared.pool), ownKnown_(std::move(known)), helpers_(helpers) {}
 
     // The cache's lengths arrive from `loading` (read on another thread while
     // the walk begins); files met before then get their slots at once and are
@@ -159,7 +195,7 @@ public:
     // Waits for the cache's lengths and settles the files met before them.
     void settleKnown() {
         if (knownReady_) return;
-        known_ = loading_.get();
+        ownKnown_ = loading_.get();
         knownReady_ = true;
         for (auto& d : deferred_) {
             if (const auto known = takeKnown(d.path, d.stamp)) {
@@ -174,17 +210,21 @@ public:
 
     // Lengths read afresh during the walk (for the cache).
     std::vector<FreshLength>& fresh() { return fresh_; }
-    // Files the cache knew under the root that the walk did not meet (after settleKnown).
+    // Files the cache knew under the root that no walker met (after settleKnown).
     std::vector<std::string> unseen() const {
+        const std::unordered_set<const std::string*> met(met_.begin(), met_.end());
         std::vector<std::string> gone;
-        gone.reserve(known_.size());
-        for (const auto& entry : known_) gone.push_back(entry.first);
+        for (const auto& entry : *known_)
+            if (!met.count(&entry.first)) gone.push_back(entry.first);
         return gone;
     }
 
     // Scans one directory; nothing when it cannot be listed.
     std::optional<PendingFolder> scan(const std::string& path, std::string name) {
         PendingFolder folder{std::move(name), path, {}, {}};
+        // The root's subfolders, when helpers walk them beside this walker.
+        std::vector<std::pair<std::string, std::string>> shared;
+        const bool parallel = depth_ == 0 && helpers_ > 0;
         const auto listed = platform::listDirectory(path, [&](const platform::DirectoryEntry& entry) {
             // Links (to files or folders) are never followed, so a link cannot
             // make the walk leave the folder or run in a circle.
@@ -192,8 +232,12 @@ public:
             const std::string& rawName = entry.name();
 
             if (entry.kind() == platform::FileKind::Directory) {
-                const std::string displayName = toUtf8Lossy(rawName);
+                std::string displayName = toUtf8Lossy(rawName);
                 if (isSkippedDirectoryName(displayName)) return;
+                if (parallel) {
+                    shared.emplace_back(pathJoin(path, rawName), std::move(displayName));
+                    return;
+                }
                 // Subfolders are scanned at once, depth first, in listing order.
                 ++depth_;
                 auto sub = scan(pathJoin(path, rawName), displayName);
@@ -203,7 +247,7 @@ public:
                 return;
             }
 
-            ++counts_.filesSeen;
+            ++shared_.filesSeen;
             const std::string displayName = toUtf8Lossy(rawName);
             if (!isAudioFileName(displayName)) return;
             const auto status = entry.status();
@@ -233,34 +277,59 @@ public:
                 if (tracking_) fresh_.push_back(FreshLength{fullPath, stamp, 0, track.track.duration});
             }
             folder.tracks.push_back(std::move(track));
-            ++counts_.tracksFound;
+            ++shared_.tracksFound;
         });
         if (!listed) {
             // The root's failure is the command's error; a subfolder is left
             // out, but the user can find out why (no access, a path longer
             // than the system allows).
-            if (depth_ > 0) warn_("Folder left out of the scan: " + pathToText(path) + ": " + listed.error());
+            if (depth_ > 0) shared_.warn("Folder left out of the scan: " + pathToText(path) + ": " + listed.error());
             return std::nullopt;
         }
+        if (parallel) walkShared(shared, folder);
 
         sortByName(folder.tracks, [](const PendingTrack& t) -> const std::string& { return t.track.name; });
         sortByName(folder.subfolders, [](const PendingFolder& f) -> const std::string& { return f.name; });
-        report(false);
+        shared_.report(false);
         return folder;
-    }
-
-    void report(bool last) {
-        if (!progress_) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (!last && now - lastReport_ < std::chrono::milliseconds(50)) return;
-        lastReport_ = now;
-        progress_(counts_);
     }
 
     // Whether lengths read afresh are collected for a cache.
     void trackFresh(bool on) { tracking_ = on; }
 
 private:
+    // A helper: walks whole subfolders of the root with the root's cache lengths.
+    Walker(WalkShared& shared, const KnownLengths* known, bool tracking)
+        : shared_(shared), pool_(shared.pool), known_(known), tracking_(tracking), depth_(1) {}
+
+    // Walks the root's subfolders on this thread and the helpers' threads, each
+    // taking the next one in listing order, and adds them to `folder` in that order.
+    void walkShared(const std::vector<std::pair<std::string, std::string>>& dirs, PendingFolder& folder) {
+        // The helpers read the cache's lengths as they are, so they are waited for first.
+        settleKnown();
+        std::vector<std::optional<PendingFolder>> walked(dirs.size());
+        std::atomic<std::size_t> next{0};
+        const auto take = [&](Walker& walker) {
+            for (std::size_t i; (i = next++) < dirs.size();) walked[i] = walker.scan(dirs[i].first, dirs[i].second);
+        };
+        std::vector<Walker> helpers;
+        helpers.reserve(helpers_);
+        for (unsigned h = 0; h < helpers_ && h + 1 < dirs.size(); ++h) helpers.push_back(Walker(shared_, known_, tracking_));
+        std::vector<std::thread> threads;
+        for (auto& helper : helpers) threads.emplace_back(take, std::ref(helper));
+        ++depth_;
+        take(*this);
+        --depth_;
+        for (auto& t : threads) t.join();
+        for (auto& helper : helpers) {
+            fresh_.insert(fresh_.end(), std::make_move_iterator(helper.fresh_.begin()),
+                          std::make_move_iterator(helper.fresh_.end()));
+            met_.insert(met_.end(), helper.met_.begin(), helper.met_.end());
+        }
+        for (auto& sub : walked)
+            if (sub && (!sub->tracks.empty() || !sub->subfolders.empty())) folder.subfolders.push_back(std::move(*sub));
+    }
+
     // Whether the cache's lengths are in; the files met before are settled then.
     bool knownLoaded() {
         if (!knownReady_ && loading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) settleKnown();
@@ -268,15 +337,14 @@ private:
     }
 
     // The cached length of the file at `path` if it is unchanged. The file
-    // counts as met either way, so what is left in known_ at the end is gone.
+    // counts as met either way, so what no walker met is gone.
     std::optional<double> takeKnown(const std::string& path, const FileStamp& stamp) {
-        if (known_.empty()) return std::nullopt;
-        const auto it = known_.find(path);
-        if (it == known_.end()) return std::nullopt;
-        std::optional<double> length;
-        if (it->second.stamp == stamp) length = it->second.duration;
-        known_.erase(it);
-        return length;
+        if (known_->empty()) return std::nullopt;
+        const auto it = known_->find(path);
+        if (it == known_->end()) return std::nullopt;
+        met_.push_back(&it->first);
+        if (it->second.stamp == stamp) return it->second.duration;
+        return std::nullopt;
     }
 
     // Sorts by the lower-cased names compared as UTF-8 bytes; equal keys keep
@@ -295,18 +363,18 @@ private:
         items = std::move(sorted);
     }
 
+    WalkShared& shared_;
     LengthPool* pool_;
-    const ScanProgressFn& progress_;
-    ScanWarningFn warn_;
-    KnownLengths known_;
+    KnownLengths ownKnown_;  // the root walker's; helpers read it through known_
+    const KnownLengths* known_ = &ownKnown_;
+    std::vector<const std::string*> met_;  // keys of known_ this walker met
     std::future<KnownLengths> loading_;
     bool knownReady_ = true;
     std::vector<FreshLength> deferred_;  // regular files met while the cache's lengths were loading
     std::vector<FreshLength> fresh_;
     bool tracking_ = false;
     int depth_ = 0;
-    ScanCounts counts_;
-    std::chrono::steady_clock::time_point lastReport_{};
+    unsigned helpers_ = 0;
 };
 
 ScannedFolder resolve(PendingFolder&& pending, const LengthPool* pool) {
@@ -357,17 +425,18 @@ Result<ScannedFolder> scanDirectory(const std::string& dirPath, const ScanOption
 
     std::optional<LengthPool> pool;
     if (threads > 1) pool.emplace(threads);
-    ScanWarningFn warn = options.warning ? options.warning : ScanWarningFn(platform::logWarning);
+    WalkShared shared(pool ? &*pool : nullptr, options.progress,
+                      options.warning ? options.warning : ScanWarningFn(platform::logWarning));
     LibraryCache* cache = options.cache && options.cache->usable() ? options.cache : nullptr;
-    Walker walker(pool ? &*pool : nullptr, options.progress, std::move(warn),
-                  cache && !pool ? cache->lengthsUnder(dirPath) : KnownLengths{});
-    // With a pool (more than one core), the cache's lengths are read beside the walk.
+    // With more than one core, the root's subfolders are walked on as many threads.
+    Walker walker(shared, cache && !pool ? cache->lengthsUnder(dirPath) : KnownLengths{}, pool ? threads - 1 : 0);
+    // With a pool, the cache's lengths are read beside the walk.
     if (cache && pool) walker.knownFrom(std::async(std::launch::async, [cache, &dirPath] { return cache->lengthsUnder(dirPath); }));
     walker.trackFresh(cache != nullptr);
     auto root = walker.scan(dirPath, toUtf8Lossy(*name));
     walker.settleKnown();
     if (pool) pool->finish();
-    walker.report(true);
+    shared.report(true);
     if (!root) return Error{errors::kFailedToScanDirectory};
     if (cache) {
         std::vector<std::pair<std::string, KnownLength>> fresh;
