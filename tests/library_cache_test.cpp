@@ -217,6 +217,57 @@ TEST(LibraryCache, UnusableFolderLeavesTheScanWorking) {
     EXPECT_EQ(scanJson(lib.root, &cache), scanJson(lib.root, nullptr));
 }
 
+// Several walkers share the root's subfolders (as many walkers as subfolders
+// here): the tree, the lengths, the progress counts and what the cache
+// remembers and forgets are those of a walk on one thread.
+TEST(LibraryCache, WalkersOnSeveralThreadsAgreeWithOne) {
+    TempDir dir;
+    const std::string root = dir / "Music";
+    const char* files[][2] = {
+        {"cbr.mp3", "Music/top.mp3"},          {"tone.flac", "Music/A/a1.flac"},  {"vbr.mp3", "Music/A/a2.mp3"},
+        {"tone.wav", "Music/B/Deep/b1.wav"},   {"cbr.mp3", "Music/C/c1.mp3"},    {"tone.flac", "Music/D/d1.flac"},
+        {"vbr.mp3", "Music/D/node_modules/x.mp3"},
+    };
+    for (const auto& [fixture, target] : files) {
+        makeDirs((dir / target).substr(0, (dir / target).rfind('/')));
+        copyFixture(fixture, dir, target);
+    }
+    makeDirs(root + "/Empty");
+    const auto scan = [&](LibraryCache* cache, unsigned threads) {
+        ScanOptions options;
+        options.cache = cache;
+        options.parseThreads = threads;
+        std::uint64_t lastFound = 0;
+        options.progress = [&](const ScanCounts& counts) { lastFound = counts.tracksFound; };
+        auto result = scanDirectory(root, options);
+        EXPECT_TRUE(result.ok());
+        const std::string text = result.ok() ? tunova::bridge::scanJsonText(result.value()) : std::string();
+        // Every track's record ends with this field once.
+        std::uint64_t tracks = 0;
+        for (auto at = text.find("\"metadataLoaded\""); at != std::string::npos; at = text.find("\"metadataLoaded\"", at + 1))
+            ++tracks;
+        EXPECT_EQ(lastFound, tracks) << "the last progress report counts every track";
+        return text;
+    };
+    LibraryCache one(dir / "one.sqlite3");
+    LibraryCache many(dir / "many.sqlite3");
+    const std::string plain = scan(nullptr, 1);
+    EXPECT_EQ(scan(nullptr, 6), plain);
+    EXPECT_EQ(scan(&many, 6), plain);  // fills the cache
+    EXPECT_EQ(scan(&many, 6), plain);  // answers from it
+    scan(&one, 1);
+
+    ASSERT_EQ(::unlink((root + "/A/a2.mp3").c_str()), 0);
+    ASSERT_EQ(::unlink((root + "/C/c1.mp3").c_str()), 0);
+    copyFixture("tone.wav", dir, "Music/B/b2.wav");
+    writeFile(root + "/D/d1.flac", readFile(tunova::test::fixturePath("cbr.mp3")));
+    const std::string changed = scan(nullptr, 1);
+    EXPECT_EQ(scan(&one, 1), changed);
+    EXPECT_EQ(scan(&many, 6), changed);
+    EXPECT_EQ(many.size(), one.size());
+    EXPECT_EQ(many.size(), 5u);  // top, a1, b1, b2, d1
+}
+
 TEST(LibraryCache, ForgetsLibrariesNoLongerScanned) {
     TempDir dir;
     LibraryCache cache(dir / "library.sqlite3");
