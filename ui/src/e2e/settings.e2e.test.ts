@@ -166,7 +166,7 @@ async function equalizerAtTheSink() {
 
   // Flat again: the level of the equalizer switched off.
   await click('שטוח (Flat)');
-  await setSlider('bass', 0);
+  await setSlider('עוצמת בס', 0);
   // The boosted sound already on its way to the sink (more of it on a loaded
   // machine) plays out first.
   await sleep(1500);
@@ -296,10 +296,10 @@ describe('after a restart', () => {
     await click('English (LTR)');
     await click('Premium Light');
     await click('Volume Normalization (Sound Check)');
-    await setSlider('speed', 1.5);
-    await setSlider('pitch', 3);
-    await setSlider('crossfade', 7);
-    await setSlider('threshold', 60);
+    await setSlider('Playback speed', 1.5);
+    await setSlider('Pitch in semitones', 3);
+    await setSlider('Crossfade length in seconds', 7);
+    await setSlider('Short-track threshold in seconds', 60);
     await click('Filter short tracks', { startsWith: true });
     await click('Rock');
     await setVolume(0.3);

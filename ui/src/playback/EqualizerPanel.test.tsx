@@ -100,9 +100,9 @@ describe('equalizer panel', () => {
 
   it('sets the pre-amplifier, bass and treble, each with its read-out', async () => {
     const { store } = await setup('en');
-    fireEvent.change(screen.getByLabelText('preamp'), { target: { value: '1.5' } });
-    fireEvent.change(screen.getByLabelText('bass'), { target: { value: '40' } });
-    fireEvent.change(screen.getByLabelText('treble'), { target: { value: '25' } });
+    fireEvent.change(screen.getByLabelText('Preamp'), { target: { value: '1.5' } });
+    fireEvent.change(screen.getByLabelText('Bass Boost'), { target: { value: '40' } });
+    fireEvent.change(screen.getByLabelText('Treble Boost'), { target: { value: '25' } });
     expect(store.get('eqSettings')).toMatchObject({ preamp: 1.5, bassBoost: 40, trebleBoost: 25, bands: new Array(10).fill(0) });
     for (const text of ['+1.5 dB', '40%', '25%']) expect(screen.getByText(text)).toBeTruthy();
   });

@@ -110,7 +110,7 @@ export function EqualizerPanel({ settings, onChange, lang = 'he' }: EqualizerPan
             <input
               type="range"
               className="eq-slider w-full"
-              aria-label="preamp"
+              aria-label={pair(lang, 'הגבר ראשוני', 'Preamp')}
               min={GAIN_MIN}
               max={GAIN_MAX}
               step={0.5}
@@ -120,10 +120,10 @@ export function EqualizerPanel({ settings, onChange, lang = 'he' }: EqualizerPan
             />
           </Knob>
           <Knob label={pair(lang, 'עוצמת בס', 'Bass Boost')} readout={`${settings.bassBoost}%`}>
-            <PercentSlider name="bass" value={settings.bassBoost} disabled={!enabled} onChange={(bassBoost) => onChange({ ...settings, bassBoost })} />
+            <PercentSlider name={pair(lang, 'עוצמת בס', 'Bass Boost')} value={settings.bassBoost} disabled={!enabled} onChange={(bassBoost) => onChange({ ...settings, bassBoost })} />
           </Knob>
           <Knob label={pair(lang, 'עוצמת טרבל', 'Treble Boost')} readout={`${settings.trebleBoost}%`}>
-            <PercentSlider name="treble" value={settings.trebleBoost} disabled={!enabled} onChange={(trebleBoost) => onChange({ ...settings, trebleBoost })} />
+            <PercentSlider name={pair(lang, 'עוצמת טרבל', 'Treble Boost')} value={settings.trebleBoost} disabled={!enabled} onChange={(trebleBoost) => onChange({ ...settings, trebleBoost })} />
           </Knob>
         </div>
       </div>

@@ -7,6 +7,7 @@ import { createFakeHost } from '../../host/fake';
 import { createPlaybackSession, type PlaybackSession } from '../../playback/session';
 import { SETTINGS_DEFAULTS } from '../../settings';
 import { SettingsView } from './SettingsView';
+import { sliderName, type SettingsSlider } from './settings/sliderNames';
 
 function memoryStorage() {
   const data = new Map<string, string>();
@@ -27,8 +28,9 @@ function renderView(lang = 'en') {
   return render(<SettingsView lang={lang} onLangChange={() => {}} theme="dark" onThemeChange={() => {}} session={session} />);
 }
 
-const slider = (name: string) => screen.getByLabelText(name) as HTMLInputElement;
-const move = (name: string, value: number) => fireEvent.change(slider(name), { target: { value: String(value) } });
+// The views render in English unless a test says otherwise.
+const slider = (name: SettingsSlider) => screen.getByLabelText(sliderName('en', name)) as HTMLInputElement;
+const move = (name: SettingsSlider, value: number) => fireEvent.change(slider(name), { target: { value: String(value) } });
 const card = (id: string) => within(screen.getByTestId(id));
 
 beforeEach(() => {
@@ -96,15 +98,17 @@ describe('settings view', () => {
     fireEvent.click(c.getByLabelText('Filter short tracks', { exact: false }));
     expect(session.settings.getSnapshot()).toMatchObject({ exclusionEnabled: false, exclusionThreshold: 45 });
     expect(c.queryByText('less than 45s')).toBeNull();
-    expect(screen.queryByLabelText('threshold')).toBeNull();
+    expect(screen.queryByLabelText(sliderName('en', 'threshold'))).toBeNull();
     fireEvent.click(c.getByLabelText('Filter short tracks', { exact: false }));
     expect(c.getByText('less than 45s')).toBeTruthy();
     expect(slider('threshold').value).toBe('45');
   });
 
-  it('the Hebrew badge names the threshold', () => {
+  it('the Hebrew badge names the threshold, and the sliders are named in Hebrew', () => {
     renderView('he');
     expect(card('crossfade-card').getByText("פחות מ-30 שנ'")).toBeTruthy();
+    for (const name of ['משך המעבר בשניות', 'סף השירים הקצרים בשניות', 'מהירות הניגון', 'גובה הצליל בחצאי טונים'])
+      expect(screen.getByLabelText(name)).toBeTruthy();
   });
 
   it('sound check is stored as "true"/"false" and reaches the engine', () => {

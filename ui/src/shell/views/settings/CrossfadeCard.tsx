@@ -6,6 +6,7 @@ import { SlidersHorizontal } from 'lucide-react';
 import { pair, t, type Lang } from '../../../kit/strings';
 import { useSetting, type SettingsStore, type SoundControls } from '../../../settings';
 import { Card, SliderRow } from './Card';
+import { sliderName } from './sliderNames';
 
 export function CrossfadeCard({ lang, settings, sound }: { lang: Lang; settings: SettingsStore; sound: SoundControls }) {
   const crossfade = useSetting(settings, 'crossfadeDuration');
@@ -25,7 +26,7 @@ export function CrossfadeCard({ lang, settings, sound }: { lang: Lang; settings:
         >
           <input
             type="range"
-            aria-label="crossfade"
+            aria-label={sliderName(lang, 'crossfade')}
             min={0}
             max={10}
             step={1}
@@ -48,7 +49,7 @@ export function CrossfadeCard({ lang, settings, sound }: { lang: Lang; settings:
             <div className="flex items-center gap-3">
               <input
                 type="range"
-                aria-label="threshold"
+                aria-label={sliderName(lang, 'threshold')}
                 className="flex-1"
                 min={5}
                 max={120}

@@ -5,6 +5,7 @@ import { signed } from '../../../kit/signed';
 import { t, type Lang } from '../../../kit/strings';
 import { roundSpeed, SPEED_MAX, SPEED_MIN, SPEED_STEP, useSetting, type SettingsStore, type SoundControls } from '../../../settings';
 import { Card, resetButtonClass, SliderRow } from './Card';
+import { sliderName } from './sliderNames';
 
 export function PitchSpeedCard({ lang, settings, sound }: { lang: Lang; settings: SettingsStore; sound: SoundControls }) {
   const speed = useSetting(settings, 'speed');
@@ -20,7 +21,7 @@ export function PitchSpeedCard({ lang, settings, sound }: { lang: Lang; settings
             </button>
           }
         >
-          <input type="range" aria-label="speed" min={SPEED_MIN} max={SPEED_MAX} step={SPEED_STEP} value={speed} onChange={(e) => sound.setSpeed(roundSpeed(Number(e.target.value)))} />
+          <input type="range" aria-label={sliderName(lang, 'speed')} min={SPEED_MIN} max={SPEED_MAX} step={SPEED_STEP} value={speed} onChange={(e) => sound.setSpeed(roundSpeed(Number(e.target.value)))} />
         </SliderRow>
         <SliderRow
           label={t(lang, 'pitchLabel', { value: signed(pitch) })}
@@ -30,7 +31,7 @@ export function PitchSpeedCard({ lang, settings, sound }: { lang: Lang; settings
             </button>
           }
         >
-          <input type="range" aria-label="pitch" min={-6} max={6} step={1} value={pitch} onChange={(e) => sound.setPitch(Math.round(Number(e.target.value)))} />
+          <input type="range" aria-label={sliderName(lang, 'pitch')} min={-6} max={6} step={1} value={pitch} onChange={(e) => sound.setPitch(Math.round(Number(e.target.value)))} />
         </SliderRow>
       </div>
     </Card>
