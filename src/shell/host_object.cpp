@@ -20,6 +20,9 @@
 #include <QThread>
 
 #include <mutex>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcHost, "tunova.host")
@@ -48,6 +51,18 @@ struct ProgressThrottle {
     bridge::ScanProgress sent;
     bool anySent = false;
 };
+
+// After the commands that go through a whole library (the scan, the tag
+// batches), most of what they allocated, on this thread and on the threads
+// they started, is free again; glibc keeps it in its arenas unless asked to
+// give it back.
+void releaseFreeMemory(const std::string& command) {
+#if defined(__GLIBC__)
+    if (command == "scan_directory_native" || command == "parse_metadata_batch") ::malloc_trim(0);
+#else
+    (void)command;
+#endif
+}
 
 QString progressJson(const bridge::ScanProgress& p) {
     return QStringLiteral("{\"filesSeen\":%1,\"tracksFound\":%2}").arg(p.filesSeen).arg(p.tracksFound);
@@ -165,6 +180,7 @@ void HostObject::invoke(int id, const QString& command, const QString& argsJson)
                 }
             }
             answer(id, outcome.ok, outcome.text);
+            releaseFreeMemory(command);
         },
         Qt::QueuedConnection);
 }
