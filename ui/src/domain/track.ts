@@ -24,6 +24,19 @@ export interface Track {
 export const UNKNOWN_ARTIST = 'Unknown Artist';
 
 /**
+ * The track with the patch laid over it (every field the patch names replaces
+ * the track's, also when it names it without a value), or the very same
+ * record when that changes nothing, so its owner can skip the update and
+ * views holding it (the tag editor resets on a new record) stay as they are.
+ */
+export function withPatch(track: Track, patch: Partial<Track>): Track {
+  for (const key of Object.keys(patch) as (keyof Track)[]) {
+    if (!(key in track) || track[key] !== patch[key]) return { ...track, ...patch };
+  }
+  return track;
+}
+
+/**
  * A live stream (a radio station, a stream line of a playlist) rather than a
  * file: its id, like its path, is the stream's web address.
  */

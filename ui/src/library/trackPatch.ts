@@ -7,7 +7,7 @@
 // cost little with ten thousand tracks: the tree is copied only along the way
 // from the root to the folders that hold the track, and a change that alters
 // nothing gives back the very same tree, so its owner can skip the update.
-import { UNKNOWN_ALBUM, UNKNOWN_ARTIST, type Track } from '../domain/track';
+import { UNKNOWN_ALBUM, UNKNOWN_ARTIST, withPatch, type Track } from '../domain/track';
 import type { Folder } from './model';
 
 /** What a tag reader found: the host's metadata command or the page's own reader. */
@@ -38,15 +38,6 @@ export function enrichmentPatch(result: TagResult): Partial<Track> {
   return patch;
 }
 
-/** Whether laying the patch over the track would change anything. */
-function changes(track: Track, patch: Partial<Track>): boolean {
-  for (const key of Object.keys(patch) as (keyof Track)[]) {
-    // A field the patch names without a value still replaces a missing one.
-    if (!(key in track) || track[key] !== patch[key]) return true;
-  }
-  return false;
-}
-
 /**
  * A tree in which every track with `id` has the patch laid over it (every
  * field the patch names replaces the track's, also when it names it without a
@@ -58,9 +49,11 @@ export function patchTrackInTree(folder: Folder, id: string, patch: Partial<Trac
   let tracks = folder.tracks;
   for (let i = 0; i < tracks.length; i += 1) {
     const track = tracks[i];
-    if (track.id !== id || !changes(track, patch)) continue;
+    if (track.id !== id) continue;
+    const patched = withPatch(track, patch);
+    if (patched === track) continue;
     if (tracks === folder.tracks) tracks = tracks.slice();
-    tracks[i] = { ...track, ...patch };
+    tracks[i] = patched;
   }
   let subfolders = folder.subfolders;
   for (let i = 0; i < subfolders.length; i += 1) {
@@ -88,9 +81,10 @@ export function patchTracksInTree(folder: Folder, patches: TrackPatches): Folder
   for (let i = 0; i < tracks.length; i += 1) {
     const track = tracks[i];
     const patch = patches.get(track.id);
-    if (!patch || !changes(track, patch)) continue;
+    const patched = patch ? withPatch(track, patch) : track;
+    if (patched === track) continue;
     if (tracks === folder.tracks) tracks = tracks.slice();
-    tracks[i] = { ...track, ...patch };
+    tracks[i] = patched;
   }
   let subfolders = folder.subfolders;
   for (let i = 0; i < subfolders.length; i += 1) {

@@ -5,7 +5,7 @@
 // Plain TypeScript: views read it through useSyncExternalStore
 // (getSnapshot/subscribe).
 import type { EngineEvents, EngineSource, PlayerId } from '../audio/engine';
-import { isLiveStream, type Track } from '../domain/track';
+import { isLiveStream, withPatch, type Track } from '../domain/track';
 import { entryAt, type PlayerView, type Queue } from '../queues/queueOps';
 import type { QueuePlayer } from '../queues/queueStore';
 import { performMediaAction, readMediaAction, type MediaActionTarget } from './mediaActions';
@@ -508,9 +508,12 @@ export class PlaybackController implements QueuePlayer {
    */
   patchCurrentTrack = (trackId: string, patch: Partial<Track>): void => {
     const current = this.state.currentTrack;
-    if (current && current.id === trackId) this.set({ currentTrack: { ...current, ...patch } });
+    if (current && current.id === trackId) {
+      const patched = withPatch(current, patch);
+      if (patched !== current) this.set({ currentTrack: patched });
+    }
     if (this.loaded && this.loaded.track.id === trackId) {
-      this.loaded = { ...this.loaded, track: { ...this.loaded.track, ...patch } };
+      this.loaded = { ...this.loaded, track: withPatch(this.loaded.track, patch) };
     }
   };
 

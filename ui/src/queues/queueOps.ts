@@ -4,7 +4,7 @@
 // effect the operation asks for. The store (queueStore.ts) carries the
 // effects out through the playback controller; nothing here touches the
 // player, storage or timers.
-import { type Track, UNKNOWN_ALBUM, UNKNOWN_ARTIST } from '../domain/track';
+import { type Track, UNKNOWN_ALBUM, UNKNOWN_ARTIST, withPatch } from '../domain/track';
 import { shuffleList } from '../library/shuffle';
 
 export const QUEUE_COUNT = 20;
@@ -262,29 +262,27 @@ export function moveTrackToQueue(state: QueuesState, index: number, targetId: nu
 
 /** Lays the fields over every entry with that id in all twenty queues. */
 export function updateTrackInQueues(state: QueuesState, trackId: string, fields: Partial<Track>): QueuesState {
-  let changed = false;
-  const queues = state.queues.map((q) => {
-    if (!q.tracks.some((t) => t.id === trackId)) return q;
-    changed = true;
-    return { ...q, tracks: q.tracks.map((t) => (t.id === trackId ? { ...t, ...fields } : t)) };
-  });
-  return changed ? { ...state, queues } : state;
+  return updateTracksInQueues(state, new Map([[trackId, fields]]));
 }
 
 /** updateTrackInQueues for many tracks in one pass over the queues (fields by track id). */
 export function updateTracksInQueues(state: QueuesState, fieldsById: ReadonlyMap<string, Partial<Track>>): QueuesState {
   if (fieldsById.size === 0) return state;
+  // An entry the fields would not change stays the same record, and a queue
+  // without a changed entry stays as it was (nothing to store).
   let changed = false;
   const queues = state.queues.map((q) => {
-    if (!q.tracks.some((t) => fieldsById.has(t.id))) return q;
+    let tracks: Track[] | null = null;
+    q.tracks.forEach((t, i) => {
+      const fields = fieldsById.get(t.id);
+      const patched = fields ? withPatch(t, fields) : t;
+      if (patched === t) return;
+      tracks ??= q.tracks.slice();
+      tracks[i] = patched;
+    });
+    if (tracks === null) return q;
     changed = true;
-    return {
-      ...q,
-      tracks: q.tracks.map((t) => {
-        const fields = fieldsById.get(t.id);
-        return fields ? { ...t, ...fields } : t;
-      }),
-    };
+    return { ...q, tracks };
   });
   return changed ? { ...state, queues } : state;
 }
