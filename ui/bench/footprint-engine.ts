@@ -178,6 +178,12 @@ async function idleAndPlaying(): Promise<void> {
       }),
     30_000);
     await sleep(2000);
+    const latency = await app.run(() => {
+      const s = (window as unknown as PageWindow).__tunovaPlayback as { engine: { latency?: { base: number; output: number } | null } };
+      return s.engine.latency ?? null;
+    });
+    const ms = (seconds: number) => `${Math.round(seconds * 1000)} ms`;
+    report('audio latency: the context\'s buffer', latency ? ms(latency.base) : 'unknown', latency ? `then the device's ${ms(latency.output)}` : '');
     await cpuShare(app, 'CPU playing, window shown (now-playing view)');
     await showLibrary(app);
     await sleep(1000);

@@ -151,7 +151,6 @@ describe('graph', () => {
     await engine.initContext();
     const data = engine.getAnalyserData();
     expect(data).toHaveLength(128);
-    expect(data).not.toBe(engine.getAnalyserData());
   });
 });
 

@@ -214,6 +214,16 @@ export class AudioEngine extends Emitter<EngineEvents> {
     return this.graph?.ctx.state ?? 'none';
   }
 
+  /**
+   * The context's latencies in seconds, or null before the graph exists: its
+   * own buffering (`base`) and the output device's after it (`output`); for
+   * diagnostics and benchmarks.
+   */
+  get latency(): { base: number; output: number } | null {
+    const ctx = this.graph?.ctx;
+    return ctx ? { base: ctx.baseLatency, output: ctx.outputLatency || 0 } : null;
+  }
+
   /** Duration of the current player's medium (NaN before it is known). */
   getDuration(): number {
     return this.element.duration;
@@ -801,9 +811,14 @@ export class AudioEngine extends Emitter<EngineEvents> {
 function browserDeps(): EngineDeps {
   return {
     createMediaElement: () => new Audio(),
-    // Music playback needs no low latency; the larger output buffers of the
-    // "playback" hint wake the audio threads less often.
-    createAudioContext: () => new AudioContext({ latencyHint: 'playback' }),
+    // Music playback needs no low latency. Asking for about 50 ms of buffer
+    // (the "playback" hint gives about 20) wakes the audio threads half as
+    // often, and with them the sound server's client: about 1.5 points of a
+    // core less while playing on the reference machine. Sound then reaches the
+    // speaker about 0.2 s after the graph renders it, as with other desktop
+    // players; volume and pause answer that much later, and the visualizer's
+    // tap makes up for it.
+    createAudioContext: () => new AudioContext({ latencyHint: 0.05 }),
     createPitchStage: (ctx) => createPitchShifter(ctx),
     createObjectURL: (blob) => URL.createObjectURL(blob),
     revokeObjectURL: (url) => URL.revokeObjectURL(url),

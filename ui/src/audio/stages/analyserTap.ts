@@ -1,11 +1,61 @@
 // The analyser tap: passes the sound on unchanged and lets the visualizer
 // read its spectrum.
+//
+// The analyser sees the sound when the graph renders it, which is the output's
+// latency (about a fifth of a second with the engine's buffers) before it is
+// heard. So the tap keeps its recent readings, stamped with the context time
+// they were taken at, and hands out the one that is being heard now.
 import { disconnectAll, type Stage } from './stage';
+
+/** Readings kept at most (about two seconds of display frames). */
+const MAX_READINGS = 120;
+
+interface Reading {
+  at: number;
+  data: Uint8Array;
+}
+
+/** Readings in the order taken; `take` gives the one heard at a moment. */
+export class SpectrumDelay {
+  private readings: Reading[] = [];
+
+  push(at: number, data: Uint8Array): void {
+    // A context time that went back (a new context) makes the old readings meaningless.
+    const last = this.readings[this.readings.length - 1];
+    if (last && at < last.at) this.readings = [];
+    this.readings.push({ at, data });
+    if (this.readings.length > MAX_READINGS) this.readings.shift();
+  }
+
+  /**
+   * The newest reading taken at or before `heardAt` (the older ones are
+   * dropped); before there is one, the oldest kept, so a display that just
+   * opened shows the music at once rather than waiting out the latency.
+   */
+  take(heardAt: number): Uint8Array | null {
+    let index = -1;
+    for (let i = 0; i < this.readings.length && this.readings[i].at <= heardAt; i++) index = i;
+    if (index > 0) this.readings.splice(0, index);
+    return this.readings[0]?.data ?? null;
+  }
+}
+
+/** The context time being heard now, or null where the context cannot tell. */
+function heardTime(ctx: BaseAudioContext, now: () => number): number | null {
+  const stamp = (ctx as Partial<AudioContext>).getOutputTimestamp?.();
+  if (stamp?.contextTime === undefined || stamp.performanceTime === undefined) return null;
+  // The stamp is from the output's last callback; the sound has moved on since.
+  return stamp.contextTime + Math.max(0, now() - stamp.performanceTime) / 1000;
+}
 
 export class AnalyserTap implements Stage {
   private readonly node: AnalyserNode;
+  private readonly delay = new SpectrumDelay();
 
-  constructor(ctx: BaseAudioContext) {
+  constructor(
+    private readonly ctx: BaseAudioContext,
+    private readonly now: () => number = () => performance.now(),
+  ) {
     this.node = ctx.createAnalyser();
     this.node.fftSize = 256;
   }
@@ -18,11 +68,18 @@ export class AnalyserTap implements Stage {
     return this.node;
   }
 
-  /** The spectrum now: 128 bytes, a new array on every call. */
+  /**
+   * The spectrum heard now: 128 bytes. Each call reads the analyser into a new
+   * array; the one returned may be an earlier call's while no newer reading
+   * is heard yet, so callers must not change it.
+   */
   read(): Uint8Array {
     const data = new Uint8Array(this.node.frequencyBinCount);
     this.node.getByteFrequencyData(data);
-    return data;
+    const heard = heardTime(this.ctx, this.now);
+    if (heard === null) return data;
+    this.delay.push(this.ctx.currentTime, data);
+    return this.delay.take(heard) ?? data;
   }
 
   dispose(): void {
