@@ -60,11 +60,13 @@ describe('graph', () => {
   it('chains the nodes in the documented order and leaves the radio outside', async () => {
     await engine.initContext();
     // Fade, pre-amplifier, pitch (two unity gains), the equalizer's entry and
-    // exit (its filters routed around while every gain is 0), analyser,
-    // leveller, main gain.
-    expect(chainFromA()).toEqual(['source', 'gain', 'gain', 'gain', 'gain', 'gain', 'gain', 'analyser', 'compressor', 'gain', 'destination']);
+    // exit (its filters routed around while every gain is 0), analyser, the
+    // leveller's entry, dry path and exit (its compressor out while sound
+    // check is off), main gain.
+    const LEVELLER_OFF = ['gain', 'gain', 'gain'];
+    expect(chainFromA()).toEqual(['source', 'gain', 'gain', 'gain', 'gain', 'gain', 'gain', 'analyser', ...LEVELLER_OFF, 'gain', 'destination']);
     engine.setEQBand(3, 5);
-    expect(chainFromA()).toEqual(['source', 'gain', 'gain', 'gain', 'gain', 'gain', ...FILTERS, 'gain', 'analyser', 'compressor', 'gain', 'destination']);
+    expect(chainFromA()).toEqual(['source', 'gain', 'gain', 'gain', 'gain', 'gain', ...FILTERS, 'gain', 'analyser', ...LEVELLER_OFF, 'gain', 'destination']);
     // Player B joins at the same pre-amplifier; the radio player has no source node.
     const sources = audio.ctx.created.filter((n) => n.kind === 'source');
     expect(sources).toHaveLength(2);
@@ -210,22 +212,20 @@ describe('levels', () => {
     expect(mainGain().value).toBe(0.4);
   });
 
-  it.each([
-    [true, { threshold: -24, knee: 30, ratio: 3, attack: 0.1, release: 0.25 }],
-    [false, { threshold: 0, knee: 0, ratio: 1, attack: 0.003, release: 0.25 }],
-  ])('sets the compressor for sound check %s', async (on, expected) => {
-    engine.setSoundCheck(!on);
+  it("puts the compressor in the sound's way for sound check, set before or after the graph exists", async () => {
+    engine.setSoundCheck(true);
     await engine.initContext();
-    engine.setSoundCheck(on);
     const c = compressor();
-    expect({
-      threshold: c.threshold.value,
-      knee: c.knee.value,
-      ratio: c.ratio.value,
-      attack: c.attack.value,
-      release: c.release.value,
-    }).toEqual(expected);
-    expect(engine.isSoundCheckEnabled()).toBe(on);
+    expect((c as unknown as FakeNode).outputs).toHaveLength(1);
+    expect({ threshold: c.threshold.value, knee: c.knee.value, ratio: c.ratio.value, attack: c.attack.value, release: c.release.value }).toEqual({
+      threshold: -24,
+      knee: 30,
+      ratio: 3,
+      attack: 0.1,
+      release: 0.25,
+    });
+    engine.setSoundCheck(false);
+    expect(engine.isSoundCheckEnabled()).toBe(false);
   });
 });
 

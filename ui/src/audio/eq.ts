@@ -30,6 +30,5 @@ export function preampLinear(db: number): number {
   return Math.pow(10, db / 20);
 }
 
-/** Compressor parameters of the sound check, on and off (ratio 1 leaves the level alone). */
+/** Compressor parameters of the sound check (while it is off the compressor is out of the sound's way). */
 export const SOUND_CHECK_ON = { threshold: -24, knee: 30, ratio: 3, attack: 0.1, release: 0.25 } as const;
-export const SOUND_CHECK_OFF = { threshold: 0, knee: 0, ratio: 1, attack: 0.003, release: 0.25 } as const;

@@ -1,9 +1,9 @@
 // The settings view end to end: the equalizer's Bass Boost heard at the null
-// sink against the equalizer switched off, the stop at the end of the current
-// track, the sleep timer's fade to silence, and which settings a restart
-// keeps. The controls are used as the user uses them; only the sleep timer's
-// countdown is started through the page's state, since its shortest button is
-// fifteen minutes long.
+// sink against the equalizer switched off, sound check switched on and off at
+// the sink, the stop at the end of the current track, the sleep timer's fade
+// to silence, and which settings a restart keeps. The controls are used as
+// the user uses them; only the sleep timer's countdown is started through the
+// page's state, since its shortest button is fifteen minutes long.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, newProfile, waitFor, type PageWindow, type Profile } from './harness/app';
 import { makeTone, tempDir, type ToneFormat } from './harness/fixtures';
@@ -185,6 +185,28 @@ describe('the equalizer at the sink', () => {
     } finally {
       await setVolume(0.8);
     }
+  });
+});
+
+describe('sound check at the sink', () => {
+  it('changes the level of a loud tone while on and gives the level back once off', async () => {
+    await playEntry(0);
+    const toggle = async () => {
+      await click('נרמול עוצמה (Sound Check)');
+      // The crossfade, and what is already on its way to the sink, play out first.
+      await sleep(1000);
+      return levelOver(await recordFor(2000), 440, 0.3, 1.8, 0.1);
+    };
+    // Past the 3 s crossfade from the track before.
+    await sleep(3500);
+    const off = levelOver(await recordFor(2000), 440, 0.3, 1.8, 0.1);
+    const on = await toggle();
+    const offAgain = await toggle();
+    expect(off).toBeGreaterThan(0.02);
+    // The compressor and its make-up gain move a steady half-scale tone by
+    // about +1.3 dB; off, the level is the same to a few hundredths of a dB.
+    expect(Math.abs(dB(on / off))).toBeGreaterThan(0.8);
+    expect(Math.abs(dB(offAgain / off))).toBeLessThan(0.3);
   });
 });
 

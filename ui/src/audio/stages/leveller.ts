@@ -1,35 +1,130 @@
 // The leveller (sound check): a compressor that evens out loud and quiet
-// tracks when on, and leaves the level alone (ratio 1) when off.
-import { SOUND_CHECK_OFF, SOUND_CHECK_ON } from '../eq';
+// tracks while on, and is out of the sound's way while off.
+//
+// A compressor costs its work on every block even when set to leave the level
+// alone (it was about half of the audio thread's time while playing), so while
+// sound check is off the sound takes a plain "dry" gain from the stage's entry
+// to its exit and the compressor is disconnected. Its output runs a few
+// milliseconds behind its input (it looks ahead), so the two paths cannot be
+// switched in one step without a click: each switch crossfades them. Switched
+// in, the compressor first runs unheard for a moment, so what its look-ahead
+// still held from the last time it ran is never heard.
+import { SOUND_CHECK_ON } from '../eq';
 import { disconnectAll, type Stage } from './stage';
 
+/** Length of the crossfade between the dry and the compressed path, in seconds. */
+export const LEVELLER_FADE_S = 0.05;
+/** How long a compressor switched in runs unheard before its crossfade, in seconds. */
+export const LEVELLER_SETTLE_S = 0.03;
+
 export class Leveller implements Stage {
-  private readonly node: DynamicsCompressorNode;
+  private readonly entry: GainNode;
+  private readonly dry: GainNode;
+  private readonly compressor: DynamicsCompressorNode;
+  private readonly wet: GainNode;
+  private readonly exit: GainNode;
+  /** Whether the compressor path is connected (while on, and while fading out). */
+  private compressing = false;
+  /** The last state asked for; null before the first. */
+  private enabled: boolean | null = null;
+  private unplug: ReturnType<typeof setTimeout> | null = null;
 
   constructor(private readonly ctx: BaseAudioContext) {
-    this.node = ctx.createDynamicsCompressor();
+    const now = ctx.currentTime;
+    this.entry = ctx.createGain();
+    this.dry = ctx.createGain();
+    this.compressor = ctx.createDynamicsCompressor();
+    this.wet = ctx.createGain();
+    this.exit = ctx.createGain();
+    const c = this.compressor;
+    c.threshold.setValueAtTime(SOUND_CHECK_ON.threshold, now);
+    c.knee.setValueAtTime(SOUND_CHECK_ON.knee, now);
+    c.ratio.setValueAtTime(SOUND_CHECK_ON.ratio, now);
+    c.attack.setValueAtTime(SOUND_CHECK_ON.attack, now);
+    c.release.setValueAtTime(SOUND_CHECK_ON.release, now);
+    this.wet.gain.setValueAtTime(0, now);
+    this.entry.connect(this.dry);
+    this.dry.connect(this.exit);
+    this.wet.connect(this.exit);
   }
 
   get input(): AudioNode {
-    return this.node;
+    return this.entry;
   }
 
   get output(): AudioNode {
-    return this.node;
+    return this.exit;
   }
 
+  /**
+   * Turns sound check on or off. The first call, made before any sound
+   * flows, switches at once; later ones crossfade.
+   */
   set(enabled: boolean): void {
-    const c = this.node;
+    if (enabled === this.enabled) return;
+    const first = this.enabled === null;
+    this.enabled = enabled;
+    this.cancelUnplug();
     const now = this.ctx.currentTime;
-    const s = enabled ? SOUND_CHECK_ON : SOUND_CHECK_OFF;
-    c.threshold.setValueAtTime(s.threshold, now);
-    c.knee.setValueAtTime(s.knee, now);
-    c.ratio.setValueAtTime(s.ratio, now);
-    c.attack.setValueAtTime(s.attack, now);
-    c.release.setValueAtTime(s.release, now);
+    if (enabled) {
+      const settle = this.compressing || first ? 0 : LEVELLER_SETTLE_S;
+      this.plug();
+      if (first) this.jump(now, 0, 1);
+      else this.fade(now + settle, 0, 1);
+      return;
+    }
+    if (first) return;
+    this.fade(now, 1, 0);
+    // Taken out once the crossfade is over (a context suspended meanwhile
+    // carries no sound, so cutting it there is silent too).
+    this.unplug = setTimeout(() => {
+      this.unplug = null;
+      this.unplugCompressor();
+    }, (LEVELLER_FADE_S + 0.05) * 1000);
   }
 
   dispose(): void {
-    disconnectAll(this.node);
+    this.cancelUnplug();
+    disconnectAll(this.entry, this.dry, this.compressor, this.wet, this.exit);
+  }
+
+  private plug(): void {
+    if (this.compressing) return;
+    this.compressing = true;
+    this.entry.connect(this.compressor);
+    this.compressor.connect(this.wet);
+  }
+
+  private unplugCompressor(): void {
+    if (!this.compressing) return;
+    this.compressing = false;
+    // Only the compressor's own connections; the dry path stays as it is.
+    this.entry.disconnect(this.compressor);
+    this.compressor.disconnect(this.wet);
+  }
+
+  /** Sets both paths at once: the dry gain and the compressed one. */
+  private jump(at: number, dry: number, wet: number): void {
+    for (const [param, value] of [[this.dry.gain, dry], [this.wet.gain, wet]] as const) {
+      param.cancelScheduledValues(at);
+      param.setValueAtTime(value, at);
+    }
+  }
+
+  /** Crossfades from where both gains are now to `dry` and `wet`, starting at `from`. */
+  private fade(from: number, dry: number, wet: number): void {
+    const now = this.ctx.currentTime;
+    for (const [param, value] of [[this.dry.gain, dry], [this.wet.gain, wet]] as const) {
+      const current = param.value;
+      param.cancelScheduledValues(now);
+      param.setValueAtTime(current, now);
+      if (from > now) param.setValueAtTime(current, from);
+      param.linearRampToValueAtTime(value, from + LEVELLER_FADE_S);
+    }
+  }
+
+  private cancelUnplug(): void {
+    if (this.unplug !== null) clearTimeout(this.unplug);
+    this.unplug = null;
   }
 }

@@ -1,8 +1,8 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AudioEngine } from '../engine';
-import { createFakeAudio, FakeContext, type FakeNode } from '../testing/fakeAudio';
+import { createFakeAudio, FakeContext, type FakeNode, type FakeParam } from '../testing/fakeAudio';
 import { AnalyserTap, SpectrumDelay } from './analyserTap';
-import { Leveller } from './leveller';
+import { LEVELLER_FADE_S, LEVELLER_SETTLE_S, Leveller } from './leveller';
 import { OutputLevel } from './outputLevel';
 import { chainStages } from './stage';
 
@@ -21,7 +21,8 @@ describe('stages', () => {
       kinds.push(node.kind);
       node = node.outputs[0];
     }
-    expect(kinds).toEqual(['analyser', 'compressor', 'gain', 'destination']);
+    // The leveller off: its entry, dry path and exit.
+    expect(kinds).toEqual(['analyser', 'gain', 'gain', 'gain', 'gain', 'destination']);
   });
 
   it('are taken out of the graph when the engine is disposed', async () => {
@@ -29,6 +30,7 @@ describe('stages', () => {
     const engine = new AudioEngine(audio.deps);
     await engine.initContext();
     const connected = () => audio.ctx.created.filter((n) => n.kind !== 'source' && n.outputs.length > 0).map((n) => n.kind);
+    engine.setSoundCheck(true);
     expect(connected()).toContain('compressor');
     engine.dispose();
     expect(connected()).toEqual([]);
@@ -100,5 +102,73 @@ describe('the spectrum as heard', () => {
   it('reads the analyser directly where the context has no output timestamp', () => {
     const tap = new AnalyserTap(ctxOf());
     expect(tap.read()).toHaveLength(128);
+  });
+});
+
+describe('the leveller', () => {
+  afterEach(() => vi.useRealTimers());
+
+  function leveller() {
+    const ctx = new FakeContext();
+    const stage = new Leveller(ctx as unknown as BaseAudioContext);
+    const node = (kind: string) => ctx.created.filter((n) => n.kind === kind);
+    const [entry, dry, wet, exit] = node('gain') as (FakeNode & { gain: FakeParam })[];
+    const compressor = node('compressor')[0];
+    const plugged = () => entry.outputs.includes(compressor) && compressor.outputs.includes(wet);
+    const levels = (t: number) => [dry.gain.valueAt(t), wet.gain.valueAt(t)];
+    return { ctx, stage, entry, dry, exit, plugged, levels };
+  }
+
+  it('leaves the compressor out while off, and the dry path in at every moment', () => {
+    vi.useFakeTimers();
+    const { ctx, stage, entry, dry, exit, plugged, levels } = leveller();
+    stage.set(false);
+    expect(plugged()).toBe(false);
+    expect(levels(0)).toEqual([1, 0]);
+    stage.set(true);
+    ctx.currentTime = 1;
+    stage.set(false);
+    expect(plugged()).toBe(true);
+    vi.runAllTimers();
+    expect(plugged()).toBe(false);
+    expect(entry.outputs).toEqual([dry]);
+    expect(dry.outputs).toEqual([exit]);
+  });
+
+  it('switches in at once when sound check is on from the start', () => {
+    const { stage, plugged, levels } = leveller();
+    stage.set(true);
+    expect(plugged()).toBe(true);
+    expect(levels(0)).toEqual([0, 1]);
+  });
+
+  it('crossfades: in after the compressor has run unheard for a moment, out at once', () => {
+    vi.useFakeTimers();
+    const { ctx, stage, levels } = leveller();
+    stage.set(false);
+    ctx.currentTime = 10;
+    stage.set(true);
+    const start = 10 + LEVELLER_SETTLE_S;
+    expect(levels(start)).toEqual([1, 0]);
+    expect(levels(start + LEVELLER_FADE_S / 2)).toEqual([0.5, 0.5].map((v) => expect.closeTo(v, 9)));
+    expect(levels(start + LEVELLER_FADE_S)).toEqual([0, 1]);
+    ctx.currentTime = 20;
+    stage.set(false);
+    expect(levels(20 + LEVELLER_FADE_S / 2)).toEqual([0.5, 0.5].map((v) => expect.closeTo(v, 9)));
+    expect(levels(20 + LEVELLER_FADE_S)).toEqual([1, 0]);
+  });
+
+  it('turned on again while fading out, fades back from where it is and stays in', () => {
+    vi.useFakeTimers();
+    const { ctx, stage, plugged, levels } = leveller();
+    stage.set(true);
+    ctx.currentTime = 5;
+    stage.set(false);
+    ctx.currentTime = 5 + LEVELLER_FADE_S / 2;
+    stage.set(true);
+    expect(levels(ctx.currentTime)).toEqual([0.5, 0.5].map((v) => expect.closeTo(v, 9)));
+    expect(levels(ctx.currentTime + LEVELLER_FADE_S)).toEqual([0, 1]);
+    vi.runAllTimers();
+    expect(plugged()).toBe(true);
   });
 });

@@ -58,8 +58,15 @@ export class FakeNode {
     this.outputs.push(target);
     return target;
   }
-  disconnect() {
-    this.outputs.length = 0;
+  /** Drops every output, or only the one to `target`. */
+  disconnect(target?: FakeNode) {
+    if (!target) {
+      this.outputs.length = 0;
+      return;
+    }
+    const at = this.outputs.indexOf(target);
+    if (at < 0) throw new Error('not connected');
+    this.outputs.splice(at, 1);
   }
 }
 
