@@ -188,14 +188,14 @@ public:
     // the walk begins); files met before then get their slots at once and are
     // settled when the lengths are in.
     void knownFrom(std::future<KnownLengths> loading) {
-        loading_ = std::move(loading);
+        loading_ = loading.share();
         knownReady_ = false;
     }
 
-    // Waits for the cache's lengths and settles the files met before them.
+    // Waits for the cache's lengths and settles the files this walker met before them.
     void settleKnown() {
         if (knownReady_) return;
-        ownKnown_ = loading_.get();
+        known_ = &loading_.get();
         knownReady_ = true;
         for (auto& d : deferred_) {
             if (const auto known = takeKnown(d.path, d.stamp)) {
@@ -298,15 +298,16 @@ public:
     void trackFresh(bool on) { tracking_ = on; }
 
 private:
-    // A helper: walks whole subfolders of the root with the root's cache lengths.
-    Walker(WalkShared& shared, const KnownLengths* known, bool tracking)
-        : shared_(shared), pool_(shared.pool), known_(known), tracking_(tracking), depth_(1) {}
+    // A helper: walks whole subfolders of the root with the root's cache
+    // lengths, or with the promise of them while they load.
+    struct Helper {};
+    Walker(Helper, const Walker& root)
+        : shared_(root.shared_), pool_(root.pool_), known_(root.known_), loading_(root.loading_),
+          knownReady_(root.knownReady_), tracking_(root.tracking_), depth_(1) {}
 
     // Walks the root's subfolders on this thread and the helpers' threads, each
     // taking the next one in listing order, and adds them to `folder` in that order.
     void walkShared(const std::vector<std::pair<std::string, std::string>>& dirs, PendingFolder& folder) {
-        // The helpers read the cache's lengths as they are, so they are waited for first.
-        settleKnown();
         std::vector<std::optional<PendingFolder>> walked(dirs.size());
         std::atomic<std::size_t> next{0};
         const auto take = [&](Walker& walker) {
@@ -314,9 +315,13 @@ private:
         };
         std::vector<Walker> helpers;
         helpers.reserve(helpers_);
-        for (unsigned h = 0; h < helpers_ && h + 1 < dirs.size(); ++h) helpers.push_back(Walker(shared_, known_, tracking_));
+        for (unsigned h = 0; h < helpers_ && h + 1 < dirs.size(); ++h) helpers.push_back(Walker(Helper{}, *this));
         std::vector<std::thread> threads;
-        for (auto& helper : helpers) threads.emplace_back(take, std::ref(helper));
+        // Each helper settles what it met before the cache's lengths were in (the root walker does at the end).
+        for (auto& helper : helpers) threads.emplace_back([&take, &helper] {
+            take(helper);
+            helper.settleKnown();
+        });
         ++depth_;
         take(*this);
         --depth_;
@@ -365,10 +370,10 @@ private:
 
     WalkShared& shared_;
     LengthPool* pool_;
-    KnownLengths ownKnown_;  // the root walker's; helpers read it through known_
-    const KnownLengths* known_ = &ownKnown_;
+    KnownLengths ownKnown_;  // the root walker's when known from the start
+    const KnownLengths* known_ = &ownKnown_;  // shared by all walkers of a scan
     std::vector<const std::string*> met_;  // keys of known_ this walker met
-    std::future<KnownLengths> loading_;
+    std::shared_future<KnownLengths> loading_;
     bool knownReady_ = true;
     std::vector<FreshLength> deferred_;  // regular files met while the cache's lengths were loading
     std::vector<FreshLength> fresh_;
