@@ -53,10 +53,10 @@ public:
     LengthPool& operator=(const LengthPool&) = delete;
     ~LengthPool() { finish(); }
 
-    // A new slot holding `length`; read() may still replace it.
-    std::size_t slot(double length = 0.0) {
+    // A new slot holding 0 until read() or set() fills it.
+    std::size_t slot() {
         std::lock_guard lock(mutex_);
-        lengths_.push_back(length);
+        lengths_.push_back(0.0);
         return lengths_.size() - 1;
     }
 
@@ -125,9 +125,12 @@ private:
 
 using KnownLengths = std::unordered_map<std::string, KnownLength>;
 
+// A track whose length is known already (from the cache) needs no slot.
+constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+
 struct PendingTrack {
     ScannedTrack track;
-    std::size_t slot = 0;
+    std::size_t slot = kNoSlot;
 };
 
 // A length read afresh, to be stored in the cache once it is known.
@@ -212,6 +215,8 @@ public:
     std::vector<FreshLength>& fresh() { return fresh_; }
     // Files the cache knew under the root that no walker met (after settleKnown).
     std::vector<std::string> unseen() const {
+        // Each file is met once, so when as many were met as the cache knew, none is gone.
+        if (met_.size() == known_->size()) return {};
         const std::unordered_set<const std::string*> met(met_.begin(), met_.end());
         std::vector<std::string> gone;
         for (const auto& entry : *known_)
@@ -267,8 +272,7 @@ public:
                 track.slot = pool_->slot();
                 deferred_.push_back(FreshLength{fullPath, stamp, track.slot, 0});
             } else if (const auto known = takeKnown(fullPath, stamp)) {
-                if (pool_) track.slot = pool_->slot(*known);
-                else track.track.duration = *known;
+                track.track.duration = *known;
             } else if (pool_) {
                 track.slot = pool_->submit(fullPath);
                 if (tracking_) fresh_.push_back(FreshLength{fullPath, stamp, track.slot, 0});
@@ -388,7 +392,7 @@ ScannedFolder resolve(PendingFolder&& pending, const LengthPool* pool) {
     folder.path = pathToText(pending.path);
     folder.tracks.reserve(pending.tracks.size());
     for (auto& t : pending.tracks) {
-        if (pool) t.track.duration = pool->length(t.slot);
+        if (pool && t.slot != kNoSlot) t.track.duration = pool->length(t.slot);
         folder.tracks.push_back(std::move(t.track));
     }
     folder.subfolders.reserve(pending.subfolders.size());
