@@ -42,7 +42,7 @@ export class Leveller implements Stage {
     c.ratio.setValueAtTime(SOUND_CHECK_ON.ratio, now);
     c.attack.setValueAtTime(SOUND_CHECK_ON.attack, now);
     c.release.setValueAtTime(SOUND_CHECK_ON.release, now);
-    this.wet.gain.setValueAtTime(0, now);
+    this.wet.gain.value = 0;
     this.entry.connect(this.dry);
     this.dry.connect(this.exit);
     this.wet.connect(this.exit);
@@ -65,16 +65,23 @@ export class Leveller implements Stage {
     const first = this.enabled === null;
     this.enabled = enabled;
     this.cancelUnplug();
-    const now = this.ctx.currentTime;
-    if (enabled) {
-      const settle = this.compressing || first ? 0 : LEVELLER_SETTLE_S;
-      this.plug();
-      if (first) this.jump(now, 0, 1);
-      else this.fade(now + settle, 0, 1);
+    if (first) {
+      // Before any sound flows: at once.
+      if (enabled) this.plug();
+      this.dry.gain.value = enabled ? 0 : 1;
+      this.wet.gain.value = enabled ? 1 : 0;
       return;
     }
-    if (first) return;
-    this.fade(now, 1, 0);
+    const now = this.ctx.currentTime;
+    if (enabled && !this.compressing) {
+      // Fully dry until the compressor has run unheard for a moment.
+      this.plug();
+      this.rampFrom(now, now + LEVELLER_SETTLE_S, [1, 0], [0, 1]);
+      return;
+    }
+    // From wherever the gains are (perhaps mid-way through the last switch).
+    this.rampFrom(now, now, null, enabled ? [0, 1] : [1, 0]);
+    if (enabled) return;
     // Taken out once the crossfade is over (a context suspended meanwhile
     // carries no sound, so cutting it there is silent too).
     this.unplug = setTimeout(() => {
@@ -103,24 +110,23 @@ export class Leveller implements Stage {
     this.compressor.disconnect(this.wet);
   }
 
-  /** Sets both paths at once: the dry gain and the compressed one. */
-  private jump(at: number, dry: number, wet: number): void {
-    for (const [param, value] of [[this.dry.gain, dry], [this.wet.gain, wet]] as const) {
-      param.cancelScheduledValues(at);
-      param.setValueAtTime(value, at);
-    }
-  }
-
-  /** Crossfades from where both gains are now to `dry` and `wet`, starting at `from`. */
-  private fade(from: number, dry: number, wet: number): void {
-    const now = this.ctx.currentTime;
-    for (const [param, value] of [[this.dry.gain, dry], [this.wet.gain, wet]] as const) {
-      const current = param.value;
-      param.cancelScheduledValues(now);
-      param.setValueAtTime(current, now);
-      if (from > now) param.setValueAtTime(current, from);
-      param.linearRampToValueAtTime(value, from + LEVELLER_FADE_S);
-    }
+  /**
+   * Ramps the dry and the compressed gain to `to` over the crossfade's
+   * length, starting at `from`; until then they stay at `hold` (given from
+   * `now` on), or where they are now when `hold` is null.
+   */
+  private rampFrom(now: number, from: number, hold: readonly [number, number] | null, to: readonly [number, number]): void {
+    const params = [this.dry.gain, this.wet.gain];
+    params.forEach((param, i) => {
+      if (hold) {
+        param.cancelScheduledValues(now);
+        param.setValueAtTime(hold[i], now);
+        param.setValueAtTime(hold[i], from);
+      } else {
+        param.cancelAndHoldAtTime(now);
+      }
+      param.linearRampToValueAtTime(to[i], from + LEVELLER_FADE_S);
+    });
   }
 
   private cancelUnplug(): void {

@@ -32,6 +32,13 @@ export class FakeParam {
     this.events = this.events.filter((e) => e.time < time);
     return this;
   }
+  /** Drops what is scheduled from `time` on and holds the value it had reached then. */
+  cancelAndHoldAtTime(time: number) {
+    const held = this.valueAt(time);
+    this.events = this.events.filter((e) => e.time < time);
+    this.events.push({ kind: 'set', value: held, time });
+    return this;
+  }
   /** Value under the Web Audio automation rules for set and linear-ramp events. */
   valueAt(t: number): number {
     let value = this.initial;
