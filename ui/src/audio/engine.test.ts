@@ -229,6 +229,38 @@ describe('levels', () => {
   });
 });
 
+describe('the heard position', () => {
+  it.each([
+    // case, paused, radio, rate, the trail
+    ['playing', false, false, 1, 0.2],
+    ['playing at 1.5 times', false, false, 1.5, 0.3],
+    ['paused', true, false, 1, 0],
+    ['the radio', false, true, 1, 0],
+  ])('trails the player by the sound on its way to the speaker: %s', async (_case, paused, isRadio, rate, lag) => {
+    await engine.initContext();
+    // The output is hearing what was rendered 0.2 s before the graph's time.
+    audio.ctx.currentTime = 10;
+    Object.assign(audio.ctx, { getOutputTimestamp: () => ({ contextTime: 9.8, performanceTime: performance.now() }) });
+    engine.isRadioActive = isRadio;
+    for (const el of [A, radio]) {
+      el.paused = paused;
+      el.playbackRate = rate;
+      el.currentTime = 30;
+    }
+    expect(engine.getHeardLag()).toBeCloseTo(lag, 2);
+    expect(engine.getHeardTime()).toBeCloseTo(30 - lag, 2);
+  });
+
+  it('takes no trail where the context cannot tell, and at most a second of one', async () => {
+    await engine.initContext();
+    A.paused = false;
+    expect(engine.getHeardLag()).toBe(0);
+    audio.ctx.currentTime = 10;
+    Object.assign(audio.ctx, { getOutputTimestamp: () => ({ contextTime: 0, performanceTime: performance.now() }) });
+    expect(engine.getHeardLag()).toBe(1);
+  });
+});
+
 describe('playing tracks', () => {
   it('builds the graph for the start-up pitch with the context suspended, and the first playback resumes it', async () => {
     audio.ctx.state = 'running'; // an engine that starts new contexts running

@@ -15,6 +15,7 @@ import { isHlsAddress } from './streams';
 import { StreamGuard, type StreamLoss } from './streamGuard';
 import { EQ_FREQUENCIES, defaultEqSettings, type EqSettings } from './eq';
 import { createPitchShifter } from './pitchShifter';
+import { heardContextTime } from './outputClock';
 import { AnalyserTap } from './stages/analyserTap';
 import { EqualizerChain } from './stages/equalizer';
 import { FadePair, type PlayerId } from './stages/fadePair';
@@ -91,6 +92,9 @@ export interface EngineDeps {
  * a short pause keeps it running, so playing on is immediate.
  */
 export const QUIET_SUSPEND_MS = 10_000;
+
+/** The most the heard position is taken to trail the player's (the output's latency is about 0.2 s). */
+const MAX_HEARD_LAG_S = 1;
 
 /** Steps and step length of `fadeAndPause`: 40 × 250 ms = 10 s. */
 export const FADE_STEPS = 40;
@@ -207,6 +211,27 @@ export class AudioEngine extends Emitter<EngineEvents> {
   /** Position of the current player in seconds. */
   getCurrentTime(): number {
     return this.element.currentTime || 0;
+  }
+
+  /**
+   * Seconds of the current track still on their way to the speaker: the
+   * track player's position runs that far ahead of what is heard. 0 while
+   * paused, for the radio (which plays outside the graph) and where the
+   * context cannot tell.
+   */
+  getHeardLag(): number {
+    const ctx = this.graph?.ctx;
+    const el = this.element;
+    if (!ctx || this.isRadioActive || el.paused) return 0;
+    const heard = heardContextTime(ctx, performance.now());
+    if (heard === null) return 0;
+    // A stamp from before a resume can put the heard time past the rendered one or far behind it.
+    return Math.min(MAX_HEARD_LAG_S, Math.max(0, (ctx.currentTime - heard) * el.playbackRate));
+  }
+
+  /** Position of the current player as heard (see getHeardLag). */
+  getHeardTime(): number {
+    return Math.max(0, this.getCurrentTime() - this.getHeardLag());
   }
 
   /** State of the audio context ("none" before the graph exists), for diagnostics and benchmarks. */
@@ -816,8 +841,8 @@ function browserDeps(): EngineDeps {
     // often, and with them the sound server's client: about 1.5 points of a
     // core less while playing on the reference machine. Sound then reaches the
     // speaker about 0.2 s after the graph renders it, as with other desktop
-    // players; volume and pause answer that much later, and the visualizer's
-    // tap makes up for it.
+    // players; volume and pause answer that much later, and the visualizer
+    // and the lyrics follow the sound as heard (outputClock.ts).
     createAudioContext: () => new AudioContext({ latencyHint: 0.05 }),
     createPitchStage: (ctx) => createPitchShifter(ctx),
     createObjectURL: (blob) => URL.createObjectURL(blob),

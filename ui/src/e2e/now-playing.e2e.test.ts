@@ -1,9 +1,9 @@
 // The now-playing view end to end: synchronised lyrics from an LRC file beside
-// each tone (the highlight within 0.3 s of its tag, the previous track's lines
-// never under the next), the visualizer's canvas (bars while a tone plays, the
-// flat line while paused, no drawing while its tab or the window is hidden),
-// and ratings and bookmarks made in the view surviving a restart, following
-// the file's path.
+// each tone (the highlight within 0.3 s of its tag as heard, the previous
+// track's lines never under the next), the visualizer's canvas (bars while a
+// tone plays, the flat line while paused, no drawing while its tab or the
+// window is hidden), and ratings and bookmarks made in the view surviving a
+// restart, following the file's path.
 import { renameSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -54,7 +54,7 @@ type Session = {
     seek(s: number): void;
   };
   queues: { onPlayTracks(tracks: unknown[]): void; onPlayTrackAtIndex(i: number): void };
-  engine: { getCurrentTime(): number };
+  engine: { getCurrentTime(): number; getHeardTime(): number };
 };
 
 /** Plays the files as a new queue (records as the library makes them), starting with the first. */
@@ -136,7 +136,7 @@ interface LyricsRecord {
   current: string | null;
   /** The highlighted line's tag time. */
   tag: number | null;
-  /** The player's position when the page showed it. */
+  /** The position heard when the page showed it (the player's, less the sound on its way to the speaker). */
   position: number;
 }
 
@@ -157,7 +157,7 @@ describe('synchronised lyrics', () => {
           lines: [...document.querySelectorAll('[data-testid="lyrics-column"] p')].map((p) => p.textContent ?? ''),
           current: current?.textContent ?? null,
           tag: current ? Number(current.dataset.time) : null,
-          position: s.engine.getCurrentTime(),
+          position: s.engine.getHeardTime(),
         });
       });
       observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });

@@ -1,10 +1,11 @@
 // The analyser tap: passes the sound on unchanged and lets the visualizer
 // read its spectrum.
 //
-// The analyser sees the sound when the graph renders it, which is the output's
-// latency (about a fifth of a second with the engine's buffers) before it is
-// heard. So the tap keeps its recent readings, stamped with the context time
-// they were taken at, and hands out the one that is being heard now.
+// The analyser sees the sound when the graph renders it, the output's latency
+// before it is heard (see outputClock.ts). So the tap keeps its recent
+// readings, stamped with the context time they were taken at, and hands out
+// the one that is being heard now.
+import { heardContextTime } from '../outputClock';
 import { disconnectAll, type Stage } from './stage';
 
 /** Readings kept at most (about two seconds of display frames). */
@@ -40,14 +41,6 @@ export class SpectrumDelay {
   }
 }
 
-/** The context time being heard now, or null where the context cannot tell. */
-function heardTime(ctx: BaseAudioContext, now: () => number): number | null {
-  const stamp = (ctx as Partial<AudioContext>).getOutputTimestamp?.();
-  if (stamp?.contextTime === undefined || stamp.performanceTime === undefined) return null;
-  // The stamp is from the output's last callback; the sound has moved on since.
-  return stamp.contextTime + Math.max(0, now() - stamp.performanceTime) / 1000;
-}
-
 export class AnalyserTap implements Stage {
   private readonly node: AnalyserNode;
   private readonly delay = new SpectrumDelay();
@@ -76,7 +69,7 @@ export class AnalyserTap implements Stage {
   read(): Uint8Array {
     const data = new Uint8Array(this.node.frequencyBinCount);
     this.node.getByteFrequencyData(data);
-    const heard = heardTime(this.ctx, this.now);
+    const heard = heardContextTime(this.ctx, this.now());
     if (heard === null) return data;
     this.delay.push(this.ctx.currentTime, data);
     return this.delay.take(heard) ?? data;

@@ -47,10 +47,14 @@ function ConnectedCover({ session, lang, track, onEditTags }: TabProps & { onEdi
 
 function ConnectedLyrics({ session, lang, track, readLrc }: TabProps & { readLrc?: ReadLrc }) {
   const { controller, engine } = session;
-  const currentTime = useStoreSelector(controller, (s) => s.currentTime);
+  const playerTime = useStoreSelector(controller, (s) => s.currentTime);
   const isPlaying = useStoreSelector(controller, (s) => s.isPlaying);
   const speed = useSetting(session.settings, 'speed');
-  const readPosition = useCallback(() => engine.getCurrentTime(), [engine]);
+  // The lines follow the sound as heard, which trails the player's position
+  // by the output's latency while it plays (and by nothing once paused).
+  // Taken once per position update, so the view sees one value for each.
+  const currentTime = useMemo(() => Math.max(0, playerTime - engine.getHeardLag()), [playerTime, isPlaying, engine]);
+  const readPosition = useCallback(() => engine.getHeardTime(), [engine]);
   const clock = useMemo(() => ({ isPlaying, speed, readPosition }), [isPlaying, speed, readPosition]);
   return <LyricsView track={track} currentTime={currentTime} lang={lang} readLrc={readLrc} clock={clock} />;
 }
