@@ -123,7 +123,8 @@ TEST(Scan, SortsByLowerCasedBytesAndKeepsTiesInListingOrder) {
     for (const char* f : {"b.mp3", "A.mp3", "a.wav", "track10.mp3", "track2.mp3", "\xC3\x89t\xC3\xA9.mp3",
                           "Zulu.mp3", "_under.mp3"})
         writeFile(dir / f, "x");
-    for (const char* d : {"beta", "Alpha", "alpha2"}) {
+    // The folders' names are all ASCII, which is sorted without keys.
+    for (const char* d : {"beta", "Zeta", "Alpha", "alpha2"}) {
         makeDirs(dir / d);
         writeFile(dir / (std::string(d) + "/x.mp3"), "x");
     }
@@ -137,7 +138,7 @@ TEST(Scan, SortsByLowerCasedBytesAndKeepsTiesInListingOrder) {
     EXPECT_TRUE(names[1] + names[2] == "Aa" || names[1] + names[2] == "aA") << names[1] << names[2];
     EXPECT_EQ(std::vector<std::string>(names.begin() + 3, names.end()),
               (std::vector<std::string>{"b", "track10", "track2", "Zulu", "\xC3\x89t\xC3\xA9"}));
-    EXPECT_EQ(folderNames(tree), (std::vector<std::string>{"Alpha", "alpha2", "beta"}));
+    EXPECT_EQ(folderNames(tree), (std::vector<std::string>{"Alpha", "alpha2", "beta", "Zeta"}));
 }
 
 TEST(Scan, TiesKeepListingOrderForEqualNames) {

@@ -1,5 +1,6 @@
 #include "records.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -66,6 +67,14 @@ Json toJson(const std::string& filePath, const commands::TagBatchEntry& entry) {
 
 namespace {
 
+// The bytes a JSON string cannot hold as they stand: controls, '"' and '\\'.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = true;
+    table['"'] = table['\\'] = true;
+    return table;
+}();
+
 void appendEscaped(std::string& out, const std::string& text) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
@@ -78,7 +87,7 @@ void appendEscaped(std::string& out, const std::string& text) {
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        if (!kNeedsEscape[c]) continue;
         flush(i);
         switch (c) {
             case '"': out += "\\\""; break;
@@ -127,7 +136,9 @@ void appendFolder(std::string& out, const commands::ScannedFolder& folder) {
         const auto& t = folder.tracks[i];
         if (i) out += ',';
         out += "{\"id\":";
+        const std::size_t pathAt = out.size();
         appendEscaped(out, t.path);
+        const std::size_t pathSize = out.size() - pathAt;
         out += ",\"name\":";
         appendEscaped(out, t.name);
         out += ",\"artist\":\"Unknown Artist\",\"album\":\"Unknown Album\",\"duration\":";
@@ -135,7 +146,10 @@ void appendFolder(std::string& out, const commands::ScannedFolder& folder) {
         out += ",\"size\":";
         out += std::to_string(t.size);
         out += ",\"coverUrl\":null,\"lyrics\":null,\"path\":";
-        appendEscaped(out, t.path);
+        // The same text as the id, copied rather than escaped again. With
+        // room made first, the copy's source stays in place.
+        out.reserve(out.size() + pathSize + 32);
+        out.append(out.data() + pathAt, pathSize);
         out += ",\"metadataLoaded\":false}";
     }
     out += "]}";

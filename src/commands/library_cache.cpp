@@ -140,7 +140,10 @@ bool LibraryCache::tryOpen() {
     std::error_code ignored;
     const auto folder = std::filesystem::path(file_).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
-    if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    // One thread at a time uses the connection, so SQLite's own locking of it
+    // on every call is not needed.
+    if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         close();
         return false;
     }
@@ -193,8 +196,37 @@ void LibraryCache::failed(int code) {
     if (meansRebuild(code)) openFresh();
 }
 
-std::unordered_map<std::string, KnownLength> LibraryCache::lengthsUnder(const std::string& root) {
-    std::unordered_map<std::string, KnownLength> known;
+void KnownLengths::add(std::string_view path, const KnownLength& length) {
+    entries_.push_back(Entry{text_.size(), path.size(), length});
+    text_.append(path);
+}
+
+void KnownLengths::index() {
+    std::size_t capacity = 16;
+    while (capacity < 2 * entries_.size()) capacity *= 2;
+    slots_.assign(capacity, 0);
+    const std::size_t mask = capacity - 1;
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+        std::size_t i = std::hash<std::string_view>{}(path(e)) & mask;
+        while (slots_[i] != 0) i = (i + 1) & mask;
+        slots_[i] = static_cast<std::uint32_t>(e + 1);
+    }
+}
+
+std::size_t KnownLengths::find(std::string_view wanted) const {
+    if (slots_.empty()) return npos;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = std::hash<std::string_view>{}(wanted) & mask; slots_[i] != 0; i = (i + 1) & mask)
+        if (path(slots_[i] - 1) == wanted) return slots_[i] - 1;
+    return npos;
+}
+
+std::string_view KnownLengths::path(std::size_t entry) const {
+    return std::string_view(text_).substr(entries_[entry].offset, entries_[entry].size);
+}
+
+KnownLengths LibraryCache::lengthsUnder(const std::string& root) {
+    KnownLengths known;
     if (!db_) return known;
     Statement st;
     st.s = prepare("SELECT path, size, mtime, duration FROM lengths WHERE path >= ?1 AND path < ?2");
@@ -206,7 +238,6 @@ std::unordered_map<std::string, KnownLength> LibraryCache::lengthsUnder(const st
     bindBlob(st.s, 1, from);
     bindBlob(st.s, 2, to);
     int rc;
-    known.reserve(1024);
     while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
         KnownLength entry;
         entry.stamp.size = static_cast<std::uint64_t>(sqlite3_column_int64(st.s, 1));
@@ -214,14 +245,16 @@ std::unordered_map<std::string, KnownLength> LibraryCache::lengthsUnder(const st
         // SQLite keeps a length that is not a number as NULL.
         entry.duration = sqlite3_column_type(st.s, 3) == SQLITE_NULL ? std::numeric_limits<double>::quiet_NaN()
                                                                       : sqlite3_column_double(st.s, 3);
-        known.emplace(columnBytes(st.s, 0), entry);
+        const void* path = sqlite3_column_blob(st.s, 0);
+        known.add(std::string_view(static_cast<const char*>(path), path ? sqlite3_column_bytes(st.s, 0) : 0), entry);
     }
     if (rc != SQLITE_DONE) {
         // A half-read answer would make files look new, never wrong; but a
         // damaged file is better replaced now.
-        known.clear();
         failed(rc);
+        return {};
     }
+    known.index();
     return known;
 }
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -48,6 +48,38 @@ struct KnownLength {
     double duration = 0;
 };
 
+// The lengths known for the files under a folder, found by path. A rescan
+// loads ten thousand of them at once and looks up every file it meets, so
+// they live in one block of text with a flat index instead of a node and a
+// string each.
+class KnownLengths {
+public:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    // Adds a file; paths are unique. Call index() after the last one.
+    void add(std::string_view path, const KnownLength& length);
+    // Makes find() see everything added.
+    void index();
+
+    // The number of the entry for `path`, or npos.
+    std::size_t find(std::string_view path) const;
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    std::string_view path(std::size_t entry) const;
+    const KnownLength& length(std::size_t entry) const { return entries_[entry].length; }
+
+private:
+    struct Entry {
+        std::size_t offset;  // of the path in text_
+        std::size_t size;
+        KnownLength length;
+    };
+    std::string text_;
+    std::vector<Entry> entries_;
+    // Open addressing over a power-of-two table: entry number + 1, 0 when free.
+    std::vector<std::uint32_t> slots_;
+};
+
 class LibraryCache {
 public:
     // The cache in `file` (its folder is made when missing). Never fails;
@@ -64,7 +96,7 @@ public:
 
     // Lengths of every file known under the folder `root` (not the folder
     // itself), by path.
-    std::unordered_map<std::string, KnownLength> lengthsUnder(const std::string& root);
+    KnownLengths lengthsUnder(const std::string& root);
 
     // After a scan of `root`: stores the lengths read afresh, forgets the
     // files under it that the scan no longer found, and remembers the folder

@@ -7,10 +7,9 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <numeric>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "audio_length.h"
@@ -123,8 +122,6 @@ private:
     std::vector<std::thread> workers_;
 };
 
-using KnownLengths = std::unordered_map<std::string, KnownLength>;
-
 // A track whose length is known already (from the cache) needs no slot.
 constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
 
@@ -217,10 +214,11 @@ public:
     std::vector<std::string> unseen() const {
         // Each file is met once, so when as many were met as the cache knew, none is gone.
         if (met_.size() == known_->size()) return {};
-        const std::unordered_set<const std::string*> met(met_.begin(), met_.end());
+        std::vector<bool> met(known_->size());
+        for (const std::size_t entry : met_) met[entry] = true;
         std::vector<std::string> gone;
-        for (const auto& entry : *known_)
-            if (!met.count(&entry.first)) gone.push_back(entry.first);
+        for (std::size_t entry = 0; entry < met.size(); ++entry)
+            if (!met[entry]) gone.emplace_back(known_->path(entry));
         return gone;
     }
 
@@ -230,6 +228,7 @@ public:
         // The root's subfolders, when helpers walk them beside this walker.
         std::vector<std::pair<std::string, std::string>> shared;
         const bool parallel = depth_ == 0 && helpers_ > 0;
+        const bool pathIsText = isValidUtf8(path);
         const auto listed = platform::listDirectory(path, [&](const platform::DirectoryEntry& entry) {
             // Links (to files or folders) are never followed, so a link cannot
             // make the walk leave the folder or run in a circle.
@@ -253,15 +252,15 @@ public:
             }
 
             ++shared_.filesSeen;
-            const std::string displayName = toUtf8Lossy(rawName);
+            const bool nameIsText = isValidUtf8(rawName);
+            std::string displayName = nameIsText ? rawName : toUtf8Lossy(rawName);
             if (!isAudioFileName(displayName)) return;
             const auto status = entry.status();
             if (!status || status->kind == platform::FileKind::Link) return;  // gone, or a link since the listing
 
-            const std::string fullPath = pathJoin(path, rawName);
+            std::string fullPath = pathJoin(path, rawName);
             PendingTrack track;
-            track.track.path = pathToText(fullPath);
-            track.track.name = trackNameFromFileName(displayName);
+            track.track.name = trackNameFromFileName(std::move(displayName));
             track.track.size = status->size;
             // Only regular files are opened: opening a named pipe or a device
             // that happens to carry an audio extension could block the scan.
@@ -280,6 +279,8 @@ public:
                 track.track.duration = readAudioLength(fullPath);
                 if (tracking_) fresh_.push_back(FreshLength{fullPath, stamp, 0, track.track.duration});
             }
+            // A path of UTF-8 names is its own text.
+            track.track.path = nameIsText && pathIsText ? std::move(fullPath) : pathToText(fullPath);
             folder.tracks.push_back(std::move(track));
             ++shared_.tracksFound;
         });
@@ -348,35 +349,54 @@ private:
     // The cached length of the file at `path` if it is unchanged. The file
     // counts as met either way, so what no walker met is gone.
     std::optional<double> takeKnown(const std::string& path, const FileStamp& stamp) {
-        if (known_->empty()) return std::nullopt;
-        const auto it = known_->find(path);
-        if (it == known_->end()) return std::nullopt;
-        met_.push_back(&it->first);
-        if (it->second.stamp == stamp) return it->second.duration;
+        const std::size_t entry = known_->find(path);
+        if (entry == KnownLengths::npos) return std::nullopt;
+        met_.push_back(entry);
+        const KnownLength& known = known_->length(entry);
+        if (known.stamp == stamp) return known.duration;
         return std::nullopt;
     }
 
     // Sorts by the lower-cased names compared as UTF-8 bytes; equal keys keep
-    // the listing's order.
+    // the listing's order. Names that are all ASCII are compared as they
+    // stand, lower-casing letter by letter, with no key made.
     template <class T, class NameOf>
     static void sortByName(std::vector<T>& items, NameOf nameOf) {
         if (items.size() < 2) return;
-        std::vector<std::pair<std::string, std::size_t>> keys;
-        keys.reserve(items.size());
-        for (std::size_t i = 0; i < items.size(); ++i) keys.emplace_back(unicodeLower(nameOf(items[i])), i);
-        std::stable_sort(keys.begin(), keys.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::size_t> order(items.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        const bool ascii = std::all_of(items.begin(), items.end(), [&](const T& item) { return isAscii(nameOf(item)); });
+        if (ascii) {
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                return lowerAsciiLess(nameOf(items[a]), nameOf(items[b]));
+            });
+        } else {
+            std::vector<std::string> keys;
+            keys.reserve(items.size());
+            for (const auto& item : items) keys.push_back(unicodeLower(nameOf(item)));
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+        }
         std::vector<T> sorted;
         sorted.reserve(items.size());
-        for (const auto& k : keys) sorted.push_back(std::move(items[k.second]));
+        for (const std::size_t i : order) sorted.push_back(std::move(items[i]));
         items = std::move(sorted);
+    }
+
+    static bool lowerAsciiLess(std::string_view a, std::string_view b) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        const std::size_t n = std::min(a.size(), b.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const char x = lower(a[i]), y = lower(b[i]);
+            if (x != y) return x < y;
+        }
+        return a.size() < b.size();
     }
 
     WalkShared& shared_;
     LengthPool* pool_;
     KnownLengths ownKnown_;  // the root walker's when known from the start
     const KnownLengths* known_ = &ownKnown_;  // shared by all walkers of a scan
-    std::vector<const std::string*> met_;  // keys of known_ this walker met
+    std::vector<std::size_t> met_;  // entries of known_ this walker met
     std::shared_future<KnownLengths> loading_;
     bool knownReady_ = true;
     std::vector<FreshLength> deferred_;  // regular files met while the cache's lengths were loading
@@ -416,12 +436,12 @@ bool isAudioFileName(const std::string& fileName) {
     return std::find(std::begin(kAudioExtensions), std::end(kAudioExtensions), ext) != std::end(kAudioExtensions);
 }
 
-std::string trackNameFromFileName(const std::string& fileName) {
+std::string trackNameFromFileName(std::string fileName) {
     const auto dot = fileName.rfind('.');
-    std::string name = (dot == std::string::npos || dot == 0) ? fileName : fileName.substr(0, dot);
-    std::replace(name.begin(), name.end(), '-', ' ');
-    std::replace(name.begin(), name.end(), '_', ' ');
-    return name;
+    if (dot != std::string::npos && dot != 0) fileName.resize(dot);
+    std::replace(fileName.begin(), fileName.end(), '-', ' ');
+    std::replace(fileName.begin(), fileName.end(), '_', ' ');
+    return fileName;
 }
 
 Result<ScannedFolder> scanDirectory(const std::string& dirPath, const ScanOptions& options) {

@@ -44,7 +44,7 @@ Result<ScannedFolder> scanDirectory(const std::string& dirPath, const ScanOption
 
 // The display name made from a file name: the stem with every "-" and "_"
 // turned into a space.
-std::string trackNameFromFileName(const std::string& fileName);
+std::string trackNameFromFileName(std::string fileName);
 bool isAudioFileName(const std::string& fileName);
 bool isSkippedDirectoryName(const std::string& directoryName);
 

@@ -1,6 +1,7 @@
 #include "text.h"
 
-#include <unicode/ustring.h>
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
 #include <unicode/utypes.h>
 
 #include <array>
@@ -66,15 +67,11 @@ std::size_t invalidPrefixLength(std::string_view s) noexcept {
 std::size_t utf8SequenceLength(std::string_view s) noexcept { return s.empty() ? 0 : validSequenceLength(s); }
 std::size_t invalidUtf8PrefixLength(std::string_view s) noexcept { return s.empty() ? 0 : invalidPrefixLength(s); }
 
-namespace {
-
 bool isAscii(std::string_view s) noexcept {
     for (char c : s)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
     return true;
 }
-
-}  // namespace
 
 bool isValidUtf8(std::string_view bytes) noexcept {
     std::size_t i = 0;
@@ -114,31 +111,14 @@ std::string unicodeLower(std::string_view utf8) {
         return out;
     }
     const std::string valid = toUtf8Lossy(utf8);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t len16 = 0;
-    u_strFromUTF8(nullptr, 0, &len16, valid.data(), static_cast<int32_t>(valid.size()), &status);
-    status = U_ZERO_ERROR;
-    std::u16string wide(static_cast<std::size_t>(len16), u'\0');
-    u_strFromUTF8(wide.data(), len16, nullptr, valid.data(), static_cast<int32_t>(valid.size()), &status);
-    if (U_FAILURE(status)) return valid;
     // The root locale ("") gives the language-neutral full mapping, including
-    // the context-dependent final sigma.
-    std::u16string lower(wide.size() + 8, u'\0');
-    status = U_ZERO_ERROR;
-    int32_t lowerLen = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), wide.data(),
-                                    len16, "", &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        lower.assign(static_cast<std::size_t>(lowerLen), u'\0');
-        status = U_ZERO_ERROR;
-        lowerLen = u_strToLower(lower.data(), lowerLen, wide.data(), len16, "", &status);
-    }
-    if (U_FAILURE(status)) return valid;
-    int32_t len8 = 0;
-    status = U_ZERO_ERROR;
-    u_strToUTF8(nullptr, 0, &len8, lower.data(), lowerLen, &status);
-    std::string out(static_cast<std::size_t>(len8), '\0');
-    status = U_ZERO_ERROR;
-    u_strToUTF8(out.data(), len8, nullptr, lower.data(), lowerLen, &status);
+    // the context-dependent final sigma; ICU maps the UTF-8 as it stands.
+    std::string out;
+    out.reserve(valid.size());
+    icu::StringByteSink<std::string> sink(&out);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(valid.data(), static_cast<int32_t>(valid.size())), sink,
+                              nullptr, status);
     if (U_FAILURE(status)) return valid;
     return out;
 }

@@ -13,6 +13,7 @@ namespace tunova::commands {
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).
 bool isValidUtf8(std::string_view bytes) noexcept;
+bool isAscii(std::string_view text) noexcept;
 
 // File names on Linux are bytes; display names get UTF-8 with every invalid
 // sequence replaced by U+FFFD.
