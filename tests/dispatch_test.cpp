@@ -156,6 +156,15 @@ TEST(Records, DirectScanTextMatchesTheJsonLibrary) {
                                 std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
     for (double d : durations)
         root.tracks.push_back(ScannedTrack{"/m/t.mp3", "t", d, std::numeric_limits<std::uint64_t>::max()});
+    // Each character that needs an escape, at every place in and after the
+    // first eight-byte word of a long text, beside non-ASCII bytes.
+    for (const char c : {'"', '\\', '\x1f', '\0', '\x7f'})
+        for (std::size_t at = 0; at < 18; ++at) {
+            std::string text = "\xD7\xA9" + std::string(at, 'a');
+            text += c;
+            text += " tail of the name";
+            root.tracks.push_back(ScannedTrack{"/m/" + text, text, 1, 1});
+        }
     EXPECT_EQ(tunova::bridge::scanJsonText(root), tunova::bridge::toJson(root).dump());
 }
 

@@ -3,6 +3,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 
 namespace tunova::bridge {
 
@@ -75,20 +78,38 @@ constexpr std::array<bool, 256> kNeedsEscape = [] {
     return table;
 }();
 
-void appendEscaped(std::string& out, const std::string& text) {
+// Whether any of the eight bytes in `word` needs an escape (bit tricks for
+// "a byte below 0x20" and "a byte equal to c", eight bytes at a time).
+constexpr bool anyNeedsEscape(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    const auto hasZero = [](std::uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+    const bool control = ((word - 0x20 * ones) & ~word & highs) != 0;
+    return control || hasZero(word ^ ('"' * ones)) || hasZero(word ^ ('\\' * ones));
+}
+
+// The length of the start of `text` that needs no escape.
+std::size_t plainPrefix(std::string_view text) {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (anyNeedsEscape(word)) break;
+    }
+    while (i < text.size() && !kNeedsEscape[static_cast<unsigned char>(text[i])]) ++i;
+    return i;
+}
+
+void appendEscaped(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
     // Runs of characters that need no escape (nearly all of a path or a name)
     // are copied whole.
-    std::size_t plain = 0;
-    const auto flush = [&](std::size_t upTo) {
-        out.append(text, plain, upTo - plain);
-        plain = upTo + 1;
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (!kNeedsEscape[c]) continue;
-        flush(i);
+    while (!text.empty()) {
+        const std::size_t plain = plainPrefix(text);
+        out.append(text.substr(0, plain));
+        if (plain == text.size()) break;
+        const auto c = static_cast<unsigned char>(text[plain]);
+        text.remove_prefix(plain + 1);
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -104,7 +125,6 @@ void appendEscaped(std::string& out, const std::string& text) {
         }
     }
     // Strings are valid UTF-8 already.
-    out.append(text, plain, std::string::npos);
     out += '"';
 }
 

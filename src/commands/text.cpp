@@ -253,7 +253,9 @@ std::optional<std::string> pathParent(std::string_view path) {
 
 std::string pathJoin(std::string_view base, std::string_view name) {
     if (base.empty()) return std::string(name);
-    std::string out(base);
+    std::string out;
+    out.reserve(base.size() + 1 + name.size());
+    out.append(base);
     if (out.back() != '/') out += '/';
     out.append(name);
     return out;
