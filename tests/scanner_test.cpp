@@ -121,7 +121,7 @@ TEST(Scan, SortsByLowerCasedBytesAndKeepsTiesInListingOrder) {
     // Names that are equal after lower-casing ("A" and "a" via A.mp3 / a.wav)
     // keep the listing's order, which we read back from the system.
     for (const char* f : {"b.mp3", "A.mp3", "a.wav", "track10.mp3", "track2.mp3", "\xC3\x89t\xC3\xA9.mp3",
-                          "Zulu.mp3", "_under.mp3"})
+                          "Zulu.mp3", "_under.mp3", "\xD7\xA9\xD7\x99\xD7\xA8.mp3"})
         writeFile(dir / f, "x");
     // The folders' names are all ASCII, which is sorted without keys.
     for (const char* d : {"beta", "Zeta", "Alpha", "alpha2"}) {
@@ -132,12 +132,14 @@ TEST(Scan, SortsByLowerCasedBytesAndKeepsTiesInListingOrder) {
     std::vector<std::string> names = trackNames(tree);
     // "_under" becomes " under" and a space sorts before letters; "A" and "a"
     // are equal after lower-casing (their order is checked in the next test);
-    // no natural-number order; non-ASCII bytes sort after ASCII ones.
-    ASSERT_EQ(names.size(), 8u);
+    // no natural-number order; non-ASCII bytes sort after ASCII ones, Hebrew
+    // (no case) after the lower-cased "été".
+    ASSERT_EQ(names.size(), 9u);
     EXPECT_EQ(names[0], " under");
     EXPECT_TRUE(names[1] + names[2] == "Aa" || names[1] + names[2] == "aA") << names[1] << names[2];
     EXPECT_EQ(std::vector<std::string>(names.begin() + 3, names.end()),
-              (std::vector<std::string>{"b", "track10", "track2", "Zulu", "\xC3\x89t\xC3\xA9"}));
+              (std::vector<std::string>{"b", "track10", "track2", "Zulu", "\xC3\x89t\xC3\xA9",
+                                        "\xD7\xA9\xD7\x99\xD7\xA8"}));
     EXPECT_EQ(folderNames(tree), (std::vector<std::string>{"Alpha", "alpha2", "beta", "Zeta"}));
 }
 

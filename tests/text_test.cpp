@@ -44,6 +44,22 @@ TEST(UnicodeLower, MapsBeyondAsciiAndKeepsBytesOrderable) {
     for (const auto& c : cases) EXPECT_EQ(unicodeLower(c.in), c.out) << c.in;
 }
 
+TEST(UnicodeLower, KnowsWhenOnlyAsciiLettersChange) {
+    struct Case { std::string in; bool asciiOnly; };
+    const Case cases[] = {
+        {"", true},
+        {"Node_Modules", true},
+        {"\xD7\xA9\xD7\x99\xD7\xA8 Song", true},   // Hebrew has no case
+        {"caf\xC3\xA9", true},                         // é is lower-case already
+        {"\xC3\x89t\xC3\xA9", false},                 // É changes
+        {"PAC\xE2\x84\xAA", false},                    // the Kelvin sign changes
+        {"\xCE\xA3", false},                            // Σ changes
+        {"caf\xE9", false},                             // not UTF-8: needs the lossy path
+        {"\xED\xA0\x80", false},                       // a surrogate is not UTF-8 either
+    };
+    for (const auto& c : cases) EXPECT_EQ(lowersAsAscii(c.in), c.asciiOnly) << c.in;
+}
+
 TEST(Base64, EncodesWithPadding) {
     struct Case { std::string in, out; };
     const Case cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"\xFF\xFE\xFD", "//79"}};

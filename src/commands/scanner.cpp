@@ -358,35 +358,38 @@ private:
     }
 
     // Sorts by the lower-cased names compared as UTF-8 bytes; equal keys keep
-    // the listing's order. Names that are all ASCII are compared as they
-    // stand, lower-casing letter by letter, with no key made.
+    // the listing's order. A name in which only ASCII letters change when
+    // lower-cased (nearly every name) is compared as it stands, lowering
+    // those letters on the way; the others get their lower-cased form made.
     template <class T, class NameOf>
     static void sortByName(std::vector<T>& items, NameOf nameOf) {
         if (items.size() < 2) return;
+        std::vector<std::string_view> keys(items.size());
+        std::vector<std::string> lowered;
+        lowered.reserve(items.size());  // never grows, so the views stay valid
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const std::string& name = nameOf(items[i]);
+            keys[i] = lowersAsAscii(name) ? std::string_view(name) : lowered.emplace_back(unicodeLower(name));
+        }
         std::vector<std::size_t> order(items.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
-        const bool ascii = std::all_of(items.begin(), items.end(), [&](const T& item) { return isAscii(nameOf(item)); });
-        if (ascii) {
-            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-                return lowerAsciiLess(nameOf(items[a]), nameOf(items[b]));
-            });
-        } else {
-            std::vector<std::string> keys;
-            keys.reserve(items.size());
-            for (const auto& item : items) keys.push_back(unicodeLower(nameOf(item)));
-            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return lowerAsciiLess(keys[a], keys[b]); });
         std::vector<T> sorted;
         sorted.reserve(items.size());
         for (const std::size_t i : order) sorted.push_back(std::move(items[i]));
         items = std::move(sorted);
     }
 
+    // Compares as unsigned bytes with the ASCII letters lower-cased.
     static bool lowerAsciiLess(std::string_view a, std::string_view b) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        const auto lower = [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+        };
         const std::size_t n = std::min(a.size(), b.size());
         for (std::size_t i = 0; i < n; ++i) {
-            const char x = lower(a[i]), y = lower(b[i]);
+            const auto x = lower(a[i]), y = lower(b[i]);
             if (x != y) return x < y;
         }
         return a.size() < b.size();

@@ -2,6 +2,8 @@
 
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 #include <unicode/utypes.h>
 
 #include <array>
@@ -67,12 +69,6 @@ std::size_t invalidPrefixLength(std::string_view s) noexcept {
 std::size_t utf8SequenceLength(std::string_view s) noexcept { return s.empty() ? 0 : validSequenceLength(s); }
 std::size_t invalidUtf8PrefixLength(std::string_view s) noexcept { return s.empty() ? 0 : invalidPrefixLength(s); }
 
-bool isAscii(std::string_view s) noexcept {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 bool isValidUtf8(std::string_view bytes) noexcept {
     std::size_t i = 0;
     while (i < bytes.size()) {
@@ -103,8 +99,25 @@ std::string toUtf8Lossy(std::string_view bytes) {
     return out;
 }
 
+bool lowersAsAscii(std::string_view utf8) noexcept {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto length = static_cast<int32_t>(utf8.size());
+    for (int32_t i = 0; i < length;) {
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0 || u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_LOWERCASED)) return false;
+    }
+    return true;
+}
+
 std::string unicodeLower(std::string_view utf8) {
-    if (isAscii(utf8)) {
+    // Most names are ASCII or of a script without case (Hebrew, Arabic):
+    // then only the ASCII letters change.
+    if (lowersAsAscii(utf8)) {
         std::string out(utf8);
         for (char& c : out)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -13,7 +13,6 @@ namespace tunova::commands {
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).
 bool isValidUtf8(std::string_view bytes) noexcept;
-bool isAscii(std::string_view text) noexcept;
 
 // File names on Linux are bytes; display names get UTF-8 with every invalid
 // sequence replaced by U+FFFD.
@@ -28,6 +27,9 @@ std::size_t invalidUtf8PrefixLength(std::string_view s) noexcept;
 // Full Unicode lower-casing (language-neutral), so that for example the
 // Kelvin sign becomes "k" and a folder "PAC\u212aAGES" matches "packages".
 std::string unicodeLower(std::string_view utf8);
+// Whether unicodeLower(utf8) only lower-cases ASCII letters: `utf8` is valid
+// UTF-8 and no character beyond ASCII in it changes when lower-cased.
+bool lowersAsAscii(std::string_view utf8) noexcept;
 
 // Standard Base64 with "=" padding and no line breaks.
 std::string base64Encode(const void* data, std::size_t size);
