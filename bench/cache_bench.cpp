@@ -73,12 +73,12 @@ std::size_t bareWalk(const std::string& path) {
 std::string scanArgs(const std::string& root) { return Json{{"dirPath", root}}.dump(); }
 
 std::string scan(const std::string& root, cmd::LibraryCache* cache) {
-    const auto outcome = tunova::bridge::dispatch("scan_directory_native", scanArgs(root), {}, cache);
+    auto outcome = tunova::bridge::dispatch("scan_directory_native", scanArgs(root), {}, cache);
     if (!outcome.ok) {
         std::fprintf(stderr, "scan failed: %s\n", outcome.text.c_str());
         std::exit(1);
     }
-    return outcome.text;
+    return std::move(outcome.text);
 }
 
 void collectPaths(const Json& folder, std::vector<std::string>& out) {

@@ -168,6 +168,24 @@ TEST(Records, DirectScanTextMatchesTheJsonLibrary) {
     EXPECT_EQ(tunova::bridge::scanJsonText(root), tunova::bridge::toJson(root).dump());
 }
 
+TEST(Records, LargeScanTextWrittenInTwoHalvesMatchesTheJsonLibrary) {
+    using tunova::commands::ScannedFolder;
+    using tunova::commands::ScannedTrack;
+    // Megabytes of answer, which is written on two threads, with tracks at the
+    // root and folders of very different sizes.
+    ScannedFolder root{"m", "/m", {}, {ScannedTrack{"/m/top.mp3", "top", 1.5, 3}}};
+    for (const int tracks : {2500, 10, 4000, 1, 0, 3000}) {
+        const std::string path = "/m/folder " + std::to_string(root.subfolders.size());
+        ScannedFolder folder{path.substr(3), path, {}, {}};
+        for (int i = 0; i < tracks; ++i) {
+            const std::string name = "track \"" + std::to_string(i) + "\"";
+            folder.tracks.push_back(ScannedTrack{path + "/" + name + ".mp3", name, i * 0.25, 1000u + i});
+        }
+        root.subfolders.push_back(std::move(folder));
+    }
+    EXPECT_EQ(tunova::bridge::scanJsonText(root), tunova::bridge::toJson(root).dump());
+}
+
 TEST(Dispatch, BatchTagRecordsEchoPathsAndVersionTheCover) {
     TempDir dir;
     const std::string path = tunova::test::copyFixture("tagged.flac", dir);

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace tunova::bridge {
 
@@ -141,16 +144,28 @@ void appendNumber(std::string& out, double value) {
     if (text.find_first_of(".eE") == std::string_view::npos) out += ".0";
 }
 
-void appendFolder(std::string& out, const commands::ScannedFolder& folder) {
+void appendFolder(std::string& out, const commands::ScannedFolder& folder);
+
+// The folder's text up to its subfolders' list, left open.
+void appendFolderHead(std::string& out, const commands::ScannedFolder& folder) {
     out += "{\"name\":";
     appendEscaped(out, folder.name);
     out += ",\"path\":";
     appendEscaped(out, folder.path);
     out += ",\"subfolders\":[";
-    for (std::size_t i = 0; i < folder.subfolders.size(); ++i) {
-        if (i) out += ',';
-        appendFolder(out, folder.subfolders[i]);
+}
+
+// Subfolders [from, to) of the list, comma-separated.
+void appendSubfolders(std::string& out, const std::vector<commands::ScannedFolder>& subfolders, std::size_t from,
+                      std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+        if (i > from) out += ',';
+        appendFolder(out, subfolders[i]);
     }
+}
+
+// The folder's text after its subfolders' list: its tracks, and the end.
+void appendFolderTail(std::string& out, const commands::ScannedFolder& folder) {
     out += "],\"tracks\":[";
     for (std::size_t i = 0; i < folder.tracks.size(); ++i) {
         const auto& t = folder.tracks[i];
@@ -175,23 +190,60 @@ void appendFolder(std::string& out, const commands::ScannedFolder& folder) {
     out += "]}";
 }
 
+void appendFolder(std::string& out, const commands::ScannedFolder& folder) {
+    appendFolderHead(out, folder);
+    appendSubfolders(out, folder.subfolders, 0, folder.subfolders.size());
+    appendFolderTail(out, folder);
+}
+
 // About what appendFolder writes for the folder (a little more, unless its
 // texts need many escapes), so the text is built in one allocation: a large
 // library's answer is megabytes, and growing it step by step copies it over
-// and over.
-std::size_t folderTextSize(const commands::ScannedFolder& folder) {
+// and over. Its own part leaves out the subfolders.
+std::size_t ownTextSize(const commands::ScannedFolder& folder) {
     std::size_t size = 64 + folder.name.size() + folder.path.size();
-    for (const auto& sub : folder.subfolders) size += folderTextSize(sub) + 1;
     for (const auto& t : folder.tracks) size += 200 + 2 * t.path.size() + t.name.size();
+    return size;
+}
+
+std::size_t folderTextSize(const commands::ScannedFolder& folder) {
+    std::size_t size = ownTextSize(folder);
+    for (const auto& sub : folder.subfolders) size += folderTextSize(sub) + 1;
     return size;
 }
 
 }  // namespace
 
 std::string scanJsonText(const commands::ScannedFolder& folder) {
+    const auto& subfolders = folder.subfolders;
+    std::vector<std::size_t> sizes(subfolders.size());
+    std::size_t total = ownTextSize(folder);
+    for (std::size_t i = 0; i < subfolders.size(); ++i) total += sizes[i] = folderTextSize(subfolders[i]) + 1;
+
     std::string out;
-    out.reserve(folderTextSize(folder));
-    appendFolder(out, folder);
+    out.reserve(total);
+    // A large library's answer is written in two halves at once: the root's
+    // later subfolders on a thread of their own, the rest here; the second
+    // half is then copied in behind the first.
+    constexpr std::size_t kSplitFrom = 1 << 20;
+    std::size_t split = 0;
+    for (std::size_t firstHalf = 0; split < subfolders.size() && firstHalf < total / 2; ++split)
+        firstHalf += sizes[split];
+    if (total < kSplitFrom || split == 0 || split == subfolders.size()) {
+        appendFolder(out, folder);
+        return out;
+    }
+    std::string later;
+    std::thread writer([&] {
+        later.reserve(std::accumulate(sizes.begin() + static_cast<std::ptrdiff_t>(split), sizes.end(), std::size_t{0}));
+        appendSubfolders(later, subfolders, split, subfolders.size());
+    });
+    appendFolderHead(out, folder);
+    appendSubfolders(out, subfolders, 0, split);
+    writer.join();
+    out += ',';
+    out += later;
+    appendFolderTail(out, folder);
     return out;
 }
 

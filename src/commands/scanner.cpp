@@ -5,11 +5,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <numeric>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "audio_length.h"
@@ -184,17 +186,29 @@ public:
     Walker(WalkShared& shared, KnownLengths known, unsigned helpers = 0)
         : shared_(shared), pool_(shared.pool), ownKnown_(std::move(known)), helpers_(helpers) {}
 
-    // The cache's lengths arrive from `loading` (read on another thread while
-    // the walk begins); files met before then get their slots at once and are
-    // settled when the lengths are in.
-    void knownFrom(std::future<KnownLengths> loading) {
-        loading_ = loading.share();
+    // The cache's lengths are read by `load` on this walker's thread once the
+    // helpers have begun to walk, so the read adds no thread to those walking.
+    // Files met before they are in get their slots at once and are settled
+    // then.
+    void knownFrom(std::function<KnownLengths()> load) {
+        load_ = std::move(load);
+        loading_ = knownPromise_.get_future().share();
         knownReady_ = false;
     }
 
-    // Waits for the cache's lengths and settles the files this walker met before them.
+    // Waits for the cache's lengths (reading them first when that is this
+    // walker's job) and settles the files this walker met before them.
     void settleKnown() {
         if (knownReady_) return;
+        if (load_) {
+            const auto load = std::exchange(load_, nullptr);
+            // A cache that cannot be read is one that knows nothing.
+            try {
+                knownPromise_.set_value(load());
+            } catch (...) {
+                knownPromise_.set_value(KnownLengths{});
+            }
+        }
         known_ = &loading_.get();
         knownReady_ = true;
         for (auto& d : deferred_) {
@@ -322,11 +336,12 @@ private:
         helpers.reserve(helpers_);
         for (unsigned h = 0; h < helpers_ && h + 1 < dirs.size(); ++h) helpers.push_back(Walker(Helper{}, *this));
         std::vector<std::thread> threads;
-        // Each helper settles what it met before the cache's lengths were in (the root walker does at the end).
+        // Each helper settles what it met before the cache's lengths were in.
         for (auto& helper : helpers) threads.emplace_back([&take, &helper] {
             take(helper);
             helper.settleKnown();
         });
+        settleKnown();
         ++depth_;
         take(*this);
         --depth_;
@@ -400,6 +415,8 @@ private:
     KnownLengths ownKnown_;  // the root walker's when known from the start
     const KnownLengths* known_ = &ownKnown_;  // shared by all walkers of a scan
     std::vector<std::size_t> met_;  // entries of known_ this walker met
+    std::function<KnownLengths()> load_;  // the root walker's job until done
+    std::promise<KnownLengths> knownPromise_;
     std::shared_future<KnownLengths> loading_;
     bool knownReady_ = true;
     std::vector<FreshLength> deferred_;  // regular files met while the cache's lengths were loading
@@ -462,8 +479,8 @@ Result<ScannedFolder> scanDirectory(const std::string& dirPath, const ScanOption
     LibraryCache* cache = options.cache && options.cache->usable() ? options.cache : nullptr;
     // With more than one core, the root's subfolders are walked on as many threads.
     Walker walker(shared, cache && !pool ? cache->lengthsUnder(dirPath) : KnownLengths{}, pool ? threads - 1 : 0);
-    // With a pool, the cache's lengths are read beside the walk.
-    if (cache && pool) walker.knownFrom(std::async(std::launch::async, [cache, &dirPath] { return cache->lengthsUnder(dirPath); }));
+    // With a pool, the cache's lengths are read while the helpers walk.
+    if (cache && pool) walker.knownFrom([cache, &dirPath] { return cache->lengthsUnder(dirPath); });
     walker.trackFresh(cache != nullptr);
     auto root = walker.scan(dirPath, toUtf8Lossy(*name));
     walker.settleKnown();
