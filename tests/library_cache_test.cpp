@@ -13,6 +13,7 @@
 #include <fstream>
 #include <cstdio>
 #include <functional>
+#include <limits>
 
 #include "bridge/records.h"
 #include "commands/library_cache.h"
@@ -128,6 +129,69 @@ TEST(LibraryCache, UnchangedFilesAreNotReadChangedAddedAndRemovedShow) {
     // Without the cache the swapped file reads as what it now is.
     const ScannedFolder uncached = scanWith(lib.root, nullptr);
     EXPECT_EQ(findTrack(uncached, "one")->duration, 0.0);
+}
+
+TEST(LibraryCache, PackedLengthsReadBackOrAreRefused) {
+    KnownLengths known;
+    known.add("/m/a.mp3", {{10, 20}, 1.5});
+    known.add("/m/\xD7\xA9\xD7\x99\xD7\xA8.flac", {{0, -5}, std::numeric_limits<double>::quiet_NaN()});
+    known.add("/m/sub/c.wav", {{std::numeric_limits<std::uint64_t>::max(), 1}, 0});
+    known.index();
+    const std::string packed = known.pack();
+    const auto back = KnownLengths::unpack(packed);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), known.size());
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        const std::size_t found = back->find(known.path(i));
+        ASSERT_NE(found, KnownLengths::npos) << known.path(i);
+        EXPECT_EQ(back->length(found).stamp, known.length(i).stamp);
+        const double was = known.length(i).duration, is = back->length(found).duration;
+        EXPECT_TRUE(is == was || (std::isnan(is) && std::isnan(was)));
+    }
+    EXPECT_EQ(back->find("/m/b.mp3"), KnownLengths::npos);
+    // Cut anywhere, or with a byte too many, it is not such a block.
+    for (std::size_t cut = 0; cut < packed.size(); ++cut) EXPECT_FALSE(KnownLengths::unpack(packed.substr(0, cut))) << cut;
+    EXPECT_FALSE(KnownLengths::unpack(packed + "x"));
+}
+
+TEST(LibraryCache, RescanReadsTheFolderPackedLengthsAndMendsThem) {
+    Library lib;
+    const std::string plain = scanJson(lib.root, nullptr);
+    LibraryCache cache(lib.cacheFile);
+    ASSERT_EQ(scanJson(lib.root, &cache), plain);
+    // Another connection changes the cache behind this one's back.
+    const auto writeSql = [&](const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(lib.cacheFile.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    // Packed lengths that are not sound: the rows answer, and the rescan
+    // (which finds nothing changed) packs them anew.
+    writeSql("UPDATE roots SET lengths = x'0102'");
+    EXPECT_EQ(cache.lengthsUnder(lib.root).size(), 3u);
+    EXPECT_EQ(scanJson(lib.root, &cache), plain);
+    // Without the rows, the packed lengths alone answer.
+    writeSql("DELETE FROM lengths");
+    EXPECT_EQ(cache.lengthsUnder(lib.root).size(), 3u);
+    EXPECT_EQ(scanJson(lib.root, &cache), plain);
+}
+
+TEST(LibraryCache, ScanOfAnInnerFolderLeavesTheOuterOneRight) {
+    Library lib;
+    LibraryCache cache(lib.cacheFile);
+    scanWith(lib.root, &cache);
+    // Changes inside the album are recorded by a scan of the album alone;
+    // the library's packed lengths still tell of the files as they were.
+    ASSERT_EQ(::unlink((lib.root + "/Album/three.mp3").c_str()), 0);
+    copyFixture("tone.wav", lib.dir, "Music/Album/four.wav");
+    scanWith(lib.root + "/Album", &cache);
+    EXPECT_EQ(scanJson(lib.root, &cache), scanJson(lib.root, nullptr));
+    EXPECT_EQ(cache.size(), 3u);  // one, two, four
+    // That rescan found changes, so it packed the lengths anew.
+    const KnownLengths known = cache.lengthsUnder(lib.root);
+    EXPECT_EQ(known.size(), 3u);
+    EXPECT_NE(known.find(lib.root + "/Album/four.wav"), KnownLengths::npos);
 }
 
 TEST(LibraryCache, SpoiledCacheFilesAreReplacedWithoutAnError) {

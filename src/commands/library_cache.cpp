@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string_view>
@@ -17,7 +18,7 @@ constexpr int kApplicationId = 0x546E7643;
 // either changes, also when the length or tag readers learn to read a file
 // differently: an older cache is then rebuilt instead of answering with what
 // the old readers found.
-constexpr int kFormat = 1;
+constexpr int kFormat = 2;
 
 // Lengths and tags are kept apart: a rescan reads every length under the
 // library's folder, and that range stays compact (clustered by path, no
@@ -41,7 +42,8 @@ CREATE TABLE tags(
 );
 CREATE TABLE roots(
   path BLOB PRIMARY KEY,
-  scanned INTEGER NOT NULL
+  scanned INTEGER NOT NULL,
+  lengths BLOB
 ) WITHOUT ROWID;
 )sql";
 
@@ -225,15 +227,97 @@ std::string_view KnownLengths::path(std::size_t entry) const {
     return std::string_view(text_).substr(entries_[entry].offset, entries_[entry].size);
 }
 
-KnownLengths LibraryCache::lengthsUnder(const std::string& root) {
+namespace {
+
+// A packed entry: size, modification time, length, and the path's size; the
+// paths follow all the entries, one after another.
+constexpr std::size_t kPackedEntry = 8 + 8 + 8 + 4;
+
+template <class T>
+void put(std::string& out, T value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <class T>
+T take(const char* at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+std::string KnownLengths::pack() const {
+    std::string out;
+    out.reserve(8 + entries_.size() * kPackedEntry + text_.size());
+    put<std::uint64_t>(out, entries_.size());
+    for (const auto& e : entries_) {
+        put<std::uint64_t>(out, e.length.stamp.size);
+        put<std::int64_t>(out, e.length.stamp.modifiedNs);
+        put<double>(out, e.length.duration);
+        put<std::uint32_t>(out, static_cast<std::uint32_t>(e.size));
+    }
+    out += text_;
+    return out;
+}
+
+std::optional<KnownLengths> KnownLengths::unpack(std::string_view bytes) {
+    if (bytes.size() < 8) return std::nullopt;
+    const auto count = take<std::uint64_t>(bytes.data());
+    if (count > (bytes.size() - 8) / kPackedEntry) return std::nullopt;
+    const std::string_view text = bytes.substr(8 + count * kPackedEntry);
     KnownLengths known;
-    if (!db_) return known;
+    known.entries_.reserve(count);
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* at = bytes.data() + 8 + i * kPackedEntry;
+        KnownLength length{{take<std::uint64_t>(at), take<std::int64_t>(at + 8)}, take<double>(at + 16)};
+        const std::size_t size = take<std::uint32_t>(at + 24);
+        if (size > text.size() - offset) return std::nullopt;
+        known.entries_.push_back(Entry{offset, size, length});
+        offset += size;
+    }
+    if (offset != text.size()) return std::nullopt;
+    known.text_.assign(text);
+    known.index();
+    return known;
+}
+
+KnownLengths LibraryCache::lengthsUnder(const std::string& root) {
+    packedRoot_.clear();
+    if (!db_) return {};
+    {
+        // The lengths as the last scan of this very folder left them.
+        Statement st;
+        st.s = prepare("SELECT lengths FROM roots WHERE path = ?1");
+        if (!st) {
+            failed(sqlite3_errcode(db_));
+            return {};
+        }
+        bindBlob(st.s, 1, folderKey(root));
+        if (sqlite3_step(st.s) == SQLITE_ROW && sqlite3_column_type(st.s, 0) == SQLITE_BLOB) {
+            const void* packed = sqlite3_column_blob(st.s, 0);
+            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(st.s, 0));
+            if (auto known = KnownLengths::unpack(std::string_view(static_cast<const char*>(packed), size))) {
+                packedRoot_ = folderKey(root);
+                return std::move(*known);
+            }
+        }
+    }
+    KnownLengths known;
+    if (const int rc = readLengths(root, known); rc != SQLITE_OK) {
+        // A half-read answer would make files look new, never wrong; but a
+        // damaged file is better replaced now.
+        failed(rc);
+        return {};
+    }
+    return known;
+}
+
+int LibraryCache::readLengths(const std::string& root, KnownLengths& known) {
     Statement st;
     st.s = prepare("SELECT path, size, mtime, duration FROM lengths WHERE path >= ?1 AND path < ?2");
-    if (!st) {
-        failed(sqlite3_errcode(db_));
-        return known;
-    }
+    if (!st) return sqlite3_errcode(db_);
     const auto [from, to] = rangeUnder(root);
     bindBlob(st.s, 1, from);
     bindBlob(st.s, 2, to);
@@ -248,14 +332,9 @@ KnownLengths LibraryCache::lengthsUnder(const std::string& root) {
         const void* path = sqlite3_column_blob(st.s, 0);
         known.add(std::string_view(static_cast<const char*>(path), path ? sqlite3_column_bytes(st.s, 0) : 0), entry);
     }
-    if (rc != SQLITE_DONE) {
-        // A half-read answer would make files look new, never wrong; but a
-        // damaged file is better replaced now.
-        failed(rc);
-        return {};
-    }
+    if (rc != SQLITE_DONE) return rc;
     known.index();
-    return known;
+    return SQLITE_OK;
 }
 
 void LibraryCache::recordScan(const std::string& root,
@@ -263,12 +342,20 @@ void LibraryCache::recordScan(const std::string& root,
                               const std::vector<std::string>& gone) {
     if (!db_) return;
     const std::string rootKey = folderKey(root);
-    // An unchanged library scanned again writes nothing at all.
-    if (fresh.empty() && gone.empty()) {
-        Statement latest;
-        latest.s = prepare("SELECT path FROM roots ORDER BY scanned DESC LIMIT 1");
-        if (latest && sqlite3_step(latest.s) == SQLITE_ROW && columnBytes(latest.s, 0) == rootKey) return;
+    const bool changed = !fresh.empty() || !gone.empty();
+    // Whether the scan's lengths came packed (and sound), and whether the
+    // folder is the one scanned last.
+    const bool packed = packedRoot_ == rootKey;
+    bool latest = false;
+    {
+        Statement last;
+        last.s = prepare("SELECT scanned = (SELECT max(scanned) FROM roots) FROM roots WHERE path = ?1");
+        if (!last) return failed(sqlite3_errcode(db_));
+        bindBlob(last.s, 1, rootKey);
+        latest = sqlite3_step(last.s) == SQLITE_ROW && sqlite3_column_int(last.s, 0) != 0;
     }
+    // An unchanged library scanned again writes nothing at all.
+    if (!changed && latest && packed) return;
     const auto run = [this](sqlite3_stmt* s) {
         const int rc = sqlite3_step(s);
         sqlite3_reset(s);
@@ -324,6 +411,18 @@ void LibraryCache::recordScan(const std::string& root,
             bindBlob(prune.s, static_cast<int>(2 * i + 2), ranges[i].second);
         }
         if ((rc = run(prune.s)) != SQLITE_OK) return failed(rc);
+    }
+
+    // The lengths under the folder as they now stand, packed for its next rescan.
+    if (changed || !packed) {
+        KnownLengths now;
+        if ((rc = readLengths(rootKey, now)) != SQLITE_OK) return failed(rc);
+        Statement keep;
+        keep.s = prepare("UPDATE roots SET lengths = ?2 WHERE path = ?1");
+        if (!keep) return failed(sqlite3_errcode(db_));
+        bindBlob(keep.s, 1, rootKey);
+        bindBlob(keep.s, 2, now.pack());
+        if ((rc = run(keep.s)) != SQLITE_OK) return failed(rc);
     }
 
     rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);

@@ -68,6 +68,11 @@ public:
     std::string_view path(std::size_t entry) const;
     const KnownLength& length(std::size_t entry) const { return entries_[entry].length; }
 
+    // Every entry in one block of bytes, and back: nothing when the bytes are
+    // not such a block. The block is only read by the program that wrote it.
+    std::string pack() const;
+    static std::optional<KnownLengths> unpack(std::string_view bytes);
+
 private:
     struct Entry {
         std::size_t offset;  // of the path in text_
@@ -95,14 +100,16 @@ public:
     const std::string& file() const { return file_; }
 
     // Lengths of every file known under the folder `root` (not the folder
-    // itself), by path.
+    // itself), by path: as the folder's last scan packed them when there are
+    // such, else from the files' rows.
     KnownLengths lengthsUnder(const std::string& root);
 
     // After a scan of `root`: stores the lengths read afresh, forgets the
     // files under it that the scan no longer found, and remembers the folder
     // among the recently scanned ones. Files outside the few most recently
     // scanned folders are forgotten too, so the cache never outgrows the
-    // libraries in use.
+    // libraries in use. Packs the folder's lengths for its next rescan unless
+    // nothing changed since lengthsUnder() read them packed.
     void recordScan(const std::string& root, const std::vector<std::pair<std::string, KnownLength>>& fresh,
                     const std::vector<std::string>& gone);
 
@@ -119,6 +126,8 @@ public:
     static constexpr int kKeptRoots = 4;
 
 private:
+    // Reads the lengths under `root` row by row into `known`; an SQLite code.
+    int readLengths(const std::string& root, KnownLengths& known);
     bool openFresh();
     bool tryOpen();
     void close();
@@ -130,6 +139,9 @@ private:
     std::string file_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* tagsQuery_ = nullptr;
+    // The folder whose packed lengths the last lengthsUnder() read (empty when
+    // it read rows): a scan of it that changes nothing leaves them as they are.
+    std::string packedRoot_;
 };
 
 }  // namespace tunova::commands
