@@ -272,6 +272,27 @@ RANGE_SEEDS = {
 }
 
 
+def packed_lengths(entries):
+    """The library cache's packed lengths: a count, then per file its size,
+    modification time, length and path size, then the paths."""
+    out = struct.pack("<Q", len(entries))
+    for path, size, mtime, duration in entries:
+        out += struct.pack("<QqdI", size, mtime, duration, len(path))
+    return out + b"".join(path for path, *_ in entries)
+
+
+LENGTH_SEEDS = {
+    "none": packed_lengths([]),
+    "one": packed_lengths([(b"/music/a.mp3", 4000, 1700000000000000000, 3.5)]),
+    "several": packed_lengths([
+        (b"/music/a.mp3", 4000, 1700000000000000000, 3.5),
+        (b"/music/\xd7\xa9\xd7\x99\xd7\xa8.flac", 0, -1, float("nan")),
+        (b"/music/sub/\xff.wav", 2**64 - 1, 0, 0.0),
+    ]),
+    "cut-short": packed_lengths([(b"/music/a.mp3", 1, 2, 3.0)])[:-3],
+}
+
+
 def write(directory, seeds):
     os.makedirs(directory, exist_ok=True)
     for name, data in seeds.items():
@@ -287,6 +308,7 @@ def main():
     write(os.path.join(out, "text"), TEXT_SEEDS)
     write(os.path.join(out, "bridge"), BRIDGE_SEEDS)
     write(os.path.join(out, "byte_range"), RANGE_SEEDS)
+    write(os.path.join(out, "known_lengths"), LENGTH_SEEDS)
 
 
 if __name__ == "__main__":

@@ -4,7 +4,8 @@
 //
 // Properties, besides no crash or sanitizer report: a file reads back exactly
 // when it is valid UTF-8, byte for byte; repaired text is valid UTF-8 and
-// valid text comes through repair unchanged; lower-casing keeps text valid;
+// valid text comes through repair unchanged; lower-casing keeps text valid,
+// and where it only lower-cases ASCII letters ICU's full mapping agrees;
 // Base64 round-trips, and the strict decoder accepts only the canonical form;
 // a file name with an extension is its stem, a dot and that extension.
 
@@ -12,6 +13,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
 
 #include "commands/text.h"
 #include "commands/text_files.h"
@@ -43,6 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (valid) {
         FUZZ_CHECK(repaired == text);
         FUZZ_CHECK(cmd::isValidUtf8(cmd::unicodeLower(text)));
+    }
+    // Where only ASCII letters are said to change, ICU's full mapping agrees.
+    if (cmd::lowersAsAscii(text)) {
+        FUZZ_CHECK(valid);
+        std::string full;
+        icu::StringByteSink<std::string> sink(&full);
+        UErrorCode status = U_ZERO_ERROR;
+        icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
+                                  nullptr, status);
+        FUZZ_CHECK(U_SUCCESS(status) && cmd::unicodeLower(text) == full);
     }
 
     const auto roundTrip = cmd::base64Decode(cmd::base64Encode(data, size));
