@@ -17,7 +17,8 @@
 //         generated library of BENCH_FOLDERS × BENCH_PER_FOLDER (200 × 100)
 //         tracks (hard links to one tagged MP3 with a 300 × 300 cover) once
 //         the tag pass is through (or after BENCH_ENRICH_SECONDS, 240 s,
-//         with how far it got).
+//         with how far it got), and again at rest, half a minute later (the
+//         web engine collects the pass's garbage some 15 to 30 s after it).
 //   Start process start to the first content drawn (first contentful paint)
 //         and, with that library stored from an earlier run, to the library
 //         tree drawn (the page's own mark after the start-up rescan).
@@ -42,6 +43,8 @@ const DETAIL = process.env.BENCH_DETAIL === '1';
 const QUIET_SPELL_MS = Number(process.env.BENCH_QUIET_MS ?? 15_000);
 /** Start-up work (first layout, the web engine's own warm-up) settles first. */
 const SETTLE_MS = 4000;
+/** Long enough after the tag pass for the web engine to collect what it left. */
+const AT_REST_MS = 30_000;
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -292,6 +295,8 @@ async function largeLibrary(): Promise<void> {
     );
     await sleep(SETTLE_MS);
     pss(app, `PSS with ${total} tracks (all processes)`, through ? 'fully enriched' : `${progress.answered} enriched`);
+    await sleep(AT_REST_MS);
+    pss(app, `PSS with ${total} tracks, at rest`, `${AT_REST_MS / 1000} s later`);
     await cpuShare(app, through ? `CPU idle, window shown (${total} tracks)` : `CPU, window shown, tag pass still running (${total} tracks)`);
   } finally {
     await app.kill();
