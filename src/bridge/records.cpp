@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <numeric>
 #include <string_view>
 #include <thread>
@@ -234,13 +235,20 @@ std::string scanJsonText(const commands::ScannedFolder& folder) {
         return out;
     }
     std::string later;
-    std::thread writer([&] {
-        later.reserve(std::accumulate(sizes.begin() + static_cast<std::ptrdiff_t>(split), sizes.end(), std::size_t{0}));
-        appendSubfolders(later, subfolders, split, subfolders.size());
+    std::exception_ptr laterFailed;  // out of memory, handed on to the caller like the rest
+    std::jthread writer([&] {
+        try {
+            later.reserve(
+                std::accumulate(sizes.begin() + static_cast<std::ptrdiff_t>(split), sizes.end(), std::size_t{0}));
+            appendSubfolders(later, subfolders, split, subfolders.size());
+        } catch (...) {
+            laterFailed = std::current_exception();
+        }
     });
     appendFolderHead(out, folder);
     appendSubfolders(out, subfolders, 0, split);
     writer.join();
+    if (laterFailed) std::rethrow_exception(laterFailed);
     out += ',';
     out += later;
     appendFolderTail(out, folder);
