@@ -286,6 +286,7 @@ void LibraryCache::failed(int code) {
 KnownLengths LibraryCache::lengthsUnder(const std::string& root) {
     packedRoot_.clear();
     if (!db_) return {};
+    const std::string rootKey = folderKey(root);
     {
         // The lengths as the last scan of this very folder left them.
         Statement st;
@@ -294,18 +295,18 @@ KnownLengths LibraryCache::lengthsUnder(const std::string& root) {
             failed(sqlite3_errcode(db_));
             return {};
         }
-        bindBlob(st.s, 1, folderKey(root));
+        bindBlob(st.s, 1, rootKey);
         if (sqlite3_step(st.s) == SQLITE_ROW && sqlite3_column_type(st.s, 0) == SQLITE_BLOB) {
             const void* packed = sqlite3_column_blob(st.s, 0);
             const auto size = static_cast<std::size_t>(sqlite3_column_bytes(st.s, 0));
             if (auto known = KnownLengths::unpack(std::string_view(static_cast<const char*>(packed), size))) {
-                packedRoot_ = folderKey(root);
+                packedRoot_ = rootKey;
                 return std::move(*known);
             }
         }
     }
     KnownLengths known;
-    if (const int rc = readLengths(root, known); rc != SQLITE_OK) {
+    if (const int rc = readLengths(rootKey, known); rc != SQLITE_OK) {
         // A half-read answer would make files look new, never wrong; but a
         // damaged file is better replaced now.
         failed(rc);

@@ -229,9 +229,9 @@ export class AudioEngine extends Emitter<EngineEvents> {
     return Math.min(MAX_HEARD_LAG_S, Math.max(0, (ctx.currentTime - heard) * el.playbackRate));
   }
 
-  /** Position of the current player as heard (see getHeardLag). */
-  getHeardTime(): number {
-    return Math.max(0, this.getCurrentTime() - this.getHeardLag());
+  /** Position of the current player as heard (see getHeardLag), from its position now or `position`. */
+  getHeardTime(position = this.getCurrentTime()): number {
+    return Math.max(0, position - this.getHeardLag());
   }
 
   /** State of the audio context ("none" before the graph exists), for diagnostics and benchmarks. */

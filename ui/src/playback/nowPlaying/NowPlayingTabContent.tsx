@@ -53,7 +53,7 @@ function ConnectedLyrics({ session, lang, track, readLrc }: TabProps & { readLrc
   // The lines follow the sound as heard, which trails the player's position
   // by the output's latency while it plays (and by nothing once paused).
   // Taken once per position update, so the view sees one value for each.
-  const currentTime = useMemo(() => Math.max(0, playerTime - engine.getHeardLag()), [playerTime, isPlaying, engine]);
+  const currentTime = useMemo(() => engine.getHeardTime(playerTime), [playerTime, isPlaying, engine]);
   const readPosition = useCallback(() => engine.getHeardTime(), [engine]);
   const clock = useMemo(() => ({ isPlaying, speed, readPosition }), [isPlaying, speed, readPosition]);
   return <LyricsView track={track} currentTime={currentTime} lang={lang} readLrc={readLrc} clock={clock} />;
