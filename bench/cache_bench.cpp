@@ -157,8 +157,13 @@ int main(int argc, char** argv) {
         const auto runCached = [&] { return timed([&] { text = scan(root, &cache); }); };
         const auto runBare = [&] { return timed([&] { walked = bareWalk(root); }); };
         double c, b;
-        if (r % 2 == 0) { c = runCached(); b = runBare(); }
-        else { b = runBare(); c = runCached(); }
+        if (r % 2 == 0) {
+            c = runCached();
+            b = runBare();
+        } else {
+            b = runBare();
+            c = runCached();
+        }
         if (text != plain) {
             std::fprintf(stderr, "the cached scan differs from the plain one\n");
             return 1;

@@ -105,8 +105,13 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
         // Alternate which goes first, so neither always follows the other.
         double w, s;
-        if (r % 2 == 0) { w = runWalk(); s = runScan(); }
-        else { s = runScan(); w = runWalk(); }
+        if (r % 2 == 0) {
+            w = runWalk();
+            s = runScan();
+        } else {
+            s = runScan();
+            w = runWalk();
+        }
         walkTimes.push_back(w);
         scanTimes.push_back(s);
         std::printf("round %d: FileRef walk %.3f s, scan command %.3f s, ratio %.3f\n", r + 1, w, s, s / w);

@@ -70,8 +70,8 @@ std::string taggedTrack() {
     frame += std::string("\x00\x00\x00", 3) + static_cast<char>(title.size());  // frame size
     frame += std::string("\x00\x00", 2) + title;                                // flags, body
     std::string tag = "ID3";
-    tag += std::string("\x03\x00\x00", 3);                                        // v2.3, no flags
-    tag += std::string("\x00\x00\x00", 3) + static_cast<char>(frame.size());      // syncsafe size
+    tag += std::string("\x03\x00\x00", 3);                                    // v2.3, no flags
+    tag += std::string("\x00\x00\x00", 3) + static_cast<char>(frame.size());  // syncsafe size
     tag += frame;
     std::string audio = "\xFF\xFB\x90\x64";  // MPEG-1 Layer III, 128 kbit/s, 44.1 kHz
     audio.resize(417, '\0');                 // that frame's length in bytes

@@ -32,7 +32,8 @@ void removeStaleScratchDirs(const std::filesystem::path& base) {
         char* end = nullptr;
         const long pid = std::strtol(name.c_str() + kPrefix.size(), &end, 10);
         if (pid <= 0 || *end != '\0') continue;
-        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(entry.path(), ignored);
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            std::filesystem::remove_all(entry.path(), ignored);
     }
 }
 

@@ -60,8 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const auto roundTrip = cmd::base64Decode(cmd::base64Encode(data, size));
-    FUZZ_CHECK(roundTrip && std::string_view(reinterpret_cast<const char*>(roundTrip->data()), roundTrip->size()) == text);
-    if (const auto decoded = cmd::base64Decode(text)) FUZZ_CHECK(cmd::base64Encode(decoded->data(), decoded->size()) == text);
+    FUZZ_CHECK(roundTrip &&
+               std::string_view(reinterpret_cast<const char*>(roundTrip->data()), roundTrip->size()) == text);
+    if (const auto decoded = cmd::base64Decode(text))
+        FUZZ_CHECK(cmd::base64Encode(decoded->data(), decoded->size()) == text);
 
     const auto name = cmd::pathFileName(text);
     const auto stem = cmd::pathFileStem(text);

@@ -14,7 +14,9 @@ using tunova::bridge::Json;
 using tunova::test::TempDir;
 
 TEST(Dispatch, ArgumentErrorsNameTheKeyAndTheCommand) {
-    struct Case { std::string command, args, mustContain1, mustContain2; };
+    struct Case {
+        std::string command, args, mustContain1, mustContain2;
+    };
     const Case cases[] = {
         {"read_text_file", "{}", "`filePath`", "`read_text_file`"},
         {"read_text_file", R"({"filePath":5})", "`filePath`", "`read_text_file`"},
@@ -27,8 +29,10 @@ TEST(Dispatch, ArgumentErrorsNameTheKeyAndTheCommand) {
         {"write_mp3_tags", R"({"filePath":"/x","tags":"title"})", "`tags`", "`write_mp3_tags`"},
         {"write_mp3_tags", R"({"filePath":"/x","tags":{"title":5}})", "`tags`", "`title`"},
         {"write_mp3_tags", R"({"filePath":"/x","tags":{"coverImageMime":{}}})", "`tags`", "`coverImageMime`"},
-        {"write_mp3_tags", R"({"filePath":"/x","tags":{"title":"a","title":"b"}})", "`tags`", "duplicate field `title`"},
-        {"write_mp3_tags", R"({"filePath":"/x","tags":{"album":null,"album":"b"}})", "`tags`", "duplicate field `album`"},
+        {"write_mp3_tags", R"({"filePath":"/x","tags":{"title":"a","title":"b"}})", "`tags`",
+         "duplicate field `title`"},
+        {"write_mp3_tags", R"({"filePath":"/x","tags":{"album":null,"album":"b"}})", "`tags`",
+         "duplicate field `album`"},
         {"parse_metadata_native", "not json", "`parse_metadata_native`", "parse error"},
         {"parse_metadata_native", "[]", "`parse_metadata_native`", "object"},
         {"parse_metadata_batch", "{}", "`filePaths`", "`parse_metadata_batch`"},
@@ -101,11 +105,11 @@ TEST(Dispatch, ScanRecordsHaveTheirKeysInOrder) {
     ASSERT_TRUE(outcome.ok) << outcome.text;
     const std::string sub = dir / "Sub";
     const std::string track = sub + "/x_y.mp3";
-    const std::string expected = R"({"name":")" + dir.path().substr(dir.path().rfind('/') + 1) + R"(","path":")" +
-                                 dir.path() + R"(","subfolders":[{"name":"Sub","path":")" + sub +
-                                 R"(","subfolders":[],"tracks":[{"id":")" + track +
-                                 R"(","name":"x y","artist":"Unknown Artist","album":"Unknown Album","duration":0.0,"size":9,"coverUrl":null,"lyrics":null,"path":")" +
-                                 track + R"(","metadataLoaded":false}]}],"tracks":[]})";
+    const std::string expected =
+        R"({"name":")" + dir.path().substr(dir.path().rfind('/') + 1) + R"(","path":")" + dir.path() +
+        R"(","subfolders":[{"name":"Sub","path":")" + sub + R"(","subfolders":[],"tracks":[{"id":")" + track +
+        R"(","name":"x y","artist":"Unknown Artist","album":"Unknown Album","duration":0.0,"size":9,"coverUrl":null,"lyrics":null,"path":")" +
+        track + R"(","metadataLoaded":false}]}],"tracks":[]})";
     EXPECT_EQ(outcome.text, expected);
 }
 
@@ -152,8 +156,14 @@ TEST(Records, DirectScanTextMatchesTheJsonLibrary) {
     inner.tracks.push_back(ScannedTrack{"/m/sub/\x01\x1f\t\n\r\b\f\\.mp3", "ctl", 0.1 + 0.2, 0});
     inner.tracks.push_back(ScannedTrack{"/m/\xD7\xA9\xEF\xBF\xBD.mp3", "\xD7\xA9", 1e-7, 7});
     ScannedFolder root{"m", "/m", {inner, ScannedFolder{"e", "/m/e", {}, {}}}, {}};
-    const double durations[] = {0.0, 2.0, 13.032, 1e21, 123456789.125, -0.0,
-                                std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+    const double durations[] = {0.0,
+                                2.0,
+                                13.032,
+                                1e21,
+                                123456789.125,
+                                -0.0,
+                                std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::infinity()};
     for (double d : durations)
         root.tracks.push_back(ScannedTrack{"/m/t.mp3", "t", d, std::numeric_limits<std::uint64_t>::max()});
     // Each character that needs an escape, at every place in and after the
@@ -197,13 +207,17 @@ TEST(Dispatch, BatchTagRecordsEchoPathsAndVersionTheCover) {
     ASSERT_EQ(list.size(), 3u);
     std::vector<std::string> keys;
     for (const auto& item : list[0].items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"filePath", "title", "artist", "album", "lyrics", "coverVersion",
-                                               "error"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"filePath", "title", "artist", "album", "lyrics", "coverVersion", "error"}));
     EXPECT_EQ(list[0]["filePath"], path);
     EXPECT_EQ(list[0]["title"], "Flac Title");
     ASSERT_TRUE(list[0]["coverVersion"].is_string());
-    EXPECT_EQ(list[1].dump(), Json({{"filePath", plain}, {"title", nullptr}, {"artist", nullptr},
-                                    {"album", nullptr}, {"lyrics", nullptr}, {"coverVersion", nullptr},
+    EXPECT_EQ(list[1].dump(), Json({{"filePath", plain},
+                                    {"title", nullptr},
+                                    {"artist", nullptr},
+                                    {"album", nullptr},
+                                    {"lyrics", nullptr},
+                                    {"coverVersion", nullptr},
                                     {"error", nullptr}})
                                   .dump());
     EXPECT_EQ(list[2]["error"], "File not found");

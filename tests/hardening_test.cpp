@@ -128,7 +128,9 @@ TEST(Hardening, TextAndLyricsReadsRefusePipesAndDevicesAtOnce) {
     ASSERT_EQ(::mkfifo((dir / "pipe.txt").c_str(), 0644), 0);
     ASSERT_EQ(::mkfifo((dir / "song.lrc").c_str(), 0644), 0);
     ASSERT_TRUE(makeSocket(dir / "socket.txt"));
-    struct Case { std::string command, path, error, pipe; };
+    struct Case {
+        std::string command, path, error, pipe;
+    };
     const Case cases[] = {
         {"read_text_file", dir / "pipe.txt", "Not a regular file", dir / "pipe.txt"},
         {"read_lrc_file", dir / "song.mp3", "Not a regular file", dir / "song.lrc"},
@@ -155,7 +157,10 @@ TEST(Hardening, OversizedTextAndLyricsFilesAreRefusedUnread) {
     sparse("huge.json", (256ll << 20) + 1);
     sparse("song.lrc", (4ll << 20) + 1);
     writeFile(dir / "fits.lrc", std::string(4u << 20, 'a'));
-    struct Case { std::string command, path; bool ok; };
+    struct Case {
+        std::string command, path;
+        bool ok;
+    };
     const Case cases[] = {
         {"read_text_file", dir / "huge.json", false},
         {"read_lrc_file", dir / "song.mp3", false},
@@ -205,7 +210,10 @@ TEST(Hardening, PathsWithNulAreRefusedByEveryCommand) {
     writeFile(dir / "n", "existing");
     const std::string nul("\0", 1);
     const std::string cut = dir / ("n" + nul + "ul.txt");
-    struct Case { std::string command; Json arguments; };
+    struct Case {
+        std::string command;
+        Json arguments;
+    };
     const Case cases[] = {
         {"read_text_file", Json{{"filePath", cut}}},
         {"read_text_file", Json{{"filePath", "/etc/hostname" + nul + ".x"}}},
@@ -232,9 +240,14 @@ TEST(Hardening, FilesWhoseNamesAreNotUtf8WorkWithEveryCommand) {
     TempDir dir;
     // Latin-1 names, as an old archive or a Windows copy leaves them.
     tunova::test::makeDirs(dir / "Caf\xE9");
-    const std::string rawTrack = dir / "Caf\xE9/\xFC" "ber.mp3";
+    const std::string rawTrack = dir /
+                                 "Caf\xE9/\xFC"
+                                 "ber.mp3";
     tunova::test::copyFixtureTo("cbr.mp3", rawTrack);
-    writeFile(dir / "Caf\xE9/\xFC" "ber.lrc", "[00:01.00]la");
+    writeFile(dir /
+                  "Caf\xE9/\xFC"
+                  "ber.lrc",
+              "[00:01.00]la");
     writeFile(dir / "Caf\xE9/list\xFF.json", "[1]");
 
     const auto scan = dispatch("scan_directory_native", args(Json{{"dirPath", dir.path()}}));
@@ -242,7 +255,9 @@ TEST(Hardening, FilesWhoseNamesAreNotUtf8WorkWithEveryCommand) {
     const Json tree = Json::parse(scan.text);
     ASSERT_EQ(tree["subfolders"].size(), 1u);
     const Json& track = tree["subfolders"][0]["tracks"][0];
-    EXPECT_EQ(track["name"], "\xEF\xBF\xBD" "ber");  // display names keep U+FFFD
+    EXPECT_EQ(track["name"],
+              "\xEF\xBF\xBD"
+              "ber");  // display names keep U+FFFD
     const std::string id = track["id"];
     EXPECT_EQ(track["path"], id);
     EXPECT_EQ(id.find("\xEF\xBF\xBD"), std::string::npos) << "the id lost the file's bytes";
@@ -293,14 +308,18 @@ TEST(Hardening, StaleTemporaryFilesOfKilledWritesAreClearedByTheNextWrite) {
     const std::string track = copyFixture("cbr.mp3", dir, "song.mp3");
     const std::string gone = std::to_string(deadPid());
     const std::string mine = std::to_string(::getpid());
-    struct Case { std::string name; bool old; bool cleared; };
+    struct Case {
+        std::string name;
+        bool old;
+        bool cleared;
+    };
     const Case cases[] = {
-        {".song.mp3.tunova-" + gone + "-0-123456.tmp", true, true},     // its writer was killed
-        {".list.json.tunova-" + gone + "-7-42.tmp", true, true},        // any of our files in the folder
-        {".song.mp3.tunova-" + gone + "-1-99.tmp", false, false},       // too fresh to be sure
-        {".song.mp3.tunova-" + mine + "-3-99.tmp", true, false},        // its writer still runs
-        {".song.mp3.other-" + gone + "-0-1.tmp", true, false},          // not our naming
-        {"song.mp3.tunova-" + gone + "-0-1.tmp", true, false},          // not hidden: not ours
+        {".song.mp3.tunova-" + gone + "-0-123456.tmp", true, true},  // its writer was killed
+        {".list.json.tunova-" + gone + "-7-42.tmp", true, true},     // any of our files in the folder
+        {".song.mp3.tunova-" + gone + "-1-99.tmp", false, false},    // too fresh to be sure
+        {".song.mp3.tunova-" + mine + "-3-99.tmp", true, false},     // its writer still runs
+        {".song.mp3.other-" + gone + "-0-1.tmp", true, false},       // not our naming
+        {"song.mp3.tunova-" + gone + "-0-1.tmp", true, false},       // not hidden: not ours
     };
     for (const auto& c : cases) {
         writeFile(dir / c.name, std::string(1000, 'x'));
@@ -308,8 +327,7 @@ TEST(Hardening, StaleTemporaryFilesOfKilledWritesAreClearedByTheNextWrite) {
     }
     const auto outcome = dispatch("write_mp3_tags", args(Json{{"filePath", track}, {"tags", Json{{"title", "T"}}}}));
     ASSERT_TRUE(outcome.ok) << outcome.text;
-    for (const auto& c : cases)
-        EXPECT_EQ(std::filesystem::exists(dir / c.name), !c.cleared) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(dir / c.name), !c.cleared) << c.name;
 }
 
 TEST(Hardening, FailedWritesLeaveNoTemporaryFile) {
@@ -360,7 +378,10 @@ TEST(Hardening, FilesOfOtherOwnersAndInReadOnlyFoldersAreWrittenInPlace) {
     tunova::test::makeDirs(dir / "locked");
     ASSERT_EQ(::chmod((dir / "locked").c_str(), 0755), 0);
 
-    struct Case { std::string path; bool tags; };
+    struct Case {
+        std::string path;
+        bool tags;
+    };
     const Case cases[] = {
         {copyFixture("cbr.mp3", dir, "shared/song.mp3"), true},
         {dir / "shared/list.json", false},
@@ -371,8 +392,9 @@ TEST(Hardening, FilesOfOtherOwnersAndInReadOnlyFoldersAreWrittenInPlace) {
         if (!c.tags) writeFile(c.path, "old content, longer than the new");
         ASSERT_EQ(::chmod(c.path.c_str(), 0666), 0);
         const Outcome outcome = asOtherUser([&] {
-            return c.tags ? dispatch("write_mp3_tags", args(Json{{"filePath", c.path}, {"tags", Json{{"title", "Mine"}}}}))
-                          : dispatch("write_text_file", args(Json{{"filePath", c.path}, {"content", "new"}}));
+            return c.tags
+                       ? dispatch("write_mp3_tags", args(Json{{"filePath", c.path}, {"tags", Json{{"title", "Mine"}}}}))
+                       : dispatch("write_text_file", args(Json{{"filePath", c.path}, {"content", "new"}}));
         });
         EXPECT_TRUE(outcome.ok) << c.path << ": " << outcome.text;
         struct stat st {};
@@ -397,7 +419,9 @@ TEST(Hardening, TagReadsOfPipesDevicesAndFoldersFailClearly) {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0644), 0);
     tunova::test::makeDirs(dir / "x.mp3");
-    struct Case { std::string path, error; };
+    struct Case {
+        std::string path, error;
+    };
     const Case cases[] = {
         {dir / "pipe.mp3", "Not a regular file"},
         {"/dev/zero", "Not a regular file"},
@@ -415,7 +439,10 @@ TEST(Hardening, TagReadsOfPipesDevicesAndFoldersFailClearly) {
 TEST(Hardening, TagWritesRefuseFilesThatAreNotAudio) {
     TempDir dir;
     const std::string audio = tunova::test::mpegAudioOnly();
-    struct Case { std::string name, bytes; bool ok; };
+    struct Case {
+        std::string name, bytes;
+        bool ok;
+    };
     const Case cases[] = {
         {"notes.mp3", "Dear diary,\nthis is not a song.\n", false},
         {"picture.mp3", std::string("\x89PNG\r\n\x1A\n", 8) + std::string(2000, '\x01'), false},
@@ -427,7 +454,8 @@ TEST(Hardening, TagWritesRefuseFilesThatAreNotAudio) {
     };
     for (const auto& c : cases) {
         writeFile(dir / c.name, c.bytes);
-        const auto outcome = dispatch("write_mp3_tags", args(Json{{"filePath", dir / c.name}, {"tags", Json{{"title", "T"}}}}));
+        const auto outcome =
+            dispatch("write_mp3_tags", args(Json{{"filePath", dir / c.name}, {"tags", Json{{"title", "T"}}}}));
         EXPECT_EQ(outcome.ok, c.ok) << c.name << ": " << outcome.text;
         if (!c.ok) {
             EXPECT_EQ(outcome.text, "Not an audio file") << c.name;
@@ -486,7 +514,6 @@ TEST(Hardening, FoldersBeyondThePathLimitAreLoggedNotDroppedSilently) {
     ::close(rootFd);
     ASSERT_TRUE(result.ok());
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].rfind("Folder left out of the scan: " + dir.path() + "/" + name + "/", 0), 0u)
-        << warnings[0];
+    EXPECT_EQ(warnings[0].rfind("Folder left out of the scan: " + dir.path() + "/" + name + "/", 0), 0u) << warnings[0];
     EXPECT_NE(warnings[0].find("File name too long (os error 36)"), std::string::npos) << warnings[0];
 }

@@ -22,9 +22,8 @@ using namespace tunova::commands;
 using tunova::test::TempDir;
 
 TEST(Lengths, EachFormatWithinATenthOfASecond) {
-    const char* files[] = {"cbr.mp3",  "vbr.mp3",  "tone.flac",  "tone.wav",   "tone24.wav", "vorbis.ogg",
-                           "opus.ogg", "aac.m4a",  "alac.m4a",   "adts.aac",   "adts22.aac", "tone.aiff",
-                           "flac-named.mp3"};
+    const char* files[] = {"cbr.mp3", "vbr.mp3",  "tone.flac", "tone.wav",   "tone24.wav", "vorbis.ogg",    "opus.ogg",
+                           "aac.m4a", "alac.m4a", "adts.aac",  "adts22.aac", "tone.aiff",  "flac-named.mp3"};
     for (const char* f : files) {
         const double length = readAudioLength(tunova::test::fixturePath(f));
         EXPECT_NEAR(length, tunova::test::fixtureLength(f), 0.1) << f;
@@ -33,7 +32,10 @@ TEST(Lengths, EachFormatWithinATenthOfASecond) {
 
 TEST(Lengths, ContentDecidesNotTheExtension) {
     TempDir dir;
-    struct Case { std::string fixture, newName; AudioFormat format; };
+    struct Case {
+        std::string fixture, newName;
+        AudioFormat format;
+    };
     const Case cases[] = {
         {"tone.flac", "really-flac.mp3", AudioFormat::Flac},
         {"tone.wav", "really-wav.m4a", AudioFormat::Wav},
@@ -54,7 +56,10 @@ TEST(Lengths, TagInFrontIsLookedBehind) {
     TempDir dir;
     using namespace tunova::test;
     const std::string tag = id3::tag(3, {id3::frame(3, "TIT2", id3::text(id3::Latin1, "t"))}, 300);
-    struct Case { std::string fixture; AudioFormat format; };
+    struct Case {
+        std::string fixture;
+        AudioFormat format;
+    };
     const Case cases[] = {{"tone.flac", AudioFormat::Flac}, {"adts.aac", AudioFormat::Adts}};
     for (const auto& c : cases) {
         const std::string path = dir / ("tagged-" + c.fixture);
@@ -69,7 +74,9 @@ TEST(Lengths, DamagedOrForeignFilesGiveZero) {
     TempDir dir;
     using tunova::test::writeFile;
     std::string truncatedAdts = tunova::test::readFile(tunova::test::fixturePath("adts.aac")).substr(0, 3);
-    struct Case { std::string name, bytes; };
+    struct Case {
+        std::string name, bytes;
+    };
     const Case cases[] = {
         {"empty.mp3", ""},
         {"text.flac", "just some text, not audio"},
@@ -104,19 +111,19 @@ const char* const kLyingHeaders[] = {
     "vbr-noindex.mp3",  // variable bit rate, no Xing/VBRI/LAME frame
     "vbr-noise-noindex.mp3",
     "vbr-quiet-ends.mp3",  // the same bit rate at both ends, varying inside
-    "vbr-cut.mp3",      // an index describing twice the audio the file holds
-    "pipe.flac",        // no total in STREAMINFO
-    "cut.flac",         // cut short: STREAMINFO's total is not there
-    "pipe.wav",         // data chunk size unset
-    "sox-pipe.wav",     // data chunk size larger than the file
-    "cut.wav",          // cut short: the size runs past the end
-    "pipe.aiff",        // no frame count, no sound data size
-    "frag.m4a",         // fragmented after an empty movie box
-    "frags.m4a",        // one-second fragments
-    "frags-moov.m4a",   // first fragment in the movie box, the rest after it
-    "continued.ogg",    // last page holds the end of a continued packet
-    "last-page.ogg",    // last page where TagLib's backward search misses it
-    "one-page.ogg",     // all audio on that one page
+    "vbr-cut.mp3",         // an index describing twice the audio the file holds
+    "pipe.flac",           // no total in STREAMINFO
+    "cut.flac",            // cut short: STREAMINFO's total is not there
+    "pipe.wav",            // data chunk size unset
+    "sox-pipe.wav",        // data chunk size larger than the file
+    "cut.wav",             // cut short: the size runs past the end
+    "pipe.aiff",           // no frame count, no sound data size
+    "frag.m4a",            // fragmented after an empty movie box
+    "frags.m4a",           // one-second fragments
+    "frags-moov.m4a",      // first fragment in the movie box, the rest after it
+    "continued.ogg",       // last page holds the end of a continued packet
+    "last-page.ogg",       // last page where TagLib's backward search misses it
+    "one-page.ogg",        // all audio on that one page
 };
 
 TEST(Lengths, HeadersThatLieAgreeWithAFullDecode) {
@@ -167,8 +174,8 @@ TEST(Lengths, FlacLastFrameMatchesStreamInfo) {
 }
 
 TEST(Lengths, OggPlainStreamsReadDirectlyChainedOnesByTheLibrary) {
-    using tunova::test::fixturePath;
     using tunova::test::fixtureLength;
+    using tunova::test::fixturePath;
     for (const char* f : {"vorbis.ogg", "opus.ogg", "continued.ogg", "one-page.ogg"}) {
         const auto direct = oggLengthFromLastPage(ReadOnlyFile(fixturePath(f)));
         ASSERT_TRUE(direct) << f;
@@ -191,7 +198,9 @@ TEST(Lengths, MpegCountStepsOverJunkAndEndTags) {
     TempDir dir;
     const std::string junk(3000, '\x5A');
     const std::string id3v1 = "TAG" + std::string(125, ' ');
-    struct Case { std::string name, bytes; };
+    struct Case {
+        std::string name, bytes;
+    };
     const Case cases[] = {
         {"junk-inside.mp3", mp3.substr(0, mp3.size() / 2) + junk + mp3.substr(mp3.size() / 2)},
         {"id3v1.mp3", mp3 + id3v1},
@@ -222,8 +231,8 @@ long long bytesRead() {
 // negative, not a number, or huge, and no reader does more than a bounded
 // amount of reading (a few passes over the file at most), so none can be slow.
 TEST(Lengths, DamagedFilesGiveSaneLengthsWithBoundedWork) {
-    std::vector<std::string> fixtures = {"cbr.mp3",  "vbr.mp3",    "tone.flac", "tone.wav", "vorbis.ogg",
-                                         "opus.ogg", "aac.m4a",    "adts.aac",  "tone.aiff"};
+    std::vector<std::string> fixtures = {"cbr.mp3",  "vbr.mp3", "tone.flac", "tone.wav", "vorbis.ogg",
+                                         "opus.ogg", "aac.m4a", "adts.aac",  "tone.aiff"};
     for (const char* f : kLyingHeaders) fixtures.emplace_back(f);
     TempDir dir;
     std::mt19937 random(20261215);
@@ -232,9 +241,9 @@ TEST(Lengths, DamagedFilesGiveSaneLengthsWithBoundedWork) {
         const double full = tunova::test::fixtureLength(name);
         std::vector<std::pair<std::string, std::string>> variants;
         // Cut at a spread of places, including inside the first headers.
-        for (const std::size_t cut : {std::size_t(1), std::size_t(12), std::size_t(45), std::size_t(300),
-                                      std::size_t(5000), original.size() / 3, original.size() / 2,
-                                      original.size() - 1}) {
+        for (const std::size_t cut :
+             {std::size_t(1), std::size_t(12), std::size_t(45), std::size_t(300), std::size_t(5000),
+              original.size() / 3, original.size() / 2, original.size() - 1}) {
             if (cut < original.size()) variants.emplace_back("cut" + std::to_string(cut), original.substr(0, cut));
         }
         // Random bytes overwritten, in the headers and anywhere.

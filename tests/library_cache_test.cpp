@@ -110,8 +110,8 @@ TEST(LibraryCache, UnchangedFilesAreNotReadChangedAddedAndRemovedShow) {
     LibraryCache cache(lib.cacheFile);
     swapContentKeepingStamp(lib.root + "/one.mp3", "not audio any more");
     writeFile(lib.root + "/two.flac", readFile(tunova::test::fixturePath("cbr.mp3")));  // changed
-    copyFixture("tone.wav", lib.dir, "Music/Album/four.wav");                         // added
-    ASSERT_EQ(::unlink((lib.root + "/Album/three.mp3").c_str()), 0);                  // removed
+    copyFixture("tone.wav", lib.dir, "Music/Album/four.wav");                           // added
+    ASSERT_EQ(::unlink((lib.root + "/Album/three.mp3").c_str()), 0);                    // removed
 
     const ScannedFolder folder = scanWith(lib.root, &cache);
     const auto* one = findTrack(folder, "one");
@@ -150,7 +150,8 @@ TEST(LibraryCache, PackedLengthsReadBackOrAreRefused) {
     }
     EXPECT_EQ(back->find("/m/b.mp3"), KnownLengths::npos);
     // Cut anywhere, or with a byte too many, it is not such a block.
-    for (std::size_t cut = 0; cut < packed.size(); ++cut) EXPECT_FALSE(KnownLengths::unpack(packed.substr(0, cut))) << cut;
+    for (std::size_t cut = 0; cut < packed.size(); ++cut)
+        EXPECT_FALSE(KnownLengths::unpack(packed.substr(0, cut))) << cut;
     EXPECT_FALSE(KnownLengths::unpack(packed + "x"));
 }
 
@@ -213,8 +214,7 @@ TEST(LibraryCache, SpoiledCacheFilesAreReplacedWithoutAnError) {
              std::remove(f.c_str());
              writeSql(f, "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES('keep out');");
          }},
-        {"an older layout of ours",
-         [&](const std::string& f) { writeSql(f, "PRAGMA user_version = 99999"); }},
+        {"an older layout of ours", [&](const std::string& f) { writeSql(f, "PRAGMA user_version = 99999"); }},
         {"damaged pages",
          [](const std::string& f) {
              // Keep the header page, scribble over the tables' pages.
@@ -288,8 +288,12 @@ TEST(LibraryCache, WalkersOnSeveralThreadsAgreeWithOne) {
     TempDir dir;
     const std::string root = dir / "Music";
     const char* files[][2] = {
-        {"cbr.mp3", "Music/top.mp3"},          {"tone.flac", "Music/A/a1.flac"},  {"vbr.mp3", "Music/A/a2.mp3"},
-        {"tone.wav", "Music/B/Deep/b1.wav"},   {"cbr.mp3", "Music/C/c1.mp3"},    {"tone.flac", "Music/D/d1.flac"},
+        {"cbr.mp3", "Music/top.mp3"},
+        {"tone.flac", "Music/A/a1.flac"},
+        {"vbr.mp3", "Music/A/a2.mp3"},
+        {"tone.wav", "Music/B/Deep/b1.wav"},
+        {"cbr.mp3", "Music/C/c1.mp3"},
+        {"tone.flac", "Music/D/d1.flac"},
         {"vbr.mp3", "Music/D/node_modules/x.mp3"},
     };
     for (const auto& [fixture, target] : files) {
@@ -308,7 +312,8 @@ TEST(LibraryCache, WalkersOnSeveralThreadsAgreeWithOne) {
         const std::string text = result.ok() ? tunova::bridge::scanJsonText(result.value()) : std::string();
         // Every track's record ends with this field once.
         std::uint64_t tracks = 0;
-        for (auto at = text.find("\"metadataLoaded\""); at != std::string::npos; at = text.find("\"metadataLoaded\"", at + 1))
+        for (auto at = text.find("\"metadataLoaded\""); at != std::string::npos;
+             at = text.find("\"metadataLoaded\"", at + 1))
             ++tracks;
         EXPECT_EQ(lastFound, tracks) << "the last progress report counts every track";
         return text;

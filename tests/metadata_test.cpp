@@ -35,12 +35,12 @@ TEST(Metadata, Id3FramesByVersionAndEncoding) {
         MetadataResult expected;
     };
     const std::string utf16Title = std::string("\xFF\xFE") + std::string("S\0h\0\xE9\0", 6);  // "Shé" with BOM
-    const std::string utf16beArtist = std::string("\x05\xE9\x05\xD9", 4);                    // "שי" big-endian
+    const std::string utf16beArtist = std::string("\x05\xE9\x05\xD9", 4);                     // "שי" big-endian
     const Case cases[] = {
         {"v2.3 title, artist and a PNG picture, no album",
-         id3::tag(3, {id3::frame(3, "TIT2", id3::text(id3::Latin1, "A")),
-                      id3::frame(3, "TPE1", id3::text(id3::Latin1, "B")),
-                      id3::frame(3, "APIC", id3::picture("image/png", 3, "", kPng))}),
+         id3::tag(
+             3, {id3::frame(3, "TIT2", id3::text(id3::Latin1, "A")), id3::frame(3, "TPE1", id3::text(id3::Latin1, "B")),
+                 id3::frame(3, "APIC", id3::picture("image/png", 3, "", kPng))}),
          {"A", "B", std::nullopt, dataUrl("image/png", kPng), std::nullopt}},
         {"v2.4 UTF-8, untrimmed, lyrics of any language",
          id3::tag(4, {id3::frame(4, "TALB", id3::text(id3::Utf8, "  Alb\xC3\xBAm ")),
@@ -104,7 +104,9 @@ TEST(Metadata, WavAndAiffIdChunks) {
 }
 
 TEST(Metadata, NativeTagsOfFlacOggAndMp4) {
-    struct Case { std::string file, title, artist, album, lyrics, mime; };
+    struct Case {
+        std::string file, title, artist, album, lyrics, mime;
+    };
     const Case cases[] = {
         // FLAC: the first of two TITLE values; the first picture block (a back cover).
         {"tagged.flac", "Flac Title", "Flac Artist", "Flac Album", "flac lyrics line", "image/png"},

@@ -14,8 +14,8 @@ TEST(PathText, ValidUtf8IsItsOwnText) {
     const std::string paths[] = {
         "/home/u/Music/a b/c#d%e.mp3",
         "/m/\xD7\xA9\xD7\x99\xD7\xA8 \xD7\x90\xD7\x94\xD7\x91\xD7\x94.ogg",  // Hebrew
-        "/m/\xF0\x9F\x8E\xB5.flac",                                              // an emoji
-        "/m/\xEF\xBF\xBD.mp3",                                                   // U+FFFD itself
+        "/m/\xF0\x9F\x8E\xB5.flac",                                          // an emoji
+        "/m/\xEF\xBF\xBD.mp3",                                               // U+FFFD itself
         "",
     };
     for (const auto& p : paths) {
@@ -25,14 +25,16 @@ TEST(PathText, ValidUtf8IsItsOwnText) {
 }
 
 TEST(PathText, InvalidBytesRoundTrip) {
-    struct Case { std::string bytes, text; };
+    struct Case {
+        std::string bytes, text;
+    };
     const Case cases[] = {
-        {"/m/Caf\xE9.mp3", "/m/Caf\xEE\xBF\xA9.mp3"},                       // Latin-1
-        {"/m/\xFF\xFE", "/m/\xEE\xBF\xBF\xEE\xBF\xBE"},                     // two lone bytes
-        {"/m/\xE2\x82.mp3", "/m/\xEE\xBF\xA2\xEE\xBE\x82.mp3"},             // a sequence cut short
-        {"/m/\xED\xA0\x80", "/m/\xEE\xBF\xAD\xEE\xBE\xA0\xEE\xBE\x80"},     // an encoded surrogate
-        {"/m/\xC0\xAF", "/m/\xEE\xBF\x80\xEE\xBE\xAF"},                     // an overlong "/"
-        {"/m/\xE9\xD7\xA9", "/m/\xEE\xBF\xA9\xD7\xA9"},                     // valid Hebrew after a bad byte
+        {"/m/Caf\xE9.mp3", "/m/Caf\xEE\xBF\xA9.mp3"},                    // Latin-1
+        {"/m/\xFF\xFE", "/m/\xEE\xBF\xBF\xEE\xBF\xBE"},                  // two lone bytes
+        {"/m/\xE2\x82.mp3", "/m/\xEE\xBF\xA2\xEE\xBE\x82.mp3"},          // a sequence cut short
+        {"/m/\xED\xA0\x80", "/m/\xEE\xBF\xAD\xEE\xBE\xA0\xEE\xBE\x80"},  // an encoded surrogate
+        {"/m/\xC0\xAF", "/m/\xEE\xBF\x80\xEE\xBE\xAF"},                  // an overlong "/"
+        {"/m/\xE9\xD7\xA9", "/m/\xEE\xBF\xA9\xD7\xA9"},                  // valid Hebrew after a bad byte
     };
     for (const auto& c : cases) {
         const std::string text = pathToText(c.bytes);

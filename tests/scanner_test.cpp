@@ -16,9 +16,9 @@
 #include "support.h"
 
 using namespace tunova::commands;
+using tunova::test::makeDirs;
 using tunova::test::TempDir;
 using tunova::test::writeFile;
-using tunova::test::makeDirs;
 
 namespace {
 
@@ -43,27 +43,48 @@ std::vector<std::string> folderNames(const ScannedFolder& f) {
 }  // namespace
 
 TEST(ScanRules, SkippedDirectoryNames) {
-    struct Case { std::string name; bool skipped; };
+    struct Case {
+        std::string name;
+        bool skipped;
+    };
     const Case cases[] = {
-        {"Node_Modules", true}, {".git", true}, {"TEMP", true}, {"Program Files (x86)", true},
-        {"PAC\xE2\x84\xAA" "AGES", true},  // Kelvin sign lower-cases to k
-        {"$RECYCLE.BIN", true}, {"System Volume Information", true}, {"cmake-build-release", true},
-        {"__pycache__", true}, {".hidden album", true}, {"Bin", true}, {"iOS", true},
-        {"Programs", false}, {"Releases", false}, {"build 2", false}, {"My Music", false}, {"env2", false},
+        {"Node_Modules", true},
+        {".git", true},
+        {"TEMP", true},
+        {"Program Files (x86)", true},
+        {"PAC\xE2\x84\xAA"
+         "AGES",
+         true},  // Kelvin sign lower-cases to k
+        {"$RECYCLE.BIN", true},
+        {"System Volume Information", true},
+        {"cmake-build-release", true},
+        {"__pycache__", true},
+        {".hidden album", true},
+        {"Bin", true},
+        {"iOS", true},
+        {"Programs", false},
+        {"Releases", false},
+        {"build 2", false},
+        {"My Music", false},
+        {"env2", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isSkippedDirectoryName(c.name), c.skipped) << c.name;
 }
 
 TEST(ScanRules, AudioExtensionsAndNames) {
-    struct Case { std::string file; bool audio; std::string name; };
+    struct Case {
+        std::string file;
+        bool audio;
+        std::string name;
+    };
     const Case cases[] = {
-        {"Song.MP3", true, "Song"},
-        {"01_intro-live.mp3", true, "01 intro live"},
-        {"a.b.mp3", true, "a.b"},
-        {"x - y.flac", true, "x   y"},
-        {"track.Ogg", true, "track"}, {"t.m4a", true, "t"}, {"t.aac", true, "t"}, {"t.wav", true, "t"},
-        {"song.mp4", false, ""}, {".mp3", false, ""}, {"song.opus", false, ""}, {"song.aiff", false, ""},
-        {"mp3", false, ""}, {"song.mp3.txt", false, ""},
+        {"Song.MP3", true, "Song"},   {"01_intro-live.mp3", true, "01 intro live"},
+        {"a.b.mp3", true, "a.b"},     {"x - y.flac", true, "x   y"},
+        {"track.Ogg", true, "track"}, {"t.m4a", true, "t"},
+        {"t.aac", true, "t"},         {"t.wav", true, "t"},
+        {"song.mp4", false, ""},      {".mp3", false, ""},
+        {"song.opus", false, ""},     {"song.aiff", false, ""},
+        {"mp3", false, ""},           {"song.mp3.txt", false, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(isAudioFileName(c.file), c.audio) << c.file;
@@ -80,8 +101,13 @@ TEST(Scan, KeepsAudioSkipsFoldersAndLinks) {
     writeFile(root + "/Node_Modules/hidden.mp3", "x");
     makeDirs(root + "/.git");
     writeFile(root + "/.git/a.mp3", "x");
-    makeDirs(root + "/PAC\xE2\x84\xAA" "AGES");
-    writeFile(root + "/PAC\xE2\x84\xAA" "AGES/k.mp3", "x");
+    makeDirs(root +
+             "/PAC\xE2\x84\xAA"
+             "AGES");
+    writeFile(root +
+                  "/PAC\xE2\x84\xAA"
+                  "AGES/k.mp3",
+              "x");
     makeDirs(root + "/Programs");
     writeFile(root + "/Programs/kept.mp3", "x");
     makeDirs(root + "/Only Deeper/Inner");
@@ -120,8 +146,8 @@ TEST(Scan, SortsByLowerCasedBytesAndKeepsTiesInListingOrder) {
     TempDir dir;
     // Names that are equal after lower-casing ("A" and "a" via A.mp3 / a.wav)
     // keep the listing's order, which we read back from the system.
-    for (const char* f : {"b.mp3", "A.mp3", "a.wav", "track10.mp3", "track2.mp3", "\xC3\x89t\xC3\xA9.mp3",
-                          "Zulu.mp3", "_under.mp3", "\xD7\xA9\xD7\x99\xD7\xA8.mp3"})
+    for (const char* f : {"b.mp3", "A.mp3", "a.wav", "track10.mp3", "track2.mp3", "\xC3\x89t\xC3\xA9.mp3", "Zulu.mp3",
+                          "_under.mp3", "\xD7\xA9\xD7\x99\xD7\xA8.mp3"})
         writeFile(dir / f, "x");
     // The folders' names are all ASCII, which is sorted without keys.
     for (const char* d : {"beta", "Zeta", "Alpha", "alpha2"}) {
@@ -137,9 +163,9 @@ TEST(Scan, SortsByLowerCasedBytesAndKeepsTiesInListingOrder) {
     ASSERT_EQ(names.size(), 9u);
     EXPECT_EQ(names[0], " under");
     EXPECT_TRUE(names[1] + names[2] == "Aa" || names[1] + names[2] == "aA") << names[1] << names[2];
-    EXPECT_EQ(std::vector<std::string>(names.begin() + 3, names.end()),
-              (std::vector<std::string>{"b", "track10", "track2", "Zulu", "\xC3\x89t\xC3\xA9",
-                                        "\xD7\xA9\xD7\x99\xD7\xA8"}));
+    EXPECT_EQ(
+        std::vector<std::string>(names.begin() + 3, names.end()),
+        (std::vector<std::string>{"b", "track10", "track2", "Zulu", "\xC3\x89t\xC3\xA9", "\xD7\xA9\xD7\x99\xD7\xA8"}));
     EXPECT_EQ(folderNames(tree), (std::vector<std::string>{"Alpha", "alpha2", "beta", "Zeta"}));
 }
 
@@ -218,12 +244,13 @@ TEST(Scan, Errors) {
     TempDir dir;
     writeFile(dir / "file.mp3", "x");
     makeDirs(dir / "sub");
-    struct Case { std::string path; std::string error; };
+    struct Case {
+        std::string path;
+        std::string error;
+    };
     const Case cases[] = {
-        {dir / "missing", "Directory does not exist"},
-        {"", "Directory does not exist"},
-        {dir / "file.mp3", "Failed to scan directory"},
-        {"/", "Failed to scan directory"},
+        {dir / "missing", "Directory does not exist"},  {"", "Directory does not exist"},
+        {dir / "file.mp3", "Failed to scan directory"}, {"/", "Failed to scan directory"},
         {dir / "sub/..", "Failed to scan directory"},
     };
     for (const auto& c : cases) {
@@ -249,13 +276,12 @@ TEST(Scan, UnreadableSubfolderIsLeftOut) {
 TEST(Scan, ParallelLengthsGiveTheSameTreeAsSequential) {
     TempDir dir;
     // Real audio of several formats spread over folders, plus damaged files.
-    const char* fixtures[] = {"cbr.mp3", "tone.flac", "vorbis.ogg", "aac.m4a", "adts.aac", "tone.wav",
-                              "flac-named.mp3"};
+    const char* fixtures[] = {"cbr.mp3",  "tone.flac", "vorbis.ogg",    "aac.m4a",
+                              "adts.aac", "tone.wav",  "flac-named.mp3"};
     for (int folder = 0; folder < 4; ++folder) {
         const std::string sub = dir / ("Album " + std::to_string(folder));
         makeDirs(sub);
-        for (const char* f : fixtures)
-            tunova::test::copyFixtureTo(f, sub + "/" + std::to_string(folder) + "_" + f);
+        for (const char* f : fixtures) tunova::test::copyFixtureTo(f, sub + "/" + std::to_string(folder) + "_" + f);
         writeFile(sub + "/broken.mp3", std::string(3000, '\x01'));
     }
     const auto sequential = tunova::bridge::toJson(scanOk(dir.path(), ScanOptions{1, {}, {}})).dump();

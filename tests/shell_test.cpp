@@ -37,8 +37,8 @@ public:
             if (name == "dbus-send" && dbus == Dbus::NoReply)
                 ending = "echo 'Error org.freedesktop.DBus.Error.NoReply: Did not receive a reply' >&2\nexit 1\n";
             writeFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + dir_ / name +
-                                  ".args.tmp\"\nmv \"" + dir_ / name + ".args.tmp\" \"" + dir_ / name +
-                                  ".args\"\n" + ending);
+                                  ".args.tmp\"\nmv \"" + dir_ / name + ".args.tmp\" \"" + dir_ / name + ".args\"\n" +
+                                  ending);
             ::chmod(script.c_str(), 0755);
         }
         ::setenv("PATH", (dir_.path() + ":" + oldPath_).c_str(), 1);
@@ -62,12 +62,22 @@ private:
 }  // namespace
 
 TEST(OpenExternalUrl, OnlyWebAndMailAddressesAreAllowed) {
-    struct Case { std::string url; bool allowed; };
+    struct Case {
+        std::string url;
+        bool allowed;
+    };
     const Case cases[] = {
-        {"https://example.org/a?b=1&c=2", true}, {"http://example.org", true}, {"HTTPS://EXAMPLE.ORG", true},
+        {"https://example.org/a?b=1&c=2", true},
+        {"http://example.org", true},
+        {"HTTPS://EXAMPLE.ORG", true},
         {"mailto:someone@example.org", true},
-        {"file:///etc/passwd", false}, {"javascript:alert(1)", false}, {"ftp://example.org", false},
-        {"/usr/bin/xterm", false}, {"--help", false}, {"", false}, {"example.org", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.org", false},
+        {"/usr/bin/xterm", false},
+        {"--help", false},
+        {"", false},
+        {"example.org", false},
         {"https://example.org/\nrm -rf", false},
     };
     for (const auto& c : cases) EXPECT_EQ(!refusedUrlReason(c.url).has_value(), c.allowed) << c.url;

@@ -118,7 +118,9 @@ std::string synchsafe(std::uint32_t v) {
     for (int i = 3; i >= 0; --i) out += static_cast<char>((v >> (7 * i)) & 0x7F);
     return out;
 }
-std::string terminator(Encoding e) { return (e == Utf16Bom || e == Utf16BE) ? std::string(2, '\0') : std::string(1, '\0'); }
+std::string terminator(Encoding e) {
+    return (e == Utf16Bom || e == Utf16BE) ? std::string(2, '\0') : std::string(1, '\0');
+}
 }  // namespace
 
 std::string frame(int version, const std::string& id, const std::string& payload) {

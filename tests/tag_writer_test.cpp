@@ -62,15 +62,15 @@ std::string afterTag(const std::string& path) {
 }
 
 const std::string kExistingTag = id3::tag(
-    3, {id3::frame(3, "TIT2", id3::text(id3::Latin1, "Old Title")),
-        id3::frame(3, "TRCK", id3::text(id3::Latin1, "7")),
-        id3::frame(3, "TPE1", id3::text(id3::Latin1, "Old Artist")),
-        id3::frame(3, "TALB", id3::text(id3::Latin1, "Old Album")),
-        id3::frame(3, "USLT", id3::lyrics(id3::Latin1, "eng", "", "old lyrics")),
-        id3::frame(3, "USLT", id3::lyrics(id3::Latin1, "deu", "x", "alte")),
-        id3::frame(3, "APIC", id3::picture("image/png", 3, "front", "\x89PNG-front")),
-        id3::frame(3, "APIC", id3::picture("image/png", 4, "back", "\x89PNG-back")),
-        id3::frame(3, "TCON", id3::text(id3::Latin1, "Jazz"))},
+    3,
+    {id3::frame(3, "TIT2", id3::text(id3::Latin1, "Old Title")), id3::frame(3, "TRCK", id3::text(id3::Latin1, "7")),
+     id3::frame(3, "TPE1", id3::text(id3::Latin1, "Old Artist")),
+     id3::frame(3, "TALB", id3::text(id3::Latin1, "Old Album")),
+     id3::frame(3, "USLT", id3::lyrics(id3::Latin1, "eng", "", "old lyrics")),
+     id3::frame(3, "USLT", id3::lyrics(id3::Latin1, "deu", "x", "alte")),
+     id3::frame(3, "APIC", id3::picture("image/png", 3, "front", "\x89PNG-front")),
+     id3::frame(3, "APIC", id3::picture("image/png", 4, "back", "\x89PNG-back")),
+     id3::frame(3, "TCON", id3::text(id3::Latin1, "Jazz"))},
     64);
 
 }  // namespace
@@ -166,10 +166,10 @@ TEST(TagWriter, OtherContainersGetTheirOwnTags) {
     TempDir dir;
     const Mp3Tags tags{"Nat Title", "Nat Artist", "Nat Album", "nat lyrics", b64(kCover), {}};
     // Each file with the fixture whose length it has.
-    const std::pair<const char*, const char*> files[] = {
-        {"tone.wav", "tone.wav"},       {"tone.aiff", "tone.aiff"},   {"tagged.flac", "tone.flac"},
-        {"tone.flac", "tone.flac"},     {"vorbis.ogg", "vorbis.ogg"}, {"tagged-opus.ogg", "opus.ogg"},
-        {"aac.m4a", "aac.m4a"},         {"tagged.m4a", "aac.m4a"}};
+    const std::pair<const char*, const char*> files[] = {{"tone.wav", "tone.wav"},     {"tone.aiff", "tone.aiff"},
+                                                         {"tagged.flac", "tone.flac"}, {"tone.flac", "tone.flac"},
+                                                         {"vorbis.ogg", "vorbis.ogg"}, {"tagged-opus.ogg", "opus.ogg"},
+                                                         {"aac.m4a", "aac.m4a"},       {"tagged.m4a", "aac.m4a"}};
     for (const auto& [f, lengthOf] : files) {
         const std::string path = copyFixture(f, dir);
         ASSERT_TRUE(writeTags(path, tags).ok()) << f;
@@ -243,11 +243,10 @@ TEST(TagWriter, KeepsPermissionsAndLeavesNoTemporaryFile) {
 
 TEST(TagWriter, Id3v23BecomesV24WithTheSameOtherFrames) {
     TempDir dir;
-    const std::string path = writeMp3(
-        dir, "v23.mp3",
-        id3::tag(3, {id3::frame(3, "TRCK", id3::text(id3::Latin1, "3/9")),
-                     id3::frame(3, "COMM", std::string("\0eng\0a comment", 14)),
-                     id3::frame(3, "TCON", id3::text(id3::Latin1, "Rock"))}));
+    const std::string path = writeMp3(dir, "v23.mp3",
+                                      id3::tag(3, {id3::frame(3, "TRCK", id3::text(id3::Latin1, "3/9")),
+                                                   id3::frame(3, "COMM", std::string("\0eng\0a comment", 14)),
+                                                   id3::frame(3, "TCON", id3::text(id3::Latin1, "Rock"))}));
     ASSERT_TRUE(writeTags(path, {"New", {}, {}, {}, {}, {}}).ok());
     const TagView view = viewTag(path);
     EXPECT_EQ(view.version, 4);
@@ -269,7 +268,8 @@ TEST(TagWriter, AnOpenReaderKeepsTheOldContentAndTheObserverHearsFirst) {
     ASSERT_GE(reader, 0);
     std::vector<std::string> seen;
     setReplaceObserver([&](const std::string& p) { seen.push_back(p == path ? readFile(p) : "another path: " + p); });
-    const auto written = writeTags(path, {"A much longer title than before", {}, {}, {}, b64(std::string(5000, 'p')), {}});
+    const auto written =
+        writeTags(path, {"A much longer title than before", {}, {}, {}, b64(std::string(5000, 'p')), {}});
     setReplaceObserver({});
     ASSERT_TRUE(written.ok());
     EXPECT_EQ(seen, std::vector<std::string>{before});

@@ -16,7 +16,11 @@ using tunova::test::writeFile;
 
 TEST(ReadTextFile, ReturnsContentOrTheFailureText) {
     TempDir dir;
-    struct Case { std::string name, bytes; bool ok; std::string expected; };
+    struct Case {
+        std::string name, bytes;
+        bool ok;
+        std::string expected;
+    };
     const Case cases[] = {
         {"bom.lrc", "\xEF\xBB\xBF[00:01.00]hi\r\n", true, "\xEF\xBB\xBF[00:01.00]hi\r\n"},
         {"empty.txt", "", true, ""},
@@ -95,7 +99,10 @@ TEST(WriteTextFile, FailuresLeaveEverythingAsItWas) {
 }
 
 TEST(Lrc, PathRule) {
-    struct Case { std::string audio; std::optional<std::string> lrc; };
+    struct Case {
+        std::string audio;
+        std::optional<std::string> lrc;
+    };
     const Case cases[] = {
         {"/Music/Song.mp3", "/Music/Song.lrc"},
         {"/Music/a.b.mp3", "/Music/a.b.lrc"},
@@ -115,7 +122,11 @@ TEST(Lrc, ReadsTheFileBesideTheAudio) {
     TempDir dir;
     writeFile(dir / "a.b.lrc", "\xEF\xBB\xBF[00:00.50]line");
     writeFile(dir / "bad.lrc", "\xE9t\xE9");
-    struct Case { std::string audio; bool ok; std::string text; };
+    struct Case {
+        std::string audio;
+        bool ok;
+        std::string text;
+    };
     const Case cases[] = {
         {dir / "a.b.mp3", true, "\xEF\xBB\xBF[00:00.50]line"},  // the audio file need not exist
         {dir / "other.mp3", false, "LRC file not found"},

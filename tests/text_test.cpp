@@ -7,19 +7,22 @@
 using namespace tunova::commands;
 
 TEST(Utf8, ValidityFollowsTheWellFormedTable) {
-    struct Case { std::string bytes; bool valid; };
+    struct Case {
+        std::string bytes;
+        bool valid;
+    };
     const Case cases[] = {
         {"", true},
         {"plain ascii", true},
         {"\xEF\xBB\xBFwith BOM", true},
-        {"\xD7\xA9\xD7\x99\xD7\xA8", true},   // Hebrew
-        {"\xF0\x9F\x8E\xB5", true},           // U+1F3B5
-        {"\xC0\xAF", false},                  // overlong "/"
-        {"\xED\xA0\x80", false},              // surrogate U+D800
-        {"\xF4\x90\x80\x80", false},          // above U+10FFFF
-        {"\xE2\x82", false},                  // cut short
-        {"caf\xE9", false},                   // Latin-1
-        {"\x80", false},                      // lone continuation byte
+        {"\xD7\xA9\xD7\x99\xD7\xA8", true},  // Hebrew
+        {"\xF0\x9F\x8E\xB5", true},          // U+1F3B5
+        {"\xC0\xAF", false},                 // overlong "/"
+        {"\xED\xA0\x80", false},             // surrogate U+D800
+        {"\xF4\x90\x80\x80", false},         // above U+10FFFF
+        {"\xE2\x82", false},                 // cut short
+        {"caf\xE9", false},                  // Latin-1
+        {"\x80", false},                     // lone continuation byte
     };
     for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes;
 }
@@ -32,51 +35,67 @@ TEST(Utf8, LossyConversionReplacesEachBadSequenceOnce) {
 }
 
 TEST(UnicodeLower, MapsBeyondAsciiAndKeepsBytesOrderable) {
-    struct Case { std::string in, out; };
+    struct Case {
+        std::string in, out;
+    };
     const Case cases[] = {
         {"Node_Modules", "node_modules"},
-        {"PAC\xE2\x84\xAA" "AGES", "packages"},          // Kelvin sign -> k
-        {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},       // ÉTÉ -> été
-        {"\xCE\x9F\xCE\xA3", "\xCE\xBF\xCF\x82"},         // final sigma: ΟΣ -> ος
-        {"\xC4\xB0", "i\xCC\x87"},                         // İ -> i + combining dot (full mapping)
+        {"PAC\xE2\x84\xAA"
+         "AGES",
+         "packages"},                                              // Kelvin sign -> k
+        {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},                // ÉTÉ -> été
+        {"\xCE\x9F\xCE\xA3", "\xCE\xBF\xCF\x82"},                  // final sigma: ΟΣ -> ος
+        {"\xC4\xB0", "i\xCC\x87"},                                 // İ -> i + combining dot (full mapping)
         {"\xD7\xA9\xD7\x99\xD7\xA8", "\xD7\xA9\xD7\x99\xD7\xA8"},  // Hebrew has no case
     };
     for (const auto& c : cases) EXPECT_EQ(unicodeLower(c.in), c.out) << c.in;
 }
 
 TEST(UnicodeLower, KnowsWhenOnlyAsciiLettersChange) {
-    struct Case { std::string in; bool asciiOnly; };
+    struct Case {
+        std::string in;
+        bool asciiOnly;
+    };
     const Case cases[] = {
         {"", true},
         {"Node_Modules", true},
-        {"\xD7\xA9\xD7\x99\xD7\xA8 Song", true},   // Hebrew has no case
-        {"caf\xC3\xA9", true},                         // é is lower-case already
-        {"\xC3\x89t\xC3\xA9", false},                 // É changes
-        {"PAC\xE2\x84\xAA", false},                    // the Kelvin sign changes
-        {"\xCE\xA3", false},                            // Σ changes
-        {"caf\xE9", false},                             // not UTF-8: needs the lossy path
-        {"\xED\xA0\x80", false},                       // a surrogate is not UTF-8 either
+        {"\xD7\xA9\xD7\x99\xD7\xA8 Song", true},  // Hebrew has no case
+        {"caf\xC3\xA9", true},                    // é is lower-case already
+        {"\xC3\x89t\xC3\xA9", false},             // É changes
+        {"PAC\xE2\x84\xAA", false},               // the Kelvin sign changes
+        {"\xCE\xA3", false},                      // Σ changes
+        {"caf\xE9", false},                       // not UTF-8: needs the lossy path
+        {"\xED\xA0\x80", false},                  // a surrogate is not UTF-8 either
     };
     for (const auto& c : cases) EXPECT_EQ(lowersAsAscii(c.in), c.asciiOnly) << c.in;
 }
 
 TEST(Base64, EncodesWithPadding) {
-    struct Case { std::string in, out; };
+    struct Case {
+        std::string in, out;
+    };
     const Case cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"\xFF\xFE\xFD", "//79"}};
     for (const auto& c : cases) EXPECT_EQ(base64Encode(c.in.data(), c.in.size()), c.out);
 }
 
 TEST(Base64, DecodesOnlyStrictStandardForm) {
-    struct Case { std::string in; std::optional<std::string> out; };
+    struct Case {
+        std::string in;
+        std::optional<std::string> out;
+    };
     const Case cases[] = {
-        {"Zm9v", "foo"}, {"Zm8=", "fo"}, {"Zg==", "f"}, {"", ""}, {"//79", "\xFF\xFE\xFD"},
-        {"Zm9", std::nullopt},                 // padding missing
-        {"Zm 9v", std::nullopt},               // white space
-        {"Zm9v\n", std::nullopt},              // line break
-        {"Zm-_", std::nullopt},                // URL alphabet
-        {"Zg=a", std::nullopt},                // data after padding
+        {"Zm9v", "foo"},
+        {"Zm8=", "fo"},
+        {"Zg==", "f"},
+        {"", ""},
+        {"//79", "\xFF\xFE\xFD"},
+        {"Zm9", std::nullopt},     // padding missing
+        {"Zm 9v", std::nullopt},   // white space
+        {"Zm9v\n", std::nullopt},  // line break
+        {"Zm-_", std::nullopt},    // URL alphabet
+        {"Zg=a", std::nullopt},    // data after padding
         {"data:image/png;base64,Zm9v", std::nullopt},
-        {"Zh==", std::nullopt},                // non-zero bits under the padding
+        {"Zh==", std::nullopt},  // non-zero bits under the padding
     };
     for (const auto& c : cases) {
         const auto decoded = base64Decode(c.in);

@@ -46,7 +46,8 @@ export default tseslint.config(
         'error',
         {
           default: 'disallow',
-          message: '${file.type} must not import ${dependency.type}: the page\'s folders import only downwards (DESIGN.md §2)',
+          message:
+            "${file.type} must not import ${dependency.type}: the page's folders import only downwards (DESIGN.md §2)",
           rules: layerRules,
         },
       ],

@@ -98,9 +98,9 @@ int run(const QStringList& startPaths) {
     // One process per profile: the web profile's storage below lives in this
     // folder, and two engines writing it would lose each other's changes.
     // A later start hands its files to the running player and ends.
-    auto instance = std::make_unique<shell::SingleInstance>(
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
-        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    auto instance =
+        std::make_unique<shell::SingleInstance>(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+                                                QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     switch (instance->claim()) {
     case shell::SingleInstance::Claim::Primary:
         break;
@@ -130,7 +130,8 @@ int run(const QStringList& startPaths) {
     // A file the commands replace (a tag write) keeps its present content for
     // the media addresses part-way through it, so a playing track plays on.
     shell::MediaPins pins;
-    commands::setReplaceObserver([&pins](const std::string& path) { pins.pinBeforeReplace(QByteArray::fromStdString(path)); });
+    commands::setReplaceObserver(
+        [&pins](const std::string& path) { pins.pinBeforeReplace(QByteArray::fromStdString(path)); });
     auto answers = std::make_shared<shell::AnswerStore>();
     auto* scheme = new shell::SchemeHandler(profile, &pins, answers);
     profile->installUrlSchemeHandler(shell::kScheme, scheme);
@@ -162,8 +163,9 @@ int run(const QStringList& startPaths) {
                          host->openPaths(later);
                      });
     QObject::connect(window, &MainWindow::filesDropped, host, [host](const QStringList& paths) {
-        host->emitEvent(QStringLiteral("files-dropped"),
-                        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(paths)).toJson(QJsonDocument::Compact)));
+        host->emitEvent(
+            QStringLiteral("files-dropped"),
+            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(paths)).toJson(QJsonDocument::Compact)));
     });
 
     auto* tray = new Tray(icon, window);

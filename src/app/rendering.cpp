@@ -20,8 +20,9 @@ namespace {
 bool gpuDevicePresent() {
 #if defined(Q_OS_LINUX)
     // Every GPU driver on Linux, hardware or virtual, shows a DRM node here.
-    return !QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("card*"), QStringLiteral("renderD*")},
-                                                       QDir::System | QDir::Files).isEmpty();
+    return !QDir(QStringLiteral("/dev/dri"))
+                .entryList({QStringLiteral("card*"), QStringLiteral("renderD*")}, QDir::System | QDir::Files)
+                .isEmpty();
 #else
     return true;
 #endif
@@ -61,7 +62,8 @@ bool glIntegrationTurnedOff = false;
 
 bool prepareRendering() {
     const auto decided = shell::choiceFromFacts(machineFacts());
-    if (!decided || decided->path != shell::RenderPath::Software || qEnvironmentVariableIsSet(kGlIntegration)) return false;
+    if (!decided || decided->path != shell::RenderPath::Software || qEnvironmentVariableIsSet(kGlIntegration))
+        return false;
     // Nothing draws with OpenGL on this path, but the application's shared
     // context would still load the software rasteriser (Mesa with LLVM, some
     // 30 MB) into the process.

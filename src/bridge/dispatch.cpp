@@ -43,7 +43,8 @@ struct Arguments {
     std::string string(const char* key) const {
         const Json& value = require(key);
         if (!value.is_string())
-            throw ArgumentError(describe(key, std::string("invalid type: ") + value.type_name() + ", expected a string"));
+            throw ArgumentError(
+                describe(key, std::string("invalid type: ") + value.type_name() + ", expected a string"));
         return value.get<std::string>();
     }
 
@@ -61,13 +62,14 @@ struct Arguments {
     std::vector<std::pair<std::string, std::string>> paths(const char* key) const {
         const Json& value = require(key);
         if (!value.is_array())
-            throw ArgumentError(describe(key, std::string("invalid type: ") + value.type_name() + ", expected an array"));
+            throw ArgumentError(
+                describe(key, std::string("invalid type: ") + value.type_name() + ", expected an array"));
         std::vector<std::pair<std::string, std::string>> out;
         out.reserve(value.size());
         for (const Json& item : value) {
             if (!item.is_string())
-                throw ArgumentError(describe(key, std::string("invalid type: ") + item.type_name() +
-                                                      " in the array, expected a string"));
+                throw ArgumentError(describe(
+                    key, std::string("invalid type: ") + item.type_name() + " in the array, expected a string"));
             std::string text = item.get<std::string>();
             auto native = cmd::nativePathFromText(text);
             if (!native) throw ArgumentError(describe(key, "a path cannot contain a NUL character"));
@@ -79,7 +81,8 @@ struct Arguments {
     cmd::Mp3Tags tags(const char* key) const {
         const Json& value = require(key);
         if (!value.is_object())
-            throw ArgumentError(describe(key, std::string("invalid type: ") + value.type_name() + ", expected an object"));
+            throw ArgumentError(
+                describe(key, std::string("invalid type: ") + value.type_name() + ", expected an object"));
         cmd::Mp3Tags tags;
         const auto item = [&](const char* name, std::optional<std::string>& into) {
             if (duplicateTagKeys.count(name))
@@ -113,25 +116,25 @@ Arguments parseArguments(std::string_view command, std::string_view argsJson) {
     std::string lastKey;
     const auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
         switch (event) {
-            case Json::parse_event_t::object_start:
-            case Json::parse_event_t::array_start:
-                containerKey.push_back(seen.size() == 1 ? lastKey : std::string());
-                seen.emplace_back();
-                break;
-            case Json::parse_event_t::object_end:
-            case Json::parse_event_t::array_end:
-                if (!seen.empty()) seen.pop_back();
-                if (!containerKey.empty()) containerKey.pop_back();
-                break;
-            case Json::parse_event_t::key: {
-                lastKey = parsed.get<std::string>();
-                if (!seen.empty() && !seen.back().insert(lastKey).second && seen.size() == 2 &&
-                    containerKey.back() == "tags")
-                    args.duplicateTagKeys.insert(lastKey);
-                break;
-            }
-            case Json::parse_event_t::value:
-                break;
+        case Json::parse_event_t::object_start:
+        case Json::parse_event_t::array_start:
+            containerKey.push_back(seen.size() == 1 ? lastKey : std::string());
+            seen.emplace_back();
+            break;
+        case Json::parse_event_t::object_end:
+        case Json::parse_event_t::array_end:
+            if (!seen.empty()) seen.pop_back();
+            if (!containerKey.empty()) containerKey.pop_back();
+            break;
+        case Json::parse_event_t::key: {
+            lastKey = parsed.get<std::string>();
+            if (!seen.empty() && !seen.back().insert(lastKey).second && seen.size() == 2 &&
+                containerKey.back() == "tags")
+                args.duplicateTagKeys.insert(lastKey);
+            break;
+        }
+        case Json::parse_event_t::value:
+            break;
         }
         return true;
     };

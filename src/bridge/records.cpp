@@ -14,9 +14,7 @@
 namespace tunova::bridge {
 
 namespace {
-Json optionalString(const std::optional<std::string>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
+Json optionalString(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
 }  // namespace
 
 Json toJson(const commands::ScannedTrack& track) {
@@ -115,17 +113,31 @@ void appendEscaped(std::string& out, std::string_view text) {
         const auto c = static_cast<unsigned char>(text[plain]);
         text.remove_prefix(plain + 1);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                out += "\\u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
         }
     }
     // Strings are valid UTF-8 already.

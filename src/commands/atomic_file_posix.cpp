@@ -148,9 +148,8 @@ bool isOwnTemporaryName(const std::string& name, long* pid) {
         return false;
     const auto marker = name.rfind(kTempMarker);
     if (marker == std::string::npos || marker == 0) return false;
-    const std::string_view numbers =
-        std::string_view(name).substr(marker + sizeof kTempMarker - 1,
-                                      name.size() - ending.size() - (marker + sizeof kTempMarker - 1));
+    const std::string_view numbers = std::string_view(name).substr(
+        marker + sizeof kTempMarker - 1, name.size() - ending.size() - (marker + sizeof kTempMarker - 1));
     int fields = 0;
     long first = 0;
     bool digitSeen = false;

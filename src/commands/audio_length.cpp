@@ -42,8 +42,7 @@ double millis(const TagLib::AudioProperties* properties) {
 template <class Properties>
 double exactLength(const Properties* p) {
     if (!p) return 0;
-    if (p->sampleRate() > 0 && p->sampleFrames() > 0)
-        return static_cast<double>(p->sampleFrames()) / p->sampleRate();
+    if (p->sampleRate() > 0 && p->sampleFrames() > 0) return static_cast<double>(p->sampleFrames()) / p->sampleRate();
     return millis(p);
 }
 
@@ -176,29 +175,36 @@ double readAudioLength(const std::string& path) noexcept {
         ReadOnlyStream stream(file);
         const Sniffed sniffed = sniffAudioFormat(file);
         switch (sniffed.format) {
-            case AudioFormat::Mpeg:
-                // Known by its name only: without MPEG frames near the start
-                // it is not audio, and TagLib would search all of it for one.
-                if (!sniffed.byContent && !hasMpegFrames(file, sniffed.audioOffset)) return 0;
-                return mpegLength(file, sniffed.audioOffset);
-            case AudioFormat::Adts: return adtsLengthOf(file);
-            case AudioFormat::Flac: return flacLength(file, sniffed.audioOffset, stream);
-            case AudioFormat::OggVorbis: return vorbisLength(file).value_or(0);
-            case AudioFormat::OggOpus: return opusLength(file).value_or(0);
-            case AudioFormat::OggSpeex: return lengthWith<TagLib::Ogg::Speex::File>(stream);
-            case AudioFormat::OggFlac: return lengthWith<TagLib::Ogg::FLAC::File>(stream);
-            // For these the own reading is cheap and decides whether TagLib's
-            // answer stands, so it comes first.
-            case AudioFormat::Wav:
-                if (const auto length = wavLengthWhereSizeLies(file)) return *length;
-                return exactLengthWith<TagLib::RIFF::WAV::File>(stream);
-            case AudioFormat::Aiff:
-                if (const auto length = aiffLengthWhereSizeLies(file)) return *length;
-                return exactLengthWith<TagLib::RIFF::AIFF::File>(stream);
-            case AudioFormat::Mp4:
-                if (const auto length = fragmentedMp4Length(file)) return *length;
-                return lengthWith<TagLib::MP4::File>(stream);
-            case AudioFormat::Unknown: return fileRefLength(stream);
+        case AudioFormat::Mpeg:
+            // Known by its name only: without MPEG frames near the start
+            // it is not audio, and TagLib would search all of it for one.
+            if (!sniffed.byContent && !hasMpegFrames(file, sniffed.audioOffset)) return 0;
+            return mpegLength(file, sniffed.audioOffset);
+        case AudioFormat::Adts:
+            return adtsLengthOf(file);
+        case AudioFormat::Flac:
+            return flacLength(file, sniffed.audioOffset, stream);
+        case AudioFormat::OggVorbis:
+            return vorbisLength(file).value_or(0);
+        case AudioFormat::OggOpus:
+            return opusLength(file).value_or(0);
+        case AudioFormat::OggSpeex:
+            return lengthWith<TagLib::Ogg::Speex::File>(stream);
+        case AudioFormat::OggFlac:
+            return lengthWith<TagLib::Ogg::FLAC::File>(stream);
+        // For these the own reading is cheap and decides whether TagLib's
+        // answer stands, so it comes first.
+        case AudioFormat::Wav:
+            if (const auto length = wavLengthWhereSizeLies(file)) return *length;
+            return exactLengthWith<TagLib::RIFF::WAV::File>(stream);
+        case AudioFormat::Aiff:
+            if (const auto length = aiffLengthWhereSizeLies(file)) return *length;
+            return exactLengthWith<TagLib::RIFF::AIFF::File>(stream);
+        case AudioFormat::Mp4:
+            if (const auto length = fragmentedMp4Length(file)) return *length;
+            return lengthWith<TagLib::MP4::File>(stream);
+        case AudioFormat::Unknown:
+            return fileRefLength(stream);
         }
     } catch (...) {
     }

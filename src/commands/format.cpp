@@ -31,8 +31,7 @@ bool isId3v2Header(std::string_view s) {
 AudioFormat formatFromMagic(std::string_view head) {
     if (startsWith(head, "fLaC")) return AudioFormat::Flac;
     if (head.size() >= 12 && startsWith(head, "RIFF") && head.substr(8, 4) == "WAVE") return AudioFormat::Wav;
-    if (head.size() >= 12 && startsWith(head, "FORM") &&
-        (head.substr(8, 4) == "AIFF" || head.substr(8, 4) == "AIFC"))
+    if (head.size() >= 12 && startsWith(head, "FORM") && (head.substr(8, 4) == "AIFF" || head.substr(8, 4) == "AIFC"))
         return AudioFormat::Aiff;
     if (head.size() >= 8 && head.substr(4, 4) == "ftyp") return AudioFormat::Mp4;
     if (startsWith(head, "OggS") && head.size() >= 27) {
@@ -44,7 +43,10 @@ AudioFormat formatFromMagic(std::string_view head) {
             if (startsWith(p, "\x01vorbis")) return AudioFormat::OggVorbis;
             if (startsWith(p, "OpusHead")) return AudioFormat::OggOpus;
             if (startsWith(p, "Speex   ")) return AudioFormat::OggSpeex;
-            if (startsWith(p, "\x7F" "FLAC")) return AudioFormat::OggFlac;
+            if (startsWith(p,
+                           "\x7F"
+                           "FLAC"))
+                return AudioFormat::OggFlac;
         }
         return AudioFormat::Unknown;
     }
@@ -54,8 +56,7 @@ AudioFormat formatFromMagic(std::string_view head) {
         // ADTS: 12 sync bits and layer 00; MPEG audio: 11 sync bits, a layer
         // other than 00 and a version other than the reserved 01.
         if (b0 == 0xFF && (b1 & 0xF6) == 0xF0) return AudioFormat::Adts;
-        if (b0 == 0xFF && (b1 & 0xE0) == 0xE0 && (b1 & 0x06) != 0 && (b1 & 0x18) != 0x08)
-            return AudioFormat::Mpeg;
+        if (b0 == 0xFF && (b1 & 0xE0) == 0xE0 && (b1 & 0x06) != 0 && (b1 & 0x18) != 0x08) return AudioFormat::Mpeg;
     }
     return AudioFormat::Unknown;
 }

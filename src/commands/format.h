@@ -12,8 +12,8 @@ namespace tunova::commands {
 
 enum class AudioFormat {
     Unknown,
-    Mpeg,       // MPEG audio frames, usually behind an ID3v2 tag
-    Adts,       // raw AAC in ADTS frames
+    Mpeg,  // MPEG audio frames, usually behind an ID3v2 tag
+    Adts,  // raw AAC in ADTS frames
     Flac,
     OggVorbis,
     OggOpus,
@@ -26,9 +26,9 @@ enum class AudioFormat {
 
 struct Sniffed {
     AudioFormat format = AudioFormat::Unknown;
-    bool leadingId3 = false;  // an ID3v2 tag stands before the audio data
+    bool leadingId3 = false;        // an ID3v2 tag stands before the audio data
     std::uint64_t audioOffset = 0;  // where the data behind that tag begins
-    bool byContent = false;  // the format was recognised from the bytes, not the name
+    bool byContent = false;         // the format was recognised from the bytes, not the name
 };
 
 class ReadOnlyFile;

@@ -32,8 +32,8 @@ StreamInfo parseStreamInfo(const unsigned char* s) {
 }
 
 struct FrameHeader {
-    bool variable = false;      // numbered by sample, not by frame
-    std::uint64_t number = 0;   // frame number, or first sample's number
+    bool variable = false;     // numbered by sample, not by frame
+    std::uint64_t number = 0;  // frame number, or first sample's number
     std::uint32_t blockSize = 0;
 };
 
@@ -71,14 +71,22 @@ std::optional<FrameHeader> parseFrameHeader(const unsigned char* p, std::size_t 
     const unsigned char lead = p[at++];
     int extra = 0;
     std::uint64_t number = 0;
-    if (lead < 0x80) number = lead;
-    else if ((lead & 0xE0) == 0xC0) extra = 1, number = lead & 0x1F;
-    else if ((lead & 0xF0) == 0xE0) extra = 2, number = lead & 0x0F;
-    else if ((lead & 0xF8) == 0xF0) extra = 3, number = lead & 0x07;
-    else if ((lead & 0xFC) == 0xF8) extra = 4, number = lead & 0x03;
-    else if ((lead & 0xFE) == 0xFC) extra = 5, number = lead & 0x01;
-    else if (lead == 0xFE) extra = 6, number = 0;
-    else return std::nullopt;
+    if (lead < 0x80)
+        number = lead;
+    else if ((lead & 0xE0) == 0xC0)
+        extra = 1, number = lead & 0x1F;
+    else if ((lead & 0xF0) == 0xE0)
+        extra = 2, number = lead & 0x0F;
+    else if ((lead & 0xF8) == 0xF0)
+        extra = 3, number = lead & 0x07;
+    else if ((lead & 0xFC) == 0xF8)
+        extra = 4, number = lead & 0x03;
+    else if ((lead & 0xFE) == 0xFC)
+        extra = 5, number = lead & 0x01;
+    else if (lead == 0xFE)
+        extra = 6, number = 0;
+    else
+        return std::nullopt;
     if (!header.variable && extra > 5) return std::nullopt;  // frame numbers have at most 31 bits
     for (int i = 0; i < extra; ++i) {
         if (at >= n || (p[at] & 0xC0) != 0x80) return std::nullopt;
@@ -86,8 +94,10 @@ std::optional<FrameHeader> parseFrameHeader(const unsigned char* p, std::size_t 
     }
     header.number = number;
 
-    if (blockCode == 1) header.blockSize = 192;
-    else if (blockCode <= 5) header.blockSize = 576u << (blockCode - 2);
+    if (blockCode == 1)
+        header.blockSize = 192;
+    else if (blockCode <= 5)
+        header.blockSize = 576u << (blockCode - 2);
     else if (blockCode == 6) {
         if (at + 1 > n) return std::nullopt;
         header.blockSize = p[at++] + 1u;
@@ -95,12 +105,16 @@ std::optional<FrameHeader> parseFrameHeader(const unsigned char* p, std::size_t 
         if (at + 2 > n) return std::nullopt;
         header.blockSize = be16(p + at) + 1u;
         at += 2;
-    } else header.blockSize = 256u << (blockCode - 8);
+    } else
+        header.blockSize = 256u << (blockCode - 8);
 
-    constexpr std::uint32_t kRates[12] = {0, 88200, 176400, 192000, 8000, 16000, 22050, 24000, 32000, 44100, 48000, 96000};
+    constexpr std::uint32_t kRates[12] = {0,     88200, 176400, 192000, 8000,  16000,
+                                          22050, 24000, 32000,  44100,  48000, 96000};
     std::uint32_t rate = 0;
-    if (rateCode == 0) rate = info.sampleRate;
-    else if (rateCode < 12) rate = kRates[rateCode];
+    if (rateCode == 0)
+        rate = info.sampleRate;
+    else if (rateCode < 12)
+        rate = kRates[rateCode];
     else if (rateCode == 12) {
         if (at + 1 > n) return std::nullopt;
         rate = p[at++] * 1000u;
@@ -169,10 +183,11 @@ std::optional<double> flacLengthFromLastFrame(const ReadOnlyFile& file, std::uin
     const StreamInfo info = parseStreamInfo(streamInfo);
     if (info.sampleRate == 0 || framesOffset >= file.size()) return std::nullopt;
     // No further back than the largest frame could reach.
-    const std::uint64_t frameBound =
-        info.maxFrameSize != 0 ? info.maxFrameSize
-                               : std::uint64_t(info.maxBlockSize ? info.maxBlockSize : 65535) * info.channels *
-                                         ((info.bitsPerSample + 7) / 8) + 1024;
+    const std::uint64_t frameBound = info.maxFrameSize != 0
+                                         ? info.maxFrameSize
+                                         : std::uint64_t(info.maxBlockSize ? info.maxBlockSize : 65535) *
+                                                   info.channels * ((info.bitsPerSample + 7) / 8) +
+                                               1024;
     const auto last = findLastFrame(file, framesOffset, info, 2 * frameBound + 65536);
     if (!last) return std::nullopt;
     return static_cast<double>(last->end) / info.sampleRate;
@@ -187,7 +202,8 @@ std::optional<double> flacLengthIfCut(const ReadOnlyFile& file, std::uint64_t fr
     // frame STREAMINFO announces, so a whole file costs no extra reading.
     constexpr std::uint64_t kTail = 8 * 1024;
     std::optional<LastFrame> last = findLastFrame(file, framesOffset, info, kTail);
-    if (!last && info.maxFrameSize > kTail) last = findLastFrame(file, framesOffset, info, info.maxFrameSize + kMaxHeader);
+    if (!last && info.maxFrameSize > kTail)
+        last = findLastFrame(file, framesOffset, info, info.maxFrameSize + kMaxHeader);
     if (!last || last->end >= total) return std::nullopt;
     // Frames are missing after this one, and this one is cut: the audio that
     // decodes ends where it starts.

@@ -12,7 +12,7 @@ constexpr std::size_t kBlockSize = 256 * 1024;
 // frame reader that looks at the next frame's header and then resumes its
 // byte-by-byte search for a frame start.
 constexpr std::size_t kLookBehind = 16 * 1024;
-}
+}  // namespace
 
 SequentialReader::SequentialReader(const ReadOnlyFile& file) : file_(file) {}
 

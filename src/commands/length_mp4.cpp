@@ -82,7 +82,8 @@ std::optional<Movie> readMovie(const Box& moov) {
     while (const auto trak = tracks.find("trak")) {
         const auto mdia = child(*trak, "mdia");
         const auto hdlr = mdia ? child(*mdia, "hdlr") : std::nullopt;
-        if (!hdlr || hdlr->bodySize < 12 || std::string_view(reinterpret_cast<const char*>(hdlr->body + 8), 4) != "soun")
+        if (!hdlr || hdlr->bodySize < 12 ||
+            std::string_view(reinterpret_cast<const char*>(hdlr->body + 8), 4) != "soun")
             continue;
         const auto tkhd = child(*trak, "tkhd");
         const auto mdhd = child(*mdia, "mdhd");
@@ -105,11 +106,12 @@ std::optional<Movie> readMovie(const Box& moov) {
     if (!found || movie.timescale == 0) return std::nullopt;
     if (const auto mvex = child(moov, "mvex")) {
         if (const auto mehd = child(*mvex, "mehd"); mehd && mehd->bodySize >= 8)
-            movie.fragmentDuration = mehd->body[0] == 1 && mehd->bodySize >= 12 ? be64(mehd->body + 4)
-                                                                                : be32(mehd->body + 4);
+            movie.fragmentDuration =
+                mehd->body[0] == 1 && mehd->bodySize >= 12 ? be64(mehd->body + 4) : be32(mehd->body + 4);
         Boxes defaults(mvex->body, mvex->bodySize);
         while (const auto trex = defaults.find("trex"))
-            if (trex->bodySize >= 16 && be32(trex->body + 4) == movie.trackId) movie.defaultDuration = be32(trex->body + 12);
+            if (trex->bodySize >= 16 && be32(trex->body + 4) == movie.trackId)
+                movie.defaultDuration = be32(trex->body + 12);
     }
     return movie;
 }
@@ -177,8 +179,10 @@ std::optional<double> fragmentedMp4Length(const ReadOnlyFile& file) {
         const std::string_view type(reinterpret_cast<const char*>(h + 4), 4);
         const Place place{pos + header, boxSize - header};
         if (place.size <= kMaxBoxRead) {
-            if (type == "moov" && !moovPlace) moovPlace = place;
-            else if (type == "moof") moofPlaces.push_back(place);
+            if (type == "moov" && !moovPlace)
+                moovPlace = place;
+            else if (type == "moof")
+                moofPlaces.push_back(place);
         }
         pos += boxSize;
     }

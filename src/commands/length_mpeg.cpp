@@ -86,8 +86,8 @@ std::optional<Index> readIndex(const ReadOnlyFile& file, const Frame& first) {
     };
     // The Xing block follows the side information, whose size depends on the
     // version and the channel count.
-    const std::size_t sideInfo = first.header.version == 10 ? (first.header.mono ? 17 : 32)
-                                                            : (first.header.mono ? 9 : 17);
+    const std::size_t sideInfo =
+        first.header.version == 10 ? (first.header.mono ? 17 : 32) : (first.header.mono ? 9 : 17);
     const std::size_t xing = 4 + sideInfo;
     if (has(xing, "Xing") || has(xing, "Info")) {
         Index index;

@@ -28,9 +28,12 @@ struct Cursor {
     }
     int seek(std::int64_t offset, int whence) {
         std::int64_t base = 0;
-        if (whence == SEEK_CUR) base = position;
-        else if (whence == SEEK_END) base = static_cast<std::int64_t>(file.size());
-        else if (whence != SEEK_SET) return -1;
+        if (whence == SEEK_CUR)
+            base = position;
+        else if (whence == SEEK_END)
+            base = static_cast<std::int64_t>(file.size());
+        else if (whence != SEEK_SET)
+            return -1;
         if (base + offset < 0) return -1;
         position = base + offset;
         return 0;
@@ -42,16 +45,22 @@ const ov_callbacks kVorbisCallbacks = {
         if (size == 0) return 0;
         return static_cast<Cursor*>(cursor)->read(into, size * count) / size;
     },
-    [](void* cursor, ogg_int64_t offset, int whence) -> int { return static_cast<Cursor*>(cursor)->seek(offset, whence); },
+    [](void* cursor, ogg_int64_t offset, int whence) -> int {
+        return static_cast<Cursor*>(cursor)->seek(offset, whence);
+    },
     nullptr,  // the file belongs to the caller
     [](void* cursor) -> long { return static_cast<long>(static_cast<Cursor*>(cursor)->position); },
 };
 
 const OpusFileCallbacks kOpusCallbacks = {
     [](void* cursor, unsigned char* into, int length) -> int {
-        return length <= 0 ? 0 : static_cast<int>(static_cast<Cursor*>(cursor)->read(into, static_cast<std::size_t>(length)));
+        return length <= 0
+                   ? 0
+                   : static_cast<int>(static_cast<Cursor*>(cursor)->read(into, static_cast<std::size_t>(length)));
     },
-    [](void* cursor, opus_int64 offset, int whence) -> int { return static_cast<Cursor*>(cursor)->seek(offset, whence); },
+    [](void* cursor, opus_int64 offset, int whence) -> int {
+        return static_cast<Cursor*>(cursor)->seek(offset, whence);
+    },
     [](void* cursor) -> opus_int64 { return static_cast<Cursor*>(cursor)->position; },
     nullptr,
 };

@@ -113,14 +113,13 @@ std::optional<double> aiffLengthWhereSizeLies(const ReadOnlyFile& file) {
             if (compressedForm && n >= 22) {
                 const std::string_view kind(reinterpret_cast<const char*>(c + 18), 4);
                 // Uncompressed sample encodings an AIFC file may name.
-                uncompressed = kind == "NONE" || kind == "none" || kind == "sowt" || kind == "twos" ||
-                               kind == "raw " || kind == "in24" || kind == "in32" || kind == "fl32" ||
-                               kind == "FL32" || kind == "fl64" || kind == "FL64";
+                uncompressed = kind == "NONE" || kind == "none" || kind == "sowt" || kind == "twos" || kind == "raw " ||
+                               kind == "in24" || kind == "in32" || kind == "fl32" || kind == "FL32" || kind == "fl64" ||
+                               kind == "FL64";
             }
             haveCommon = true;
         } else if (id == "SSND") {
-            if (!haveCommon || !uncompressed || channels == 0 || bits == 0 || !(sampleRate > 0))
-                return std::nullopt;
+            if (!haveCommon || !uncompressed || channels == 0 || bits == 0 || !(sampleRate > 0)) return std::nullopt;
             unsigned char offset[4];
             if (file.read(body, reinterpret_cast<char*>(offset), 4) != 4) return std::nullopt;
             const std::uint64_t skip = be32(offset);

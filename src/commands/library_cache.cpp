@@ -130,7 +130,7 @@ void KnownLengths::index() {
 std::size_t KnownLengths::find(std::string_view wanted) const {
     if (slots_.empty()) return npos;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>{}(wanted) & mask; slots_[i] != 0; i = (i + 1) & mask)
+    for (std::size_t i = std::hash<std::string_view>{}(wanted)&mask; slots_[i] != 0; i = (i + 1) & mask)
         if (path(slots_[i] - 1) == wanted) return slots_[i] - 1;
     return npos;
 }
@@ -215,8 +215,7 @@ bool LibraryCache::openFresh() {
     // is the whole point; on one another process holds locked, that process
     // keeps its own copy and this one starts anew beside it.
     std::error_code ignored;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        std::filesystem::remove(file_ + suffix, ignored);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file_ + suffix, ignored);
     if (tryOpen()) return true;
     close();
     return false;
@@ -329,7 +328,7 @@ int LibraryCache::readLengths(const std::string& root, KnownLengths& known) {
         entry.stamp.modifiedNs = sqlite3_column_int64(st.s, 2);
         // SQLite keeps a length that is not a number as NULL.
         entry.duration = sqlite3_column_type(st.s, 3) == SQLITE_NULL ? std::numeric_limits<double>::quiet_NaN()
-                                                                      : sqlite3_column_double(st.s, 3);
+                                                                     : sqlite3_column_double(st.s, 3);
         const void* path = sqlite3_column_blob(st.s, 0);
         known.add(std::string_view(static_cast<const char*>(path), path ? sqlite3_column_bytes(st.s, 0) : 0), entry);
     }
@@ -338,8 +337,7 @@ int LibraryCache::readLengths(const std::string& root, KnownLengths& known) {
     return SQLITE_OK;
 }
 
-void LibraryCache::recordScan(const std::string& root,
-                              const std::vector<std::pair<std::string, KnownLength>>& fresh,
+void LibraryCache::recordScan(const std::string& root, const std::vector<std::pair<std::string, KnownLength>>& fresh,
                               const std::vector<std::string>& gone) {
     if (!db_) return;
     const std::string rootKey = folderKey(root);
@@ -372,7 +370,8 @@ void LibraryCache::recordScan(const std::string& root,
     touchRoot.s = prepare(
         "INSERT INTO roots(path, scanned) VALUES(?1, (SELECT coalesce(max(scanned), 0) + 1 FROM roots)) "
         "ON CONFLICT(path) DO UPDATE SET scanned = excluded.scanned");
-    trimRoots.s = prepare("DELETE FROM roots WHERE path NOT IN (SELECT path FROM roots ORDER BY scanned DESC LIMIT ?1)");
+    trimRoots.s =
+        prepare("DELETE FROM roots WHERE path NOT IN (SELECT path FROM roots ORDER BY scanned DESC LIMIT ?1)");
     listRoots.s = prepare("SELECT path FROM roots");
     if (!upsert || !remove || !removeTags || !touchRoot || !trimRoots || !listRoots)
         return failed(sqlite3_errcode(db_));

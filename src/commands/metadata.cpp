@@ -92,11 +92,16 @@ FileTags fromXiph(TagLib::Ogg::XiphComment* comment, const TagLib::List<TagLib::
 
 std::string coverMime(const TagLib::MP4::CoverArt& cover) {
     switch (cover.format()) {
-        case TagLib::MP4::CoverArt::JPEG: return "image/jpeg";
-        case TagLib::MP4::CoverArt::PNG: return "image/png";
-        case TagLib::MP4::CoverArt::BMP: return "image/bmp";
-        case TagLib::MP4::CoverArt::GIF: return "image/gif";
-        default: break;
+    case TagLib::MP4::CoverArt::JPEG:
+        return "image/jpeg";
+    case TagLib::MP4::CoverArt::PNG:
+        return "image/png";
+    case TagLib::MP4::CoverArt::BMP:
+        return "image/bmp";
+    case TagLib::MP4::CoverArt::GIF:
+        return "image/gif";
+    default:
+        break;
     }
     // Untyped covers: recognise the two common image formats by their bytes.
     const auto& d = cover.data();
@@ -158,33 +163,37 @@ FileTags readAny(const std::string& path) {
         !sniffed.leadingId3)
         return {};
     switch (format) {
-        case AudioFormat::Wav: {
-            TagLib::RIFF::WAV::File file(path.c_str(), false);
-            if (!file.isValid() || !file.hasID3v2Tag()) return {};
-            return fromId3v2(file.ID3v2Tag());
-        }
-        case AudioFormat::Aiff: {
-            TagLib::RIFF::AIFF::File file(path.c_str(), false);
-            if (!file.isValid() || !file.hasID3v2Tag()) return {};
-            return fromId3v2(file.tag());
-        }
-        case AudioFormat::Flac: {
-            TagLib::FLAC::File file(path.c_str(), false);
-            if (!file.isValid()) return {};
-            FileTags result = fromXiph(file.hasXiphComment() ? file.xiphComment() : nullptr,
-                                             file.pictureList());
-            if (file.hasID3v2Tag()) fillFrom(result, fromId3v2(file.ID3v2Tag()));
-            return result;
-        }
-        case AudioFormat::OggVorbis: return fromOgg<TagLib::Ogg::Vorbis::File>(path);
-        case AudioFormat::OggOpus: return fromOgg<TagLib::Ogg::Opus::File>(path);
-        case AudioFormat::OggSpeex: return fromOgg<TagLib::Ogg::Speex::File>(path);
-        case AudioFormat::OggFlac: return fromOgg<TagLib::Ogg::FLAC::File>(path);
-        case AudioFormat::Mp4: return fromMp4(path);
-        case AudioFormat::Mpeg:
-        case AudioFormat::Adts:
-        case AudioFormat::Unknown:
-            break;
+    case AudioFormat::Wav: {
+        TagLib::RIFF::WAV::File file(path.c_str(), false);
+        if (!file.isValid() || !file.hasID3v2Tag()) return {};
+        return fromId3v2(file.ID3v2Tag());
+    }
+    case AudioFormat::Aiff: {
+        TagLib::RIFF::AIFF::File file(path.c_str(), false);
+        if (!file.isValid() || !file.hasID3v2Tag()) return {};
+        return fromId3v2(file.tag());
+    }
+    case AudioFormat::Flac: {
+        TagLib::FLAC::File file(path.c_str(), false);
+        if (!file.isValid()) return {};
+        FileTags result = fromXiph(file.hasXiphComment() ? file.xiphComment() : nullptr, file.pictureList());
+        if (file.hasID3v2Tag()) fillFrom(result, fromId3v2(file.ID3v2Tag()));
+        return result;
+    }
+    case AudioFormat::OggVorbis:
+        return fromOgg<TagLib::Ogg::Vorbis::File>(path);
+    case AudioFormat::OggOpus:
+        return fromOgg<TagLib::Ogg::Opus::File>(path);
+    case AudioFormat::OggSpeex:
+        return fromOgg<TagLib::Ogg::Speex::File>(path);
+    case AudioFormat::OggFlac:
+        return fromOgg<TagLib::Ogg::FLAC::File>(path);
+    case AudioFormat::Mp4:
+        return fromMp4(path);
+    case AudioFormat::Mpeg:
+    case AudioFormat::Adts:
+    case AudioFormat::Unknown:
+        break;
     }
     // Everything else is read from an ID3v2 tag at the start of the file.
     TagLib::MPEG::File file(path.c_str(), false);
@@ -215,8 +224,8 @@ Result<MetadataResult> readMetadata(const std::string& filePath) {
     MetadataResult result{std::move(t.title), std::move(t.artist), std::move(t.album), std::nullopt,
                           std::move(t.lyrics)};
     if (t.picture)
-        result.coverUrl = "data:" + t.picture->mime + ";base64," +
-                          base64Encode(t.picture->data.data(), t.picture->data.size());
+        result.coverUrl =
+            "data:" + t.picture->mime + ";base64," + base64Encode(t.picture->data.data(), t.picture->data.size());
     return result;
 }
 

@@ -160,17 +160,24 @@ Result<Unit> listDirectory(const std::string& path, const std::function<void(con
         if (name == "." || name == "..") continue;
         FileKind kind = FileKind::Other;
         switch (entry->d_type) {
-            case DT_REG: kind = FileKind::Regular; break;
-            case DT_DIR: kind = FileKind::Directory; break;
-            case DT_LNK: kind = FileKind::Link; break;
-            case DT_UNKNOWN: {
-                // Some file systems do not fill in the type; ask for it.
-                struct stat st {};
-                if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                kind = kindOf(st.st_mode);
-                break;
-            }
-            default: break;
+        case DT_REG:
+            kind = FileKind::Regular;
+            break;
+        case DT_DIR:
+            kind = FileKind::Directory;
+            break;
+        case DT_LNK:
+            kind = FileKind::Link;
+            break;
+        case DT_UNKNOWN: {
+            // Some file systems do not fill in the type; ask for it.
+            struct stat st {};
+            if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            kind = kindOf(st.st_mode);
+            break;
+        }
+        default:
+            break;
         }
         visit(PosixEntry(dirFd, std::string(name), kind));
     }
@@ -195,8 +202,10 @@ Spawned spawn(const std::vector<std::string>& args, int errorPipe = -1) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (errorPipe >= 0) posix_spawn_file_actions_adddup2(&actions, errorPipe, STDERR_FILENO);
-    else posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (errorPipe >= 0)
+        posix_spawn_file_actions_adddup2(&actions, errorPipe, STDERR_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     Spawned result;
     result.error = posix_spawnp(&result.pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -80,8 +80,10 @@ TagLib::ByteVector ReadOnlyStream::readBlock(unsigned long length) {
 
 void ReadOnlyStream::seek(long offset, Position p) {
     long base = 0;
-    if (p == Current) base = position_;
-    else if (p == End) base = static_cast<long>(file_.size() - start_);
+    if (p == Current)
+        base = position_;
+    else if (p == End)
+        base = static_cast<long>(file_.size() - start_);
     const long target = base + offset;
     position_ = target < 0 ? 0 : target;
 }

@@ -12,9 +12,9 @@ namespace tunova::commands {
 // One audio file found by the folder scan. The page's track record has more
 // keys, but those are fixed for scanned tracks (see bridge/records.cpp).
 struct ScannedTrack {
-    std::string path;      // full path as text (pathToText), also the track's id
-    std::string name;      // display name made from the file name
-    double duration = 0;   // seconds; 0 when the length could not be read
+    std::string path;     // full path as text (pathToText), also the track's id
+    std::string name;     // display name made from the file name
+    double duration = 0;  // seconds; 0 when the length could not be read
     std::uint64_t size = 0;
 };
 

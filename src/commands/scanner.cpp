@@ -24,6 +24,8 @@ namespace tunova::commands {
 
 namespace {
 
+// One line per name length, kept as written.
+// clang-format off
 constexpr std::string_view kSkippedDirectoryNames[] = {
     "out", "bin", "obj", "env", "tmp", "log", "ios",
     "dist", "venv", ".env", "temp", "logs",
@@ -39,6 +41,7 @@ constexpr std::string_view kSkippedDirectoryNames[] = {
     "program files (x86)", "cmake-build-release",
     "system volume information",
 };
+// clang-format on
 
 constexpr std::string_view kAudioExtensions[] = {"mp3", "wav", "ogg", "m4a", "aac", "flac"};
 
@@ -337,10 +340,11 @@ private:
         for (unsigned h = 0; h < helpers_ && h + 1 < dirs.size(); ++h) helpers.push_back(Walker(Helper{}, *this));
         std::vector<std::thread> threads;
         // Each helper settles what it met before the cache's lengths were in.
-        for (auto& helper : helpers) threads.emplace_back([&take, &helper] {
-            take(helper);
-            helper.settleKnown();
-        });
+        for (auto& helper : helpers)
+            threads.emplace_back([&take, &helper] {
+                take(helper);
+                helper.settleKnown();
+            });
         settleKnown();
         ++depth_;
         take(*this);
@@ -412,10 +416,10 @@ private:
 
     WalkShared& shared_;
     LengthPool* pool_;
-    KnownLengths ownKnown_;  // the root walker's when known from the start
+    KnownLengths ownKnown_;                   // the root walker's when known from the start
     const KnownLengths* known_ = &ownKnown_;  // shared by all walkers of a scan
-    std::vector<std::size_t> met_;  // entries of known_ this walker met
-    std::function<KnownLengths()> load_;  // the root walker's job until done
+    std::vector<std::size_t> met_;            // entries of known_ this walker met
+    std::function<KnownLengths()> load_;      // the root walker's job until done
     std::promise<KnownLengths> knownPromise_;
     std::shared_future<KnownLengths> loading_;
     bool knownReady_ = true;

@@ -8,9 +8,7 @@ namespace tunova::commands {
 
 namespace {
 
-bool isUnreserved(unsigned char c) {
-    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
+bool isUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 
 }  // namespace
 
@@ -37,8 +35,7 @@ std::optional<std::string> refusedUrlReason(const std::string& url) {
     if (scheme != "http" && scheme != "https" && scheme != "mailto")
         return "Refused to open \"" + url + "\": only http, https and mailto addresses can be opened";
     for (unsigned char c : url)
-        if (c < 0x20 || c == 0x7F)
-            return std::string("Refused to open the address: it contains control characters");
+        if (c < 0x20 || c == 0x7F) return std::string("Refused to open the address: it contains control characters");
     return std::nullopt;
 }
 

@@ -70,8 +70,10 @@ std::vector<TagBatchEntry> readTagBatch(const std::vector<std::string>& paths, c
             if (!next.compare_exchange_weak(expected, k + 1)) continue;
             TagBatchEntry& entry = entries[toRead[k]];
             auto read = readFileTags(paths[toRead[k]]);
-            if (read) entry.tags = fromFile(std::move(read).value());
-            else entry.error = read.error();
+            if (read)
+                entry.tags = fromFile(std::move(read).value());
+            else
+                entry.error = read.error();
         }
     };
     unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());

@@ -49,9 +49,9 @@ std::optional<Cover> coverFrom(const Mp3Tags& tags) {
     if (!tags.coverImageBase64) return std::nullopt;
     auto bytes = base64Decode(*tags.coverImageBase64);
     if (!bytes) return std::nullopt;
-    return Cover{tags.coverImageMime.value_or(kDefaultMime),
-                 TagLib::ByteVector(reinterpret_cast<const char*>(bytes->data()),
-                                    static_cast<unsigned>(bytes->size()))};
+    return Cover{
+        tags.coverImageMime.value_or(kDefaultMime),
+        TagLib::ByteVector(reinterpret_cast<const char*>(bytes->data()), static_cast<unsigned>(bytes->size()))};
 }
 
 // ---- ID3v2 (MP3, WAV, AIFF)
@@ -74,8 +74,7 @@ void replaceFirst(TagLib::ID3v2::Tag& tag, TagLib::ID3v2::Frame* frame) {
 
 void setText(TagLib::ID3v2::Tag& tag, const char* id, const std::optional<std::string>& value) {
     if (!value) return;
-    auto frame = std::make_unique<TagLib::ID3v2::TextIdentificationFrame>(TagLib::ByteVector(id),
-                                                                          TagLib::String::UTF8);
+    auto frame = std::make_unique<TagLib::ID3v2::TextIdentificationFrame>(TagLib::ByteVector(id), TagLib::String::UTF8);
     frame->setText(str(*value));
     replaceFirst(tag, frame.release());
 }
@@ -168,56 +167,58 @@ Result<Unit> writeOgg(const std::string& path, const Mp3Tags& tags) {
 // Writes the tags into the file at `path` (the temporary copy).
 Result<Unit> writeInto(const std::string& path, AudioFormat format, const Mp3Tags& tags) {
     switch (format) {
-        case AudioFormat::Wav: {
-            TagLib::RIFF::WAV::File file(path.c_str(), false);
-            if (!file.isValid()) return kOpenFailed;
-            applyId3(*file.ID3v2Tag(), tags);
-            if (!file.save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4))
-                return kSaveFailed;
-            return Unit{};
+    case AudioFormat::Wav: {
+        TagLib::RIFF::WAV::File file(path.c_str(), false);
+        if (!file.isValid()) return kOpenFailed;
+        applyId3(*file.ID3v2Tag(), tags);
+        if (!file.save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4)) return kSaveFailed;
+        return Unit{};
+    }
+    case AudioFormat::Aiff: {
+        TagLib::RIFF::AIFF::File file(path.c_str(), false);
+        if (!file.isValid()) return kOpenFailed;
+        applyId3(*file.tag(), tags);
+        if (!file.save(TagLib::ID3v2::v4)) return kSaveFailed;
+        return Unit{};
+    }
+    case AudioFormat::Flac: {
+        TagLib::FLAC::File file(path.c_str(), false);
+        if (!file.isValid()) return kOpenFailed;
+        applyXiphText(*file.xiphComment(true), tags);
+        if (auto cover = coverFrom(tags)) {
+            file.removePictures();
+            file.xiphComment(true)->removeAllPictures();
+            file.addPicture(makeFlacPicture(*cover));
         }
-        case AudioFormat::Aiff: {
-            TagLib::RIFF::AIFF::File file(path.c_str(), false);
-            if (!file.isValid()) return kOpenFailed;
-            applyId3(*file.tag(), tags);
-            if (!file.save(TagLib::ID3v2::v4)) return kSaveFailed;
-            return Unit{};
-        }
-        case AudioFormat::Flac: {
-            TagLib::FLAC::File file(path.c_str(), false);
-            if (!file.isValid()) return kOpenFailed;
-            applyXiphText(*file.xiphComment(true), tags);
-            if (auto cover = coverFrom(tags)) {
-                file.removePictures();
-                file.xiphComment(true)->removeAllPictures();
-                file.addPicture(makeFlacPicture(*cover));
-            }
-            if (!file.save()) return kSaveFailed;
-            return Unit{};
-        }
-        case AudioFormat::OggVorbis: return writeOgg<TagLib::Ogg::Vorbis::File>(path, tags);
-        case AudioFormat::OggOpus: return writeOgg<TagLib::Ogg::Opus::File>(path, tags);
-        case AudioFormat::OggSpeex: return writeOgg<TagLib::Ogg::Speex::File>(path, tags);
-        case AudioFormat::OggFlac: return writeOgg<TagLib::Ogg::FLAC::File>(path, tags);
-        case AudioFormat::Mp4: {
-            TagLib::MP4::File file(path.c_str(), false);
-            if (!file.isValid() || !file.tag()) return kOpenFailed;
-            applyMp4(*file.tag(), tags);
-            if (!file.save()) return kSaveFailed;
-            return Unit{};
-        }
-        case AudioFormat::Mpeg:
-        case AudioFormat::Adts:
-        case AudioFormat::Unknown:
-            break;
+        if (!file.save()) return kSaveFailed;
+        return Unit{};
+    }
+    case AudioFormat::OggVorbis:
+        return writeOgg<TagLib::Ogg::Vorbis::File>(path, tags);
+    case AudioFormat::OggOpus:
+        return writeOgg<TagLib::Ogg::Opus::File>(path, tags);
+    case AudioFormat::OggSpeex:
+        return writeOgg<TagLib::Ogg::Speex::File>(path, tags);
+    case AudioFormat::OggFlac:
+        return writeOgg<TagLib::Ogg::FLAC::File>(path, tags);
+    case AudioFormat::Mp4: {
+        TagLib::MP4::File file(path.c_str(), false);
+        if (!file.isValid() || !file.tag()) return kOpenFailed;
+        applyMp4(*file.tag(), tags);
+        if (!file.save()) return kSaveFailed;
+        return Unit{};
+    }
+    case AudioFormat::Mpeg:
+    case AudioFormat::Adts:
+    case AudioFormat::Unknown:
+        break;
     }
     // An ID3v2.4 tag at the start of the file; a tag that cannot be read is
     // replaced by one holding only the given items.
     TagLib::MPEG::File file(path.c_str(), false);
     if (!file.isValid()) return kOpenFailed;
     applyId3(*file.ID3v2Tag(true), tags);
-    if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4,
-                   TagLib::File::DoNotDuplicate))
+    if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate))
         return kSaveFailed;
     return Unit{};
 }

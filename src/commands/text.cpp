@@ -51,10 +51,18 @@ std::size_t invalidPrefixLength(std::string_view s) noexcept {
     const auto b0 = static_cast<unsigned char>(s[0]);
     std::size_t need = 0;
     unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) need = 1;
-    else if (b0 >= 0xE0 && b0 <= 0xEF) { need = 2; if (b0 == 0xE0) lo = 0xA0; if (b0 == 0xED) hi = 0x9F; }
-    else if (b0 >= 0xF0 && b0 <= 0xF4) { need = 3; if (b0 == 0xF0) lo = 0x90; if (b0 == 0xF4) hi = 0x8F; }
-    else return 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        need = 1;
+    else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else
+        return 1;
     std::size_t i = 1;
     for (; i <= need && i < s.size(); ++i) {
         const auto b = static_cast<unsigned char>(s[i]);
@@ -73,7 +81,10 @@ bool isValidUtf8(std::string_view bytes) noexcept {
     std::size_t i = 0;
     while (i < bytes.size()) {
         // Runs of ASCII are the common case; skip them quickly.
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) { ++i; continue; }
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         const std::size_t n = validSequenceLength(bytes.substr(i));
         if (n == 0) return false;
         i += n;
@@ -130,8 +141,8 @@ std::string unicodeLower(std::string_view utf8) {
     out.reserve(valid.size());
     icu::StringByteSink<std::string> sink(&out);
     UErrorCode status = U_ZERO_ERROR;
-    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(valid.data(), static_cast<int32_t>(valid.size())), sink,
-                              nullptr, status);
+    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(valid.data(), static_cast<int32_t>(valid.size())), sink, nullptr,
+                              status);
     if (U_FAILURE(status)) return valid;
     return out;
 }

@@ -20,8 +20,8 @@ QUrl appUrl(const QString& path) {
 }
 
 bool isAppUrl(const QUrl& url) {
-    return url.scheme() == QLatin1String(kScheme) && url.host() == QLatin1String(kHost) &&
-           url.port() == -1 && url.userInfo().isEmpty();
+    return url.scheme() == QLatin1String(kScheme) && url.host() == QLatin1String(kHost) && url.port() == -1 &&
+           url.userInfo().isEmpty();
 }
 
 namespace {
@@ -32,8 +32,7 @@ std::optional<QString> localPathFrom(const QString& decodedRest) {
     if (decodedRest.isEmpty() || decodedRest.contains(QChar(0))) return std::nullopt;
     const QStringList segments = decodedRest.split(QLatin1Char('/'));
     for (const QString& segment : segments) {
-        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
-            return std::nullopt;
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")) return std::nullopt;
     }
     // "C:/Music/a.mp3": a Windows drive path travels as its own first segment.
     const QString& first = segments.front();
@@ -75,15 +74,12 @@ Address parseAddress(const QUrl& url) {
     if (resource.isEmpty()) resource = QStringLiteral("index.html");
     if (resource.contains(QChar(0))) return {};
     for (const QString& segment : resource.split(QLatin1Char('/'))) {
-        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
-            return {};
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")) return {};
     }
     return {AddressKind::Page, resource, {}};
 }
 
-QUrl answerAddress(const QString& token) {
-    return appUrl(QString::fromLatin1(kAnswerPrefix) + token);
-}
+QUrl answerAddress(const QString& token) { return appUrl(QString::fromLatin1(kAnswerPrefix) + token); }
 
 QUrl fileAddress(const QString& localPath, bool decoded) {
     QString path = localPath;

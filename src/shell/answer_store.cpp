@@ -9,7 +9,8 @@ namespace tunova::shell {
 QString AnswerStore::put(QByteArray body) {
     quint64 bits[2];
     QRandomGenerator::system()->fillRange(bits);
-    const QString token = QStringLiteral("%1%2").arg(bits[0], 16, 16, QLatin1Char('0')).arg(bits[1], 16, 16, QLatin1Char('0'));
+    const QString token =
+        QStringLiteral("%1%2").arg(bits[0], 16, 16, QLatin1Char('0')).arg(bits[1], 16, 16, QLatin1Char('0'));
     std::lock_guard lock(m_mutex);
     m_kept.emplace_back(token, std::move(body));
     while (m_kept.size() > kKept) m_kept.pop_front();

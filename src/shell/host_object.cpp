@@ -77,7 +77,7 @@ void showMessageBox(QWidget* parent, const QString& text, const QString& title, 
     box->setText(text);
     box->setIcon(kind == QLatin1String("error")     ? QMessageBox::Critical
                  : kind == QLatin1String("warning") ? QMessageBox::Warning
-                                                     : QMessageBox::Information);
+                                                    : QMessageBox::Information);
     box->setStandardButtons(QMessageBox::Ok);
     // Non-modal and shown without exec(): the page's script carries on.
     box->setModal(false);
@@ -85,12 +85,9 @@ void showMessageBox(QWidget* parent, const QString& text, const QString& title, 
 }
 
 HostObject::HostObject(QWidget* dialogParent, WindowControl* window, QObject* parent)
-    : QObject(parent),
-      m_dialogParent(dialogParent),
-      m_window(window),
-      m_thread(new QThread),
-      m_worker(new QObject),
-      m_cacheFile(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/library.sqlite3")) {
+    : QObject(parent), m_dialogParent(dialogParent), m_window(window), m_thread(new QThread), m_worker(new QObject),
+      m_cacheFile(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                  QStringLiteral("/library.sqlite3")) {
     m_thread->setObjectName(QStringLiteral("tunova-commands"));
     m_worker->moveToThread(m_thread);
     connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
@@ -116,9 +113,7 @@ bool HostObject::shutdown() {
     return true;
 }
 
-void HostObject::emitEvent(const QString& name, const QString& payloadJson) {
-    emit hostEvent(name, payloadJson);
-}
+void HostObject::emitEvent(const QString& name, const QString& payloadJson) { emit hostEvent(name, payloadJson); }
 
 void HostObject::openPaths(const QStringList& paths) {
     if (paths.isEmpty()) return;
@@ -187,20 +182,22 @@ void HostObject::invoke(int id, const QString& command, const QString& argsJson)
 
 void HostObject::answer(int id, bool ok, const std::string& text) {
     if (ok && m_answers && qsizetype(text.size()) >= AnswerStore::kMinimumBytes) {
-        const QString address = answerAddress(m_answers->put(QByteArray(text.data(), qsizetype(text.size())))).toString();
-        QMetaObject::invokeMethod(this, [this, id, address] { emit answeredAt(id, address); }, Qt::QueuedConnection);
+        const QString address =
+            answerAddress(m_answers->put(QByteArray(text.data(), qsizetype(text.size())))).toString();
+        QMetaObject::invokeMethod(
+            this, [this, id, address] { emit answeredAt(id, address); }, Qt::QueuedConnection);
         return;
     }
     QMetaObject::invokeMethod(
-        this, [this, id, ok, text = QString::fromStdString(text)] { emit replied(id, ok, text); }, Qt::QueuedConnection);
+        this, [this, id, ok, text = QString::fromStdString(text)] { emit replied(id, ok, text); },
+        Qt::QueuedConnection);
 }
 
 void HostObject::openExternal(const QUrl& url) {
     if (!m_thread) return;
-    const std::string args =
-        QJsonDocument(QJsonObject{{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}})
-            .toJson(QJsonDocument::Compact)
-            .toStdString();
+    const std::string args = QJsonDocument(QJsonObject{{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}})
+                                 .toJson(QJsonDocument::Compact)
+                                 .toStdString();
     QMetaObject::invokeMethod(
         m_worker,
         [args] {

@@ -105,7 +105,6 @@ private:
 
 // Shows a message box that does not hold up the caller (window.alert, the
 // page's message requests).
-void showMessageBox(QWidget* parent, const QString& text, const QString& title = {},
-                    const QString& kind = {});
+void showMessageBox(QWidget* parent, const QString& text, const QString& title = {}, const QString& kind = {});
 
 }  // namespace tunova::shell

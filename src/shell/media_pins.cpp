@@ -48,7 +48,8 @@ private:
 
 }  // namespace
 
-MediaPins::MediaPins(std::chrono::seconds idleLimit, std::size_t maxPins) : m_idleLimit(idleLimit), m_maxPins(maxPins) {}
+MediaPins::MediaPins(std::chrono::seconds idleLimit, std::size_t maxPins)
+    : m_idleLimit(idleLimit), m_maxPins(maxPins) {}
 
 void MediaPins::dropStale(Clock::time_point now) {
     const auto stale = [&](Clock::time_point at) { return now - at > m_idleLimit; };
@@ -76,9 +77,8 @@ void MediaPins::pinBeforeReplace(const QByteArray& path) {
     std::shared_ptr<KeptFile> kept;
     for (const Served& served : m_served) {
         if (served.path != path) continue;
-        const bool pinned = std::any_of(m_pins.begin(), m_pins.end(), [&](const Pin& p) {
-            return p.path == path && p.revision == served.revision;
-        });
+        const bool pinned = std::any_of(m_pins.begin(), m_pins.end(),
+                                        [&](const Pin& p) { return p.path == path && p.revision == served.revision; });
         if (pinned) continue;
         if (!kept) {
             kept = std::make_shared<KeptFile>();

@@ -52,10 +52,14 @@ std::optional<Repeat> repeatFromName(const QString& name) {
 
 const char* repeatName(Repeat repeat) {
     switch (repeat) {
-    case Repeat::Off: return "off";
-    case Repeat::One: return "one";
-    case Repeat::All: return "all";
-    case Repeat::Folder: return "folder";
+    case Repeat::Off:
+        return "off";
+    case Repeat::One:
+        return "one";
+    case Repeat::All:
+        return "all";
+    case Repeat::Folder:
+        return "folder";
     }
     return "off";
 }
@@ -143,13 +147,20 @@ QString mprisActionPayload(const MprisAction& action) {
                 .toJson(QJsonDocument::Compact));
     };
     switch (action.kind) {
-    case Kind::Play: return plain("play");
-    case Kind::Pause: return plain("pause");
-    case Kind::PlayPause: return plain("play-pause");
-    case Kind::Stop: return plain("stop");
-    case Kind::Next: return plain("next");
-    case Kind::Previous: return plain("prev");
-    case Kind::Seek: return object("seek", "offset", action.number);
+    case Kind::Play:
+        return plain("play");
+    case Kind::Pause:
+        return plain("pause");
+    case Kind::PlayPause:
+        return plain("play-pause");
+    case Kind::Stop:
+        return plain("stop");
+    case Kind::Next:
+        return plain("next");
+    case Kind::Previous:
+        return plain("prev");
+    case Kind::Seek:
+        return object("seek", "offset", action.number);
     case Kind::SetPosition: {
         // The page's id of the track the position is for: the page drops the
         // request when another track has become current meanwhile.
@@ -158,13 +169,19 @@ QString mprisActionPayload(const MprisAction& action) {
                             {QStringLiteral("track"), action.path}};
         return QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
     }
-    case Kind::Open: return object("open", "path", action.path);
-    case Kind::Volume: return object("volume", "volume", action.number);
-    case Kind::Speed: return object("speed", "speed", action.number);
-    case Kind::Shuffle: return object("shuffle", "shuffle", action.flag);
-    case Kind::Repeat: return object("repeat", "repeat", QLatin1String(repeatName(action.repeat)));
+    case Kind::Open:
+        return object("open", "path", action.path);
+    case Kind::Volume:
+        return object("volume", "volume", action.number);
+    case Kind::Speed:
+        return object("speed", "speed", action.number);
+    case Kind::Shuffle:
+        return object("shuffle", "shuffle", action.flag);
+    case Kind::Repeat:
+        return object("repeat", "repeat", QLatin1String(repeatName(action.repeat)));
     case Kind::Raise:
-    case Kind::Quit: return {};
+    case Kind::Quit:
+        return {};
     }
     return {};
 }
@@ -277,10 +294,7 @@ private:
 // ---- Mpris ----------------------------------------------------------------------------------
 
 Mpris::Mpris(ActionHandler onAction, QObject* parent, Clock clock)
-    : QObject(parent),
-      m_onAction(std::move(onAction)),
-      m_clock(std::move(clock)),
-      m_bus(QString()),
+    : QObject(parent), m_onAction(std::move(onAction)), m_clock(std::move(clock)), m_bus(QString()),
       m_player(new MprisPlayerAdaptor(this)) {
     // The adaptors are children of this object; registering it exports both.
     new MprisRootAdaptor(this);
@@ -349,20 +363,26 @@ QVariantMap Mpris::metadata() const {
 
 QString Mpris::playbackStatus() const {
     switch (m_state.status) {
-    case MprisState::Status::Playing: return QStringLiteral("Playing");
-    case MprisState::Status::Paused: return QStringLiteral("Paused");
-    case MprisState::Status::Stopped: break;
+    case MprisState::Status::Playing:
+        return QStringLiteral("Playing");
+    case MprisState::Status::Paused:
+        return QStringLiteral("Paused");
+    case MprisState::Status::Stopped:
+        break;
     }
     return QStringLiteral("Stopped");
 }
 
 QString Mpris::loopStatus() const {
     switch (m_state.repeat) {
-    case Repeat::Off: return QStringLiteral("None");
-    case Repeat::One: return QStringLiteral("Track");
+    case Repeat::Off:
+        return QStringLiteral("None");
+    case Repeat::One:
+        return QStringLiteral("Track");
     // Repeating the current folder is the nearest to repeating a playlist.
     case Repeat::All:
-    case Repeat::Folder: return QStringLiteral("Playlist");
+    case Repeat::Folder:
+        return QStringLiteral("Playlist");
     }
     return QStringLiteral("None");
 }
@@ -387,8 +407,8 @@ QVariantMap Mpris::playerProperties() const {
 void Mpris::setState(const MprisState& incoming) {
     MprisState state = incoming;
     // The cover found for this file stays with it.
-    const bool needsCover = state.track && state.track->artPath.isEmpty() && !isStream(state.track->path) &&
-                            !state.track->path.isEmpty();
+    const bool needsCover =
+        state.track && state.track->artPath.isEmpty() && !isStream(state.track->path) && !state.track->path.isEmpty();
     const QString coverKey = state.track ? state.track->id + u'\n' + state.track->path : QString();
     if (needsCover && coverKey == m_coverFor) state.track->artPath = m_coverPath;
 
@@ -449,9 +469,9 @@ void Mpris::setStateJson(const QString& json) {
 
 void Mpris::emitPropertiesChanged(const char* interface, const QVariantMap& changed) {
     if (!m_bus.isConnected()) return;
-    QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(kMprisPath),
-                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("PropertiesChanged"));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QLatin1String(kMprisPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
     signal << QString::fromLatin1(interface) << changed << QStringList{};
     m_bus.send(signal);
 }

@@ -107,7 +107,12 @@ std::optional<MprisState> parseMprisState(const QString& json, MprisClock::time_
 
 struct MprisAction {
     enum class Kind {
-        Play, Pause, PlayPause, Stop, Next, Previous,
+        Play,
+        Pause,
+        PlayPause,
+        Stop,
+        Next,
+        Previous,
         Seek,         // seconds: relative offset
         SetPosition,  // seconds: absolute position; path: the page's id of the track
         Open,         // path
@@ -115,7 +120,8 @@ struct MprisAction {
         Speed,        // number
         Shuffle,      // flag
         Repeat,       // repeat
-        Raise, Quit,
+        Raise,
+        Quit,
     };
     // Not explicit: `request({Kind::Play})` reads as what it is.
     MprisAction(Kind k, double n = 0, bool f = false, QString p = {}, Repeat r = Repeat::Off)

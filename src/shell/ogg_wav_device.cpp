@@ -122,8 +122,8 @@ QByteArray wavHeader(int channels, int sampleRate, qint64 frames) {
     const quint32 blockAlign = static_cast<quint32>(channels) * 2;
     // A RIFF size field is 32 bits; longer audio is cut to what fits.
     const quint64 maxData = 0xFFFFFFFFull - 36;
-    const quint32 dataSize =
-        static_cast<quint32>(std::min<quint64>(static_cast<quint64>(frames) * blockAlign, maxData - maxData % blockAlign));
+    const quint32 dataSize = static_cast<quint32>(
+        std::min<quint64>(static_cast<quint64>(frames) * blockAlign, maxData - maxData % blockAlign));
     QByteArray header(OggWavDevice::kHeaderSize, '\0');
     char* h = header.data();
     auto put32 = [](char* at, quint32 v) { qToLittleEndian<quint32>(v, at); };
@@ -131,13 +131,13 @@ QByteArray wavHeader(int channels, int sampleRate, qint64 frames) {
     std::memcpy(h, "RIFF", 4);
     put32(h + 4, 36 + dataSize);
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);                                          // fmt chunk size
-    put16(h + 20, 1);                                           // PCM
+    put32(h + 16, 16);  // fmt chunk size
+    put16(h + 20, 1);   // PCM
     put16(h + 22, static_cast<quint16>(channels));
     put32(h + 24, static_cast<quint32>(sampleRate));
     put32(h + 28, static_cast<quint32>(sampleRate) * blockAlign);  // bytes per second
     put16(h + 32, static_cast<quint16>(blockAlign));
-    put16(h + 34, 16);                                          // bits per sample
+    put16(h + 34, 16);  // bits per sample
     std::memcpy(h + 36, "data", 4);
     put32(h + 40, dataSize);
     return header;
@@ -162,9 +162,7 @@ std::unique_ptr<OggWavDevice> OggWavDevice::openNative(const QByteArray& native,
 }
 
 OggWavDevice::OggWavDevice(std::unique_ptr<OggDecoder> decoder)
-    : m_decoder(std::move(decoder)),
-      m_channels(m_decoder->channels()),
-      m_sampleRate(m_decoder->sampleRate()),
+    : m_decoder(std::move(decoder)), m_channels(m_decoder->channels()), m_sampleRate(m_decoder->sampleRate()),
       m_frames(m_decoder->frames()) {
     m_header = wavHeader(m_channels, m_sampleRate, m_frames);
     m_frames = qFromLittleEndian<quint32>(m_header.constData() + 40) / (m_channels * 2);
@@ -199,7 +197,8 @@ void OggWavDevice::fill(qint64 dataOffset) {
             std::vector<qint16> scratch(static_cast<size_t>(kChunkFrames) * m_channels);
             qint64 skipped = 0;
             while (skipped < ahead) {
-                const long got = m_decoder->read(scratch.data(), static_cast<int>(std::min<qint64>(kChunkFrames, ahead - skipped)));
+                const long got =
+                    m_decoder->read(scratch.data(), static_cast<int>(std::min<qint64>(kChunkFrames, ahead - skipped)));
                 if (got <= 0) break;
                 skipped += got;
             }

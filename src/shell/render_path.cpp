@@ -17,13 +17,17 @@ bool isSoftwareGlRenderer(QStringView renderer) {
 
 std::optional<RenderChoice> choiceFromFacts(const RenderFacts& facts) {
     const QString choice = facts.userChoice.trimmed().toLower();
-    if (choice == QLatin1String("software")) return RenderChoice{RenderPath::Software, QStringLiteral("chosen by TUNOVA_RENDERING")};
-    if (choice == QLatin1String("hardware")) return RenderChoice{RenderPath::Hardware, QStringLiteral("chosen by TUNOVA_RENDERING")};
+    if (choice == QLatin1String("software"))
+        return RenderChoice{RenderPath::Software, QStringLiteral("chosen by TUNOVA_RENDERING")};
+    if (choice == QLatin1String("hardware"))
+        return RenderChoice{RenderPath::Hardware, QStringLiteral("chosen by TUNOVA_RENDERING")};
     if (!facts.quickBackend.isEmpty()) {
         const bool software = facts.quickBackend.trimmed().compare(QLatin1String("software"), Qt::CaseInsensitive) == 0;
-        return RenderChoice{software ? RenderPath::Software : RenderPath::Hardware, QStringLiteral("QT_QUICK_BACKEND is set")};
+        return RenderChoice{software ? RenderPath::Software : RenderPath::Hardware,
+                            QStringLiteral("QT_QUICK_BACKEND is set")};
     }
-    if (facts.softwareGlForced) return RenderChoice{RenderPath::Software, QStringLiteral("LIBGL_ALWAYS_SOFTWARE is set")};
+    if (facts.softwareGlForced)
+        return RenderChoice{RenderPath::Software, QStringLiteral("LIBGL_ALWAYS_SOFTWARE is set")};
     if (!facts.gpuDevicePresent) return RenderChoice{RenderPath::Software, QStringLiteral("no GPU device")};
     return std::nullopt;
 }

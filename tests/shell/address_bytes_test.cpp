@@ -23,7 +23,10 @@ namespace {
 QByteArray bytes(const char* s) { return QByteArray(s); }
 
 TEST(AddressBytes, EscapedNamesDecodeToTheirRawBytes) {
-    struct Case { const char* url; const char* native; };
+    struct Case {
+        const char* url;
+        const char* native;
+    };
     const Case cases[] = {
         // U+EFE9 and U+EFFF stand for the bytes 0xE9 and 0xFF.
         {"tunova://app/file/m/Caf%EE%BF%A9/%EE%BF%BFx.mp3", "/m/Caf\xE9/\xFFx.mp3"},
@@ -52,7 +55,9 @@ TEST(AddressBytes, AFileWhoseNameIsNotUtf8OpensThroughItsAddress) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray folder = QFile::encodeName(dir.path());
-    const QByteArray raw = folder + "/\xFC" "ber \xFF.mp3";
+    const QByteArray raw = folder +
+                           "/\xFC"
+                           "ber \xFF.mp3";
     {
         FILE* f = std::fopen(raw.constData(), "wb");
         ASSERT_TRUE(f);
@@ -60,7 +65,9 @@ TEST(AddressBytes, AFileWhoseNameIsNotUtf8OpensThroughItsAddress) {
         std::fclose(f);
     }
     // The text the scan hands the page: 0xFC and 0xFF escaped.
-    const QString text = dir.path() + QString::fromUtf8("/\xEE\xBF\xBC" "ber \xEE\xBF\xBF.mp3");
+    const QString text = dir.path() + QString::fromUtf8(
+                                          "/\xEE\xBF\xBC"
+                                          "ber \xEE\xBF\xBF.mp3");
     const auto address = parseAddress(QUrl(fileAddress(text).toString(QUrl::FullyEncoded)));
     ASSERT_EQ(address.kind, AddressKind::File);
     EXPECT_EQ(address.path, text);
@@ -80,7 +87,10 @@ TEST(AddressBytes, OnlyRegularFilesOpenAndAPipeDoesNotHoldTheOpenUp) {
     const QString pipe = dir.path() + QStringLiteral("/pipe.mp3");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x.mp3")));
-    struct Case { QString path; QString error; };
+    struct Case {
+        QString path;
+        QString error;
+    };
     const Case cases[] = {
         {pipe, QStringLiteral("Not a regular file")},
         {dir.path() + QStringLiteral("/x.mp3"), QStringLiteral("Is a directory (os error 21)")},

@@ -81,12 +81,19 @@ TEST(FileAddress, WindowsPathsTravelWithForwardSlashes) {
 }
 
 TEST(ContentType, ByExtension) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"index.html", "text/html"},   {"assets/a.js", "text/javascript"}, {"a.css", "text/css"},
-        {"icon.png", "image/png"},     {"icons.svg", "image/svg+xml"},     {"/m/a.MP3", "audio/mpeg"},
-        {"/m/a.flac", "audio/flac"},   {"/m/a.m4a", "audio/mp4"},          {"/m/a.aac", "audio/aac"},
-        {"/m/a.wav", "audio/wav"},     {"/m/a.ogg", "audio/ogg"},          {"/m/a.opus", "audio/ogg"},
-        {"/m/no-extension", "application/octet-stream"}};
+    const std::pair<const char*, const char*> cases[] = {{"index.html", "text/html"},
+                                                         {"assets/a.js", "text/javascript"},
+                                                         {"a.css", "text/css"},
+                                                         {"icon.png", "image/png"},
+                                                         {"icons.svg", "image/svg+xml"},
+                                                         {"/m/a.MP3", "audio/mpeg"},
+                                                         {"/m/a.flac", "audio/flac"},
+                                                         {"/m/a.m4a", "audio/mp4"},
+                                                         {"/m/a.aac", "audio/aac"},
+                                                         {"/m/a.wav", "audio/wav"},
+                                                         {"/m/a.ogg", "audio/ogg"},
+                                                         {"/m/a.opus", "audio/ogg"},
+                                                         {"/m/no-extension", "application/octet-stream"}};
     for (const auto& [path, type] : cases)
         EXPECT_EQ(contentTypeFor(QString::fromUtf8(path)), QString::fromLatin1(type)) << path;
 }

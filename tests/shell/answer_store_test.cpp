@@ -38,8 +38,8 @@ TEST(AnswerStore, TokensDifferAndOnlyTheLatestAnswersAreKept) {
 TEST(AnswerStore, OnlyWellFormedTokensAreAnswerAddresses) {
     const QString good(32, QLatin1Char('a'));
     EXPECT_EQ(parseAddress(answerAddress(good)).kind, AddressKind::Answer);
-    for (const QString& bad : {QString(31, QLatin1Char('a')), QString(33, QLatin1Char('a')), QString(32, QLatin1Char('G')),
-                               QStringLiteral("../index.html"), QString()})
+    for (const QString& bad : {QString(31, QLatin1Char('a')), QString(33, QLatin1Char('a')),
+                               QString(32, QLatin1Char('G')), QStringLiteral("../index.html"), QString()})
         EXPECT_EQ(parseAddress(answerAddress(bad)).kind, AddressKind::Invalid) << bad.toStdString();
 }
 

@@ -46,43 +46,28 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ResolveByteRange,
     testing::Values(
         // One satisfiable range, as media elements and the page ask.
-        RangeCase{"bytes=0-", 20000, P, 0, 19999},
-        RangeCase{"bytes=1000-1999", 20000, P, 1000, 1999},
-        RangeCase{"bytes=0-0", 20000, P, 0, 0},
-        RangeCase{"bytes=19999-", 20000, P, 19999, 19999},
+        RangeCase{"bytes=0-", 20000, P, 0, 19999}, RangeCase{"bytes=1000-1999", 20000, P, 1000, 1999},
+        RangeCase{"bytes=0-0", 20000, P, 0, 0}, RangeCase{"bytes=19999-", 20000, P, 19999, 19999},
         RangeCase{"bytes=18000-999999", 20000, P, 18000, 19999},  // end cut to the body
-        RangeCase{"bytes=-100", 20000, P, 19900, 19999},
-        RangeCase{"bytes=-20000", 20000, P, 0, 19999},
+        RangeCase{"bytes=-100", 20000, P, 19900, 19999}, RangeCase{"bytes=-20000", 20000, P, 0, 19999},
         RangeCase{"bytes=-999999", 20000, P, 0, 19999},  // longer suffix: the whole body
         // The engine's leniencies: unit case, blanks, "+" signs, empty list elements.
-        RangeCase{"BYTES = 100 - 200", 20000, P, 100, 200},
-        RangeCase{"bytes=\t100-200", 20000, P, 100, 200},
-        RangeCase{"bytes=+100-+200", 20000, P, 100, 200},
-        RangeCase{"bytes=-+10", 20000, P, 19990, 19999},
-        RangeCase{"bytes= 100-200 ,", 20000, P, 100, 200},
-        RangeCase{"bytes=,,0-9", 20000, P, 0, 9},
+        RangeCase{"BYTES = 100 - 200", 20000, P, 100, 200}, RangeCase{"bytes=\t100-200", 20000, P, 100, 200},
+        RangeCase{"bytes=+100-+200", 20000, P, 100, 200}, RangeCase{"bytes=-+10", 20000, P, 19990, 19999},
+        RangeCase{"bytes= 100-200 ,", 20000, P, 100, 200}, RangeCase{"bytes=,,0-9", 20000, P, 0, 9},
         // At or past the end: refused (416), whatever the spelling.
-        RangeCase{"bytes=20000-", 20000, U, 0, -1},
-        RangeCase{"bytes=999999-", 20000, U, 0, -1},
-        RangeCase{"bytes=20000-20010", 20000, U, 0, -1},
-        RangeCase{"BYTES=30000-", 20000, U, 0, -1},
-        RangeCase{"bytes = 30000 -", 20000, U, 0, -1},
-        RangeCase{"bytes=+30000-", 20000, U, 0, -1},
+        RangeCase{"bytes=20000-", 20000, U, 0, -1}, RangeCase{"bytes=999999-", 20000, U, 0, -1},
+        RangeCase{"bytes=20000-20010", 20000, U, 0, -1}, RangeCase{"BYTES=30000-", 20000, U, 0, -1},
+        RangeCase{"bytes = 30000 -", 20000, U, 0, -1}, RangeCase{"bytes=+30000-", 20000, U, 0, -1},
         RangeCase{"bytes=0-", 0, U, 0, -1},
         RangeCase{"bytes=99999999999999999999-", 20000, U, 0, -1},  // beyond 64 bits
         // Ignored: the whole body.
-        RangeCase{"", 20000, W, 0, -1},
-        RangeCase{"bytes=100-50", 20000, W, 0, -1},
-        RangeCase{"bytes=abc", 20000, W, 0, -1},
-        RangeCase{"bytes=0x10-", 20000, W, 0, -1},
-        RangeCase{"bytes=-", 20000, W, 0, -1},
-        RangeCase{"bytes=-0", 20000, W, 0, -1},
-        RangeCase{"bytes=--5", 20000, W, 0, -1},
-        RangeCase{"bytes=1-2-3", 20000, W, 0, -1},
-        RangeCase{"bytes=+-5", 20000, W, 0, -1},
-        RangeCase{"bytes=1 0-20", 20000, W, 0, -1},
-        RangeCase{"items=0-5", 20000, W, 0, -1},
-        RangeCase{"bytes", 20000, W, 0, -1},
+        RangeCase{"", 20000, W, 0, -1}, RangeCase{"bytes=100-50", 20000, W, 0, -1},
+        RangeCase{"bytes=abc", 20000, W, 0, -1}, RangeCase{"bytes=0x10-", 20000, W, 0, -1},
+        RangeCase{"bytes=-", 20000, W, 0, -1}, RangeCase{"bytes=-0", 20000, W, 0, -1},
+        RangeCase{"bytes=--5", 20000, W, 0, -1}, RangeCase{"bytes=1-2-3", 20000, W, 0, -1},
+        RangeCase{"bytes=+-5", 20000, W, 0, -1}, RangeCase{"bytes=1 0-20", 20000, W, 0, -1},
+        RangeCase{"items=0-5", 20000, W, 0, -1}, RangeCase{"bytes", 20000, W, 0, -1},
         RangeCase{"bytes=0-1,5-6", 20000, W, 0, -1},
         RangeCase{"bytes=30000-,0-1", 20000, W, 0, -1},  // a list is never taken apart
         RangeCase{"bytes=-5", 0, W, 0, -1}));            // a suffix of nothing is nothing

@@ -21,8 +21,8 @@ class CommandLineTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        for (const char* name : {"song.mp3", "שיר.FLAC", "list.m3u8", "old.m3u", "saved.json", "notes.txt",
-                                 "-dash.mp3", "Album/track.ogg"}) {
+        for (const char* name : {"song.mp3", "שיר.FLAC", "list.m3u8", "old.m3u", "saved.json", "notes.txt", "-dash.mp3",
+                                 "Album/track.ogg"}) {
             const QString path = dir.filePath(QString::fromUtf8(name));
             QDir().mkpath(QFileInfo(path).path());
             QFile file(path);
@@ -36,15 +36,15 @@ protected:
 };
 
 TEST_F(CommandLineTest, FilesFoldersAndPlaylistsComeOutAbsoluteInOrder) {
-    const CommandLine line = parse({QStringLiteral("song.mp3"), QStringLiteral("Album"),
-                                    QStringLiteral("./Album/../list.m3u8"), at(QStringLiteral("שיר.FLAC")),
-                                    QStringLiteral("old.m3u"), QStringLiteral("saved.json"),
-                                    QUrl::fromLocalFile(at(QStringLiteral("Album/track.ogg"))).toString()});
+    const CommandLine line =
+        parse({QStringLiteral("song.mp3"), QStringLiteral("Album"), QStringLiteral("./Album/../list.m3u8"),
+               at(QStringLiteral("שיר.FLAC")), QStringLiteral("old.m3u"), QStringLiteral("saved.json"),
+               QUrl::fromLocalFile(at(QStringLiteral("Album/track.ogg"))).toString()});
     EXPECT_EQ(line.action, Action::Run) << line.error.toStdString();
-    EXPECT_EQ(line.paths, (QStringList{at(QStringLiteral("song.mp3")), at(QStringLiteral("Album")),
-                                       at(QStringLiteral("list.m3u8")), at(QStringLiteral("שיר.FLAC")),
-                                       at(QStringLiteral("old.m3u")), at(QStringLiteral("saved.json")),
-                                       at(QStringLiteral("Album/track.ogg"))}));
+    EXPECT_EQ(line.paths,
+              (QStringList{at(QStringLiteral("song.mp3")), at(QStringLiteral("Album")), at(QStringLiteral("list.m3u8")),
+                           at(QStringLiteral("שיר.FLAC")), at(QStringLiteral("old.m3u")),
+                           at(QStringLiteral("saved.json")), at(QStringLiteral("Album/track.ogg"))}));
     EXPECT_EQ(parse({}).action, Action::Run);
     EXPECT_TRUE(parse({}).paths.isEmpty());
 }
@@ -87,16 +87,22 @@ TEST_F(CommandLineTest, MistakesAreNamedWithANonZeroExit) {
         int exitCode;
         const char* text;
     } cases[] = {
-        {{"--bogus", "song.mp3"}, 2,
+        {{"--bogus", "song.mp3"},
+         2,
          "tunova-desktop: unknown option '--bogus'\nTry 'tunova-desktop --help' for more information.\n"},
         {{"-x"}, 2, "tunova-desktop: unknown option '-x'\nTry 'tunova-desktop --help' for more information.\n"},
         {{"song.mp3", "missing.mp3"}, 1, "tunova-desktop: no such file or folder: missing.mp3\n"},
         {{"notes.txt"}, 1, "tunova-desktop: not an audio file or playlist: notes.txt\n"},
-        {{"https://example.com/a.mp3"}, 1, "tunova-desktop: only local files can be opened: https://example.com/a.mp3\n"},
+        {{"https://example.com/a.mp3"},
+         1,
+         "tunova-desktop: only local files can be opened: https://example.com/a.mp3\n"},
         {{"file://otherhost/a.mp3"}, 1, "tunova-desktop: no such file or folder: file://otherhost/a.mp3\n"},
-        {{"-dash.mp3"}, 2, "tunova-desktop: unknown option '-dash.mp3'\nTry 'tunova-desktop --help' for more information.\n"},
+        {{"-dash.mp3"},
+         2,
+         "tunova-desktop: unknown option '-dash.mp3'\nTry 'tunova-desktop --help' for more information.\n"},
         // Every problem is named, not just the first.
-        {{"a.mp3", "notes.txt", "b.mp3"}, 1,
+        {{"a.mp3", "notes.txt", "b.mp3"},
+         1,
          "tunova-desktop: no such file or folder: a.mp3\n"
          "tunova-desktop: not an audio file or playlist: notes.txt\n"
          "tunova-desktop: no such file or folder: b.mp3\n"},

@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-using tunova::shell::CoverStore;
 using tunova::shell::coverContentType;
+using tunova::shell::CoverStore;
 
 namespace {
 
@@ -71,7 +71,9 @@ TEST(CoverStore, KeepsNoMoreThanItsBudget) {
 }
 
 TEST(CoverStore, ContentTypeFromTheTagOrTheBytes) {
-    struct Case { QByteArray mime, data, type; };
+    struct Case {
+        QByteArray mime, data, type;
+    };
     const Case cases[] = {
         {"image/png", "\x89PNG....", "image/png"},
         {"IMAGE/JPG", "\xFF\xD8\xFF\xE0", "image/jpeg"},

@@ -35,8 +35,9 @@ TEST(DialogFilters, ToQtSyntax) {
 
 TEST(DialogFilters, FirstExtensionForTheSaveSuffix) {
     EXPECT_EQ(firstFilterExtension(json(R"j([{"name":"P","extensions":[".json","txt"]}])j")), QStringLiteral("json"));
-    EXPECT_EQ(firstFilterExtension(json(R"j([{"name":"bad","extensions":["a b"]},{"name":"P","extensions":["m3u"]}])j")),
-              QStringLiteral("m3u"));
+    EXPECT_EQ(
+        firstFilterExtension(json(R"j([{"name":"bad","extensions":["a b"]},{"name":"P","extensions":["m3u"]}])j")),
+        QStringLiteral("m3u"));
     EXPECT_EQ(firstFilterExtension(json(R"j([{"name":"All","extensions":["*"]}])j")), QString());
     EXPECT_EQ(firstFilterExtension(QJsonValue()), QString());
 }

@@ -77,8 +77,12 @@ TEST(MediaPins, DevicesReadTheirOwnPositionsAtOnce) {
     auto b = pins.openPinned(f.native, QString());
     ASSERT_TRUE(a && b);
     QByteArray fromA, fromB;
-    std::thread ta([&] { for (int i = 0; i < 200; ++i) fromA = readFrom(*a, 0, 11); });
-    std::thread tb([&] { for (int i = 0; i < 200; ++i) fromB = readFrom(*b, f.before.size() - 9, 9); });
+    std::thread ta([&] {
+        for (int i = 0; i < 200; ++i) fromA = readFrom(*a, 0, 11);
+    });
+    std::thread tb([&] {
+        for (int i = 0; i < 200; ++i) fromB = readFrom(*b, f.before.size() - 9, 9);
+    });
     ta.join();
     tb.join();
     EXPECT_EQ(fromA, QByteArray("old-header|"));
@@ -99,7 +103,8 @@ TEST(MediaPins, PinsGoWhenUnreadOrTooMany) {
     for (const char* revision : {"rev=1", "rev=2", "rev=3"}) pins.noteServed(f.native, QString::fromLatin1(revision));
     pins.pinBeforeReplace(f.native);
     int kept = 0;
-    for (const char* revision : {"rev=1", "rev=2", "rev=3"}) kept += pins.openPinned(f.native, QString::fromLatin1(revision)) != nullptr;
+    for (const char* revision : {"rev=1", "rev=2", "rev=3"})
+        kept += pins.openPinned(f.native, QString::fromLatin1(revision)) != nullptr;
     EXPECT_EQ(kept, 2);
 }
 

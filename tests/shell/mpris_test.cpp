@@ -190,15 +190,18 @@ TEST_F(MprisBus, PropertiesFollowThePageState) {
     const QDBusArgument argument = reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
     QVariantMap metadata;
     argument >> metadata;
-    EXPECT_EQ(metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(), mpris->trackObjectPath());
+    EXPECT_EQ(metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
+              mpris->trackObjectPath());
     EXPECT_TRUE(mpris->trackObjectPath().startsWith(QLatin1String("/app/tunova/track/")));
     EXPECT_EQ(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Song one"));
     EXPECT_EQ(metadata.value(QStringLiteral("xesam:artist")).toStringList(), QStringList{QStringLiteral("Band")});
     EXPECT_EQ(metadata.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Album"));
     EXPECT_EQ(metadata.value(QStringLiteral("mpris:length")).userType(), QMetaType::LongLong);
     EXPECT_EQ(metadata.value(QStringLiteral("mpris:length")).toLongLong(), 200'000'000);
-    EXPECT_EQ(metadata.value(QStringLiteral("xesam:url")).toString(), QStringLiteral("file:///music/Band/Song%20one.mp3"));
-    EXPECT_EQ(metadata.value(QStringLiteral("mpris:artUrl")).toString(), QStringLiteral("file:///cache/covers/abc.jpg"));
+    EXPECT_EQ(metadata.value(QStringLiteral("xesam:url")).toString(),
+              QStringLiteral("file:///music/Band/Song%20one.mp3"));
+    EXPECT_EQ(metadata.value(QStringLiteral("mpris:artUrl")).toString(),
+              QStringLiteral("file:///cache/covers/abc.jpg"));
 
     // A live stream: its address as the URL, no length, no seeking.
     state.track->path = QStringLiteral("https://radio.example/live");
@@ -206,7 +209,8 @@ TEST_F(MprisBus, PropertiesFollowThePageState) {
     state.canSeek = false;
     mpris->setState(state);
     EXPECT_FALSE(get(kPlayer, QStringLiteral("CanSeek")).toBool());
-    EXPECT_EQ(mpris->metadata().value(QStringLiteral("xesam:url")).toString(), QStringLiteral("https://radio.example/live"));
+    EXPECT_EQ(mpris->metadata().value(QStringLiteral("xesam:url")).toString(),
+              QStringLiteral("https://radio.example/live"));
     EXPECT_FALSE(mpris->metadata().contains(QStringLiteral("mpris:length")));
 }
 
@@ -305,8 +309,8 @@ TEST_F(MprisBus, MethodCallsBecomeActions) {
     call(kPlayer, QStringLiteral("SetPosition"), {path(current), qlonglong(-1)});
     call(kPlayer, QStringLiteral("SetPosition"), {path(current), qlonglong(200'000'001)});
 
-    std::vector<MprisAction> expected{{Kind::Play}, {Kind::Pause}, {Kind::PlayPause}, {Kind::Stop},
-                                      {Kind::Next}, {Kind::Previous}};
+    std::vector<MprisAction> expected{{Kind::Play}, {Kind::Pause}, {Kind::PlayPause},
+                                      {Kind::Stop}, {Kind::Next},  {Kind::Previous}};
     expected.push_back({Kind::Seek, -4.0});
     expected.push_back({Kind::Next});
     // The track's page id goes with the position, so the page can drop a
@@ -357,10 +361,12 @@ TEST_F(MprisBus, OpenUriTakesExistingLocalFilesOnly) {
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.close();
 
-    const QDBusMessage ok = call(kPlayer, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
+    const QDBusMessage ok =
+        call(kPlayer, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
     EXPECT_EQ(ok.type(), QDBusMessage::ReplyMessage);
-    for (const QString& uri : {QStringLiteral("https://example.com/a.mp3"), QUrl::fromLocalFile(dir.filePath("missing.mp3")).toString(),
-                               QUrl::fromLocalFile(dir.path()).toString(), QStringLiteral("not a uri at all")}) {
+    for (const QString& uri :
+         {QStringLiteral("https://example.com/a.mp3"), QUrl::fromLocalFile(dir.filePath("missing.mp3")).toString(),
+          QUrl::fromLocalFile(dir.path()).toString(), QStringLiteral("not a uri at all")}) {
         const QDBusMessage refused = call(kPlayer, QStringLiteral("OpenUri"), {uri});
         EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage) << uri.toStdString();
     }
@@ -375,7 +381,8 @@ TEST_F(MprisBus, PlayerctlSeesAndSteersThePlayer) {
     mpris->setState(state);
 
     EXPECT_EQ(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"));
-    EXPECT_EQ(playerctl({QStringLiteral("metadata"), QStringLiteral("--format"), QStringLiteral("{{artist}} - {{title}} ({{album}})")}),
+    EXPECT_EQ(playerctl({QStringLiteral("metadata"), QStringLiteral("--format"),
+                         QStringLiteral("{{artist}} - {{title}} ({{album}})")}),
               QStringLiteral("Band - Song one (Album)"));
     EXPECT_EQ(playerctl({QStringLiteral("loop")}), QStringLiteral("Playlist"));
     // playerctl adds the time its own call took while playing.
@@ -487,7 +494,8 @@ TEST(MprisState, ParsesThePageMessage) {
     EXPECT_TRUE(state->seeked);
 
     // No track: stopped, whatever the status says; defaults elsewhere.
-    const auto empty = tunova::shell::parseMprisState(QStringLiteral(R"({"status":"playing","repeat":"sideways"})"), at);
+    const auto empty =
+        tunova::shell::parseMprisState(QStringLiteral(R"({"status":"playing","repeat":"sideways"})"), at);
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->status, MprisState::Status::Stopped);
     EXPECT_FALSE(empty->track);

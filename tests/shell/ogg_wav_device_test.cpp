@@ -60,7 +60,8 @@ struct Fixture {
     if (got.size() != std::min<qint64>(all.size() - offset, got.size()) || got.isEmpty())
         return ::testing::AssertionFailure() << "read " << got.size() << " bytes";
     const QByteArray want = all.mid(offset, got.size());
-    if (want.size() != got.size()) return ::testing::AssertionFailure() << "size " << got.size() << " vs " << want.size();
+    if (want.size() != got.size())
+        return ::testing::AssertionFailure() << "size " << got.size() << " vs " << want.size();
     for (qint64 i = 0; i < got.size(); ++i) {
         const qint64 at = offset + i;
         if (at < OggWavDevice::kHeaderSize) {
@@ -140,9 +141,9 @@ TEST_P(OggWavDeviceTest, RangesAfterSeekMatchStraightRead) {
     ASSERT_TRUE(device);
     // Ranges in a deliberately jumpy order: backwards, across the header,
     // mid-frame offsets, the very end.
-    const std::pair<qint64, qint64> ranges[] = {
-        {size / 2, 65536}, {10, 100},          {size - 1000, 1000}, {1234567 % size, 3},
-        {0, 44},           {size / 3 + 1, 4099}, {size / 2, 65536},  {size - 1, 10}};
+    const std::pair<qint64, qint64> ranges[] = {{size / 2, 65536},   {10, 100},     {size - 1000, 1000},
+                                                {1234567 % size, 3}, {0, 44},       {size / 3 + 1, 4099},
+                                                {size / 2, 65536},   {size - 1, 10}};
     for (const auto& [offset, length] : ranges) {
         ASSERT_TRUE(device->seek(offset));
         const QByteArray got = device->read(length);

@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 using tunova::shell::chooseRenderPath;
+using tunova::shell::engineFlags;
+using tunova::shell::engineSwitches;
 using tunova::shell::GlRendererProbe;
 using tunova::shell::isSoftwareGlRenderer;
 using tunova::shell::RenderFacts;
 using tunova::shell::RenderPath;
-using tunova::shell::engineFlags;
-using tunova::shell::engineSwitches;
 
 namespace {
 
@@ -37,7 +37,8 @@ TEST(RenderPath, SoftwareRendererNames) {
         {"virgl (Mesa 22.3.6)", false},
         {"", false},
     };
-    for (const auto& [name, software] : cases) EXPECT_EQ(isSoftwareGlRenderer(QString::fromLatin1(name)), software) << name;
+    for (const auto& [name, software] : cases)
+        EXPECT_EQ(isSoftwareGlRenderer(QString::fromLatin1(name)), software) << name;
 }
 
 TEST(RenderPath, ChoiceFromTheMachine) {
@@ -55,14 +56,16 @@ TEST(RenderPath, ChoiceFromTheMachine) {
     const QString llvmpipe = QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)");
     const Case cases[] = {
         {"GPU device with a hardware driver", "", "", false, true, gpu, RenderPath::Hardware, true},
-        {"GPU device, but the display only offers llvmpipe (Xvfb)", "", "", false, true, llvmpipe, RenderPath::Software, true},
+        {"GPU device, but the display only offers llvmpipe (Xvfb)", "", "", false, true, llvmpipe, RenderPath::Software,
+         true},
         {"GPU device, but no context could be made", "", "", false, true, std::nullopt, RenderPath::Software, true},
         {"no GPU device: software without loading OpenGL", "", "", false, false, gpu, RenderPath::Software, false},
         {"Mesa forced to software", "", "", true, true, gpu, RenderPath::Software, false},
         {"user asks for software on a GPU", " Software ", "", false, true, gpu, RenderPath::Software, false},
         {"user asks for hardware without a GPU", "hardware", "", false, false, llvmpipe, RenderPath::Hardware, false},
         {"an unknown user choice is ignored", "fast", "", false, true, llvmpipe, RenderPath::Software, true},
-        {"the user's Qt Quick backend is kept (software)", "", "software", false, true, gpu, RenderPath::Software, false},
+        {"the user's Qt Quick backend is kept (software)", "", "software", false, true, gpu, RenderPath::Software,
+         false},
         {"the user's Qt Quick backend is kept (other)", "", "rhi", false, false, llvmpipe, RenderPath::Hardware, false},
     };
     for (const Case& c : cases) {
@@ -88,7 +91,8 @@ TEST(RenderPath, EngineSwitchesOfEachPath) {
 }
 
 TEST(RenderPath, EngineSwitchesAddedOnceToTheUsersFlags) {
-    const QStringList args = {QStringLiteral("tunova-desktop"), QStringLiteral("--webEngineArgs"), QStringLiteral("--a")};
+    const QStringList args = {QStringLiteral("tunova-desktop"), QStringLiteral("--webEngineArgs"),
+                              QStringLiteral("--a")};
     const QList<QByteArray> gpu = {"--disable-gpu"};
     EXPECT_EQ(engineFlags(QByteArray(""), args, gpu), "--disable-gpu");
     EXPECT_EQ(engineFlags(QByteArray("  --host-rules=x  "), args, gpu), "--host-rules=x --disable-gpu");
@@ -111,7 +115,8 @@ TEST(RenderPath, EngineSwitchesKeepTheCommandLinesEngineArguments) {
     EXPECT_EQ(flags({}), "--disable-gpu");
     EXPECT_EQ(flags({QStringLiteral("song.mp3"), QStringLiteral("--foo")}), "--disable-gpu");
     EXPECT_EQ(flags({QStringLiteral("song.mp3"), QStringLiteral("--webEngineArgs"),
-                     QStringLiteral("--host-resolver-rules=MAP a.test 127.0.0.1:8443"), QStringLiteral("--ignore-certificate-errors")}),
+                     QStringLiteral("--host-resolver-rules=MAP a.test 127.0.0.1:8443"),
+                     QStringLiteral("--ignore-certificate-errors")}),
               "\"--host-resolver-rules=MAP a.test 127.0.0.1:8443\" --ignore-certificate-errors --disable-gpu");
     EXPECT_EQ(flags({QStringLiteral("--webEngineArgs"), QStringLiteral("--disable-gpu")}), "--disable-gpu");
 }

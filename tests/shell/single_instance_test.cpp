@@ -153,11 +153,13 @@ TEST_F(SingleInstanceTest, AnOwnerThatNeverAnswersIsReported) {
         ::pause();
         _exit(0);
     }
-    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(QDir(profile()).filePath(QStringLiteral("instance.lock"))); }));
+    ASSERT_TRUE(
+        spinUntil([&] { return QFileInfo::exists(QDir(profile()).filePath(QStringLiteral("instance.lock"))); }));
     SingleInstance later(profile(), runtime());
     EXPECT_EQ(later.claim(), Claim::Secondary);
     EXPECT_FALSE(later.handOff({QStringLiteral("/music/a.mp3")}, 500));
-    EXPECT_TRUE(later.error().startsWith(QStringLiteral("the running player does not answer"))) << later.error().toStdString();
+    EXPECT_TRUE(later.error().startsWith(QStringLiteral("the running player does not answer")))
+        << later.error().toStdString();
     ::kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
 }

@@ -91,8 +91,12 @@ async function phase(app: DesktopApp, name: string): Promise<void> {
   const idle = await watched(app, middle);
   const scrollTasks = scrolling.tasks.slice(0, scrolling.tasks.length - idle.tasks.length);
   console.log(`${name}: ${scrolling.parses} tracks read in ${((scrolling.now - start) / 1000).toFixed(1)} s`);
-  console.log(`  tasks over 50 ms while scrolling: ${scrollTasks.length}${scrollTasks.length ? ` (${stats(scrollTasks)})` : ''}`);
-  console.log(`  tasks over 50 ms while not scrolling: ${idle.tasks.length}${idle.tasks.length ? ` (${stats(idle.tasks)})` : ''}`);
+  console.log(
+    `  tasks over 50 ms while scrolling: ${scrollTasks.length}${scrollTasks.length ? ` (${stats(scrollTasks)})` : ''}`,
+  );
+  console.log(
+    `  tasks over 50 ms while not scrolling: ${idle.tasks.length}${idle.tasks.length ? ` (${stats(idle.tasks)})` : ''}`,
+  );
   console.log(`  frame intervals while scrolling the tree: ${stats(frames)}`);
   console.log(`  frames over 50 ms: ${frames.filter((f) => f > 50).length} of ${frames.length}`);
 }
@@ -123,34 +127,55 @@ async function main() {
       const watch: Watch = { longTasks: [], parses: [], coverLengths: [], held: null, hold: false };
       w.__benchWatch = watch;
       new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) watch.longTasks.push({ start: entry.startTime, duration: entry.duration });
+        for (const entry of list.getEntries())
+          watch.longTasks.push({ start: entry.startTime, duration: entry.duration });
       }).observe({ type: 'longtask', buffered: false });
       const host = w.__tunovaHost;
       const invoke = host.invoke.bind(host);
       host.invoke = ((command: string, args: Record<string, unknown>) => {
-        if (command !== 'parse_metadata_native' && command !== 'parse_metadata_batch') return invoke(command as never, args);
+        if (command !== 'parse_metadata_native' && command !== 'parse_metadata_batch')
+          return invoke(command as never, args);
         const asked = watch.hold ? new Promise<void>((resume) => (watch.held = resume)) : Promise.resolve();
-        return asked.then(() => invoke(command as never, args)).then((result: unknown) => {
-          // The batch command answers many tracks, its covers as versions of the host's address.
-          const answers = (Array.isArray(result) ? result : [result]) as { coverUrl?: unknown; coverVersion?: unknown; filePath?: string }[];
-          for (const answer of answers) {
-            watch.parses.push(performance.now());
-            const cover = answer?.coverUrl ?? (typeof answer?.coverVersion === 'string' ? host.coverUrl(answer.filePath ?? '', answer.coverVersion) : null);
-            watch.coverLengths.push(typeof cover === 'string' ? cover.length : 0);
-          }
-          return result;
-        });
+        return asked
+          .then(() => invoke(command as never, args))
+          .then((result: unknown) => {
+            // The batch command answers many tracks, its covers as versions of the host's address.
+            const answers = (Array.isArray(result) ? result : [result]) as {
+              coverUrl?: unknown;
+              coverVersion?: unknown;
+              filePath?: string;
+            }[];
+            for (const answer of answers) {
+              watch.parses.push(performance.now());
+              const cover =
+                answer?.coverUrl ??
+                (typeof answer?.coverVersion === 'string'
+                  ? host.coverUrl(answer.filePath ?? '', answer.coverVersion)
+                  : null);
+              watch.coverLengths.push(typeof cover === 'string' ? cover.length : 0);
+            }
+            return result;
+          });
       }) as typeof host.invoke;
       host.openFolderDialog = async () => dir;
     }, root);
     const scanStart = Date.now();
     await app.run(() => {
-      const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) => b.textContent?.includes('בחר תיקייה'));
+      const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) =>
+        b.textContent?.includes('בחר תיקייה'),
+      );
       (button as HTMLElement).click();
     });
-    await waitFor('the scanned tree', () => app.run(() => document.querySelectorAll('[data-testid="folder-row"]').length > 1), 600_000, 250);
+    await waitFor(
+      'the scanned tree',
+      () => app.run(() => document.querySelectorAll('[data-testid="folder-row"]').length > 1),
+      600_000,
+      250,
+    );
     const count = await app.run(() => document.querySelector('[data-testid="folder-count"]')?.textContent ?? '?');
-    console.log(`library of ${count} tracks shown (short tracks filtered), scan and first tree: ${Date.now() - scanStart} ms`);
+    console.log(
+      `library of ${count} tracks shown (short tracks filtered), scan and first tree: ${Date.now() - scanStart} ms`,
+    );
     await app.run(() => {
       // The tree's own arrival is not the pass's work.
       (window as unknown as BenchWindow).__benchWatch.longTasks.length = 0;
@@ -159,25 +184,43 @@ async function main() {
     // Open folders so the list is long enough to scroll through.
     await app.run(async () => {
       for (let i = 1; i <= 40; i++) {
-        const row = ([...document.querySelectorAll('[data-testid="folder-row"]')] as HTMLElement[]).find((r) => r.getAttribute('aria-expanded') === 'false');
+        const row = ([...document.querySelectorAll('[data-testid="folder-row"]')] as HTMLElement[]).find(
+          (r) => r.getAttribute('aria-expanded') === 'false',
+        );
         row?.click();
         await new Promise((r) => setTimeout(r, 0));
       }
     });
-    await waitFor('the pass', () => app.run(() => (window as unknown as BenchWindow).__benchWatch.parses.length > 0), 30_000, 100);
+    await waitFor(
+      'the pass',
+      () => app.run(() => (window as unknown as BenchWindow).__benchWatch.parses.length > 0),
+      30_000,
+      100,
+    );
     await heldPhase(app, 'pass held (baseline)');
     await phase(app, 'pass, library only');
 
     // "Play All": the whole library becomes the active queue; back to the library to scroll.
     await app.run(() => {
-      const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) => b.textContent?.includes('נגן הכל'));
+      const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) =>
+        b.textContent?.includes('נגן הכל'),
+      );
       (button as HTMLElement).click();
     });
-    await waitFor('the player', () => app.run(() => document.querySelector('[data-testid="library-view"]') === null), 30_000, 100);
+    await waitFor(
+      'the player',
+      () => app.run(() => document.querySelector('[data-testid="library-view"]') === null),
+      30_000,
+      100,
+    );
     await app.run(() => (document.querySelectorAll('[data-testid="sidebar"] ul button')[1] as HTMLElement).click());
-    await waitFor('the library', () => app.run(() => document.querySelector('[data-testid="library-view"] [role="list"]') !== null));
+    await waitFor('the library', () =>
+      app.run(() => document.querySelector('[data-testid="library-view"] [role="list"]') !== null),
+    );
     const queued = await app.run(
-      () => (window as unknown as { __tunovaPlayback: { queues: { activeQueue: { tracks: unknown[] } } } }).__tunovaPlayback.queues.activeQueue.tracks.length,
+      () =>
+        (window as unknown as { __tunovaPlayback: { queues: { activeQueue: { tracks: unknown[] } } } }).__tunovaPlayback
+          .queues.activeQueue.tracks.length,
     );
     console.log(`"Play All": ${queued} entries in the active queue`);
     await heldPhase(app, 'pass held, whole library in the queue (baseline)');

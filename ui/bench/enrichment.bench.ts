@@ -5,7 +5,12 @@
 // writes.
 // Run: `cd ui && npx vitest bench --run bench/enrichment.bench.ts`.
 import { bench, describe } from 'vitest';
-import { createDurationFilter, filterTreeByDuration, getAllTracksFromNode, updateTrackInTree } from '../src/library/model';
+import {
+  createDurationFilter,
+  filterTreeByDuration,
+  getAllTracksFromNode,
+  updateTrackInTree,
+} from '../src/library/model';
 import { enrichmentPatch, patchTrackInTree } from '../src/library/trackPatch';
 import { createDefaultQueues, updateTrackInQueues, type QueuesState } from '../src/queues/queueOps';
 import { serializeQueues } from '../src/queues/queueStore';
@@ -39,7 +44,7 @@ describe('one track patch, 10,000 tracks', () => {
   });
 });
 
-describe('the view\'s duration filter after one patch, 10,000 tracks', () => {
+describe("the view's duration filter after one patch, 10,000 tracks", () => {
   const remembered = createDurationFilter();
   let tree = library;
   remembered(tree, true, 30);

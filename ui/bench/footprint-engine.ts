@@ -62,7 +62,10 @@ function report(measure: string, value: string, note?: string): void {
 /** The busiest threads of one window, in % of a core. */
 function printThreads(before: Map<string, number>, after: Map<string, number>): void {
   const used = [...after].map(([key, ms]) => [key, (ms - (before.get(key) ?? 0)) / (CPU_SECONDS * 10)] as const);
-  const busiest = used.filter(([, share]) => share > 0).sort((a, b) => b[1] - a[1]).slice(0, 10);
+  const busiest = used
+    .filter(([, share]) => share > 0)
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, 10);
   console.error(`    threads: ${busiest.map(([key, share]) => `${key} ${share.toFixed(1)}`).join(', ')}`);
 }
 
@@ -90,7 +93,10 @@ async function cpuShare(app: DesktopApp, measure: string): Promise<void> {
 function pss(app: DesktopApp, measure: string, note?: string): void {
   const { pss: total, anon, byProcess } = groupPssKb(app.pid);
   const mb = (kb: number) => (kb / 1024).toFixed(0);
-  if (DETAIL) console.error(`    processes: ${byProcess.map((p) => `${p.kind} ${mb(p.pss)} MB (anonymous ${mb(p.anon)})`).join(', ')}`);
+  if (DETAIL)
+    console.error(
+      `    processes: ${byProcess.map((p) => `${p.kind} ${mb(p.pss)} MB (anonymous ${mb(p.anon)})`).join(', ')}`,
+    );
   report(measure, `${mb(total)} MB`, `anonymous ${mb(anon)} MB${note ? `, ${note}` : ''}`);
 }
 
@@ -134,7 +140,9 @@ async function launchTimed(profile: Profile): Promise<{ app: DesktopApp; spawned
 async function chooseFolder(app: DesktopApp, dir: string): Promise<void> {
   await app.run((d: string) => {
     (window as unknown as PageWindow).__tunovaHost.openFolderDialog = async () => d;
-    const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) => b.textContent?.includes('בחר תיקייה'));
+    const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) =>
+      b.textContent?.includes('בחר תיקייה'),
+    );
     (button as HTMLElement).click();
   }, dir);
 }
@@ -159,11 +167,19 @@ async function idleAndPlaying(): Promise<void> {
   const dir = tempDir('bench-footprint-tone');
   const folder = path.join(dir, 'One Track');
   mkdirSync(folder);
-  makeTone(folder, TONE_FORMATS.find((f) => f.ext === 'mp3')!, 600);
+  makeTone(
+    folder,
+    TONE_FORMATS.find((f) => f.ext === 'mp3')!,
+    600,
+  );
 
   const { app, spawnedAt } = await launchTimed(newProfile('footprint-idle'));
   try {
-    report('start to first content (fresh profile)', await startMoment(app, spawnedAt, 'paint', 'first-contentful-paint'), `load ${loadAverage().toFixed(1)}`);
+    report(
+      'start to first content (fresh profile)',
+      await startMoment(app, spawnedAt, 'paint', 'first-contentful-paint'),
+      `load ${loadAverage().toFixed(1)}`,
+    );
     await sleep(SETTLE_MS);
     await cpuShare(app, 'CPU idle, window shown');
     pss(app, 'PSS idle (all processes)');
@@ -171,22 +187,33 @@ async function idleAndPlaying(): Promise<void> {
     await chooseFolder(app, folder);
     await waitFor('the one-track tree', async () => (await treeCount(app)) === 1, 60_000);
     await app.run(() => {
-      const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) => b.textContent?.includes('נגן הכל'));
+      const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) =>
+        b.textContent?.includes('נגן הכל'),
+      );
       (button as HTMLElement).click();
     });
-    await waitFor('playing', () =>
-      app.run(() => {
-        const s = (window as unknown as PageWindow).__tunovaPlayback as { engine: { getCurrentTime(): number } };
-        return s.engine.getCurrentTime() > 0.5;
-      }),
-    30_000);
+    await waitFor(
+      'playing',
+      () =>
+        app.run(() => {
+          const s = (window as unknown as PageWindow).__tunovaPlayback as { engine: { getCurrentTime(): number } };
+          return s.engine.getCurrentTime() > 0.5;
+        }),
+      30_000,
+    );
     await sleep(2000);
     const latency = await app.run(() => {
-      const s = (window as unknown as PageWindow).__tunovaPlayback as { engine: { latency?: { base: number; output: number } | null } };
+      const s = (window as unknown as PageWindow).__tunovaPlayback as {
+        engine: { latency?: { base: number; output: number } | null };
+      };
       return s.engine.latency ?? null;
     });
     const ms = (seconds: number) => `${Math.round(seconds * 1000)} ms`;
-    report('audio latency: the context\'s buffer', latency ? ms(latency.base) : 'unknown', latency ? `then the device's ${ms(latency.output)}` : '');
+    report(
+      "audio latency: the context's buffer",
+      latency ? ms(latency.base) : 'unknown',
+      latency ? `then the device's ${ms(latency.output)}` : '',
+    );
     await cpuShare(app, 'CPU playing, window shown (now-playing view)');
     await showLibrary(app);
     await sleep(1000);
@@ -258,7 +285,11 @@ async function largeLibrary(): Promise<void> {
     const scanStart = Date.now();
     await chooseFolder(first.app, root);
     await waitFor('the scanned tree', async () => (await treeCount(first.app)) === total, 600_000, 250);
-    report(`first scan of ${total} tracks, choice to tree`, `${Date.now() - scanStart} ms`, `load ${loadAverage().toFixed(1)}`);
+    report(
+      `first scan of ${total} tracks, choice to tree`,
+      `${Date.now() - scanStart} ms`,
+      `load ${loadAverage().toFixed(1)}`,
+    );
     await quit(first.app);
   } finally {
     await first.app.kill();
@@ -267,8 +298,16 @@ async function largeLibrary(): Promise<void> {
   const { app, spawnedAt } = await launchTimed(profile);
   try {
     await watchTagReads(app);
-    report(`start to first content (${total} tracks stored)`, await startMoment(app, spawnedAt, 'paint', 'first-contentful-paint'), `load ${loadAverage().toFixed(1)}`);
-    report(`start to the library tree drawn (${total} tracks)`, await startMoment(app, spawnedAt, 'mark', 'tunova:library-shown'), `load ${loadAverage().toFixed(1)}`);
+    report(
+      `start to first content (${total} tracks stored)`,
+      await startMoment(app, spawnedAt, 'paint', 'first-contentful-paint'),
+      `load ${loadAverage().toFixed(1)}`,
+    );
+    report(
+      `start to the library tree drawn (${total} tracks)`,
+      await startMoment(app, spawnedAt, 'mark', 'tunova:library-shown'),
+      `load ${loadAverage().toFixed(1)}`,
+    );
     if (DETAIL) {
       const asked = await pageMoment(app, spawnedAt, 'mark', 'tunova:restore-asked');
       const answered = await pageMoment(app, spawnedAt, 'mark', 'tunova:restore-answered');
@@ -291,13 +330,20 @@ async function largeLibrary(): Promise<void> {
     report(
       'tag pass',
       `${progress.answered} of ${total} tracks`,
-      through ? `${((Date.now() - passStart) / 1000).toFixed(0)} s after the tree` : `stopped waiting after ${ENRICH_SECONDS} s`,
+      through
+        ? `${((Date.now() - passStart) / 1000).toFixed(0)} s after the tree`
+        : `stopped waiting after ${ENRICH_SECONDS} s`,
     );
     await sleep(SETTLE_MS);
     pss(app, `PSS with ${total} tracks (all processes)`, through ? 'fully enriched' : `${progress.answered} enriched`);
     await sleep(AT_REST_MS);
     pss(app, `PSS with ${total} tracks, at rest`, `${AT_REST_MS / 1000} s later`);
-    await cpuShare(app, through ? `CPU idle, window shown (${total} tracks)` : `CPU, window shown, tag pass still running (${total} tracks)`);
+    await cpuShare(
+      app,
+      through
+        ? `CPU idle, window shown (${total} tracks)`
+        : `CPU, window shown, tag pass still running (${total} tracks)`,
+    );
   } finally {
     await app.kill();
   }
@@ -307,7 +353,8 @@ function printTable(): void {
   const width = Math.max(...rows.map((r) => r.measure.length));
   const valueWidth = Math.max(...rows.map((r) => r.value.length));
   console.log(`\nFootprint of ${process.env.TUNOVA_E2E_APP ?? 'build/tunova-desktop'} (${new Date().toISOString()})`);
-  for (const r of rows) console.log(`${r.measure.padEnd(width)}  ${r.value.padStart(valueWidth)}${r.note ? `  ${r.note}` : ''}`);
+  for (const r of rows)
+    console.log(`${r.measure.padEnd(width)}  ${r.value.padStart(valueWidth)}${r.note ? `  ${r.note}` : ''}`);
 }
 
 async function main() {

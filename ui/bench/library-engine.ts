@@ -43,12 +43,18 @@ async function main() {
     }, root);
     const scanStart = Date.now();
     await app.run(() => {
-      const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) => b.textContent?.includes('בחר תיקייה')) as HTMLElement;
+      const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) =>
+        b.textContent?.includes('בחר תיקייה'),
+      ) as HTMLElement;
       button.click();
     });
     await waitFor(
       'the scanned tree',
-      () => app.run((n: number) => document.querySelector('[data-testid="folder-count"]')?.textContent === String(n), FOLDERS * PER_FOLDER),
+      () =>
+        app.run(
+          (n: number) => document.querySelector('[data-testid="folder-count"]')?.textContent === String(n),
+          FOLDERS * PER_FOLDER,
+        ),
       300_000,
       200,
     );
@@ -97,27 +103,30 @@ async function main() {
     const expandRender: number[] = [];
     const expandFrame: number[] = [];
     for (let i = 0; i < RUNS; i++) {
-      const [dom, render, frame] = await app.run(async (index: number) => {
-        const rows = () => [...document.querySelectorAll('[data-testid="folder-row"]')] as HTMLElement[];
-        const row = rows()[1 + (index % 5)];
-        const wasExpanded = row.getAttribute('aria-expanded');
-        // Asked for before the click so it runs first in the next frame, ahead
-        // of anything the click schedules (as in the idle measurement above).
-        const channel = new MessageChannel();
-        let frameStart = 0;
-        const drawn = new Promise<number>((resolve) => (channel.port1.onmessage = () => resolve(performance.now())));
-        requestAnimationFrame(() => {
-          frameStart = performance.now();
-          channel.port2.postMessage(0);
-        });
-        const t0 = performance.now();
-        row.click();
-        while (row.getAttribute('aria-expanded') === wasExpanded) await Promise.resolve();
-        const t1 = performance.now();
-        const t2 = await drawn;
-        channel.port1.close();
-        return [t1 - t0, t2 - frameStart, t2 - t0];
-      }, Math.floor(i / 2));
+      const [dom, render, frame] = await app.run(
+        async (index: number) => {
+          const rows = () => [...document.querySelectorAll('[data-testid="folder-row"]')] as HTMLElement[];
+          const row = rows()[1 + (index % 5)];
+          const wasExpanded = row.getAttribute('aria-expanded');
+          // Asked for before the click so it runs first in the next frame, ahead
+          // of anything the click schedules (as in the idle measurement above).
+          const channel = new MessageChannel();
+          let frameStart = 0;
+          const drawn = new Promise<number>((resolve) => (channel.port1.onmessage = () => resolve(performance.now())));
+          requestAnimationFrame(() => {
+            frameStart = performance.now();
+            channel.port2.postMessage(0);
+          });
+          const t0 = performance.now();
+          row.click();
+          while (row.getAttribute('aria-expanded') === wasExpanded) await Promise.resolve();
+          const t1 = performance.now();
+          const t2 = await drawn;
+          channel.port1.close();
+          return [t1 - t0, t2 - frameStart, t2 - t0];
+        },
+        Math.floor(i / 2),
+      );
       expand.push(dom);
       expandRender.push(render);
       expandFrame.push(frame);
@@ -139,7 +148,8 @@ async function main() {
     cpuStart = groupCpuMs(app.pid);
     for (let i = 0; i < RUNS; i++) {
       const [ms, ready] = await app.run(async () => {
-        const scroller = document.querySelector('[data-testid="library-view"] [role="list"]')!.parentElement as HTMLElement;
+        const scroller = document.querySelector('[data-testid="library-view"] [role="list"]')!
+          .parentElement as HTMLElement;
         const t0 = performance.now();
         scroller.scrollTop += scroller.clientHeight;
         const target = scroller.scrollTop;

@@ -88,14 +88,22 @@ export function groupThreadCpuMs(pgid: number): Map<string, number> {
  * mostly the engine's libraries, is only counted while resident, so it drops
  * when other programs push it out of memory and varies on a busy machine.
  */
-export function groupPssKb(pgid: number): { pss: number; anon: number; byProcess: { kind: string; pss: number; anon: number }[] } {
+export function groupPssKb(pgid: number): {
+  pss: number;
+  anon: number;
+  byProcess: { kind: string; pss: number; anon: number }[];
+} {
   let pss = 0;
   let anon = 0;
   const byProcess: { kind: string; pss: number; anon: number }[] = [];
   for (const pid of groupPids(pgid)) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      const own = { kind: processKind(pid), pss: Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0), anon: Number(/^Pss_Anon:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0) };
+      const own = {
+        kind: processKind(pid),
+        pss: Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0),
+        anon: Number(/^Pss_Anon:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0),
+      };
       pss += own.pss;
       anon += own.anon;
       byProcess.push(own);

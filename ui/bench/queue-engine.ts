@@ -28,7 +28,12 @@ async function main() {
         id: 0,
         name: 'Big',
         currentIndex: -1,
-        trackMeta: Array.from({ length: ENTRIES }, (_, i) => ({ id: `/music/${i}.mp3`, name: `Song ${i}`, artist: `Artist ${i % 50}`, album: 'Album' })),
+        trackMeta: Array.from({ length: ENTRIES }, (_, i) => ({
+          id: `/music/${i}.mp3`,
+          name: `Song ${i}`,
+          artist: `Artist ${i % 50}`,
+          album: 'Album',
+        })),
       },
     ];
     await app.run((value: string) => {
@@ -42,25 +47,32 @@ async function main() {
 
     const idle: number[] = [];
     for (let i = 0; i < RUNS; i++) {
-      idle.push(await app.run(() => new Promise<number>((resolve) => {
-        const t0 = performance.now();
-        requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0), 0));
-      })));
+      idle.push(
+        await app.run(
+          () =>
+            new Promise<number>((resolve) => {
+              const t0 = performance.now();
+              requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0), 0));
+            }),
+        ),
+      );
     }
 
     const open: number[] = [];
     for (let i = 0; i < RUNS; i++) {
-      open.push(await app.run(async () => {
-        const button = document.querySelector('footer button[title="תור השמעה"]') as HTMLElement;
-        const t0 = performance.now();
-        button.click();
-        while (!document.querySelector('[data-testid="queue-row"]')) await new Promise((r) => setTimeout(r, 0));
-        await new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-        const ms = performance.now() - t0;
-        (document.querySelector('[data-testid="queue-panel"] button[aria-label="סגור תור"]') as HTMLElement).click();
-        await new Promise((r) => setTimeout(r, 50));
-        return ms;
-      }));
+      open.push(
+        await app.run(async () => {
+          const button = document.querySelector('footer button[title="תור השמעה"]') as HTMLElement;
+          const t0 = performance.now();
+          button.click();
+          while (!document.querySelector('[data-testid="queue-row"]')) await new Promise((r) => setTimeout(r, 0));
+          await new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+          const ms = performance.now() - t0;
+          (document.querySelector('[data-testid="queue-panel"] button[aria-label="סגור תור"]') as HTMLElement).click();
+          await new Promise((r) => setTimeout(r, 50));
+          return ms;
+        }),
+      );
     }
 
     await app.run(() => {
@@ -72,7 +84,8 @@ async function main() {
     let ready = 0;
     for (let i = 0; i < RUNS; i++) {
       const [ms, covered] = await app.run(async () => {
-        const scroller = document.querySelector('[data-testid="queue-panel"] [role="list"]')!.parentElement as HTMLElement;
+        const scroller = document.querySelector('[data-testid="queue-panel"] [role="list"]')!
+          .parentElement as HTMLElement;
         const t0 = performance.now();
         scroller.scrollTop += scroller.clientHeight;
         const target = scroller.scrollTop;

@@ -9,9 +9,26 @@ import { TONE_FORMATS, makeLinkedTree, makeTone, tempDir, writeTaggedMp3 } from 
 /** Makes `folders` × `perFolder` tagged tracks under a new "Big Library" folder; returns its path. */
 export function makeTaggedLibrary(name: string, folders: number, perFolder: number): string {
   const dir = tempDir(name);
-  const plain = makeTone(dir, TONE_FORMATS.find((f) => f.ext === 'mp3')!, 35);
+  const plain = makeTone(
+    dir,
+    TONE_FORMATS.find((f) => f.ext === 'mp3')!,
+    35,
+  );
   const cover = path.join(dir, 'cover.jpg');
-  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-nostdin', '-y', '-f', 'lavfi', '-i', 'testsrc=s=300x300:d=1', '-frames:v', '1', cover]);
+  execFileSync('ffmpeg', [
+    '-hide_banner',
+    '-loglevel',
+    'error',
+    '-nostdin',
+    '-y',
+    '-f',
+    'lavfi',
+    '-i',
+    'testsrc=s=300x300:d=1',
+    '-frames:v',
+    '1',
+    cover,
+  ]);
   const tagged = path.join(dir, 'tagged.mp3');
   writeTaggedMp3(plain, tagged, {
     title: 'A Tagged Title',

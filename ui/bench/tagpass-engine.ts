@@ -53,15 +53,29 @@ function watch(app: DesktopApp): Promise<void> {
 }
 
 async function measure(app: DesktopApp, name: string, tracks: number, launched: number): Promise<void> {
-  await waitFor('the tree', () => app.run(() => document.querySelectorAll('[data-testid="folder-row"]').length > 1), 600_000, 100);
+  await waitFor(
+    'the tree',
+    () => app.run(() => document.querySelectorAll('[data-testid="folder-row"]').length > 1),
+    600_000,
+    100,
+  );
   const treeShown = await app.run(() => performance.now());
   const shownAfter = Date.now() - launched;
-  await waitFor('every track answered', () => app.run((n: number) => (window as unknown as BenchWindow).__benchWatch.answered >= n, tracks), 1_800_000, 250);
+  await waitFor(
+    'every track answered',
+    () => app.run((n: number) => (window as unknown as BenchWindow).__benchWatch.answered >= n, tracks),
+    1_800_000,
+    250,
+  );
   const seen = await app.run(() => (window as unknown as BenchWindow).__benchWatch);
   const during = seen.longTasks.filter((t) => t.start >= seen.firstAsked).map((t) => t.duration);
-  console.log(`${name}: tree shown ${shownAfter} ms after launch; every title and artist ${((seen.lastAnswered - treeShown) / 1000).toFixed(1)} s after the tree ` +
-    `(the pass begins 2 s after it; reading took ${((seen.lastAnswered - seen.firstAsked) / 1000).toFixed(1)} s in ${seen.requests} requests)`);
-  console.log(`  page tasks over 50 ms during the pass: ${during.length}${during.length ? `, longest ${Math.max(...during).toFixed(0)} ms` : ''}`);
+  console.log(
+    `${name}: tree shown ${shownAfter} ms after launch; every title and artist ${((seen.lastAnswered - treeShown) / 1000).toFixed(1)} s after the tree ` +
+      `(the pass begins 2 s after it; reading took ${((seen.lastAnswered - seen.firstAsked) / 1000).toFixed(1)} s in ${seen.requests} requests)`,
+  );
+  console.log(
+    `  page tasks over 50 ms during the pass: ${during.length}${during.length ? `, longest ${Math.max(...during).toFixed(0)} ms` : ''}`,
+  );
 }
 
 async function main() {
@@ -76,7 +90,9 @@ async function main() {
     await watch(first);
     await first.run((dir: string) => {
       (window as unknown as PageWindow).__tunovaHost.openFolderDialog = async () => dir;
-      const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) => b.textContent?.includes('בחר תיקייה'));
+      const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) =>
+        b.textContent?.includes('בחר תיקייה'),
+      );
       (button as HTMLElement).click();
     }, root);
     await measure(first, 'first start (empty cache)', tracks, launched);

@@ -1,7 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AudioEngine, QUIET_SUSPEND_MS, type EngineEvents } from './engine';
 import { STREAM_STALL_LIMIT_MS, STREAM_START_LIMIT_MS } from './streamGuard';
-import { createFakeAudio, FakeContext, FakeMedia, FakeNode, FakeParam, FakePitch, type FakeAudio } from './testing/fakeAudio';
+import {
+  createFakeAudio,
+  FakeContext,
+  FakeMedia,
+  FakeNode,
+  FakeParam,
+  FakePitch,
+  type FakeAudio,
+} from './testing/fakeAudio';
 
 type GainFake = FakeNode & { gain: FakeParam };
 type BiquadFake = FakeNode & { type: string; frequency: FakeParam; gain: FakeParam; Q: FakeParam };
@@ -21,8 +29,7 @@ const preamp = () => gains(audio.ctx)[2].gain;
 // The main gain is the last one made.
 const mainGain = () => gains(audio.ctx).at(-1)!.gain;
 const biquads = () => audio.ctx.created.filter((n) => n.kind === 'biquad') as BiquadFake[];
-const compressor = () =>
-  audio.ctx.created.find((n) => n.kind === 'compressor') as unknown as Record<string, FakeParam>;
+const compressor = () => audio.ctx.created.find((n) => n.kind === 'compressor') as unknown as Record<string, FakeParam>;
 
 beforeEach(() => {
   FakeMedia.refused.clear();
@@ -52,9 +59,18 @@ describe('graph', () => {
     return chain;
   }
   const FILTERS = [
-    'peaking@31', 'peaking@62', 'peaking@125', 'peaking@250', 'peaking@500',
-    'peaking@1000', 'peaking@2000', 'peaking@4000', 'peaking@8000', 'peaking@16000',
-    'lowshelf@150', 'highshelf@6000',
+    'peaking@31',
+    'peaking@62',
+    'peaking@125',
+    'peaking@250',
+    'peaking@500',
+    'peaking@1000',
+    'peaking@2000',
+    'peaking@4000',
+    'peaking@8000',
+    'peaking@16000',
+    'lowshelf@150',
+    'highshelf@6000',
   ];
 
   it('chains the nodes in the documented order and leaves the radio outside', async () => {
@@ -64,9 +80,34 @@ describe('graph', () => {
     // leveller's entry, dry path and exit (its compressor out while sound
     // check is off), main gain.
     const LEVELLER_OFF = ['gain', 'gain', 'gain'];
-    expect(chainFromA()).toEqual(['source', 'gain', 'gain', 'gain', 'gain', 'gain', 'gain', 'analyser', ...LEVELLER_OFF, 'gain', 'destination']);
+    expect(chainFromA()).toEqual([
+      'source',
+      'gain',
+      'gain',
+      'gain',
+      'gain',
+      'gain',
+      'gain',
+      'analyser',
+      ...LEVELLER_OFF,
+      'gain',
+      'destination',
+    ]);
     engine.setEQBand(3, 5);
-    expect(chainFromA()).toEqual(['source', 'gain', 'gain', 'gain', 'gain', 'gain', ...FILTERS, 'gain', 'analyser', ...LEVELLER_OFF, 'gain', 'destination']);
+    expect(chainFromA()).toEqual([
+      'source',
+      'gain',
+      'gain',
+      'gain',
+      'gain',
+      'gain',
+      ...FILTERS,
+      'gain',
+      'analyser',
+      ...LEVELLER_OFF,
+      'gain',
+      'destination',
+    ]);
     // Player B joins at the same pre-amplifier; the radio player has no source node.
     const sources = audio.ctx.created.filter((n) => n.kind === 'source');
     expect(sources).toHaveLength(2);
@@ -75,7 +116,11 @@ describe('graph', () => {
     expect(fadeB().value).toBe(0);
     expect(mainGain().value).toBe(0.8);
     expect(engine.isInitialized).toBe(true);
-    expect(biquads().slice(0, 10).every((f) => f.Q.value === 1 && f.gain.value === (f.frequency.value === 250 ? 5 : 0))).toBe(true);
+    expect(
+      biquads()
+        .slice(0, 10)
+        .every((f) => f.Q.value === 1 && f.gain.value === (f.frequency.value === 250 ? 5 : 0)),
+    ).toBe(true);
   });
 
   it('routes the sound through the equalizer filters only while a gain is not 0', async () => {
@@ -217,7 +262,13 @@ describe('levels', () => {
     await engine.initContext();
     const c = compressor();
     expect((c as unknown as FakeNode).outputs).toHaveLength(1);
-    expect({ threshold: c.threshold.value, knee: c.knee.value, ratio: c.ratio.value, attack: c.attack.value, release: c.release.value }).toEqual({
+    expect({
+      threshold: c.threshold.value,
+      knee: c.knee.value,
+      ratio: c.ratio.value,
+      attack: c.attack.value,
+      release: c.release.value,
+    }).toEqual({
       threshold: -24,
       knee: 30,
       ratio: 3,
@@ -484,7 +535,10 @@ describe('radio', () => {
     expect(engine.element).toBe(radio as unknown as HTMLMediaElement);
     expect([A.paused, A.src, B.src]).toEqual([true, '', '']);
     expect([radio.src, radio.paused, radio.volume, radio.muted]).toEqual([
-      'http://radio.test/live.mp3', false, 0.5, true,
+      'http://radio.test/live.mp3',
+      false,
+      0.5,
+      true,
     ]);
     await engine.playFile('b');
     expect(engine.isRadioActive).toBe(false);
@@ -517,7 +571,10 @@ describe('radio', () => {
     vi.useFakeTimers();
     FakeMedia.hanging.add('http://radio.test/silent');
     const hanging = engine.playStream('http://radio.test/silent');
-    const outcome = hanging.then(() => 'started', (e: Error) => e.message);
+    const outcome = hanging.then(
+      () => 'started',
+      (e: Error) => e.message,
+    );
     await vi.advanceTimersByTimeAsync(STREAM_START_LIMIT_MS - 1);
     expect(engine.streamUrl).toBe('http://radio.test/silent');
     await vi.advanceTimersByTimeAsync(1);
@@ -536,7 +593,11 @@ describe('radio', () => {
     const first = engine.playStream('http://radio.test/slow').catch((e: Error) => e.message);
     await engine.playStream('http://radio.test/fast');
     expect(await first).toBeTruthy();
-    expect([engine.streamUrl, radio.src, radio.paused]).toEqual(['http://radio.test/fast', 'http://radio.test/fast', false]);
+    expect([engine.streamUrl, radio.src, radio.paused]).toEqual([
+      'http://radio.test/fast',
+      'http://radio.test/fast',
+      false,
+    ]);
   });
 
   describe('a stream lost after it started', () => {

@@ -436,7 +436,10 @@ export class AudioEngine extends Emitter<EngineEvents> {
       return;
     }
     try {
-      const sources = { A: ctx.createMediaElementSource(this.elementA), B: ctx.createMediaElementSource(this.elementB) };
+      const sources = {
+        A: ctx.createMediaElementSource(this.elementA),
+        B: ctx.createMediaElementSource(this.elementB),
+      };
       const fade = new FadePair(ctx, sources, this.activeElementIndex);
       const preamp = new Preamp(ctx);
       // Without its processor the pitch stage stays a plain connection; the rest of the chain still works.
@@ -517,12 +520,15 @@ export class AudioEngine extends Emitter<EngineEvents> {
 
     this.cancelPendingStop(outgoing);
     const outgoingEl = this.player(outgoing);
-    this.pendingStop[outgoing] = setTimeout(() => {
-      this.pendingStop[outgoing] = null;
-      outgoingEl.pause();
-      this.clearSource(outgoingEl);
-      // Its address is released when it gets its next source.
-    }, seconds * 1000 + 100);
+    this.pendingStop[outgoing] = setTimeout(
+      () => {
+        this.pendingStop[outgoing] = null;
+        outgoingEl.pause();
+        this.clearSource(outgoingEl);
+        // Its address is released when it gets its next source.
+      },
+      seconds * 1000 + 100,
+    );
   }
 
   private durationOf(el: HTMLMediaElement): number {
@@ -827,7 +833,17 @@ export class AudioEngine extends Emitter<EngineEvents> {
     this.streamGuard.dispose();
     for (const off of this.detach.splice(0)) off();
     const graph = this.graph;
-    if (graph) for (const stage of [graph.fade, graph.preamp, graph.pitch, graph.equalizer, graph.analyser, graph.leveller, graph.output]) stage?.dispose();
+    if (graph)
+      for (const stage of [
+        graph.fade,
+        graph.preamp,
+        graph.pitch,
+        graph.equalizer,
+        graph.analyser,
+        graph.leveller,
+        graph.output,
+      ])
+        stage?.dispose();
   }
 }
 

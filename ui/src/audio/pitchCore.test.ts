@@ -1,11 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  clampPitch,
-  createPitchState,
-  phaseStepFactor,
-  processBlock,
-  readPositions,
-} from './pitchCore';
+import { clampPitch, createPitchState, phaseStepFactor, processBlock, readPositions } from './pitchCore';
 
 const RATE = 44100;
 const BLOCK = 2048;
@@ -128,7 +122,7 @@ describe('pitch core', () => {
       one[0] = Math.sin(n);
       processBlock(state, pitch, one, one, out, out, 1);
       if (state.phase1 < 0 || state.phase1 >= 1) badPhase++;
-      const moved = (state.phase1 - before - step + 1.5) % 1 - 0.5;
+      const moved = ((state.phase1 - before - step + 1.5) % 1) - 0.5;
       if (Math.abs(moved) > 1e-9) badStep++;
     }
     expect(minAge).toBe(0); // a delay below one sample reads the sample just written

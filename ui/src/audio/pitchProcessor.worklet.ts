@@ -2,39 +2,24 @@
 // thread, so the page's own thread never carries the per-sample work. The
 // page shares only the pitch with it, as a k-rate parameter read once per
 // block. Built by Vite as its own file (see pitchShifter.ts).
-import {
-  PITCH_PROCESSOR_NAME,
-  clampPitch,
-  createPitchState,
-  processBlock,
-  type PitchState,
-} from './pitchCore';
+import { PITCH_PROCESSOR_NAME, clampPitch, createPitchState, processBlock, type PitchState } from './pitchCore';
 
 // The worklet scope is not part of TypeScript's DOM library.
 declare const sampleRate: number;
 declare class AudioWorkletProcessor {
   readonly port: MessagePort;
 }
-declare function registerProcessor(
-  name: string,
-  ctor: new (options?: unknown) => AudioWorkletProcessor,
-): void;
+declare function registerProcessor(name: string, ctor: new (options?: unknown) => AudioWorkletProcessor): void;
 
 class PitchShifterProcessor extends AudioWorkletProcessor {
   static get parameterDescriptors() {
-    return [
-      { name: 'pitch', defaultValue: 0, minValue: -6, maxValue: 6, automationRate: 'k-rate' },
-    ];
+    return [{ name: 'pitch', defaultValue: 0, minValue: -6, maxValue: 6, automationRate: 'k-rate' }];
   }
 
   // Delay lines are made once, here, and never resized.
   private readonly state: PitchState = createPitchState(sampleRate);
 
-  process(
-    inputs: Float32Array[][],
-    outputs: Float32Array[][],
-    parameters: Record<string, Float32Array>,
-  ): boolean {
+  process(inputs: Float32Array[][], outputs: Float32Array[][], parameters: Record<string, Float32Array>): boolean {
     const output = outputs[0];
     if (!output || output.length === 0) return true;
     const input = inputs[0];

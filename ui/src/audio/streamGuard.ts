@@ -68,7 +68,9 @@ export class StreamGuard {
       const attempt: Attempt = { resolve, reject };
       this.attempt = attempt;
       const limit = this.options.startMs ?? STREAM_START_LIMIT_MS;
-      this.arm(limit, () => this.failStart(attempt, new StreamStartError(`The stream did not start within ${limit / 1000} s`)));
+      this.arm(limit, () =>
+        this.failStart(attempt, new StreamStartError(`The stream did not start within ${limit / 1000} s`)),
+      );
       begin().then(
         () => {
           if (this.attempt !== attempt) return;

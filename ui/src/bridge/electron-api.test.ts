@@ -52,7 +52,11 @@ describe('electronAPI', () => {
     ['writeTags', 'write_mp3_tags', (api: ReturnType<typeof createElectronAPI>) => api.writeTags('/x.mp3', {})],
     ['openExternal', 'open_external_url', (api: ReturnType<typeof createElectronAPI>) => api.openExternal('ftp://x')],
     ['readLrc', 'read_lrc_file', (api: ReturnType<typeof createElectronAPI>) => api.readLrc('/x.mp3')],
-    ['showItemInFolder', 'show_item_in_folder', (api: ReturnType<typeof createElectronAPI>) => api.showItemInFolder('/x')],
+    [
+      'showItemInFolder',
+      'show_item_in_folder',
+      (api: ReturnType<typeof createElectronAPI>) => api.showItemInFolder('/x'),
+    ],
   ] as const;
 
   it.each(failures)('%s resolves with success false and the error string', async (name, command, run) => {

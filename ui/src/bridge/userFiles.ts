@@ -33,7 +33,8 @@ export type UserFilesOverrides = Partial<Omit<UserFiles, 'openFileDialog' | 'sav
 export function userFiles(overrides: UserFilesOverrides = {}): UserFiles {
   const open = overrides.openFileDialog ?? ((filters: DialogFilter[]) => getHost().openFileDialog({ filters }));
   const save =
-    overrides.saveFileDialog ?? ((filters: DialogFilter[], suggestedName: string) => getHost().saveFileDialog({ filters, suggestedName }));
+    overrides.saveFileDialog ??
+    ((filters: DialogFilter[], suggestedName: string) => getHost().saveFileDialog({ filters, suggestedName }));
   return {
     openFileDialog: async (filters) => onePath(await open(filters)),
     saveFileDialog: async (filters, suggestedName) => onePath(await save(filters, suggestedName)),

@@ -76,7 +76,7 @@ afterAll(async () => {
 });
 
 describe('scan_directory_native', () => {
-  it('lists exactly the synthetic library\'s playable files with their sizes', async () => {
+  it("lists exactly the synthetic library's playable files with their sizes", async () => {
     const library = await makeSyntheticLibrary(tempDir('library'));
     const result = await app.invoke('scan_directory_native', { dirPath: library.root });
     expect(result.ok, JSON.stringify(result.value).slice(0, 300)).toBe(true);
@@ -97,22 +97,25 @@ describe('scan_directory_native', () => {
     const root = tempDir('big');
     const source = makeTone(root, { name: 'WAV', ext: 'wav', codec: ['-c:a', 'pcm_s16le'] }, 0.05);
     const count = makeLinkedTree(path.join(root, 'tree'), source, 40, 150);
-    const outcome = await app.run(async (dirPath: string) => {
-      const host = (window as unknown as PageWindow).__tunovaHost;
-      const events: { filesSeen: number; tracksFound: number; afterResult: boolean }[] = [];
-      let settled = false;
-      const stop = host.listen('scan-progress', (p) => events.push({ ...p, afterResult: settled }));
-      try {
-        const tree = await host.invoke<{ subfolders: { tracks: unknown[] }[] }>('scan_directory_native', { dirPath });
-        settled = true;
-        // Anything still in flight would arrive now.
-        await new Promise((resolve) => setTimeout(resolve, 300));
-        const tracks = tree.subfolders.reduce((sum, f) => sum + f.tracks.length, 0);
-        return { tracks, events };
-      } finally {
-        stop();
-      }
-    }, path.join(root, 'tree'));
+    const outcome = await app.run(
+      async (dirPath: string) => {
+        const host = (window as unknown as PageWindow).__tunovaHost;
+        const events: { filesSeen: number; tracksFound: number; afterResult: boolean }[] = [];
+        let settled = false;
+        const stop = host.listen('scan-progress', (p) => events.push({ ...p, afterResult: settled }));
+        try {
+          const tree = await host.invoke<{ subfolders: { tracks: unknown[] }[] }>('scan_directory_native', { dirPath });
+          settled = true;
+          // Anything still in flight would arrive now.
+          await new Promise((resolve) => setTimeout(resolve, 300));
+          const tracks = tree.subfolders.reduce((sum, f) => sum + f.tracks.length, 0);
+          return { tracks, events };
+        } finally {
+          stop();
+        }
+      },
+      path.join(root, 'tree'),
+    );
     expect(outcome.tracks).toBe(count);
     expect(outcome.events.length).toBeGreaterThan(0);
     expect(outcome.events.filter((e) => e.afterResult)).toEqual([]);
@@ -135,7 +138,7 @@ describe('scan_directory_native', () => {
 });
 
 describe('parse_metadata_native', () => {
-  it('reads the tags and the picture of an MP3, in the record\'s key order', async () => {
+  it("reads the tags and the picture of an MP3, in the record's key order", async () => {
     const result = await app.invoke('parse_metadata_native', { filePath: tagged });
     expectResolved(result, {
       title: fields.title,
@@ -148,7 +151,10 @@ describe('parse_metadata_native', () => {
   });
 
   it('fails for a missing file', async () => {
-    expectRejected(await app.invoke('parse_metadata_native', { filePath: path.join(dir, 'gone.mp3') }), 'File not found');
+    expectRejected(
+      await app.invoke('parse_metadata_native', { filePath: path.join(dir, 'gone.mp3') }),
+      'File not found',
+    );
   });
 });
 
@@ -166,7 +172,11 @@ describe('parse_metadata_batch', () => {
           req.open('GET', url);
           req.responseType = 'arraybuffer';
           req.onload = () =>
-            resolve({ status: req.status, type: req.getResponseHeader('Content-Type'), bytes: [...new Uint8Array(req.response as ArrayBuffer)] });
+            resolve({
+              status: req.status,
+              type: req.getResponseHeader('Content-Type'),
+              bytes: [...new Uint8Array(req.response as ArrayBuffer)],
+            });
           req.onerror = () => resolve({ status: -1, type: null, bytes: [] });
           req.send();
         }),
@@ -177,7 +187,13 @@ describe('parse_metadata_batch', () => {
     const missing = path.join(dir, 'missing.mp3');
     const result = await app.invoke('parse_metadata_batch', { filePaths: [tagged, missing] });
     expect(result.ok, JSON.stringify(result)).toBe(true);
-    const [found, absent] = result.value as { filePath: string; title: string; lyrics: string; coverVersion: string | null; error: string | null }[];
+    const [found, absent] = result.value as {
+      filePath: string;
+      title: string;
+      lyrics: string;
+      coverVersion: string | null;
+      error: string | null;
+    }[];
     expect(found).toMatchObject({ filePath: tagged, title: fields.title, lyrics: fields.lyrics, error: null });
     expect(absent).toMatchObject({ filePath: missing, title: null, coverVersion: null, error: 'File not found' });
     expect(found.coverVersion).toEqual(expect.any(String));
@@ -193,7 +209,10 @@ describe('parse_metadata_batch', () => {
     expect(got.type).toBe('image/png');
     expect(Buffer.from(got.bytes).equals(pngBytes)).toBe(true);
     // The cover address never hands out a file's own bytes.
-    const plainFile = await app.run((file: string) => (window as unknown as PageWindow).__tunovaHost.coverUrl(file, '1'), path.join(dir, 'cover.png'));
+    const plainFile = await app.run(
+      (file: string) => (window as unknown as PageWindow).__tunovaHost.coverUrl(file, '1'),
+      path.join(dir, 'cover.png'),
+    );
     expect((await fetchBytes(plainFile)).status).not.toBe(200);
   });
 });
@@ -202,7 +221,10 @@ describe('write_mp3_tags', () => {
   it('changes only the given items', async () => {
     const copy = path.join(dir, 'edit me.mp3');
     copyFileSync(tagged, copy);
-    expectResolved(await app.invoke('write_mp3_tags', { filePath: copy, tags: { title: 'New title', unsyncedLyrics: '' } }), true);
+    expectResolved(
+      await app.invoke('write_mp3_tags', { filePath: copy, tags: { title: 'New title', unsyncedLyrics: '' } }),
+      true,
+    );
     const after = await app.invoke('parse_metadata_native', { filePath: copy });
     expectResolved(after, {
       title: 'New title',
@@ -317,7 +339,9 @@ describe('the bridge', () => {
     const results = await app.run(
       (paths: string[]) =>
         Promise.all(
-          paths.map((filePath) => (window as unknown as PageWindow).__tunovaHost.invoke('read_text_file', { filePath })),
+          paths.map((filePath) =>
+            (window as unknown as PageWindow).__tunovaHost.invoke('read_text_file', { filePath }),
+          ),
         ),
       files,
     );

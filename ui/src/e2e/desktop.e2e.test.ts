@@ -37,7 +37,14 @@ async function playerctl(...args: string[]): Promise<string> {
 const page = () =>
   app.run(() => {
     const s = (window as unknown as PageWindow).__tunovaPlayback as {
-      controller: { getSnapshot(): { currentTrack: { path: string } | null; isPlaying: boolean; shuffle: boolean; repeatMode: string } };
+      controller: {
+        getSnapshot(): {
+          currentTrack: { path: string } | null;
+          isPlaying: boolean;
+          shuffle: boolean;
+          repeatMode: string;
+        };
+      };
       queues: { activeQueue: { currentIndex: number; tracks: { path: string }[] } };
       settings: { get(key: string): unknown };
       engine: { getCurrentTime(): number };
@@ -57,7 +64,8 @@ const page = () =>
   });
 
 const until = (what: string, probe: () => Promise<boolean>) => waitFor(what, probe, 20000, 150);
-const titleIs = (title: string) => until(`"${title}" to be the track`, async () => (await playerctl('metadata', 'title')) === title);
+const titleIs = (title: string) =>
+  until(`"${title}" to be the track`, async () => (await playerctl('metadata', 'title')) === title);
 const statusIs = (status: string) => until(`status ${status}`, async () => (await playerctl('status')) === status);
 
 beforeAll(async () => {
@@ -74,7 +82,9 @@ beforeAll(async () => {
   writeFileSync(path.join(dir, 'list.m3u8'), '#EXTM3U\n#EXTINF:30,Band - Six\nsix.mp3\n');
 
   // Every signal of the player's object, from before it starts.
-  monitor = spawn('dbus-monitor', ['--session', "type='signal',path='/org/mpris/MediaPlayer2'"], { stdio: ['ignore', 'pipe', 'ignore'] });
+  monitor = spawn('dbus-monitor', ['--session', "type='signal',path='/org/mpris/MediaPlayer2'"], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
   monitor.stdout?.on('data', (chunk: Buffer) => (signals += chunk.toString()));
 
   profile = newProfile('desktop');
@@ -94,7 +104,10 @@ describe('the command line and MPRIS with the real player', () => {
       `Band|LP|file://${files.One}`,
     );
     // The length comes once the player has read the file.
-    await until('the length', async () => Math.abs(Number(await playerctl('metadata', 'mpris:length')) / 1e6 - SECONDS) < 0.2);
+    await until(
+      'the length',
+      async () => Math.abs(Number(await playerctl('metadata', 'mpris:length')) / 1e6 - SECONDS) < 0.2,
+    );
     const p = await page();
     expect(p.queue).toEqual([files.One, files.Two]);
     expect(p.currentIndex).toBe(0);
@@ -126,7 +139,9 @@ describe('the command line and MPRIS with the real player', () => {
     /** Waits for a Seeked signal after `from` in the monitor's output whose place (s) passes `check`. */
     const seeked = (what: string, from: number, check: (seconds: number) => boolean) =>
       until(`Seeked ${what}`, async () =>
-        [...signals.slice(from).matchAll(/member=Seeked[^\n]*\n\s*int64 (\d+)/g)].some((m) => check(Number(m[1]) / 1e6)),
+        [...signals.slice(from).matchAll(/member=Seeked[^\n]*\n\s*int64 (\d+)/g)].some((m) =>
+          check(Number(m[1]) / 1e6),
+        ),
       );
     // A playing position is read a moment after the request, so it may be a little on.
     let from = signals.length;
@@ -158,12 +173,25 @@ describe('the command line and MPRIS with the real player', () => {
     expect((await page()).volume).toBe(0.4);
 
     await run('gdbus', [
-      'call', '--session', '--dest', 'org.mpris.MediaPlayer2.tunova', '--object-path', '/org/mpris/MediaPlayer2',
-      '--method', 'org.freedesktop.DBus.Properties.Set', 'org.mpris.MediaPlayer2.Player', 'Rate', '<1.5>',
+      'call',
+      '--session',
+      '--dest',
+      'org.mpris.MediaPlayer2.tunova',
+      '--object-path',
+      '/org/mpris/MediaPlayer2',
+      '--method',
+      'org.freedesktop.DBus.Properties.Set',
+      'org.mpris.MediaPlayer2.Player',
+      'Rate',
+      '<1.5>',
     ]);
     await until('speed 1.5', async () => (await page()).speed === 1.5);
 
-    for (const [loop, repeat] of [['Track', 'one'], ['Playlist', 'all'], ['None', 'off']]) {
+    for (const [loop, repeat] of [
+      ['Track', 'one'],
+      ['Playlist', 'all'],
+      ['None', 'off'],
+    ]) {
       await playerctl('loop', loop);
       await until(`loop ${loop}`, async () => (await playerctl('loop')) === loop);
       expect((await page()).repeat).toBe(repeat);
@@ -177,7 +205,10 @@ describe('the command line and MPRIS with the real player', () => {
     // Every change went out as PropertiesChanged.
     const changes = signals.split('\nsignal ').filter((s) => s.includes('member=PropertiesChanged'));
     for (const name of ['PlaybackStatus', 'Metadata', 'Volume', 'Rate', 'LoopStatus', 'Shuffle']) {
-      expect(changes.some((c) => c.includes(`string "${name}"`)), name).toBe(true);
+      expect(
+        changes.some((c) => c.includes(`string "${name}"`)),
+        name,
+      ).toBe(true);
     }
   });
 

@@ -25,11 +25,20 @@ const FIXTURES: (Fixture & { ext: string })[] = [
   { ext: 'flac', file: '2 flac song.flac', fileTitle: '2 flac song', title: 'שיר בפלאק', artist: 'אמן FLAC' },
   { ext: 'ogg', file: '3 ogg song.ogg', fileTitle: '3 ogg song', title: 'Tagged Ogg Title', artist: 'Ogg Artist' },
   { ext: 'm4a', file: '4 m4a song.m4a', fileTitle: '4 m4a song', title: 'Tagged M4A Title', artist: 'M4A Artist' },
-  { ext: 'mp3', file: '5 played first.mp3', fileTitle: '5 played first', title: 'Played Before The Pass', artist: 'Early Artist' },
+  {
+    ext: 'mp3',
+    file: '5 played first.mp3',
+    fileTitle: '5 played first',
+    title: 'Played Before The Pass',
+    artist: 'Early Artist',
+  },
 ];
 
 type PlaybackHandle = {
-  controller: { subscribe(l: () => void): () => void; getSnapshot(): { currentTrack: { name: string; artist: string } | null } };
+  controller: {
+    subscribe(l: () => void): () => void;
+    getSnapshot(): { currentTrack: { name: string; artist: string } | null };
+  };
   queues: {
     activeQueue: { tracks: { id: string; name: string; artist: string; metadataLoaded?: boolean }[] };
     loadLibraryIntoQueue(tracks: unknown[]): void;
@@ -45,7 +54,12 @@ beforeAll(() => {
   libraryRoot = path.join(tempDir('enrichment'), 'Tagged Lib');
   mkdirSync(libraryRoot);
   for (const f of FIXTURES) {
-    makeTaggedTone(path.join(libraryRoot, f.file), format(f.ext), { title: f.title, artist: f.artist, album: 'Fixture Album' }, 35);
+    makeTaggedTone(
+      path.join(libraryRoot, f.file),
+      format(f.ext),
+      { title: f.title, artist: f.artist, album: 'Fixture Album' },
+      35,
+    );
   }
 });
 
@@ -73,7 +87,9 @@ describe('tag enrichment', () => {
       (window as unknown as PageWindow).__tunovaHost.openFolderDialog = async () => dir;
     }, libraryRoot);
     await desktop.run(() => {
-      const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) => b.textContent?.includes('בחר תיקייה'));
+      const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) =>
+        b.textContent?.includes('בחר תיקייה'),
+      );
       (button as HTMLElement).click();
     });
     await waitFor('the scanned tracks', async () => (await trackRows(desktop)).length === FIXTURES.length);
@@ -87,7 +103,9 @@ describe('tag enrichment', () => {
         const current = w.__tunovaPlayback.controller.getSnapshot().currentTrack;
         if (current) w.__seenCurrent.push(`${current.name} / ${current.artist}`);
       });
-      const row = [...document.querySelectorAll('[data-testid="track-row"]')].find((r) => r.textContent?.includes(fileTitle)) as HTMLElement;
+      const row = [...document.querySelectorAll('[data-testid="track-row"]')].find((r) =>
+        r.textContent?.includes(fileTitle),
+      ) as HTMLElement;
       const shown = row.querySelector('.truncate')?.textContent ?? '';
       row.click();
       const folderButtons = document.querySelector('[data-testid="folder-row"]')!.querySelectorAll('button');
@@ -110,7 +128,12 @@ describe('tag enrichment', () => {
     await desktop.run(() => (document.querySelectorAll('[data-testid="sidebar"] ul button')[1] as HTMLElement).click());
     // The pass: every row of the tree, and every queue entry, with the file's tags.
     const expected = FIXTURES.map((f) => ({ title: f.title, artist: f.artist }));
-    await waitFor('the tree enriched', async () => JSON.stringify(await trackRows(desktop)) === JSON.stringify(expected), 30_000, 250);
+    await waitFor(
+      'the tree enriched',
+      async () => JSON.stringify(await trackRows(desktop)) === JSON.stringify(expected),
+      30_000,
+      250,
+    );
     const queue = await waitFor('the queue enriched', () =>
       desktop.run(() => {
         const tracks = (window as unknown as EnrichWindow).__tunovaPlayback.queues.activeQueue.tracks;
@@ -127,7 +150,15 @@ describe('tag enrichment', () => {
     await waitFor('the page root', () => first.run(() => document.querySelector('[data-testid="app"]') !== null));
     const stored = await first.run(() => {
       const playback = (window as unknown as EnrichWindow).__tunovaPlayback;
-      const track = { id: '/m/a.mp3', name: 'a', artist: 'Unknown Artist', album: 'Unknown Album', duration: 0, size: 0, path: '/m/a.mp3' };
+      const track = {
+        id: '/m/a.mp3',
+        name: 'a',
+        artist: 'Unknown Artist',
+        album: 'Unknown Album',
+        duration: 0,
+        size: 0,
+        path: '/m/a.mp3',
+      };
       playback.queues.loadLibraryIntoQueue([track]);
       // Tags read for it are stored a moment later, not at once.
       playback.queues.updateTrackInQueues('/m/a.mp3', { name: 'Read From Tags' });
@@ -139,7 +170,9 @@ describe('tag enrichment', () => {
     const second = await DesktopApp.launch({ profile });
     try {
       await waitFor('the page root', () => second.run(() => document.querySelector('[data-testid="app"]') !== null));
-      const names = await second.run(() => (window as unknown as EnrichWindow).__tunovaPlayback.queues.activeQueue.tracks.map((t) => t.name));
+      const names = await second.run(() =>
+        (window as unknown as EnrichWindow).__tunovaPlayback.queues.activeQueue.tracks.map((t) => t.name),
+      );
       expect(names).toEqual(['Read From Tags']);
     } finally {
       await second.kill();

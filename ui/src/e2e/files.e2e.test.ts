@@ -44,11 +44,17 @@ const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 type Session = {
   queues: {
-    getSnapshot(): { activeQueueId: number; queues: { id: number; name: string; currentIndex: number; tracks: (TrackView & { file?: Blob })[] }[] };
+    getSnapshot(): {
+      activeQueueId: number;
+      queues: { id: number; name: string; currentIndex: number; tracks: (TrackView & { file?: Blob })[] }[];
+    };
     onSwitchQueue(id: number): void;
     onPlayTrackAtIndex(i: number): void;
   };
-  controller: { getSnapshot(): { currentTrack: { name: string; path: string } | null; isPlaying: boolean }; pause(): void };
+  controller: {
+    getSnapshot(): { currentTrack: { name: string; path: string } | null; isPlaying: boolean };
+    pause(): void;
+  };
   engine: { getCurrentTime(): number };
 };
 
@@ -61,7 +67,16 @@ const queues = () =>
         id: q.id,
         name: q.name,
         currentIndex: q.currentIndex,
-        tracks: q.tracks.map((t) => ({ id: t.id, name: t.name, artist: t.artist, album: t.album, duration: t.duration, size: t.size, path: t.path, hasFile: t.file !== undefined })),
+        tracks: q.tracks.map((t) => ({
+          id: t.id,
+          name: t.name,
+          artist: t.artist,
+          album: t.album,
+          duration: t.duration,
+          size: t.size,
+          path: t.path,
+          hasFile: t.file !== undefined,
+        })),
       })),
     };
   });
@@ -75,7 +90,12 @@ const player = () =>
   app.run(() => {
     const s = (window as unknown as PageWindow).__tunovaPlayback as Session;
     const p = s.controller.getSnapshot();
-    return { name: p.currentTrack?.name ?? null, path: p.currentTrack?.path ?? null, isPlaying: p.isPlaying, position: s.engine.getCurrentTime() };
+    return {
+      name: p.currentTrack?.name ?? null,
+      path: p.currentTrack?.path ?? null,
+      isPlaying: p.isPlaying,
+      position: s.engine.getCurrentTime(),
+    };
   });
 
 async function waitPlaying(name: string) {
@@ -110,7 +130,10 @@ const answerDialogs = (answer: string | null) =>
     return true;
   }, answer);
 
-const asked = () => app.run(() => (window as unknown as PageWindow).__e2eAsked as { kind: string; filters?: unknown; suggestedName?: string }[]);
+const asked = () =>
+  app.run(
+    () => (window as unknown as PageWindow).__e2eAsked as { kind: string; filters?: unknown; suggestedName?: string }[],
+  );
 
 /** Waits for the next message the page shows and returns it. */
 async function nextMessage(): Promise<string> {
@@ -125,7 +148,9 @@ async function nextMessage(): Promise<string> {
 /** Clicks the button with this accessible name (aria-label) or exact text. */
 const clickButton = (name: string) =>
   app.run((n: string) => {
-    const button = [...document.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.getAttribute('aria-label') === n || b.textContent?.trim() === n);
+    const button = [...document.querySelectorAll<HTMLButtonElement>('button')].find(
+      (b) => b.getAttribute('aria-label') === n || b.textContent?.trim() === n,
+    );
     if (!button) throw new Error(`no button ${n}`);
     button.click();
     return true;
@@ -134,7 +159,9 @@ const clickButton = (name: string) =>
 async function openDrawer() {
   if (await app.run(() => document.querySelector('[data-testid="queue-drawer"]') !== null)) return;
   await app.click('footer button[title="תור השמעה"]');
-  await waitFor('the queue drawer', () => app.run(() => document.querySelector('[data-testid="queue-panel"]') !== null));
+  await waitFor('the queue drawer', () =>
+    app.run(() => document.querySelector('[data-testid="queue-panel"]') !== null),
+  );
 }
 
 const switchQueue = (id: number) =>
@@ -156,7 +183,9 @@ beforeAll(async () => {
   await launch();
   // The library comes from its stored path, as after any restart; "Play All" fills queue 1 with its tracks.
   await app.reloadWithLibrary(dir);
-  await waitFor('the library to list the tones', () => app.evaluate<boolean>("document.body.innerText.includes('tone 660')"));
+  await waitFor('the library to list the tones', () =>
+    app.evaluate<boolean>("document.body.innerText.includes('tone 660')"),
+  );
   await clickButton('נגן הכל');
   await waitPlaying('tone 440');
 }, 120_000);
@@ -197,13 +226,20 @@ describe('playlist files', () => {
     // back under new ids, the queue takes the file's name again, and the
     // playing track goes on, no longer an entry of the queue.
     await app.run(() => {
-      ((window as unknown as PageWindow).__tunovaPlayback as Session & { queues: { onRenameQueue(id: number, name: string): void } }).queues.onRenameQueue(0, 'Changed');
+      (
+        (window as unknown as PageWindow).__tunovaPlayback as Session & {
+          queues: { onRenameQueue(id: number, name: string): void };
+        }
+      ).queues.onRenameQueue(0, 'Changed');
       return true;
     });
     await answerDialogs(file);
     await clickButton('ייבוא רשימת השמעה מ-JSON');
     expect(await nextMessage()).toBe('רשימת ההשמעה יובאה בהצלחה!');
-    expect((await asked())[0]).toMatchObject({ kind: 'open', filters: [{ name: 'JSON Playlist' }, { name: 'M3U Playlist' }] });
+    expect((await asked())[0]).toMatchObject({
+      kind: 'open',
+      filters: [{ name: 'JSON Playlist' }, { name: 'M3U Playlist' }],
+    });
     const imported = await activeQueue();
     expect(imported.id).toBe(0);
     expect(imported.name).toBe('תור 1');
@@ -220,7 +256,17 @@ describe('playlist files', () => {
     await clickButton('ייצוא רשימת השמעה ל-JSON');
     expect(await nextMessage()).toBe('רשימת ההשמעה יוצאה בהצלחה!');
     expect(readFileSync(file, 'utf8')).toBe(
-      ['#EXTM3U', '#PLAYLIST:תור 1', '#EXTINF:40,tone 440', 'tone 440.wav', '#EXTINF:40,tone 550', 'tone 550.wav', '#EXTINF:40,tone 660', 'tone 660.wav', ''].join('\n'),
+      [
+        '#EXTM3U',
+        '#PLAYLIST:תור 1',
+        '#EXTINF:40,tone 440',
+        'tone 440.wav',
+        '#EXTINF:40,tone 550',
+        'tone 550.wav',
+        '#EXTINF:40,tone 660',
+        'tone 660.wav',
+        '',
+      ].join('\n'),
     );
 
     await switchQueue(3);
@@ -228,7 +274,9 @@ describe('playlist files', () => {
     await clickButton('ייבוא רשימת השמעה מ-JSON');
     expect(await nextMessage()).toBe('רשימת ההשמעה יובאה בהצלחה!');
     const imported = await activeQueue();
-    expect(imported.tracks.map((t) => [t.path, t.name, t.duration])).toEqual(tones.map((p, i) => [p, `tone ${TONES[i]}`, 40]));
+    expect(imported.tracks.map((t) => [t.path, t.name, t.duration])).toEqual(
+      tones.map((p, i) => [p, `tone ${TONES[i]}`, 40]),
+    );
   });
 
   it('a hand-written M3U with relative, absolute, file:// and missing lines and comments imports what exists', async () => {
@@ -278,7 +326,12 @@ describe('backup and restore', () => {
   type Full = Session & {
     settings: { getSnapshot(): Record<string, unknown>; update(patch: Record<string, unknown>): void };
     sound: { setEqSettings(eq: unknown): void };
-    stats: { getSnapshot(): unknown; set(map: unknown): void; countPlay(path: string, now: number): void; setRating(path: string, rating: number): void };
+    stats: {
+      getSnapshot(): unknown;
+      set(map: unknown): void;
+      countPlay(path: string, now: number): void;
+      setRating(path: string, rating: number): void;
+    };
     bookmarks: { getSnapshot(): unknown; set(map: unknown): void; add(path: string, b: unknown): void };
     queues: Session['queues'] & { onRenameQueue(id: number, name: string): void; onClearQueue(): void };
   };
@@ -295,8 +348,21 @@ describe('backup and restore', () => {
         stats: s.stats.getSnapshot(),
         bookmarks: s.bookmarks.getSnapshot(),
         eq: st.eqSettings,
-        general: [st.volume, st.isMuted, st.speed, st.pitch, st.exclusionEnabled, st.exclusionThreshold, st.crossfadeDuration, st.theme, st.lang, st.soundCheck],
-        stored: ['tunova-lang', 'theme', 'tunova-track-stats', 'tunova-bookmarks'].map((k) => window.localStorage.getItem(k)),
+        general: [
+          st.volume,
+          st.isMuted,
+          st.speed,
+          st.pitch,
+          st.exclusionEnabled,
+          st.exclusionThreshold,
+          st.crossfadeDuration,
+          st.theme,
+          st.lang,
+          st.soundCheck,
+        ],
+        stored: ['tunova-lang', 'theme', 'tunova-track-stats', 'tunova-bookmarks'].map((k) =>
+          window.localStorage.getItem(k),
+        ),
       };
     });
 
@@ -310,29 +376,63 @@ describe('backup and restore', () => {
   }
 
   it('a full backup restored onto changed settings brings every part back, and the engine plays at the restored volume and pitch', async () => {
-    await app.run((tone: string, eq: unknown) => {
-      const s = (window as unknown as PageWindow).__tunovaPlayback as Full;
-      s.queues.onRenameQueue(0, 'Backed up');
-      s.stats.countPlay(tone, 1700000000000);
-      s.stats.setRating(tone, 4);
-      s.bookmarks.add(tone, { id: 'bookmark-1', timestamp: 12.5, note: 'Chorus', date: 1700000000000 });
-      s.sound.setEqSettings(eq);
-      s.settings.update({ volume: 0.3, pitch: 2, theme: 'light', lang: 'en', exclusionThreshold: 45, crossfadeDuration: 5 });
-      return true;
-    }, tones[0], EQ);
+    await app.run(
+      (tone: string, eq: unknown) => {
+        const s = (window as unknown as PageWindow).__tunovaPlayback as Full;
+        s.queues.onRenameQueue(0, 'Backed up');
+        s.stats.countPlay(tone, 1700000000000);
+        s.stats.setRating(tone, 4);
+        s.bookmarks.add(tone, { id: 'bookmark-1', timestamp: 12.5, note: 'Chorus', date: 1700000000000 });
+        s.sound.setEqSettings(eq);
+        s.settings.update({
+          volume: 0.3,
+          pitch: 2,
+          theme: 'light',
+          lang: 'en',
+          exclusionThreshold: 45,
+          crossfadeDuration: 5,
+        });
+        return true;
+      },
+      tones[0],
+      EQ,
+    );
     const saved = await parts();
     expect(saved.general).toEqual([0.3, false, 1, 2, true, 45, 5, 'light', 'en', false]);
 
     await clickButton('Settings');
-    await waitFor('the backup card', () => app.run(() => document.querySelector('[data-testid="backup-card"]') !== null));
+    await waitFor('the backup card', () =>
+      app.run(() => document.querySelector('[data-testid="backup-card"]') !== null),
+    );
     const file = path.join(dir, 'tunova_backup.json');
     await answerDialogs(file);
     await clickButton('Full Backup');
     expect(await nextMessage()).toBe('Backup created successfully!');
-    expect(await asked()).toEqual([{ kind: 'save', suggestedName: 'tunova_backup.json', filters: [{ name: 'JSON Backup', extensions: ['json'] }] }]);
+    expect(await asked()).toEqual([
+      { kind: 'save', suggestedName: 'tunova_backup.json', filters: [{ name: 'JSON Backup', extensions: ['json'] }] },
+    ]);
     const written = JSON.parse(readFileSync(file, 'utf8')) as Record<string, Record<string, unknown>>;
-    expect(Object.keys(written)).toEqual(['version', 'timestamp', 'queues', 'trackStats', 'bookmarks', 'eqSettings', 'general']);
-    expect(Object.keys(written.general)).toEqual(['volume', 'isMuted', 'speed', 'pitch', 'exclusionEnabled', 'exclusionThreshold', 'crossfadeDuration', 'theme', 'lang', 'soundCheck']);
+    expect(Object.keys(written)).toEqual([
+      'version',
+      'timestamp',
+      'queues',
+      'trackStats',
+      'bookmarks',
+      'eqSettings',
+      'general',
+    ]);
+    expect(Object.keys(written.general)).toEqual([
+      'volume',
+      'isMuted',
+      'speed',
+      'pitch',
+      'exclusionEnabled',
+      'exclusionThreshold',
+      'crossfadeDuration',
+      'theme',
+      'lang',
+      'soundCheck',
+    ]);
     expect(written.queues).toHaveLength(20);
 
     // Everything changed, then a tone plays at the changed volume and pitch.
@@ -345,8 +445,21 @@ describe('backup and restore', () => {
       s.queues.onSwitchQueue(0);
       s.stats.set({});
       s.bookmarks.set({});
-      s.sound.setEqSettings({ enabled: true, bands: [0, 0, 0, 0, 0, 0, 0, 0, 0, 0], bassBoost: 0, trebleBoost: 0, preamp: 0 });
-      s.settings.update({ volume: 0.9, pitch: 0, theme: 'dark', lang: 'he', exclusionThreshold: 30, crossfadeDuration: 3 });
+      s.sound.setEqSettings({
+        enabled: true,
+        bands: [0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+        bassBoost: 0,
+        trebleBoost: 0,
+        preamp: 0,
+      });
+      s.settings.update({
+        volume: 0.9,
+        pitch: 0,
+        theme: 'dark',
+        lang: 'he',
+        exclusionThreshold: 30,
+        crossfadeDuration: 3,
+      });
       s.queues.onPlayTrackAtIndex(0);
       return true;
     });
@@ -361,7 +474,9 @@ describe('backup and restore', () => {
     const restored = await parts();
     expect(restored).toEqual(saved);
     expect(restored.queueNames[0]).toBe('Backed up');
-    expect(await app.run(() => document.querySelector('[data-testid="backup-card"] h3')?.textContent)).toBe('Settings Backup & Restore');
+    expect(await app.run(() => document.querySelector('[data-testid="backup-card"] h3')?.textContent)).toBe(
+      'Settings Backup & Restore',
+    );
     // Playback went on through the restore.
     expect((await player()).name).toBe('tone 440');
 
@@ -386,7 +501,9 @@ describe('drag and drop', () => {
     writeFileSync(path.join(album, 'notes.txt'), 'not audio');
     // An empty queue with nothing playing: the first dropped track starts at once.
     await app.run(() => {
-      const s = (window as unknown as PageWindow).__tunovaPlayback as Session & { settings: { update(patch: Record<string, unknown>): void } };
+      const s = (window as unknown as PageWindow).__tunovaPlayback as Session & {
+        settings: { update(patch: Record<string, unknown>): void };
+      };
       s.settings.update({ exclusionEnabled: true, exclusionThreshold: 30 });
       s.controller.pause();
       s.queues.onSwitchQueue(5);

@@ -100,7 +100,9 @@ afterAll(async () => {
 describe('folder library', () => {
   it('loads a chosen folder as a tree with filtered counts, searches it, and stores its path', async () => {
     const app = await launch();
-    expect(await app.run(() => document.querySelector('[data-testid="library-view"]')?.getAttribute('dir'))).toBe('rtl');
+    expect(await app.run(() => document.querySelector('[data-testid="library-view"]')?.getAttribute('dir'))).toBe(
+      'rtl',
+    );
 
     // Answer the folder dialog with the library's path, as the dialog would.
     await app.run((dir: string) => {
@@ -113,7 +115,12 @@ describe('folder library', () => {
       return found.length >= 4 ? found : null;
     });
     expect(rows[0]).toEqual({ name: 'Music Lib', count: '6', expanded: 'true' });
-    expect(rows.slice(1).map((r) => [r.name, r.count, r.expanded]).sort()).toEqual(
+    expect(
+      rows
+        .slice(1)
+        .map((r) => [r.name, r.count, r.expanded])
+        .sort(),
+    ).toEqual(
       [
         ['Love Songs', '2', 'false'],
         ['Rock', '2', 'false'],
@@ -121,7 +128,11 @@ describe('folder library', () => {
       ].sort(),
     );
     // The tracks shown at the root level, and no row for the folder of short tracks.
-    expect(await app.run(() => [...document.querySelectorAll('[data-testid="track-row"] .text-sm')].map((e) => e.textContent))).toEqual(['Root track']);
+    expect(
+      await app.run(() =>
+        [...document.querySelectorAll('[data-testid="track-row"] .text-sm')].map((e) => e.textContent),
+      ),
+    ).toEqual(['Root track']);
     expect(await app.run(() => document.body.textContent?.includes('Shorts'))).toBe(false);
     expect(await app.run(() => document.querySelector('[data-testid="library-line"]')?.textContent)).toBe('Music Lib');
     expect(await app.run(() => window.localStorage.getItem('tunova-library-path'))).toBe(libraryRoot);
@@ -142,12 +153,18 @@ describe('folder library', () => {
     expect(focused).toEqual({ label: 'הצג בתיקייה', drawn: true });
     // Unfocused rows do not draw theirs.
     expect(
-      await app.run(() => [...document.querySelectorAll('[data-testid="folder-row"] button')].every((b) => b.getBoundingClientRect().width === 0)),
+      await app.run(() =>
+        [...document.querySelectorAll('[data-testid="folder-row"] button')].every(
+          (b) => b.getBoundingClientRect().width === 0,
+        ),
+      ),
     ).toBe(true);
 
     // Opening a folder shows its subfolders and tracks.
     await app.run(() => {
-      const row = [...document.querySelectorAll('[data-testid="folder-row"]')].find((r) => r.textContent?.includes('Rock')) as HTMLElement;
+      const row = [...document.querySelectorAll('[data-testid="folder-row"]')].find((r) =>
+        r.textContent?.includes('Rock'),
+      ) as HTMLElement;
       row.click();
     });
     await waitFor('Album One', () => app.run(() => document.body.textContent?.includes('Album One')));
@@ -158,13 +175,23 @@ describe('folder library', () => {
       app.run(() => document.querySelector('[data-testid="library-search-results"] h3')?.textContent),
     );
     expect(heading).toBe('תוצאות חיפוש עבור "LOVE" (1)');
-    expect(await app.run(() => [...document.querySelectorAll('[data-testid="track-row"] .text-sm')].map((e) => e.textContent))).toEqual(['Lovely Days']);
+    expect(
+      await app.run(() =>
+        [...document.querySelectorAll('[data-testid="track-row"] .text-sm')].map((e) => e.textContent),
+      ),
+    ).toEqual(['Lovely Days']);
     await typeSearch(app, 'אהבה');
     await waitFor('Hebrew search', () =>
-      app.run(() => document.querySelector('[data-testid="library-search-results"] h3')?.textContent === 'תוצאות חיפוש עבור "אהבה" (1)'),
+      app.run(
+        () =>
+          document.querySelector('[data-testid="library-search-results"] h3')?.textContent ===
+          'תוצאות חיפוש עבור "אהבה" (1)',
+      ),
     );
     await typeSearch(app, ' alpha');
-    await waitFor('no results', () => app.run(() => document.body.textContent?.includes('לא נמצאו שירים תואמים לחיפוש')));
+    await waitFor('no results', () =>
+      app.run(() => document.body.textContent?.includes('לא נמצאו שירים תואמים לחיפוש')),
+    );
     await typeSearch(app, '');
     // Back to the tree with only the root open.
     const again = await waitFor('the tree again', async () => {
@@ -210,22 +237,31 @@ describe('folder library', () => {
 
     expect(await clickButton(app, 'הגדרות', '[data-testid="sidebar"]')).toBe(true);
     expect(await clickButton(app, 'English (LTR)', '[data-testid="settings-view"]')).toBe(true);
-    await waitFor('English', () => app.run(() => document.querySelector('[data-testid="settings-view"]')?.getAttribute('dir') === 'ltr'));
+    await waitFor('English', () =>
+      app.run(() => document.querySelector('[data-testid="settings-view"]')?.getAttribute('dir') === 'ltr'),
+    );
     expect(await app.run(() => window.localStorage.getItem('tunova-lang'))).toBe('en');
-    expect(await app.run(() => document.querySelector('[data-testid="settings-view"] h2')?.textContent)).toBe('Audio & Interface Settings');
+    expect(await app.run(() => document.querySelector('[data-testid="settings-view"] h2')?.textContent)).toBe(
+      'Audio & Interface Settings',
+    );
 
     expect(await clickButton(app, 'Folder Library', '[data-testid="sidebar"]')).toBe(true);
-    await waitFor('the library view', () => app.run(() => document.querySelector('[data-testid="library-view"]') !== null));
+    await waitFor('the library view', () =>
+      app.run(() => document.querySelector('[data-testid="library-view"]') !== null),
+    );
     const after = await layout();
     expect(after.sidebarLeft).toBe(true);
     expect(after.regions).toEqual(['ltr', 'ltr', 'ltr']);
     // Every element that sets a direction now reads left to right (paths and the brand row always do).
     expect(after.others.filter((d) => d !== 'ltr')).toEqual([]);
-    expect(await app.run(() => document.querySelector('[data-testid="library-view"] input')?.getAttribute('placeholder'))).toBe(
-      'Quick search in library...',
-    );
+    expect(
+      await app.run(() => document.querySelector('[data-testid="library-view"] input')?.getAttribute('placeholder')),
+    ).toBe('Quick search in library...');
     // The document's language and direction follow the interface's, for assistive technology.
-    expect(await app.run(() => [document.documentElement.lang, document.documentElement.getAttribute('dir')])).toEqual(['en', 'ltr']);
+    expect(await app.run(() => [document.documentElement.lang, document.documentElement.getAttribute('dir')])).toEqual([
+      'en',
+      'ltr',
+    ]);
   });
 
   it('the scanning overlay counts files and tracks while the scan runs', async () => {
@@ -242,7 +278,9 @@ describe('folder library', () => {
         if (found && texts[texts.length - 1] !== found) texts.push(found);
       });
       observer.observe(document.body, { subtree: true, childList: true, characterData: true });
-      const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) => b.textContent?.includes('Select Folder'));
+      const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) =>
+        b.textContent?.includes('Select Folder'),
+      );
       (button as HTMLElement).click();
       // The overlay comes up at once and goes when the scan has ended.
       while (!document.querySelector('[data-testid="scan-overlay"]')) await new Promise((r) => setTimeout(r, 10));
@@ -253,8 +291,13 @@ describe('folder library', () => {
     const counts = seen.map((text) => Number(/\d+/.exec(text)?.[0]));
     expect(counts[0]).toBe(0);
     // At least one count between the start and the end: the host reported progress.
-    expect(counts.some((n) => n > 0 && n < total), JSON.stringify(seen)).toBe(true);
+    expect(
+      counts.some((n) => n > 0 && n < total),
+      JSON.stringify(seen),
+    ).toBe(true);
     expect(counts[counts.length - 1]).toBe(total);
-    expect(await app.run(() => document.querySelector('[data-testid="folder-count"]')?.textContent)).toBe(String(total));
+    expect(await app.run(() => document.querySelector('[data-testid="folder-count"]')?.textContent)).toBe(
+      String(total),
+    );
   });
 });

@@ -19,8 +19,14 @@ async function playerctl(...args: string[]): Promise<string> {
 
 async function callRoot(method: 'Raise' | 'Quit'): Promise<void> {
   await run('gdbus', [
-    'call', '--session', '--dest', 'org.mpris.MediaPlayer2.tunova',
-    '--object-path', '/org/mpris/MediaPlayer2', '--method', `org.mpris.MediaPlayer2.${method}`,
+    'call',
+    '--session',
+    '--dest',
+    'org.mpris.MediaPlayer2.tunova',
+    '--object-path',
+    '/org/mpris/MediaPlayer2',
+    '--method',
+    `org.mpris.MediaPlayer2.${method}`,
   ]);
 }
 
@@ -51,7 +57,14 @@ describe('MPRIS on the session bus', () => {
     await app.run(() =>
       (window as unknown as PageWindow).__tunovaHost.reportPlayerState({
         status: 'playing',
-        track: { id: '/music/שיר.mp3', title: 'שיר', artist: 'Band', album: 'LP', duration: 180, path: '/music/שיר.mp3' },
+        track: {
+          id: '/music/שיר.mp3',
+          title: 'שיר',
+          artist: 'Band',
+          album: 'LP',
+          duration: 180,
+          path: '/music/שיר.mp3',
+        },
         position: 42,
         volume: 0.6,
         speed: 1.25,
@@ -61,9 +74,9 @@ describe('MPRIS on the session bus', () => {
       }),
     );
     await waitFor('the reported state', async () => (await playerctl('status')) === 'Playing');
-    expect(await playerctl('metadata', '--format', '{{artist}}|{{title}}|{{album}}|{{mpris:length}}|{{xesam:url}}')).toBe(
-      'Band|שיר|LP|180000000|file:///music/%D7%A9%D7%99%D7%A8.mp3',
-    );
+    expect(
+      await playerctl('metadata', '--format', '{{artist}}|{{title}}|{{album}}|{{mpris:length}}|{{xesam:url}}'),
+    ).toBe('Band|שיר|LP|180000000|file:///music/%D7%A9%D7%99%D7%A8.mp3');
     expect(await playerctl('loop')).toBe('Playlist');
     expect(await playerctl('shuffle')).toBe('On');
     expect(Number(await playerctl('volume'))).toBeCloseTo(0.6, 5);

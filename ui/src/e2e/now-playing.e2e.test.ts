@@ -25,7 +25,10 @@ const LYRICS_A: [number, string][] = [
   [9.2, 'A eighth'],
 ];
 /** More of A's lines, never reached: its column is longer than the view, so the eighth line can be centred. */
-const LYRICS_A_LATER: [number, string][] = Array.from({ length: 12 }, (_, i) => [11 + i * 0.25, `A later line ${i + 1}`]);
+const LYRICS_A_LATER: [number, string][] = Array.from({ length: 12 }, (_, i) => [
+  11 + i * 0.25,
+  `A later line ${i + 1}`,
+]);
 const LYRICS_B: [number, string][] = [
   [0.8, 'B first line'],
   [2.0, 'B second'],
@@ -49,7 +52,11 @@ const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 type Session = {
   controller: {
-    getSnapshot(): { currentTrack: { id: string; name: string; path: string; duration: number } | null; isPlaying: boolean; currentTime: number };
+    getSnapshot(): {
+      currentTrack: { id: string; name: string; path: string; duration: number } | null;
+      isPlaying: boolean;
+      currentTime: number;
+    };
     onPlayPause(): void;
     seek(s: number): void;
   };
@@ -65,7 +72,10 @@ const playFiles = (paths: string[], ids?: string[]) =>
       s.queues.onPlayTracks(
         list.map((p, i) => ({
           id: idList ? idList[i] : p,
-          name: p.split('/').pop()!.replace(/\.[^.]*$/, ''),
+          name: p
+            .split('/')
+            .pop()!
+            .replace(/\.[^.]*$/, ''),
           artist: 'Unknown Artist',
           album: 'Unknown Album',
           duration: 0,
@@ -84,7 +94,12 @@ const player = () =>
   app.run(() => {
     const s = (window as unknown as PageWindow).__tunovaPlayback as Session;
     const p = s.controller.getSnapshot();
-    return { name: p.currentTrack?.name ?? null, isPlaying: p.isPlaying, duration: p.currentTrack?.duration ?? 0, position: s.engine.getCurrentTime() };
+    return {
+      name: p.currentTrack?.name ?? null,
+      isPlaying: p.isPlaying,
+      duration: p.currentTrack?.duration ?? 0,
+      position: s.engine.getCurrentTime(),
+    };
   });
 
 async function waitPlaying(name: string, after = 0.2) {
@@ -96,7 +111,9 @@ async function waitPlaying(name: string, after = 0.2) {
 
 /** Clicks the now-playing tab with this label, as the user does. */
 async function openTab(label: string) {
-  await waitFor('the now-playing view', () => app.evaluate<boolean>(`!!document.querySelector('[data-testid="now-playing-view"] [role="tab"]')`));
+  await waitFor('the now-playing view', () =>
+    app.evaluate<boolean>(`!!document.querySelector('[data-testid="now-playing-view"] [role="tab"]')`),
+  );
   await app.run((l: string) => {
     const tab = [...document.querySelectorAll<HTMLElement>('[role="tab"]')].find((b) => b.textContent === l);
     if (!tab) throw new Error(`no tab ${l}`);
@@ -197,7 +214,9 @@ describe('synchronised lyrics', () => {
       return true;
     });
     await waitPlaying('no lyrics');
-    await waitFor('the no-lyrics state', () => app.evaluate<boolean>("document.body.innerText.includes('אין מילים מסונכרנות זמינות')"));
+    await waitFor('the no-lyrics state', () =>
+      app.evaluate<boolean>("document.body.innerText.includes('אין מילים מסונכרנות זמינות')"),
+    );
 
     const log = await app.run(() => {
       const w = window as unknown as PageWindow;
@@ -215,7 +234,14 @@ describe('synchronised lyrics', () => {
     expect([...shownUnder('no lyrics')]).toEqual([]);
 
     // Each highlight against its tag, for lines already on show (not a list that just arrived).
-    const highlights = log.filter((r, i) => i > 0 && r.current !== null && r.current !== log[i - 1].current && log[i - 1].lines.length > 0 && log[i - 1].bar === r.bar);
+    const highlights = log.filter(
+      (r, i) =>
+        i > 0 &&
+        r.current !== null &&
+        r.current !== log[i - 1].current &&
+        log[i - 1].lines.length > 0 &&
+        log[i - 1].bar === r.bar,
+    );
     const late = highlights.map((r) => ({ line: r.current, late: Number((r.position - (r.tag ?? 0)).toFixed(3)) }));
     expect(new Set(late.map((h) => h.line))).toEqual(new Set([...textsA, ...textsB]));
     for (const h of late) {
@@ -256,7 +282,10 @@ describe('the visualizer', () => {
     await app.run(() => {
       const w = window as unknown as PageWindow;
       const clear = CanvasRenderingContext2D.prototype.clearRect;
-      CanvasRenderingContext2D.prototype.clearRect = function counted(this: CanvasRenderingContext2D, ...args: [number, number, number, number]) {
+      CanvasRenderingContext2D.prototype.clearRect = function counted(
+        this: CanvasRenderingContext2D,
+        ...args: [number, number, number, number]
+      ) {
         w.__frames = ((w.__frames as number) ?? 0) + 1;
         return clear.apply(this, args);
       };
@@ -314,9 +343,16 @@ describe('the visualizer', () => {
 });
 
 describe('ratings and bookmarks', () => {
-  const noteTexts = () => app.run(() => [...document.querySelectorAll('[data-testid="bookmark-note-text"]')].map((e) => e.textContent));
-  const chips = () => app.run(() => [...document.querySelectorAll('[data-testid="bookmark-time"]')].map((e) => e.textContent));
-  const pressedStars = () => app.run(() => [...document.querySelectorAll('button[aria-pressed="true"][aria-label^="דרג"]')].map((e) => e.getAttribute('aria-label')));
+  const noteTexts = () =>
+    app.run(() => [...document.querySelectorAll('[data-testid="bookmark-note-text"]')].map((e) => e.textContent));
+  const chips = () =>
+    app.run(() => [...document.querySelectorAll('[data-testid="bookmark-time"]')].map((e) => e.textContent));
+  const pressedStars = () =>
+    app.run(() =>
+      [...document.querySelectorAll('button[aria-pressed="true"][aria-label^="דרג"]')].map((e) =>
+        e.getAttribute('aria-label'),
+      ),
+    );
 
   it('survive a restart and follow the file’s path', async () => {
     await playFiles([files.c]);
@@ -349,7 +385,10 @@ describe('ratings and bookmarks', () => {
     await launch();
 
     const stored = await app.run(() => ({
-      stats: JSON.parse(window.localStorage.getItem('tunova-track-stats') ?? 'null') as Record<string, { rating?: number }>,
+      stats: JSON.parse(window.localStorage.getItem('tunova-track-stats') ?? 'null') as Record<
+        string,
+        { rating?: number }
+      >,
       bookmarks: Object.keys(JSON.parse(window.localStorage.getItem('tunova-bookmarks') ?? 'null') as object),
     }));
     expect(stored.stats[files.c]).toMatchObject({ rating: 4 });
@@ -359,7 +398,10 @@ describe('ratings and bookmarks', () => {
     await playFiles([files.c], ['another entry of the same file']);
     await waitPlaying('no lyrics');
     await openTab('כריכה');
-    await waitFor('the rating after the restart', async () => JSON.stringify(await pressedStars()) === JSON.stringify(['דרג 4 כוכבים']));
+    await waitFor(
+      'the rating after the restart',
+      async () => JSON.stringify(await pressedStars()) === JSON.stringify(['דרג 4 כוכבים']),
+    );
     await openTab('סימניות');
     await waitFor('the bookmarks after the restart', async () => (await noteTexts()).length === 2);
     expect({ notes: await noteTexts(), chips: await chips() }).toEqual(before);
@@ -367,7 +409,9 @@ describe('ratings and bookmarks', () => {
     // Another file has neither.
     await playFiles([files.a]);
     await waitPlaying('lyrics a');
-    await waitFor('the empty list', () => app.evaluate<boolean>("document.body.innerText.includes('אין סימניות לשיר זה עדיין.')"));
+    await waitFor('the empty list', () =>
+      app.evaluate<boolean>("document.body.innerText.includes('אין סימניות לשיר זה עדיין.')"),
+    );
     await openTab('כריכה');
     expect(await pressedStars()).toEqual([]);
   }, 120_000);

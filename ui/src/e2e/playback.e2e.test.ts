@@ -29,7 +29,11 @@ interface PlayerState {
 
 const state = () =>
   app.run((): PlayerState => {
-    const p = (window as unknown as PageWindow).__e2ePlayer as { audio: HTMLAudioElement; ended: boolean; error: string | null };
+    const p = (window as unknown as PageWindow).__e2ePlayer as {
+      audio: HTMLAudioElement;
+      ended: boolean;
+      error: string | null;
+    };
     return {
       currentTime: p.audio.currentTime,
       duration: p.audio.duration,
@@ -57,7 +61,12 @@ describe.each(TONE_FORMATS)('$name', (format) => {
         const ctx = (w.__e2eContext as AudioContext | undefined) ?? new AudioContext();
         w.__e2eContext = ctx;
         const audio = new Audio();
-        const player = { audio, source: ctx.createMediaElementSource(audio), ended: false, error: null as string | null };
+        const player = {
+          audio,
+          source: ctx.createMediaElementSource(audio),
+          ended: false,
+          error: null as string | null,
+        };
         player.source.connect(ctx.destination);
         w.__e2ePlayer = player;
         audio.addEventListener('ended', () => (player.ended = true));
@@ -107,10 +116,14 @@ describe.each(TONE_FORMATS)('$name', (format) => {
       );
       expect(Math.abs(landed - middle)).toBeLessThan(0.25);
 
-      const end = await waitFor('"ended"', async () => {
-        const s = await state();
-        return s.ended ? s : null;
-      }, (TONE_SECONDS - middle) * 1000 + 10000);
+      const end = await waitFor(
+        '"ended"',
+        async () => {
+          const s = await state();
+          return s.ended ? s : null;
+        },
+        (TONE_SECONDS - middle) * 1000 + 10000,
+      );
       expect(end.error).toBeNull();
       expect(end.currentTime).toBeGreaterThan(TONE_SECONDS - 0.3);
 
@@ -123,7 +136,9 @@ describe.each(TONE_FORMATS)('$name', (format) => {
     expect(heard.samples.length / heard.rate).toBeGreaterThan(1.5);
     expect(rms(heard.samples)).toBeGreaterThan(0.1);
     const tone = medianTone(heard);
-    console.log(`${format.name}: ${tone.frequency.toFixed(2)} Hz, purity ${tone.purity.toFixed(3)} over ${tone.blocks} blocks`);
+    console.log(
+      `${format.name}: ${tone.frequency.toFixed(2)} Hz, purity ${tone.purity.toFixed(3)} over ${tone.blocks} blocks`,
+    );
     expect(Math.abs(tone.frequency - TONE_HZ)).toBeLessThan(2);
     // Nearly all the power is the tone: no noise, no garbled decoding.
     expect(tone.purity).toBeGreaterThan(0.8);

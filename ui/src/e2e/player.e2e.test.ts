@@ -53,7 +53,10 @@ const view = () =>
 const call = (target: 'controller' | 'sound' | 'queues', method: string, ...args: unknown[]) =>
   app.run(
     (t: string, m: string, a: unknown[]) => {
-      const s = (window as unknown as PageWindow).__tunovaPlayback as Record<string, Record<string, (...x: unknown[]) => unknown>>;
+      const s = (window as unknown as PageWindow).__tunovaPlayback as Record<
+        string,
+        Record<string, (...x: unknown[]) => unknown>
+      >;
       s[t][m](...a);
       return true;
     },
@@ -80,7 +83,6 @@ function onset(rec: Recording, hz: number, level: number): number {
   for (let t = 0; t + 0.1 < total; t += 0.02) if (toneLevel(rec, hz, t) > level) return t;
   throw new Error(`${hz} Hz never rose above ${level}`);
 }
-
 
 async function waitPlaying(name: string) {
   return waitFor(`"${name}" to play`, async () => {
@@ -199,7 +201,11 @@ describe('sound settings', () => {
     await call('sound', 'setPitch', pitch);
     // The pitch processor is loaded at the first transposition; the sound is shifted once it is in the chain.
     await waitFor('the pitch processor in the chain', () =>
-      app.run(() => ((window as unknown as PageWindow).__tunovaPlayback as { engine: { graph: { pitch: { active: boolean } } } }).engine.graph.pitch.active),
+      app.run(
+        () =>
+          ((window as unknown as PageWindow).__tunovaPlayback as { engine: { graph: { pitch: { active: boolean } } } })
+            .engine.graph.pitch.active,
+      ),
     );
     const rec = await record(2500);
     await call('sound', 'setPitch', 0);
@@ -281,13 +287,18 @@ describe('the tray', () => {
       const v = await view();
       return v.name === 'tone 440' && v.position < 3 ? v : null;
     });
-    await waitFor('5 s into the track', async () => {
-      const v = await view();
-      return v.name === 'tone 440' && v.position > 5 ? v : null;
-    }, 20000);
+    await waitFor(
+      '5 s into the track',
+      async () => {
+        const v = await view();
+        return v.name === 'tone 440' && v.position > 5 ? v : null;
+      },
+      20000,
+    );
     const path = (await view()).path!;
     const skipsBefore = await app.run(
-      (p: string) => (JSON.parse(window.localStorage.getItem('tunova-track-stats') ?? '{}')[p]?.skipCount as number) ?? 0,
+      (p: string) =>
+        (JSON.parse(window.localStorage.getItem('tunova-track-stats') ?? '{}')[p]?.skipCount as number) ?? 0,
       path,
     );
     const rec = await record(5500, async () => {
@@ -296,7 +307,8 @@ describe('the tray', () => {
     });
     expectCrossfade(rec, 440, 660);
     const skipsAfter = await app.run(
-      (p: string) => (JSON.parse(window.localStorage.getItem('tunova-track-stats') ?? '{}')[p]?.skipCount as number) ?? 0,
+      (p: string) =>
+        (JSON.parse(window.localStorage.getItem('tunova-track-stats') ?? '{}')[p]?.skipCount as number) ?? 0,
       path,
     );
     expect(skipsAfter).toBe(skipsBefore + 1);
@@ -345,7 +357,11 @@ describe('repeat modes at the end of the queue', () => {
     await nearEnd(from);
     const v = await waitFor(`entry ${to} after the end`, async () => {
       const s = await view();
-      return s.isPlaying && s.currentIndex === to && s.name === `tone ${TONES[to]}` && s.position < 3 && s.position > 0.2
+      return s.isPlaying &&
+        s.currentIndex === to &&
+        s.name === `tone ${TONES[to]}` &&
+        s.position < 3 &&
+        s.position > 0.2
         ? s
         : null;
     });
@@ -361,10 +377,14 @@ describe('window keys', () => {
       const v = await view();
       return v.name === 'tone 660' && v.position < 3 ? v : null;
     });
-    await waitFor('8 s into the track', async () => {
-      const v = await view();
-      return v.name === 'tone 660' && v.position > 8 ? v : null;
-    }, 20000);
+    await waitFor(
+      '8 s into the track',
+      async () => {
+        const v = await view();
+        return v.name === 'tone 660' && v.position > 8 ? v : null;
+      },
+      20000,
+    );
     await app.run(() => {
       (document.activeElement as HTMLElement | null)?.blur();
       return true;
@@ -397,7 +417,9 @@ describe('window keys', () => {
   it('leaves Space to a text field that has the focus', async () => {
     await waitPlaying('tone 660');
     await app.run(() => {
-      const nav = [...document.querySelectorAll('nav button, nav a')].find((b) => b.textContent?.includes('ספריית תיקיות'));
+      const nav = [...document.querySelectorAll('nav button, nav a')].find((b) =>
+        b.textContent?.includes('ספריית תיקיות'),
+      );
       (nav as HTMLElement | undefined)?.click();
       return true;
     });
@@ -425,9 +447,7 @@ describe('restart', () => {
     expect(await quitThroughTray(app)).toEqual({ code: 0, signal: null });
 
     app = await DesktopApp.launch({ profile });
-    await waitFor('the playback session', () =>
-      app.evaluate<boolean>("typeof window.__tunovaPlayback === 'object'"),
-    );
+    await waitFor('the playback session', () => app.evaluate<boolean>("typeof window.__tunovaPlayback === 'object'"));
     const v = await view();
     expect(v).toMatchObject({ name: null, isPlaying: false, currentIndex: 1, trackCount: 3 });
     expect(await app.evaluate<boolean>("document.body.innerText.includes('לא מנוגן שיר')")).toBe(true);

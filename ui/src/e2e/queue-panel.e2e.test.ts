@@ -25,12 +25,24 @@ let files: string[];
 /** The queues as the page's store holds them, and the active queue's id. */
 const queues = () =>
   app.run(() => {
-    const store = ((window as unknown as PageWindow).__tunovaPlayback as {
-      queues: { getSnapshot(): { activeQueueId: number; queues: { id: number; name: string; currentIndex: number; tracks: { name: string }[] }[] } };
-    }).queues.getSnapshot();
+    const store = (
+      (window as unknown as PageWindow).__tunovaPlayback as {
+        queues: {
+          getSnapshot(): {
+            activeQueueId: number;
+            queues: { id: number; name: string; currentIndex: number; tracks: { name: string }[] }[];
+          };
+        };
+      }
+    ).queues.getSnapshot();
     return {
       activeQueueId: store.activeQueueId,
-      queues: store.queues.map((q) => ({ id: q.id, name: q.name, currentIndex: q.currentIndex, names: q.tracks.map((t) => t.name) })),
+      queues: store.queues.map((q) => ({
+        id: q.id,
+        name: q.name,
+        currentIndex: q.currentIndex,
+        names: q.tracks.map((t) => t.name),
+      })),
     };
   });
 
@@ -38,7 +50,9 @@ const queues = () =>
 const panel = () =>
   app.run(() => ({
     label: document.querySelector('[data-testid="queue-button"] .truncate')?.textContent ?? null,
-    rows: [...document.querySelectorAll('[data-testid="queue-row"]')].map((row) => row.querySelector('.truncate')?.textContent ?? ''),
+    rows: [...document.querySelectorAll('[data-testid="queue-row"]')].map(
+      (row) => row.querySelector('.truncate')?.textContent ?? '',
+    ),
     active: document.querySelector('.track-item-active')?.getAttribute('data-index') ?? null,
     focusedLabel: document.activeElement?.getAttribute('aria-label') ?? null,
   }));
@@ -58,7 +72,9 @@ async function openDrawer() {
 async function clickRowButton(index: number, button: string) {
   const centre = await app.centreOf(row(index));
   await app.hover(centre.x, centre.y);
-  await waitFor(`the hover buttons of row ${index}`, () => app.centreOf(`${row(index)} [data-testid="${button}"]`).catch(() => null));
+  await waitFor(`the hover buttons of row ${index}`, () =>
+    app.centreOf(`${row(index)} [data-testid="${button}"]`).catch(() => null),
+  );
   await app.click(`${row(index)} [data-testid="${button}"]`);
 }
 
@@ -129,7 +145,7 @@ describe('the queue panel with pointer and keys', () => {
     expect(await app.run(() => document.querySelector('[data-testid="duplicate-chooser"]') === null)).toBe(true);
   });
 
-  it('moves an entry to queue 4 and another one up with the rows\' hover buttons', async () => {
+  it("moves an entry to queue 4 and another one up with the rows' hover buttons", async () => {
     await clickRowButton(1, 'row-move-to-queue');
     await app.click('[data-testid="move-chooser"] button[aria-label="תור 4"]');
     await waitFor('the entry in queue 4', async () => (await queues()).queues[3].names.length === 1);
@@ -152,8 +168,16 @@ describe('the queue panel with pointer and keys', () => {
     const s = await queues();
     const pick = (q: QueueView) => ({ name: q.name, currentIndex: q.currentIndex, names: q.names });
     expect(s.activeQueueId).toBe(0);
-    expect(pick(s.queues[0])).toEqual({ name: 'Evening', currentIndex: 1, names: ['tone 440', 'tone 770', 'tone 660'] });
-    expect(pick(s.queues[2])).toEqual({ name: 'Evening', currentIndex: -1, names: ['tone 440', 'tone 550', 'tone 660', 'tone 770'] });
+    expect(pick(s.queues[0])).toEqual({
+      name: 'Evening',
+      currentIndex: 1,
+      names: ['tone 440', 'tone 770', 'tone 660'],
+    });
+    expect(pick(s.queues[2])).toEqual({
+      name: 'Evening',
+      currentIndex: -1,
+      names: ['tone 440', 'tone 550', 'tone 660', 'tone 770'],
+    });
     expect(pick(s.queues[3])).toEqual({ name: 'תור 4', currentIndex: -1, names: ['tone 550'] });
     // The panel shows them again; nothing is current, so no row is active.
     await openDrawer();

@@ -32,10 +32,14 @@ const card = (id: string) =>
   }, id);
 
 const waitForCard = (id: string, state: string, timeoutMs = 20000) =>
-  waitFor(`${id} to be ${state}`, async () => {
-    const now = await card(id);
-    return now.state === state ? now : null;
-  }, timeoutMs);
+  waitFor(
+    `${id} to be ${state}`,
+    async () => {
+      const now = await card(id);
+      return now.state === state ? now : null;
+    },
+    timeoutMs,
+  );
 
 interface PlayerView {
   name: string | null;
@@ -51,7 +55,12 @@ interface PlayerView {
 const player = () =>
   app.run((): PlayerView => {
     const s = (window as unknown as PageWindow).__tunovaPlayback as {
-      controller: { getSnapshot(): { currentTrack: { name: string; artist: string; album: string; duration: number } | null; isPlaying: boolean } };
+      controller: {
+        getSnapshot(): {
+          currentTrack: { name: string; artist: string; album: string; duration: number } | null;
+          isPlaying: boolean;
+        };
+      };
       queues: { activeQueue: { currentIndex: number; tracks: { path: string }[] } };
       engine: { radioElement: HTMLMediaElement };
     };
@@ -95,7 +104,9 @@ beforeAll(async () => {
   await waitFor('the page root', () => app.run(() => document.querySelector('[data-testid="sidebar"]') !== null));
   // A queue with a current entry, which no station may change.
   await app.run(() => {
-    const s = (window as unknown as PageWindow).__tunovaPlayback as { queues: { loadLibraryIntoQueue(tracks: unknown[]): void } };
+    const s = (window as unknown as PageWindow).__tunovaPlayback as {
+      queues: { loadLibraryIntoQueue(tracks: unknown[]): void };
+    };
     s.queues.loadLibraryIntoQueue([
       { id: '/m/a.mp3', name: 'a', artist: 'A', album: 'B', duration: 100, size: 1, path: '/m/a.mp3' },
       { id: '/m/b.mp3', name: 'b', artist: 'A', album: 'B', duration: 100, size: 1, path: '/m/b.mp3' },
@@ -103,7 +114,9 @@ beforeAll(async () => {
     return true;
   });
   await app.click('[data-testid="sidebar"] li:nth-child(3) button');
-  await waitFor('the radio view', () => app.run(() => document.querySelectorAll('[data-testid="station-card"]').length === 7));
+  await waitFor('the radio view', () =>
+    app.run(() => document.querySelectorAll('[data-testid="station-card"]').length === 7),
+  );
 }, 120_000);
 
 afterAll(async () => {
@@ -120,7 +133,13 @@ describe('live radio', () => {
       await waitForSound(1);
     });
     const playing = await player();
-    expect(playing).toMatchObject({ name: 'קול חי מיוזיק', artist: 'שידור חי', album: '102.5 FM', finite: false, isPlaying: true });
+    expect(playing).toMatchObject({
+      name: 'קול חי מיוזיק',
+      artist: 'שידור חי',
+      album: '102.5 FM',
+      finite: false,
+      isPlaying: true,
+    });
     expect(playing.queue).toEqual(queueBefore);
     // The bar shows a live stream, not a time.
     expect(playing.bar).toContain('שידור חי');
@@ -163,7 +182,9 @@ describe('live radio', () => {
     await waitForCard('kol-play', 'connecting');
     // The stalled start holds up nothing: navigation answers at once.
     await app.click('[data-testid="sidebar"] li:nth-child(4) button');
-    await waitFor('the settings view', () => app.run(() => document.querySelector('[data-testid="radio-view"]') === null));
+    await waitFor('the settings view', () =>
+      app.run(() => document.querySelector('[data-testid="radio-view"]') === null),
+    );
     await app.click('[data-testid="sidebar"] li:nth-child(3) button');
     expect((await card('kol-play')).state).toBe('connecting');
     // Given up after the start limit.

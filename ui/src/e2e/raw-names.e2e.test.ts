@@ -68,7 +68,11 @@ describe('a file whose name is not UTF-8', () => {
     const tags = ok(await app.invoke('parse_metadata_native', { filePath: track.id })) as { title: string };
     expect(tags.title).toBe('Über');
     // The tag went into the file itself, and no other file was made.
-    expect(readFileSync(rawPath(dir, folderName, trackName)).subarray(0, 3).toString()).toBe('ID3');
+    expect(
+      readFileSync(rawPath(dir, folderName, trackName))
+        .subarray(0, 3)
+        .toString(),
+    ).toBe('ID3');
     expect(readdirSync(rawPath(dir, folderName))).toHaveLength(2);
 
     // A playlist saved beside it, under the folder's escaped path.

@@ -41,7 +41,12 @@ const view = () =>
   app.run((): PlayerView => {
     const s = (window as unknown as PageWindow).__tunovaPlayback as Session;
     const p = s.controller.getSnapshot();
-    return { name: p.currentTrack?.name ?? null, isPlaying: p.isPlaying, currentIndex: s.queues.activeQueue.currentIndex, position: s.engine.getCurrentTime() };
+    return {
+      name: p.currentTrack?.name ?? null,
+      isPlaying: p.isPlaying,
+      currentIndex: s.queues.activeQueue.currentIndex,
+      position: s.engine.getCurrentTime(),
+    };
   });
 
 /**
@@ -77,7 +82,8 @@ const setSlider = (label: string, value: number) =>
     value,
   );
 
-const statusText = () => app.run(() => document.querySelector('[data-testid="sleep-timer-status"]')?.textContent ?? null);
+const statusText = () =>
+  app.run(() => document.querySelector('[data-testid="sleep-timer-status"]')?.textContent ?? null);
 
 async function waitPlaying(name: string) {
   return waitFor(`"${name}" to play`, async () => {
@@ -114,7 +120,8 @@ async function launchWithLibrary(dir?: string) {
   app = await DesktopApp.launch({ profile });
   // The library comes back from its stored path at start-up, as after any restart.
   if (dir) await app.reloadWithLibrary(dir);
-  else await waitFor('the playback session', () => app.evaluate<boolean>("typeof window.__tunovaPlayback === 'object'"));
+  else
+    await waitFor('the playback session', () => app.evaluate<boolean>("typeof window.__tunovaPlayback === 'object'"));
 }
 
 beforeAll(async () => {
@@ -122,11 +129,15 @@ beforeAll(async () => {
   for (const hz of TONES) makeTone(dir, WAV, SECONDS, hz);
   profile = newProfile('settings');
   await launchWithLibrary(dir);
-  await waitFor('the library to list the tones', () => app.evaluate<boolean>("document.body.innerText.includes('tone 660')"));
+  await waitFor('the library to list the tones', () =>
+    app.evaluate<boolean>("document.body.innerText.includes('tone 660')"),
+  );
   await click('נגן הכל');
   await waitPlaying('tone 440');
   await click('הגדרות');
-  await waitFor('the settings view', () => app.evaluate<boolean>("!!document.querySelector('[data-testid=\"equalizer-panel\"]')"));
+  await waitFor('the settings view', () =>
+    app.evaluate<boolean>('!!document.querySelector(\'[data-testid="equalizer-panel"]\')'),
+  );
 });
 
 afterAll(async () => {
@@ -145,7 +156,9 @@ async function equalizerAtTheSink() {
       document.querySelector<HTMLButtonElement>('[data-testid="equalizer-panel"] [role="switch"]')!.click();
       return true;
     });
-    return app.evaluate<string>(`document.querySelector('[data-testid="equalizer-panel"] [role="switch"]').getAttribute('aria-checked')`);
+    return app.evaluate<string>(
+      `document.querySelector('[data-testid="equalizer-panel"] [role="switch"]').getAttribute('aria-checked')`,
+    );
   };
   expect(await clickSwitch()).toBe('false');
   await sleep(800);
@@ -154,7 +167,11 @@ async function equalizerAtTheSink() {
   expect(await clickSwitch()).toBe('true');
   await click('מגביר באס (Bass)');
   // The bass read-out shows the 70 % the preset sets.
-  expect(await app.evaluate<boolean>("document.querySelector('[data-testid=\"equalizer-panel\"]').textContent.includes('70%')")).toBe(true);
+  expect(
+    await app.evaluate<boolean>(
+      "document.querySelector('[data-testid=\"equalizer-panel\"]').textContent.includes('70%')",
+    ),
+  ).toBe(true);
   await sleep(800);
   const boosted = levelOver(await recordFor(2500), BASS_HZ, 0.3, 2.3, 0.1);
 
@@ -327,7 +344,17 @@ describe('after a restart', () => {
     await setVolume(0.3);
     await click('30 Minutes');
     const before = await app.evaluate<Record<string, unknown>>('window.__tunovaPlayback.settings.getSnapshot()');
-    expect(before).toMatchObject({ lang: 'en', theme: 'light', soundCheck: true, speed: 1.5, pitch: 3, crossfadeDuration: 7, exclusionEnabled: false, exclusionThreshold: 60, volume: 0.3 });
+    expect(before).toMatchObject({
+      lang: 'en',
+      theme: 'light',
+      soundCheck: true,
+      speed: 1.5,
+      pitch: 3,
+      crossfadeDuration: 7,
+      exclusionEnabled: false,
+      exclusionThreshold: 60,
+      volume: 0.3,
+    });
 
     expect(await quitThroughTray(app)).toEqual({ code: 0, signal: null });
     await launchWithLibrary();
@@ -336,7 +363,13 @@ describe('after a restart', () => {
       const s = (window as unknown as PageWindow).__tunovaPlayback as {
         settings: { getSnapshot(): Record<string, unknown> };
         sleepTimer: { getSnapshot(): unknown };
-        engine: { currentVolume: number; getPitch(): number; elementA: HTMLMediaElement; currentEQSettings: unknown; isSoundCheckEnabled(): boolean };
+        engine: {
+          currentVolume: number;
+          getPitch(): number;
+          elementA: HTMLMediaElement;
+          currentEQSettings: unknown;
+          isSoundCheckEnabled(): boolean;
+        };
       };
       // The library path is kept too (the library's own key); the rest is compared whole.
       const settings = { ...s.settings.getSnapshot() };
@@ -376,9 +409,13 @@ describe('after a restart', () => {
 
     // The settings view opens in English with Flat highlighted and the timer inactive.
     await click('Settings');
-    await waitFor('the settings view', () => app.evaluate<boolean>("!!document.querySelector('[data-testid=\"equalizer-panel\"]')"));
+    await waitFor('the settings view', () =>
+      app.evaluate<boolean>('!!document.querySelector(\'[data-testid="equalizer-panel"]\')'),
+    );
     const shown = await app.run(() => ({
-      pressed: [...document.querySelectorAll('[data-testid="equalizer-panel"] button[aria-pressed="true"]')].map((b) => b.textContent),
+      pressed: [...document.querySelectorAll('[data-testid="equalizer-panel"] button[aria-pressed="true"]')].map(
+        (b) => b.textContent,
+      ),
       status: document.querySelector('[data-testid="sleep-timer-status"]')?.textContent,
       crossfade: document.querySelector('[data-testid="crossfade-card"]')?.textContent?.includes('3 seconds'),
     }));

@@ -10,15 +10,22 @@ let app: DesktopApp;
 let root: string;
 
 const count = (kind: string) =>
-  app.run((k: string) => document.querySelector(`[data-testid="smart-list-${k}"] [data-testid="smart-list-count"]`)?.textContent ?? null, kind);
+  app.run(
+    (k: string) =>
+      document.querySelector(`[data-testid="smart-list-${k}"] [data-testid="smart-list-count"]`)?.textContent ?? null,
+    kind,
+  );
 
-const rows = () => app.run(() => [...document.querySelectorAll('[data-testid="smart-row"]')].map((row) => row.textContent ?? ''));
+const rows = () =>
+  app.run(() => [...document.querySelectorAll('[data-testid="smart-row"]')].map((row) => row.textContent ?? ''));
 
 /** Clicks the first button whose text contains `text` inside `scope`. */
 const clickText = (text: string, scope: string) =>
   app.run(
     (t: string, s: string) => {
-      const button = [...(document.querySelector(s)?.querySelectorAll('button') ?? [])].find((b) => b.textContent?.includes(t));
+      const button = [...(document.querySelector(s)?.querySelectorAll('button') ?? [])].find((b) =>
+        b.textContent?.includes(t),
+      );
       button?.click();
       return button !== undefined;
     },
@@ -33,7 +40,12 @@ const player = () =>
       queues: { activeQueue: { currentIndex: number; tracks: unknown[] } };
     };
     const p = s.controller.getSnapshot();
-    return { name: p.currentTrack?.name ?? null, isPlaying: p.isPlaying, index: s.queues.activeQueue.currentIndex, length: s.queues.activeQueue.tracks.length };
+    return {
+      name: p.currentTrack?.name ?? null,
+      isPlaying: p.isPlaying,
+      index: s.queues.activeQueue.currentIndex,
+      length: s.queues.activeQueue.tracks.length,
+    };
   });
 
 beforeAll(async () => {
@@ -41,7 +53,9 @@ beforeAll(async () => {
   const mp3 = TONE_FORMATS.find((f) => f.ext === 'mp3')!;
   for (const hz of [440, 550, 660]) makeTone(root, mp3, 3, hz);
   app = await DesktopApp.launch();
-  await waitFor('the page root', () => app.run(() => document.querySelector('[data-testid="smart-playlists"]') !== null));
+  await waitFor('the page root', () =>
+    app.run(() => document.querySelector('[data-testid="smart-playlists"]') !== null),
+  );
   await app.run((dir: string) => {
     (window as unknown as PageWindow).__tunovaHost.openFolderDialog = async () => dir;
   }, root);
@@ -63,10 +77,12 @@ describe('smart playlists', () => {
     await app.click('[data-testid="smart-list-never"]');
     expect((await rows()).map((r) => r.slice(0, 9))).toEqual(['1tone 440', '2tone 550', '3tone 660']);
     expect(await clickText('נגן הכל', '[data-testid="smart-list-view"]')).toBe(true);
-    expect(await waitFor('the first tone to play', async () => {
-      const p = await player();
-      return p.isPlaying && p.name === 'tone 440' ? p : null;
-    })).toMatchObject({ index: 0, length: 3 });
+    expect(
+      await waitFor('the first tone to play', async () => {
+        const p = await player();
+        return p.isPlaying && p.name === 'tone 440' ? p : null;
+      }),
+    ).toMatchObject({ index: 0, length: 3 });
 
     // Its natural end counts a play and the queue goes on.
     await waitFor('the second tone', async () => ((await player()).name === 'tone 550' ? true : null), 20000);

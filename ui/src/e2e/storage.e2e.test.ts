@@ -50,7 +50,7 @@ describe('local storage', () => {
     ['SIGTERM', ['SIGTERM']],
     ['SIGINT', ['SIGINT']],
     ['SIGHUP', ['SIGHUP']],
-    ['SIGTERM then SIGHUP (a session\'s end)', ['SIGTERM', 'SIGHUP']],
+    ["SIGTERM then SIGHUP (a session's end)", ['SIGTERM', 'SIGHUP']],
   ] as [string, NodeJS.Signals[]][])('survives %s sent right after a write', async (_label, signals) => {
     const profile = newProfile('signal');
     const value = JSON.stringify({ signals, at: Date.now() });

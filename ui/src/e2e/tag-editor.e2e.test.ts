@@ -37,7 +37,11 @@ type EditorWindow = PageWindow & {
 };
 
 const format = (ext: string) => TONE_FORMATS.find((f) => f.ext === ext)!;
-const faststartM4a = { name: 'M4A (AAC, moov first)', ext: 'm4a', codec: ['-c:a', 'aac', '-b:a', '256k', '-movflags', '+faststart'] };
+const faststartM4a = {
+  name: 'M4A (AAC, moov first)',
+  ext: 'm4a',
+  codec: ['-c:a', 'aac', '-b:a', '256k', '-movflags', '+faststart'],
+};
 
 /** Files of the library: one per container the editor writes natively. */
 const FILES = [
@@ -62,7 +66,14 @@ beforeAll(() => {
   const dir = tempDir('tag-editor');
   root = path.join(dir, 'Edit Lib');
   mkdirSync(root);
-  FILES.forEach(({ file, ext }, i) => makeTaggedTone(path.join(root, file), format(ext), { title: `Old ${i}`, artist: 'Old Artist', album: 'Old Album' }, 35));
+  FILES.forEach(({ file, ext }, i) =>
+    makeTaggedTone(
+      path.join(root, file),
+      format(ext),
+      { title: `Old ${i}`, artist: 'Old Artist', album: 'Old Album' },
+      35,
+    ),
+  );
   coverPath = path.join(dir, 'cover.png');
   cover = makePng(coverPath);
 });
@@ -79,16 +90,23 @@ async function launchWithLibrary(name: string, folder: string, count: number): P
     (window as unknown as PageWindow).__tunovaHost.openFolderDialog = async () => dir;
   }, folder);
   await desktop.run(() => {
-    const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) => b.textContent?.includes('בחר תיקייה'));
+    const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) =>
+      b.textContent?.includes('בחר תיקייה'),
+    );
     (button as HTMLElement).click();
   });
-  await waitFor('the scanned tracks', async () => (await desktop.run(() => document.querySelectorAll('[data-testid="track-row"]').length)) === count);
+  await waitFor(
+    'the scanned tracks',
+    async () => (await desktop.run(() => document.querySelectorAll('[data-testid="track-row"]').length)) === count,
+  );
   return desktop;
 }
 
 const showView = (desktop: DesktopApp, label: string) =>
   desktop.run((text: string) => {
-    const button = [...document.querySelectorAll('[data-testid="sidebar"] button')].find((b) => b.textContent?.includes(text));
+    const button = [...document.querySelectorAll('[data-testid="sidebar"] button')].find((b) =>
+      b.textContent?.includes(text),
+    );
     (button as HTMLElement).click();
   }, label);
 
@@ -103,7 +121,11 @@ async function retype(desktop: DesktopApp, field: string, text: string): Promise
 }
 
 /** Opens the editor from the now-playing cover, fills it, picks the cover and saves. */
-async function editAndSave(desktop: DesktopApp, values: { title: string; artist: string; album: string; lyrics: string }, picture?: string) {
+async function editAndSave(
+  desktop: DesktopApp,
+  values: { title: string; artist: string; album: string; lyrics: string },
+  picture?: string,
+) {
   await showView(desktop, 'מתנגן עכשיו');
   await desktop.click('[data-testid="edit-tags"]');
   await waitFor('the tag editor', () => desktop.run(() => document.querySelector('[role="dialog"]') !== null));
@@ -114,7 +136,12 @@ async function editAndSave(desktop: DesktopApp, values: { title: string; artist:
   if (picture) {
     await desktop.setInputFiles('[data-testid="tag-editor-picture"]', [picture]);
     await waitFor('the chosen picture’s preview', () =>
-      desktop.run(() => (document.querySelector('[data-testid="tag-editor-preview"]') as HTMLImageElement | null)?.src.startsWith('blob:') ?? false),
+      desktop.run(
+        () =>
+          (document.querySelector('[data-testid="tag-editor-preview"]') as HTMLImageElement | null)?.src.startsWith(
+            'blob:',
+          ) ?? false,
+      ),
     );
   }
   await desktop.click('[data-testid="tag-editor-save"]');
@@ -146,21 +173,42 @@ describe('tag editor', () => {
     const paths = FILES.map((f) => path.join(root, f.file));
     await desktop.run((all: string[]) => {
       const p = (window as unknown as EditorWindow).__tunovaPlayback;
-      const track = (file: string) => ({ id: file, name: file, artist: 'Unknown Artist', album: 'Unknown Album', duration: 35, size: 1, path: file, coverUrl: null, lyrics: null, metadataLoaded: false });
+      const track = (file: string) => ({
+        id: file,
+        name: file,
+        artist: 'Unknown Artist',
+        album: 'Unknown Album',
+        duration: 35,
+        size: 1,
+        path: file,
+        coverUrl: null,
+        lyrics: null,
+        metadataLoaded: false,
+      });
       p.queues.loadLibraryIntoQueue(all.map(track));
       p.queues.onDuplicateQueue(0, 1);
     }, paths);
 
     for (const [i, { file, ext }] of FILES.entries()) {
       const filePath = paths[i];
-      const values = { title: `  שיר ${ext} חדש  `, artist: `Artist ${ext}`, album: `אלבום ${i}`, lyrics: `line one ${ext}\nשורה שתיים` };
-      await desktop.run((index: number) => (window as unknown as EditorWindow).__tunovaPlayback.queues.onPlayTrackAtIndex(index), i);
+      const values = {
+        title: `  שיר ${ext} חדש  `,
+        artist: `Artist ${ext}`,
+        album: `אלבום ${i}`,
+        lyrics: `line one ${ext}\nשורה שתיים`,
+      };
+      await desktop.run(
+        (index: number) => (window as unknown as EditorWindow).__tunovaPlayback.queues.onPlayTrackAtIndex(index),
+        i,
+      );
       // Loading the queue made its first entry current before its tags were
       // read; the editor must open on the record that plays (a new record of
       // the current track discards the dialog's edits).
       await waitFor(`${file} to play with its tags read`, () =>
         desktop.run((id: string) => {
-          const { currentTrack, isPlaying } = (window as unknown as EditorWindow).__tunovaPlayback.controller.getSnapshot();
+          const { currentTrack, isPlaying } = (
+            window as unknown as EditorWindow
+          ).__tunovaPlayback.controller.getSnapshot();
           return isPlaying && currentTrack?.id === id && currentTrack.metadataLoaded === true;
         }, filePath),
       );
@@ -184,7 +232,9 @@ describe('tag editor', () => {
       expect(copies.queue1).toEqual([expect.objectContaining(expected)]);
       expect(copies.nowPlayingTitle).toBe(title);
       await showView(desktop, 'ספריית תיקיות');
-      const rows = await desktop.run(() => [...document.querySelectorAll('[data-testid="track-row"]')].map((r) => r.textContent ?? ''));
+      const rows = await desktop.run(() =>
+        [...document.querySelectorAll('[data-testid="track-row"]')].map((r) => r.textContent ?? ''),
+      );
       expect(rows.filter((r) => r.includes(title))).toHaveLength(1);
 
       // The file itself, read back by the host's reader.
@@ -204,64 +254,107 @@ describe('tag editor', () => {
     { ...faststartM4a, label: 'M4A with its index first', seconds: 480 },
     { ...format('flac'), label: 'FLAC', seconds: 150 },
     { ...format('mp3'), label: 'MP3', codec: ['-c:a', 'libmp3lame', '-b:a', '320k'], seconds: 150 },
-  ])('a $label file playing while it is saved keeps playing, also past the part read before', async (kind) => {
-    const dir = path.join(tempDir('tag-editor-playing'), 'Playing');
-    mkdirSync(dir);
-    const file = path.join(dir, `long song.${kind.ext}`);
-    // A tone with some noise, so the file is as large as real music of its kind.
-    await ffmpeg([
-      '-f', 'lavfi', '-i', `aevalsrc=0.4*sin(2*PI*440*t)+0.05*(random(0)*2-1):sample_rate=44100:duration=${kind.seconds}`,
-      '-ac', '2', ...kind.codec, file,
-    ]);
-    const bigCover = path.join(dir, '..', 'big cover.png');
-    await ffmpeg(['-f', 'lavfi', '-i', 'nullsrc=s=400x400,geq=r=random(1)*255:g=random(1)*255:b=random(1)*255', '-frames:v', '1', bigCover]);
-    expect(readFileSync(bigCover).length).toBeGreaterThan(200_000);
+  ])(
+    'a $label file playing while it is saved keeps playing, also past the part read before',
+    async (kind) => {
+      const dir = path.join(tempDir('tag-editor-playing'), 'Playing');
+      mkdirSync(dir);
+      const file = path.join(dir, `long song.${kind.ext}`);
+      // A tone with some noise, so the file is as large as real music of its kind.
+      await ffmpeg([
+        '-f',
+        'lavfi',
+        '-i',
+        `aevalsrc=0.4*sin(2*PI*440*t)+0.05*(random(0)*2-1):sample_rate=44100:duration=${kind.seconds}`,
+        '-ac',
+        '2',
+        ...kind.codec,
+        file,
+      ]);
+      const bigCover = path.join(dir, '..', 'big cover.png');
+      await ffmpeg([
+        '-f',
+        'lavfi',
+        '-i',
+        'nullsrc=s=400x400,geq=r=random(1)*255:g=random(1)*255:b=random(1)*255',
+        '-frames:v',
+        '1',
+        bigCover,
+      ]);
+      expect(readFileSync(bigCover).length).toBeGreaterThan(200_000);
 
-    await app?.kill();
-    const desktop = await launchWithLibrary(`tag-editor-playing-${kind.ext}`, dir, 1);
-    await desktop.run((id: string) => {
-      const w = window as unknown as EditorWindow;
-      w.__mediaErrors = [];
-      const p = w.__tunovaPlayback;
-      for (const el of [p.engine.element, ...document.querySelectorAll('audio')]) {
-        el.addEventListener('error', () => w.__mediaErrors.push(`${el.currentSrc}: ${el.error?.message ?? el.error?.code ?? '?'}`));
-      }
-      p.queues.loadLibraryIntoQueue([{ id, name: 'long song', artist: 'Unknown Artist', album: 'Unknown Album', duration: 0, size: 1, path: id, coverUrl: null, lyrics: null, metadataLoaded: true }]);
-      p.queues.onPlayTrackAtIndex(0);
-    }, file);
-    const seekTo = kind.seconds - 30;
-    const playing = () =>
-      desktop.run(() => {
+      await app?.kill();
+      const desktop = await launchWithLibrary(`tag-editor-playing-${kind.ext}`, dir, 1);
+      await desktop.run((id: string) => {
         const w = window as unknown as EditorWindow;
+        w.__mediaErrors = [];
         const p = w.__tunovaPlayback;
-        const el = p.engine.element;
-        return { id: p.controller.getSnapshot().currentTrack?.id ?? null, isPlaying: p.controller.getSnapshot().isPlaying, time: el.currentTime, paused: el.paused, errors: w.__mediaErrors };
-      });
-    await waitFor('playback to be under way', async () => (await playing()).time > 1.5, 30000);
+        for (const el of [p.engine.element, ...document.querySelectorAll('audio')]) {
+          el.addEventListener('error', () =>
+            w.__mediaErrors.push(`${el.currentSrc}: ${el.error?.message ?? el.error?.code ?? '?'}`),
+          );
+        }
+        p.queues.loadLibraryIntoQueue([
+          {
+            id,
+            name: 'long song',
+            artist: 'Unknown Artist',
+            album: 'Unknown Album',
+            duration: 0,
+            size: 1,
+            path: id,
+            coverUrl: null,
+            lyrics: null,
+            metadataLoaded: true,
+          },
+        ]);
+        p.queues.onPlayTrackAtIndex(0);
+      }, file);
+      const seekTo = kind.seconds - 30;
+      const playing = () =>
+        desktop.run(() => {
+          const w = window as unknown as EditorWindow;
+          const p = w.__tunovaPlayback;
+          const el = p.engine.element;
+          return {
+            id: p.controller.getSnapshot().currentTrack?.id ?? null,
+            isPlaying: p.controller.getSnapshot().isPlaying,
+            time: el.currentTime,
+            paused: el.paused,
+            errors: w.__mediaErrors,
+          };
+        });
+      await waitFor('playback to be under way', async () => (await playing()).time > 1.5, 30000);
 
-    await editAndSave(desktop, { title: 'Saved While Playing', artist: 'A', album: 'B', lyrics: 'lyrics' }, bigCover);
-    const afterSave = await playing();
-    expect(afterSave).toMatchObject({ id: file, isPlaying: true, paused: false, errors: [] });
-    const read = await desktop.invoke('parse_metadata_native', { filePath: file });
-    expect((read.value as { title: string; coverUrl: string }).title).toBe('Saved While Playing');
-    expect((read.value as { coverUrl: string }).coverUrl.length).toBeGreaterThan(200_000);
+      await editAndSave(desktop, { title: 'Saved While Playing', artist: 'A', album: 'B', lyrics: 'lyrics' }, bigCover);
+      const afterSave = await playing();
+      expect(afterSave).toMatchObject({ id: file, isPlaying: true, paused: false, errors: [] });
+      const read = await desktop.invoke('parse_metadata_native', { filePath: file });
+      expect((read.value as { title: string; coverUrl: string }).title).toBe('Saved While Playing');
+      expect((read.value as { coverUrl: string }).coverUrl.length).toBeGreaterThan(200_000);
 
-    // Far into the file: bytes the player had not read before the write.
-    await desktop.run((to: number) => (window as unknown as EditorWindow).__tunovaPlayback.engine.seek(to), seekTo);
-    const recorder = await MonitorRecorder.start();
-    let later;
-    let recording;
-    try {
-      later = await waitFor('playback to go on after the seek', async () => {
-        const now = await playing();
-        if (now.errors.length > 0 || now.id !== file) throw new Error(`playback broke: ${JSON.stringify(now)}`);
-        return now.time > seekTo + 3 ? now : null;
-      }, 30000);
-    } finally {
-      recording = await recorder.stop();
-    }
-    expect(later).toMatchObject({ id: file, isPlaying: true, paused: false, errors: [] });
-    const heard = medianTone(recording);
-    expect(Math.abs(heard.frequency - 440)).toBeLessThan(5);
-  }, 240_000);
+      // Far into the file: bytes the player had not read before the write.
+      await desktop.run((to: number) => (window as unknown as EditorWindow).__tunovaPlayback.engine.seek(to), seekTo);
+      const recorder = await MonitorRecorder.start();
+      let later;
+      let recording;
+      try {
+        later = await waitFor(
+          'playback to go on after the seek',
+          async () => {
+            const now = await playing();
+            if (now.errors.length > 0 || now.id !== file) throw new Error(`playback broke: ${JSON.stringify(now)}`);
+            return now.time > seekTo + 3 ? now : null;
+          },
+          30000,
+        );
+      } finally {
+        recording = await recorder.stop();
+      }
+      expect(later).toMatchObject({ id: file, isPlaying: true, paused: false, errors: [] });
+      const heard = medianTone(recording);
+      expect(Math.abs(heard.frequency - 440)).toBeLessThan(5);
+    },
+    240_000,
+  );
 });

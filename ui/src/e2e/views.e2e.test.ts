@@ -31,7 +31,12 @@ beforeAll(async () => {
   // Two albums, one with a disc folder inside, and a loose track: the tree has
   // folders at three depths. 35 s passes the default short-track filter.
   const musicDir = path.join(tempDir('views'), 'Music');
-  const folders = [musicDir, path.join(musicDir, 'Album One'), path.join(musicDir, 'Album Two'), path.join(musicDir, 'Album Two', 'Disc 2')];
+  const folders = [
+    musicDir,
+    path.join(musicDir, 'Album One'),
+    path.join(musicDir, 'Album Two'),
+    path.join(musicDir, 'Album Two', 'Disc 2'),
+  ];
   folders.forEach((dir, i) => {
     mkdirSync(dir, { recursive: true });
     makeTone(dir, MP3, 35, 440 + 110 * i);
@@ -124,7 +129,9 @@ describe('keyboard and announcements', () => {
     }
     expect(stops.every(Boolean)).toBe(true);
     await keys('Escape');
-    await waitFor('the drawer to shut', () => app.run(() => document.querySelector('[data-testid="queue-drawer"]') === null));
+    await waitFor('the drawer to shut', () =>
+      app.run(() => document.querySelector('[data-testid="queue-drawer"]') === null),
+    );
     expect(await app.run(() => document.activeElement?.getAttribute('data-testid'))).toBe('queue-toggle');
   });
 

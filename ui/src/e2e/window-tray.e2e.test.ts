@@ -152,31 +152,38 @@ describe('during a long scan', () => {
     const root = tempDir('long-scan');
     const source = makeTone(root, { name: 'WAV', ext: 'wav', codec: ['-c:a', 'pcm_s16le'] }, 0.05);
     makeLinkedTree(path.join(root, 'tree'), source, 60, 250);
-    await app.run((dirPath: string) => {
-      const w = window as unknown as PageWindow;
-      const log: string[] = [];
-      w.__e2eScanLog = log;
-      const stopProgress = w.__tunovaHost.listen('scan-progress', () => {
-        if (!log.includes('progress')) log.push('progress');
-      });
-      const stopAction = w.__tunovaHost.listen('media-action', (a) => log.push(`action:${a}`));
-      w.__tunovaHost
-        .invoke<{ subfolders: unknown[] }>('scan_directory_native', { dirPath })
-        .then((tree) => log.push(`result:${tree.subfolders.length}`))
-        .catch((e: unknown) => log.push(`error:${String(e)}`))
-        .finally(() => {
-          stopProgress();
-          stopAction();
+    await app.run(
+      (dirPath: string) => {
+        const w = window as unknown as PageWindow;
+        const log: string[] = [];
+        w.__e2eScanLog = log;
+        const stopProgress = w.__tunovaHost.listen('scan-progress', () => {
+          if (!log.includes('progress')) log.push('progress');
         });
-    }, path.join(root, 'tree'));
+        const stopAction = w.__tunovaHost.listen('media-action', (a) => log.push(`action:${a}`));
+        w.__tunovaHost
+          .invoke<{ subfolders: unknown[] }>('scan_directory_native', { dirPath })
+          .then((tree) => log.push(`result:${tree.subfolders.length}`))
+          .catch((e: unknown) => log.push(`error:${String(e)}`))
+          .finally(() => {
+            stopProgress();
+            stopAction();
+          });
+      },
+      path.join(root, 'tree'),
+    );
     const scanLog = () => app.run(() => (window as unknown as PageWindow).__e2eScanLog as string[]);
     // The scan is under way once it reports progress; then the tray is used.
     await waitFor('the scan to report progress', async () => (await scanLog()).includes('progress'));
     await item.click('Next Track');
-    const log = await waitFor('the scan to end', async () => {
-      const all = await scanLog();
-      return all.some((e) => e.startsWith('result:') || e.startsWith('error:')) ? all : null;
-    }, 60000);
+    const log = await waitFor(
+      'the scan to end',
+      async () => {
+        const all = await scanLog();
+        return all.some((e) => e.startsWith('result:') || e.startsWith('error:')) ? all : null;
+      },
+      60000,
+    );
     expect(log).toContain('action:next');
     expect(log).toContain('result:60');
     expect(log.indexOf('action:next')).toBeLessThan(log.indexOf('result:60'));
@@ -201,7 +208,10 @@ describe('page requests', () => {
       throw new Error(`${String(err)}; the program's windows: ${JSON.stringify(seen)}`);
     });
     await app.closeWindow(box.id);
-    await waitFor('the message box to close', async () => !(await app.windows()).some((w) => w.id === box.id && w.mapped));
+    await waitFor(
+      'the message box to close',
+      async () => !(await app.windows()).some((w) => w.id === box.id && w.mapped),
+    );
   });
 
   it('refuses keeping the window on top outside the mini-player, and other window changes', async () => {
@@ -233,7 +243,11 @@ describe('page requests', () => {
 
   it('grants the mini-player its size and on-top, then returns to the normal window', async () => {
     const setSize = (width: number, height: number) =>
-      app.run((wd: number, ht: number) => (window as unknown as PageWindow).__tunovaHost.setWindowSize(wd, ht), width, height);
+      app.run(
+        (wd: number, ht: number) => (window as unknown as PageWindow).__tunovaHost.setWindowSize(wd, ht),
+        width,
+        height,
+      );
     await setSize(320, 370);
     const mini = await mainWindowWhen('the mini size', (w) => w.width === 320 && w.height === 370);
     expect(mini.minWidth ?? 0).toBeLessThanOrEqual(320);

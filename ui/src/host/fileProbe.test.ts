@@ -31,10 +31,22 @@ function fakeRequest(served: Set<string>, opened: string[][]): () => ProbeReques
 describe('file probe', () => {
   it('asks the file address with HEAD and reads a failed or timed-out request as missing', async () => {
     const opened: string[][] = [];
-    const deps = { fileUrl: (p: string) => (p === '/slow.mp3' ? 'hang' : `tunova://app/file${p}`), createRequest: fakeRequest(new Set(['tunova://app/file/a.mp3']), opened) };
-    expect(await Promise.all(['/a.mp3', '/b.mp3', '/slow.mp3'].map((p) => audioFileExists(p, deps)))).toEqual([true, false, false]);
+    const deps = {
+      fileUrl: (p: string) => (p === '/slow.mp3' ? 'hang' : `tunova://app/file${p}`),
+      createRequest: fakeRequest(new Set(['tunova://app/file/a.mp3']), opened),
+    };
+    expect(await Promise.all(['/a.mp3', '/b.mp3', '/slow.mp3'].map((p) => audioFileExists(p, deps)))).toEqual([
+      true,
+      false,
+      false,
+    ]);
     expect(opened[0]).toEqual(['HEAD', 'tunova://app/file/a.mp3']);
-    const throwing = { fileUrl: () => 'x', createRequest: () => { throw new Error('no XHR'); } };
+    const throwing = {
+      fileUrl: () => 'x',
+      createRequest: () => {
+        throw new Error('no XHR');
+      },
+    };
     expect(await audioFileExists('/a.mp3', throwing)).toBe(false);
   });
 

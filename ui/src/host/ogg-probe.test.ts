@@ -42,7 +42,9 @@ describe('probeOggPlayback', () => {
       m.currentTime = 0.05;
       m.fire('timeupdate');
     });
-    await expect(probeOggPlayback('tunova://app/probe/vorbis.ogg', 1000, () => media as ProbeMedia)).resolves.toBe(true);
+    await expect(probeOggPlayback('tunova://app/probe/vorbis.ogg', 1000, () => media as ProbeMedia)).resolves.toBe(
+      true,
+    );
     expect(media.muted).toBe(true);
     expect(media.released).toBe(true);
     expect(media.listenerCount()).toBe(0);

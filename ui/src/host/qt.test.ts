@@ -67,7 +67,12 @@ function fakeQtWindow(
       }
     },
   };
-  return { win: win as unknown as Window, sent, requested, emit: (name: string, payload: string) => event(name, payload) };
+  return {
+    win: win as unknown as Window,
+    sent,
+    requested,
+    emit: (name: string, payload: string) => event(name, payload),
+  };
 }
 
 describe('createQtHost', () => {
@@ -83,7 +88,9 @@ describe('createQtHost', () => {
       subfolders: [],
       tracks: [],
     });
-    await expect(host.invoke('read_text_file', { filePath: '/x' })).rejects.toBe('No such file or directory (os error 2)');
+    await expect(host.invoke('read_text_file', { filePath: '/x' })).rejects.toBe(
+      'No such file or directory (os error 2)',
+    );
     expect(sent[0]).toEqual({ method: 'invoke', args: ['scan_directory_native', '{"dirPath":"/m"}'] });
   });
 
@@ -97,7 +104,9 @@ describe('createQtHost', () => {
     );
     const host = createQtHost(win);
     await expect(host.invoke('scan_directory_native', { dirPath: '/m' })).resolves.toEqual({ tracks: [1, 2] });
-    await expect(host.invoke('parse_metadata_batch', { filePaths: [] })).rejects.toBe("Could not read the host's answer");
+    await expect(host.invoke('parse_metadata_batch', { filePaths: [] })).rejects.toBe(
+      "Could not read the host's answer",
+    );
     expect(requested).toEqual(['tunova://app/answer/1', 'tunova://app/answer/gone']);
   });
 
@@ -140,7 +149,11 @@ describe('createQtHost', () => {
   it('sends player state reports as JSON text, without waiting for an answer', async () => {
     const { win, sent } = fakeQtWindow(() => {});
     const host = createQtHost(win);
-    const result: unknown = host.reportPlayerState({ status: 'paused', track: { id: '/m/a.mp3', title: 'א' }, position: 3 });
+    const result: unknown = host.reportPlayerState({
+      status: 'paused',
+      track: { id: '/m/a.mp3', title: 'א' },
+      position: 3,
+    });
     expect(result).toBeUndefined();
     await vi.waitFor(() => expect(sent).toHaveLength(1));
     expect(sent[0]).toEqual({

@@ -39,7 +39,10 @@ export interface QtHost extends HostApi {
 
 const UNAVAILABLE = 'Host transport unavailable';
 
-function waitForTransport(win: QtWindow, timeoutMs: number): Promise<{ transport: unknown; Channel: NonNullable<QtWindow['QWebChannel']> }> {
+function waitForTransport(
+  win: QtWindow,
+  timeoutMs: number,
+): Promise<{ transport: unknown; Channel: NonNullable<QtWindow['QWebChannel']> }> {
   return new Promise((resolve, reject) => {
     const started = Date.now();
     const check = () => {
@@ -102,7 +105,9 @@ export function createQtHost(win: Window = window): QtHost {
       const request = new (win as unknown as { XMLHttpRequest: typeof XMLHttpRequest }).XMLHttpRequest();
       // A kept answer loads with status 200; one that is gone fails as a network error.
       request.onload = () =>
-        request.status === 200 ? resolve(request.responseText) : reject(`Could not read the host's answer (status ${request.status})`);
+        request.status === 200
+          ? resolve(request.responseText)
+          : reject(`Could not read the host's answer (status ${request.status})`);
       request.onerror = () => reject("Could not read the host's answer");
       request.open('GET', address);
       request.send();
@@ -182,14 +187,18 @@ export function createQtHost(win: Window = window): QtHost {
     },
     reportPlayerState(state) {
       const json = JSON.stringify(state);
-      connected.then((object) => object.reportPlayerState(json)).catch(() => {
-        // No host, no media controls to tell: nothing to do.
-      });
+      connected
+        .then((object) => object.reportPlayerState(json))
+        .catch(() => {
+          // No host, no media controls to tell: nothing to do.
+        });
     },
     readyToOpen() {
-      connected.then((object) => object.readyToOpen()).catch(() => {
-        // No host, nothing to open.
-      });
+      connected
+        .then((object) => object.readyToOpen())
+        .catch(() => {
+          // No host, nothing to open.
+        });
     },
     setAlwaysOnTop(onTop) {
       return host.windowRequest('setAlwaysOnTop', { onTop });

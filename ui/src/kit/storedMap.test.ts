@@ -7,12 +7,20 @@ const objectOf = (value: unknown) =>
   typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
 
 function pathMap<V>(storage: StorageLike, key: string) {
-  return new StoredMapStore<Readonly<Record<string, V>>>(storage, key, (s) => readStoredMap(s, key, objectOf) as Record<string, V>);
+  return new StoredMapStore<Readonly<Record<string, V>>>(
+    storage,
+    key,
+    (s) => readStoredMap(s, key, objectOf) as Record<string, V>,
+  );
 }
 
 function memoryStorage(initial: Record<string, string> = {}) {
   const data = new Map(Object.entries(initial));
-  return { data, getItem: (k: string) => data.get(k) ?? null, setItem: vi.fn((k: string, v: string) => void data.set(k, v)) };
+  return {
+    data,
+    getItem: (k: string) => data.get(k) ?? null,
+    setItem: vi.fn((k: string, v: string) => void data.set(k, v)),
+  };
 }
 
 describe('stored path map', () => {
@@ -45,7 +53,15 @@ describe('stored path map', () => {
 
   it('keeps working in memory when storage refuses, and logs it', () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    const map = pathMap<number>({ getItem: () => '{"/a":1}', setItem: () => { throw new Error('full'); } }, 'k');
+    const map = pathMap<number>(
+      {
+        getItem: () => '{"/a":1}',
+        setItem: () => {
+          throw new Error('full');
+        },
+      },
+      'k',
+    );
     map.set({ '/a': 2 });
     expect(map.getSnapshot()).toEqual({ '/a': 2 });
     expect(error).toHaveBeenCalledWith('Failed to store k:', expect.any(Error));

@@ -3,10 +3,27 @@
 // assistive technology it is a tree: every row a tree item with its level,
 // folders with their expanded state, and one row at a time a Tab stop (the
 // arrows move between rows, Tab goes on to that row's buttons and out).
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent, type MouseEvent } from 'react';
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type FocusEvent,
+  type KeyboardEvent,
+  type MouseEvent,
+} from 'react';
 import { getAllTracksFromNode, type Folder } from './model';
 import type { Track } from '../domain/track';
-import { buildTreeRows, folderCounts, pruneExpansion, toggleExpansion, type ExpansionMap, type TreeRow } from './treeRows';
+import {
+  buildTreeRows,
+  folderCounts,
+  pruneExpansion,
+  toggleExpansion,
+  type ExpansionMap,
+  type TreeRow,
+} from './treeRows';
 import { TRACK_ROW_HEIGHT, TrackRow } from './TrackRow';
 import { lt, type Lang } from '../kit/strings';
 import { focusRow as focusListRow, rowOffsets, VirtualList } from '../kit/components/VirtualList';
@@ -46,9 +63,23 @@ function Guides({ levels }: { levels: number }) {
 }
 
 /** One of a folder row's hover buttons: a glyph with its label as tooltip and accessible name. */
-function FolderAction({ label, glyph, onClick }: { label: string; glyph: GlyphName; onClick: (event: MouseEvent) => void }) {
+function FolderAction({
+  label,
+  glyph,
+  onClick,
+}: {
+  label: string;
+  glyph: GlyphName;
+  onClick: (event: MouseEvent) => void;
+}) {
   return (
-    <button type="button" title={label} aria-label={label} className="rounded-md p-1.5 text-secondary hover:bg-brand/10 hover:text-brand" onClick={onClick}>
+    <button
+      type="button"
+      title={label}
+      aria-label={label}
+      className="rounded-md p-1.5 text-secondary hover:bg-brand/10 hover:text-brand"
+      onClick={onClick}
+    >
       <Glyph name={glyph} className="h-3.5 w-3.5" />
     </button>
   );
@@ -67,7 +98,17 @@ interface FolderRowProps {
 }
 
 // Props are plain values and stable callbacks, so a toggle redraws only the rows that changed.
-const FolderRow = memo(function FolderRow({ folder, depth, count, expanded, tabbable, lang, onToggle, onPlayTracks, onAddTracks }: FolderRowProps) {
+const FolderRow = memo(function FolderRow({
+  folder,
+  depth,
+  count,
+  expanded,
+  tabbable,
+  lang,
+  onToggle,
+  onPlayTracks,
+  onAddTracks,
+}: FolderRowProps) {
   const rtl = directionOf(lang) === 'rtl';
   const chevronTurn = expanded ? 'rotate(90deg)' : rtl ? 'rotate(180deg)' : 'none';
   const act = (event: MouseEvent, run: (tracks: Track[]) => void) => {
@@ -94,14 +135,24 @@ const FolderRow = memo(function FolderRow({ folder, depth, count, expanded, tabb
         className="group flex h-full cursor-pointer items-center gap-2 rounded-lg pe-2 hover:bg-card-hover transition-colors duration-150"
         style={{ paddingInlineStart: Math.max(6, 10 * depth) }}
       >
-        <span className="inline-flex text-muted transition-transform duration-[250ms]" style={{ transform: chevronTurn }} aria-hidden>
+        <span
+          className="inline-flex text-muted transition-transform duration-[250ms]"
+          style={{ transform: chevronTurn }}
+          aria-hidden
+        >
           <Glyph name="chevron-right" className="h-4 w-4" />
         </span>
-        <Glyph name={expanded ? 'folder-open' : 'folder'} className={`h-4 w-4 ${expanded ? 'text-brand' : 'text-secondary'}`} />
+        <Glyph
+          name={expanded ? 'folder-open' : 'folder'}
+          className={`h-4 w-4 ${expanded ? 'text-brand' : 'text-secondary'}`}
+        />
         <span className="max-w-[160px] truncate text-sm font-medium text-primary" title={folder.name}>
           {folder.name}
         </span>
-        <span data-testid="folder-count" className="rounded-full bg-card-hover px-2 py-0.5 text-[10px] font-semibold text-muted border border-line">
+        <span
+          data-testid="folder-count"
+          className="rounded-full bg-card-hover px-2 py-0.5 text-[10px] font-semibold text-muted border border-line"
+        >
           {count}
         </span>
         <span className="flex-1" />
@@ -117,7 +168,14 @@ const FolderRow = memo(function FolderRow({ folder, depth, count, expanded, tabb
   );
 });
 
-export function FolderTree({ root, lang, addedTrackIds, onPlayTracks, onAddTracks, onAddTrackWithFeedback }: FolderTreeProps) {
+export function FolderTree({
+  root,
+  lang,
+  addedTrackIds,
+  onPlayTracks,
+  onAddTracks,
+  onAddTrackWithFeedback,
+}: FolderTreeProps) {
   const [expansion, setExpansion] = useState<ExpansionMap>(() => new Map());
 
   // Folders hidden by the filter (or gone with a new tree) start again from
@@ -154,9 +212,12 @@ export function FolderTree({ root, lang, addedTrackIds, onPlayTracks, onAddTrack
   // arrow opens a folder and the backward arrow closes it.
   const scrollerRef = useRef<HTMLDivElement | null>(null);
   const offsets = useMemo(() => rowOffsets(rows, rowHeight), [rows]);
-  const focusRow = useCallback((index: number) => {
-    if (scrollerRef.current) focusListRow(scrollerRef.current, offsets, index, '[role="treeitem"]');
-  }, [offsets]);
+  const focusRow = useCallback(
+    (index: number) => {
+      if (scrollerRef.current) focusListRow(scrollerRef.current, offsets, index, '[role="treeitem"]');
+    },
+    [offsets],
+  );
   const onListKeyDown = useCallback(
     (event: KeyboardEvent<HTMLDivElement>) => {
       const holder = (event.target as HTMLElement).closest('[data-row-index]');

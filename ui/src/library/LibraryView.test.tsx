@@ -24,7 +24,12 @@ function makeTree(): Folder {
         subfolders: [{ name: 'Album 1', path: '/m/A/1', tracks: [track('/m/A/1', 'Deep One')], subfolders: [] }],
       },
       { name: 'Jingles', path: '/m/J', tracks: [track('/m/J', 'Tiny', 5)], subfolders: [] },
-      { name: 'Nested only', path: '/m/N', tracks: [], subfolders: [{ name: 'Inner', path: '/m/N/i', tracks: [track('/m/N/i', 'Inside')], subfolders: [] }] },
+      {
+        name: 'Nested only',
+        path: '/m/N',
+        tracks: [],
+        subfolders: [{ name: 'Inner', path: '/m/N/i', tracks: [track('/m/N/i', 'Inside')], subfolders: [] }],
+      },
     ],
   };
 }
@@ -119,7 +124,12 @@ describe('LibraryView tree', () => {
     fireEvent.click(screen.getByText('נגן הכל'));
     expect(names(vi.mocked(props.onPlayTracks).mock.calls[0][0])).toEqual(['Root Song', 'Alpha', 'Deep One', 'Inside']);
     fireEvent.click(screen.getByText('ערבב הכל'));
-    expect(names(vi.mocked(props.onPlayTracks).mock.calls[1][0]).sort()).toEqual(['Alpha', 'Deep One', 'Inside', 'Root Song']);
+    expect(names(vi.mocked(props.onPlayTracks).mock.calls[1][0]).sort()).toEqual([
+      'Alpha',
+      'Deep One',
+      'Inside',
+      'Root Song',
+    ]);
   });
 
   it('shows the short tracks again when the filter is off, without a rescan', () => {
@@ -131,7 +141,12 @@ describe('LibraryView tree', () => {
 });
 
 describe('LibraryView all filtered', () => {
-  const shortTree: Folder = { name: 'S', path: '/s', tracks: [track('/s', 'a', 3)], subfolders: [{ name: 'X', path: '/s/x', tracks: [track('/s/x', 'b', 4)], subfolders: [] }] };
+  const shortTree: Folder = {
+    name: 'S',
+    path: '/s',
+    tracks: [track('/s', 'a', 3)],
+    subfolders: [{ name: 'X', path: '/s/x', tracks: [track('/s/x', 'b', 4)], subfolders: [] }],
+  };
 
   it('shows the notice with the threshold, keeps the search field, and ignores search text', () => {
     setup({ rootFolder: shortTree, exclusionThreshold: 45 });
@@ -230,7 +245,10 @@ describe('LibraryView add with feedback', () => {
     vi.useFakeTimers();
     const { props } = setup({ lang: 'en' });
     fireEvent.change(search(), { target: { value: 'root' } });
-    const addButton = () => within(screen.getByText('Root Song').closest('[data-testid="track-row"]') as HTMLElement).getByTitle('Add to Queue');
+    const addButton = () =>
+      within(screen.getByText('Root Song').closest('[data-testid="track-row"]') as HTMLElement).getByTitle(
+        'Add to Queue',
+      );
     fireEvent.click(addButton());
     expect(addButton().getAttribute('data-added')).toBe('true');
     act(() => vi.advanceTimersByTime(1000));

@@ -63,7 +63,10 @@ export function LibraryView({
   // The lowered texts are only prepared while a search is on screen.
   const searching = deferredQuery !== '';
   const searchIndex = useMemo(() => (searching ? buildSearchIndex(libraryTracks) : null), [searching, libraryTracks]);
-  const results = useMemo(() => (searchIndex ? searchTracks(searchIndex, deferredQuery) : []), [searchIndex, deferredQuery]);
+  const results = useMemo(
+    () => (searchIndex ? searchTracks(searchIndex, deferredQuery) : []),
+    [searchIndex, deferredQuery],
+  );
 
   const onPlayAll = () => {
     if (libraryTracks.length > 0) onPlayTracks(libraryTracks.slice());
@@ -97,7 +100,10 @@ export function LibraryView({
   let content;
   if (!rootFolder || !filteredRoot) {
     content = (
-      <div className="flex h-full flex-col items-center justify-center gap-3 p-8 text-center" data-testid="library-empty">
+      <div
+        className="flex h-full flex-col items-center justify-center gap-3 p-8 text-center"
+        data-testid="library-empty"
+      >
         <FolderHeart className="h-12 w-12 text-muted" aria-hidden />
         <h3 className="text-base font-semibold text-primary">{lt(lang, 'noLibraryTitle')}</h3>
         <p className="max-w-sm text-sm text-secondary">{lt(lang, 'noLibrarySub')}</p>
@@ -105,10 +111,15 @@ export function LibraryView({
     );
   } else if (isEmptyTree) {
     content = (
-      <div className="flex h-full flex-col items-center justify-center gap-3 p-8 text-center" data-testid="library-all-filtered">
+      <div
+        className="flex h-full flex-col items-center justify-center gap-3 p-8 text-center"
+        data-testid="library-all-filtered"
+      >
         <Music className="h-12 w-12 text-muted" aria-hidden />
         <h3 className="text-base font-semibold text-primary">{lt(lang, 'allFilteredTitle')}</h3>
-        <p className="max-w-sm text-sm text-secondary">{lt(lang, 'allFilteredSub', { threshold: exclusionThreshold })}</p>
+        <p className="max-w-sm text-sm text-secondary">
+          {lt(lang, 'allFilteredSub', { threshold: exclusionThreshold })}
+        </p>
       </div>
     );
   } else if (searching) {
@@ -120,7 +131,13 @@ export function LibraryView({
         {results.length === 0 ? (
           <p className="px-3 py-6 text-center text-sm text-secondary">{lt(lang, 'noSearchResults')}</p>
         ) : (
-          <VirtualList items={results} rowHeight={searchRowHeight} rowKey={searchRowKey} renderRow={renderResult} className="min-h-0 flex-1" />
+          <VirtualList
+            items={results}
+            rowHeight={searchRowHeight}
+            rowKey={searchRowKey}
+            renderRow={renderResult}
+            className="min-h-0 flex-1"
+          />
         )}
       </div>
     );
@@ -138,7 +155,11 @@ export function LibraryView({
   }
 
   return (
-    <section dir={region.dir} className={`${region.className} flex h-full min-h-0 flex-col gap-4`} data-testid="library-view">
+    <section
+      dir={region.dir}
+      className={`${region.className} flex h-full min-h-0 flex-col gap-4`}
+      data-testid="library-view"
+    >
       <header className="flex items-start justify-between gap-4">
         <div className="min-w-0">
           <h2 className="flex items-center gap-2 text-lg font-bold text-primary">
@@ -186,7 +207,11 @@ export function LibraryView({
 
       {rootFolder && (
         <label className="relative block">
-          <Search className="pointer-events-none absolute top-1/2 h-4 w-4 -translate-y-1/2 text-muted" style={{ insetInlineStart: 12 }} aria-hidden />
+          <Search
+            className="pointer-events-none absolute top-1/2 h-4 w-4 -translate-y-1/2 text-muted"
+            style={{ insetInlineStart: 12 }}
+            aria-hidden
+          />
           <input
             type="text"
             value={query}

@@ -32,10 +32,22 @@ function stop(event: MouseEvent) {
   event.stopPropagation();
 }
 
-const rowLook = 'group flex h-full cursor-pointer items-center gap-3 rounded-lg hover:bg-card-hover transition-colors duration-150';
+const rowLook =
+  'group flex h-full cursor-pointer items-center gap-3 rounded-lg hover:bg-card-hover transition-colors duration-150';
 
 export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
-  const { track, lang, added, addAlwaysVisible, indentStart, indentEnd, onPlay, onAdd, treeLevel, tabbable = true } = props;
+  const {
+    track,
+    lang,
+    added,
+    addAlwaysVisible,
+    indentStart,
+    indentEnd,
+    onPlay,
+    onAdd,
+    treeLevel,
+    tabbable = true,
+  } = props;
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.target === event.currentTarget && (event.key === 'Enter' || event.key === ' ')) {
       event.preventDefault();
@@ -115,7 +127,11 @@ export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
   // The row's click plays it; the name area is the keyboard's handle (its click reaches the row).
   return (
     <div data-testid="track-row" onClick={() => onPlay(track)} className={rowLook} style={padding}>
-      <button type="button" data-row-main className="flex h-full min-w-0 flex-1 items-center gap-3 rounded-lg text-start">
+      <button
+        type="button"
+        data-row-main
+        className="flex h-full min-w-0 flex-1 items-center gap-3 rounded-lg text-start"
+      >
         {info}
       </button>
       {buttons}

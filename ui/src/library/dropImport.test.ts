@@ -1,5 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { collectDroppedTracks, isAudioFileName, matchDroppedPaths, withFullPaths, type DropEntry, type DroppedFile } from './dropImport';
+import {
+  collectDroppedTracks,
+  isAudioFileName,
+  matchDroppedPaths,
+  withFullPaths,
+  type DropEntry,
+  type DroppedFile,
+} from './dropImport';
 
 /** A file entry whose content is `size` bytes; `unreadable` makes opening it fail. */
 function file(name: string, size = 3, unreadable = false): DropEntry {
@@ -47,7 +54,10 @@ function collect(entries: DropEntry[], durations: Record<number, number> = {}) {
 
 describe('collectDroppedTracks', () => {
   it('walks nested folders into tracks with relative paths, the name rule and the dropped-files album', async () => {
-    const { tracksPromise } = collect([folder('Album', [folder('CD1', [file('01-intro.flac', 7)]), file('notes.txt'), file('cover.jpg')])], { 7: 61.5 });
+    const { tracksPromise } = collect(
+      [folder('Album', [folder('CD1', [file('01-intro.flac', 7)]), file('notes.txt'), file('cover.jpg')])],
+      { 7: 61.5 },
+    );
     const [track, ...rest] = await tracksPromise;
     expect(rest).toEqual([]);
     expect(track).toMatchObject({
@@ -66,14 +76,21 @@ describe('collectDroppedTracks', () => {
   });
 
   it('keeps the six audio extensions in any case; a name without a dot is not one', () => {
-    expect(['a.mp3', 'b.MP3', 'c.wav', 'd.ogg', 'e.m4a', 'f.Flac', 'g.aac', 'h.txt', 'mp3', 'i.mp3.jpg', '.mp3'].map(isAudioFileName)).toEqual([
-      true, true, true, true, true, true, true, false, false, false, true,
-    ]);
+    expect(
+      ['a.mp3', 'b.MP3', 'c.wav', 'd.ogg', 'e.m4a', 'f.Flac', 'g.aac', 'h.txt', 'mp3', 'i.mp3.jpg', '.mp3'].map(
+        isAudioFileName,
+      ),
+    ).toEqual([true, true, true, true, true, true, true, false, false, false, true]);
   });
 
   it('sorts the whole drop by name across folders, reads every batch of a large folder, and gives each drop new ids', async () => {
     const many = Array.from({ length: 301 }, (_, i) => file(`t${String(i).padStart(3, '0')}.mp3`));
-    const first = collect([folder('Z', [file('b.mp3'), file('d.mp3')]), folder('A', [file('c.mp3')]), file('a.mp3'), folder('Big', many)]);
+    const first = collect([
+      folder('Z', [file('b.mp3'), file('d.mp3')]),
+      folder('A', [file('c.mp3')]),
+      file('a.mp3'),
+      folder('Big', many),
+    ]);
     const tracks = await first.tracksPromise;
     expect(tracks.slice(0, 4).map((t) => t.path)).toEqual(['a.mp3', 'Z/b.mp3', 'A/c.mp3', 'Z/d.mp3']);
     expect(tracks).toHaveLength(305);
@@ -81,7 +98,11 @@ describe('collectDroppedTracks', () => {
   });
 
   it('leaves out what cannot be read, logging it, and keeps the rest', async () => {
-    const { tracksPromise, logs } = collect([folder('Broken', [file('x.mp3')], true), file('bad.mp3', 3, true), file('good.mp3')]);
+    const { tracksPromise, logs } = collect([
+      folder('Broken', [file('x.mp3')], true),
+      file('bad.mp3', 3, true),
+      file('good.mp3'),
+    ]);
     expect((await tracksPromise).map((t) => t.path)).toEqual(['good.mp3']);
     expect(logs.sort()).toEqual(['Error reading directory entries', 'Error reading dropped file entry']);
   });
@@ -102,11 +123,17 @@ describe('full paths from the host', () => {
     expect(matchDroppedPaths(['Album', 'y.mp3'], ['/home/u/Music/Album', '/tmp/x.mp3'])).toBeNull();
     // Two items of the same name cannot be told apart.
     expect(matchDroppedPaths(['A'], ['/one/A', '/two/A'])).toBeNull();
-    expect(matchDroppedPaths(['Music'], ['C:\\Users\\u\\Music\\'])).toEqual(new Map([['Music', 'C:\\Users\\u\\Music\\']]));
+    expect(matchDroppedPaths(['Music'], ['C:\\Users\\u\\Music\\'])).toEqual(
+      new Map([['Music', 'C:\\Users\\u\\Music\\']]),
+    );
   });
 
   it('turn relative paths into real ones and make the tracks plain files on disk', async () => {
-    const tracks = await collect([folder('Album', [folder('CD1', [file('01.mp3')])]), file('solo.mp3'), file('other.mp3')]).tracksPromise;
+    const tracks = await collect([
+      folder('Album', [folder('CD1', [file('01.mp3')])]),
+      file('solo.mp3'),
+      file('other.mp3'),
+    ]).tracksPromise;
     const full = withFullPaths(
       tracks,
       new Map([
@@ -120,6 +147,8 @@ describe('full paths from the host', () => {
       ['/tmp/a b/solo.mp3', false],
     ]);
     expect(full[0].id).toBe(tracks[0].id);
-    expect(withFullPaths(tracks.slice(0, 1), new Map([['Album', 'D:\\Music\\Album']]))[0].path).toBe('D:\\Music\\Album\\CD1\\01.mp3');
+    expect(withFullPaths(tracks.slice(0, 1), new Map([['Album', 'D:\\Music\\Album']]))[0].path).toBe(
+      'D:\\Music\\Album\\CD1\\01.mp3',
+    );
   });
 });

@@ -167,7 +167,10 @@ export function withFullPaths(tracks: readonly Track[], itemPaths: ReadonlyMap<s
     if (full === undefined) return track;
     const windows = !full.includes('/') && full.includes('\\');
     const rest = slash < 0 ? '' : track.path.slice(slash + 1);
-    const path = rest === '' ? full : `${full.replace(/[\\/]+$/, '')}${windows ? '\\' : '/'}${windows ? rest.replace(/\//g, '\\') : rest}`;
+    const path =
+      rest === ''
+        ? full
+        : `${full.replace(/[\\/]+$/, '')}${windows ? '\\' : '/'}${windows ? rest.replace(/\//g, '\\') : rest}`;
     const onDisk: Track = { ...track, path };
     delete onDisk.file;
     return onDisk;

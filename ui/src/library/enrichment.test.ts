@@ -1,13 +1,33 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { BATCH_SIZE, MetadataEnricher, PASS_PACE_MS, PASS_START_DELAY_MS, PATCH_SLICE, type BatchTagAnswer } from './enrichment';
+import {
+  BATCH_SIZE,
+  MetadataEnricher,
+  PASS_PACE_MS,
+  PASS_START_DELAY_MS,
+  PATCH_SLICE,
+  type BatchTagAnswer,
+} from './enrichment';
 import { batchAnswersFrom } from './batchTags';
 import type { Track } from '../domain/track';
 import { getAllTracksFromNode, type Folder } from './model';
 import { patchTrackInTree, patchTracksInTree, type TagResult, type TrackCopies } from './trackPatch';
 
 function track(path: string, extra: Partial<Track> = {}): Track {
-  const name = path.split('/').pop()!.replace(/\.[^.]+$/, '');
-  return { id: path, name, artist: 'Unknown Artist', album: 'Unknown Album', duration: 60, size: 1, path, metadataLoaded: false, ...extra };
+  const name = path
+    .split('/')
+    .pop()!
+    .replace(/\.[^.]+$/, '');
+  return {
+    id: path,
+    name,
+    artist: 'Unknown Artist',
+    album: 'Unknown Album',
+    duration: 60,
+    size: 1,
+    path,
+    metadataLoaded: false,
+    ...extra,
+  };
 }
 
 function tree(name: string, tracks: Track[], subfolders: Folder[] = []): Folder {
@@ -50,7 +70,13 @@ function fakePage(root: Folder | null, queues: Track[][] = [], current: Track | 
   return { page, enricher, parseMetadata, readEmbeddedTags, find };
 }
 
-const tags = (title: string, artist = 'Artist'): TagResult => ({ title, artist, album: 'Album', coverUrl: null, lyrics: null });
+const tags = (title: string, artist = 'Artist'): TagResult => ({
+  title,
+  artist,
+  album: 'Album',
+  coverUrl: null,
+  lyrics: null,
+});
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -218,7 +244,15 @@ describe('loadMetadata (on demand, before a track plays)', () => {
     expect(page.requests.map((r) => r.path)).toEqual(['/lib/a.mp3']);
     page.requests[0].resolve({ title: 'Tagged', artist: '', album: 'Album', coverUrl: 'data:x', lyrics: 'Words' });
     const enriched = await loading;
-    const expected = { ...a, name: 'Tagged', artist: 'Unknown Artist', album: 'Album', coverUrl: 'data:x', lyrics: 'Words', metadataLoaded: true };
+    const expected = {
+      ...a,
+      name: 'Tagged',
+      artist: 'Unknown Artist',
+      album: 'Album',
+      coverUrl: 'data:x',
+      lyrics: 'Words',
+      metadataLoaded: true,
+    };
     expect(enriched).toEqual(expected);
     expect(find(a.id)).toEqual(expected);
     expect(page.queues).toEqual([[expected], [other, expected]]);
@@ -239,7 +273,13 @@ describe('loadMetadata (on demand, before a track plays)', () => {
 
   it('reads a dropped track’s own bytes with the page’s reader, never through the host', async () => {
     const file = new File([new Uint8Array(4)], 'take-2.wav');
-    const dropped = track('take-2.wav', { id: 'drop-1-0.5-take-2.wav', name: 'take 2', album: 'Dropped Files', file, metadataLoaded: undefined });
+    const dropped = track('take-2.wav', {
+      id: 'drop-1-0.5-take-2.wav',
+      name: 'take 2',
+      album: 'Dropped Files',
+      file,
+      metadataLoaded: undefined,
+    });
     const { page, enricher, parseMetadata, readEmbeddedTags } = fakePage(null, [[dropped]]);
     await expect(enricher.loadMetadata(dropped)).resolves.toMatchObject({
       name: 'read take-2.wav',
@@ -279,7 +319,15 @@ interface BatchRequest {
 
 /** The page around an enricher that reads tags in batches; each answer is released by hand. */
 function fakeBatchPage(root: Folder, queues: Track[][] = [], current: Track | null = null) {
-  const page = { root, queues, current, requests: [] as BatchRequest[], log: vi.fn(), treeUpdates: 0, singleUpdates: 0 };
+  const page = {
+    root,
+    queues,
+    current,
+    requests: [] as BatchRequest[],
+    log: vi.fn(),
+    treeUpdates: 0,
+    singleUpdates: 0,
+  };
   const copies: TrackCopies = {
     // One track at a time: only the load before a track plays uses these.
     patchTree: (id, patch) => {
@@ -316,7 +364,8 @@ function fakeBatchPage(root: Folder, queues: Track[][] = [], current: Track | nu
 }
 
 describe('background pass in batches', () => {
-  const many = (n: number, prefix: string) => Array.from({ length: n }, (_, i) => track(`/lib/${prefix}${String(i).padStart(4, '0')}.mp3`));
+  const many = (n: number, prefix: string) =>
+    Array.from({ length: n }, (_, i) => track(`/lib/${prefix}${String(i).padStart(4, '0')}.mp3`));
 
   it('asks for many tracks a request, in tree order, passing over loaded ones, and slices the patching', async () => {
     const top = many(BATCH_SIZE, 'a');
@@ -400,8 +449,14 @@ describe('background pass in batches', () => {
     const loading = enricher.loadMetadata(a);
     await vi.advanceTimersByTimeAsync(0);
     expect(page.requests[0].paths).toEqual([a.path]);
-    page.requests[0].resolve([{ path: a.path, result: { ...tags('A'), coverUrl: 'tunova://app/cover/lib/a.mp3?v=1-2' } }]);
-    await expect(loading).resolves.toMatchObject({ name: 'A', coverUrl: 'tunova://app/cover/lib/a.mp3?v=1-2', metadataLoaded: true });
+    page.requests[0].resolve([
+      { path: a.path, result: { ...tags('A'), coverUrl: 'tunova://app/cover/lib/a.mp3?v=1-2' } },
+    ]);
+    await expect(loading).resolves.toMatchObject({
+      name: 'A',
+      coverUrl: 'tunova://app/cover/lib/a.mp3?v=1-2',
+      metadataLoaded: true,
+    });
 
     const failing = enricher.loadMetadata(a);
     await vi.advanceTimersByTimeAsync(0);
@@ -417,12 +472,23 @@ describe('batchAnswersFrom', () => {
       [
         { filePath: '/a.mp3', title: 'A', artist: null, album: 'Al', lyrics: 'la', coverVersion: '10-20', error: null },
         { filePath: '/b.mp3', title: null, artist: null, album: null, lyrics: null, coverVersion: null, error: null },
-        { filePath: '/c.mp3', title: null, artist: null, album: null, lyrics: null, coverVersion: null, error: 'File not found' },
+        {
+          filePath: '/c.mp3',
+          title: null,
+          artist: null,
+          album: null,
+          lyrics: null,
+          coverVersion: null,
+          error: 'File not found',
+        },
       ],
       coverUrl,
     );
     expect(answers).toEqual([
-      { path: '/a.mp3', result: { title: 'A', artist: null, album: 'Al', lyrics: 'la', coverUrl: 'cover:/a.mp3@10-20' } },
+      {
+        path: '/a.mp3',
+        result: { title: 'A', artist: null, album: 'Al', lyrics: 'la', coverUrl: 'cover:/a.mp3@10-20' },
+      },
       { path: '/b.mp3', result: { title: null, artist: null, album: null, lyrics: null, coverUrl: null } },
       { path: '/c.mp3', error: 'File not found' },
     ]);

@@ -254,7 +254,11 @@ export class MetadataEnricher {
       if (answer && answer.path === track.path && !('error' in answer)) {
         read.set(track.id, enrichmentPatch(answer.result));
       } else {
-        const error = !answer ? 'No tags answered' : 'error' in answer ? answer.error : `Tags answered for ${answer.path}`;
+        const error = !answer
+          ? 'No tags answered'
+          : 'error' in answer
+            ? answer.error
+            : `Tags answered for ${answer.path}`;
         this.log('Background metadata parser failed for:', track.name, error);
         failed.set(track.id, { metadataLoaded: true });
       }

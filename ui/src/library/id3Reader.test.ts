@@ -11,7 +11,8 @@ import {
 } from './id3Reader';
 
 const ascii = (text: string): number[] => Array.from(text, (c) => c.charCodeAt(0));
-const utf16le = (text: string): number[] => Array.from(text).flatMap((c) => [c.charCodeAt(0) & 0xff, c.charCodeAt(0) >> 8]);
+const utf16le = (text: string): number[] =>
+  Array.from(text).flatMap((c) => [c.charCodeAt(0) & 0xff, c.charCodeAt(0) >> 8]);
 const utf8 = (text: string): number[] => Array.from(new TextEncoder().encode(text));
 
 /** A four-byte big-endian integer, as version 2.3 writes frame sizes. */
@@ -32,7 +33,10 @@ function tag(version: number, frames: number[][], padding = 0): number[] {
 
 function read(bytes: number[] | Uint8Array, name = 'song.mp3', makeObjectUrl = (b: Blob) => `blob:${b.size}`) {
   const log = vi.fn();
-  const result = parseId3Tags(bytes instanceof Uint8Array ? bytes : Uint8Array.from(bytes), name, { makeObjectUrl, log });
+  const result = parseId3Tags(bytes instanceof Uint8Array ? bytes : Uint8Array.from(bytes), name, {
+    makeObjectUrl,
+    log,
+  });
   return { result, log };
 }
 
@@ -40,22 +44,39 @@ describe('parseId3Tags', () => {
   it('reads title, artist and album of a version 2.3 tag', () => {
     const bytes = [
       ...ascii('ID3'), // file identifier
-      0x03, 0x00, // version 2.3, revision 0
+      0x03,
+      0x00, // version 2.3, revision 0
       0x00, // header flags
-      0x00, 0x00, 0x00, 0x28, // tag size, syncsafe: 40 bytes of frames
+      0x00,
+      0x00,
+      0x00,
+      0x28, // tag size, syncsafe: 40 bytes of frames
       ...ascii('TIT2'), // frame id: title
-      0x00, 0x00, 0x00, 0x04, // frame size, plain: 4
-      0x00, 0x00, // frame flags
+      0x00,
+      0x00,
+      0x00,
+      0x04, // frame size, plain: 4
+      0x00,
+      0x00, // frame flags
       0x00, // text encoding: windows-1252
       ...ascii('Caf'), // text
       ...ascii('TPE1'), // frame id: artist
-      0x00, 0x00, 0x00, 0x03, // frame size: 3
-      0x00, 0x00, // frame flags
+      0x00,
+      0x00,
+      0x00,
+      0x03, // frame size: 3
+      0x00,
+      0x00, // frame flags
       0x00, // text encoding: windows-1252
-      0x42, 0xe9, // "Bé" (0xE9 is é in windows-1252)
+      0x42,
+      0xe9, // "Bé" (0xE9 is é in windows-1252)
       ...ascii('TALB'), // frame id: album
-      0x00, 0x00, 0x00, 0x03, // frame size: 3
-      0x00, 0x00, // frame flags
+      0x00,
+      0x00,
+      0x00,
+      0x03, // frame size: 3
+      0x00,
+      0x00, // frame flags
       0x03, // text encoding: UTF-8
       ...ascii('LP'), // text
     ];
@@ -64,11 +85,19 @@ describe('parseId3Tags', () => {
 
   it.each([
     ['a file that is not an MP3, even with a tag', 'my_song-one.wav', tag(3, [frame('TIT2', [0, ...ascii('T')])])],
-    ['an MP3 without "ID3" at the start', 'my_song-one.mp3', [0xff, 0xfb, 0x90, 0x00, ...new Array<number>(20).fill(0)]],
+    [
+      'an MP3 without "ID3" at the start',
+      'my_song-one.mp3',
+      [0xff, 0xfb, 0x90, 0x00, ...new Array<number>(20).fill(0)],
+    ],
     ['an MP3 shorter than a tag header', 'my_song-one.mp3', ascii('ID3')],
     ['an empty MP3', 'my_song-one.mp3', []],
   ])('gives the default result for %s', (_label, name, bytes) => {
-    expect(read(bytes, name).result).toEqual({ title: 'my song one', artist: 'Unknown Artist', album: 'Unknown Album' });
+    expect(read(bytes, name).result).toEqual({
+      title: 'my song one',
+      artist: 'Unknown Artist',
+      album: 'Unknown Album',
+    });
   });
 
   it('compares the extension without regard to case', () => {
@@ -78,14 +107,19 @@ describe('parseId3Tags', () => {
   it('reads version 2.3 frame sizes as plain integers and version 2.4 sizes as syncsafe', () => {
     const frames = [
       ...ascii('TIT2'), // frame id
-      0x00, 0x00, 0x01, 0x00, // size: 256 plain, 128 syncsafe
-      0x00, 0x00, // frame flags
+      0x00,
+      0x00,
+      0x01,
+      0x00, // size: 256 plain, 128 syncsafe
+      0x00,
+      0x00, // frame flags
       0x00, // text encoding: windows-1252
       ...ascii('A'.repeat(255)), // text
     ];
     const header = (version: number) => [
       ...ascii('ID3'), // file identifier
-      version, 0x00, // version, revision
+      version,
+      0x00, // version, revision
       0x00, // header flags
       ...syncsafe32(frames.length), // tag size
     ];
@@ -104,12 +138,23 @@ describe('parseId3Tags', () => {
   it('gives the default result for a tag with an extended header, which it does not skip', () => {
     const bytes = [
       ...ascii('ID3'), // file identifier
-      0x03, 0x00, // version 2.3
+      0x03,
+      0x00, // version 2.3
       0x40, // header flags: extended header present
-      0x00, 0x00, 0x00, 0x1b, // tag size: 27
-      0x00, 0x00, 0x00, 0x06, // extended header size: 6 (read where a frame id would be)
-      0x00, 0x00, // extended flags
-      0x00, 0x00, 0x00, 0x00, // padding size
+      0x00,
+      0x00,
+      0x00,
+      0x1b, // tag size: 27
+      0x00,
+      0x00,
+      0x00,
+      0x06, // extended header size: 6 (read where a frame id would be)
+      0x00,
+      0x00, // extended flags
+      0x00,
+      0x00,
+      0x00,
+      0x00, // padding size
       ...frame('TIT2', [0, ...ascii('Hidden')]), // a frame the reader never reaches
     ];
     expect(read(bytes).result).toEqual({ title: 'song', artist: 'Unknown Artist', album: 'Unknown Album' });
@@ -128,15 +173,24 @@ describe('parseId3Tags', () => {
   it('stops at padding and at a frame of size 0, keeping what came before', () => {
     const padded = tag(3, [frame('TIT2', [0, ...ascii('One')])], 64);
     expect(read(padded).result).toMatchObject({ title: 'One', artist: 'Unknown Artist' });
-    const zero = tag(3, [frame('TIT2', [0, ...ascii('One')]), frame('TPE1', []), frame('TALB', [0, ...ascii('Never')])]);
+    const zero = tag(3, [
+      frame('TIT2', [0, ...ascii('One')]),
+      frame('TPE1', []),
+      frame('TALB', [0, ...ascii('Never')]),
+    ]);
     expect(read(zero).result).toMatchObject({ title: 'One', album: 'Unknown Album' });
   });
 
   it('bounds frames by the bytes read, not by the tag size', () => {
     const bytes = [
       ...ascii('ID3'), // file identifier
-      0x03, 0x00, 0x00, // version 2.3, revision, flags
-      0x00, 0x00, 0x00, 0x0b, // tag size: 11, less than the frame below
+      0x03,
+      0x00,
+      0x00, // version 2.3, revision, flags
+      0x00,
+      0x00,
+      0x00,
+      0x0b, // tag size: 11, less than the frame below
       ...frame('TIT2', [0, ...ascii('Beyond the tag end')]), // starts inside the tag, ends after it
     ];
     expect(read(bytes).result.title).toBe('Beyond the tag end');
@@ -160,10 +214,18 @@ describe('parseId3Tags', () => {
   it('makes the cover from an APIC frame with a UTF-16 description', async () => {
     const apic = [
       0x01, // text encoding: UTF-16 with byte-order mark
-      ...ascii('image/png'), 0x00, // MIME type, single-byte, NUL-ended
+      ...ascii('image/png'),
+      0x00, // MIME type, single-byte, NUL-ended
       0x03, // picture type: front cover
-      0xff, 0xfe, ...utf16le('Front'), 0x00, 0x00, // description, UTF-16, NUL unit
-      0x89, 0x50, 0x4e, 0x47, // picture bytes
+      0xff,
+      0xfe,
+      ...utf16le('Front'),
+      0x00,
+      0x00, // description, UTF-16, NUL unit
+      0x89,
+      0x50,
+      0x4e,
+      0x47, // picture bytes
     ];
     const blobs: Blob[] = [];
     const { result } = read(tag(3, [frame('APIC', apic)]), 'song.mp3', (blob) => {
@@ -183,7 +245,11 @@ describe('parseId3Tags', () => {
       return `blob:${urls.length}`;
     };
     const { result } = read(
-      tag(3, [frame('APIC', picture('image/jpeg', [1, 2])), frame('APIC', picture('', [3])), frame('APIC', picture('image/gif', []))]),
+      tag(3, [
+        frame('APIC', picture('image/jpeg', [1, 2])),
+        frame('APIC', picture('', [3])),
+        frame('APIC', picture('image/gif', [])),
+      ]),
       'song.mp3',
       make,
     );
@@ -209,8 +275,14 @@ describe('parseId3Tags', () => {
     const first = [
       0x01, // text encoding: UTF-16 with byte-order mark
       ...ascii('heb'), // language
-      0xff, 0xfe, ...utf16le('desc'), 0x00, 0x00, // content descriptor, NUL unit
-      0xff, 0xfe, ...utf16le('Line one\nLine two'), // the lyrics, with their own byte-order mark
+      0xff,
+      0xfe,
+      ...utf16le('desc'),
+      0x00,
+      0x00, // content descriptor, NUL unit
+      0xff,
+      0xfe,
+      ...utf16le('Line one\nLine two'), // the lyrics, with their own byte-order mark
     ];
     const second = [0x00, ...ascii('eng'), 0x00, ...ascii('Other')];
     expect(read(tag(3, [frame('USLT', first), frame('USLT', second)])).result.lyrics).toBe('Line one\nLine two');
@@ -225,18 +297,32 @@ describe('parseId3Tags', () => {
         fc.uint8Array({ maxLength: 40 }),
         fc.option(fc.integer({ min: 0, max: 0xffffffff }), { nil: undefined }),
       )
-      .map(([id, body, size]) => [...ascii(id), ...(size === undefined ? plain32(body.length) : plain32(size)), 0, 0, ...body]);
+      .map(([id, body, size]) => [
+        ...ascii(id),
+        ...(size === undefined ? plain32(body.length) : plain32(size)),
+        0,
+        0,
+        ...body,
+      ]);
     const byte = fc.integer({ min: 0, max: 255 });
     const tagArb = fc
-      .tuple(fc.constantFrom(2, 3, 4, 200), fc.array(byte, { minLength: 4, maxLength: 4 }), fc.array(frameArb, { maxLength: 6 }))
+      .tuple(
+        fc.constantFrom(2, 3, 4, 200),
+        fc.array(byte, { minLength: 4, maxLength: 4 }),
+        fc.array(frameArb, { maxLength: 6 }),
+      )
       .map(([version, size, frames]) => Uint8Array.from([...ascii('ID3'), version, 0, 0, ...size, ...frames.flat()]));
     fc.assert(
-      fc.property(fc.oneof(fc.uint8Array({ maxLength: 200 }), tagArb), fc.constantFrom('a.mp3', 'a.MP3', 'a.wav'), (bytes, name) => {
-        const { result } = read(bytes, name);
-        expect(typeof result.title).toBe('string');
-        expect(typeof result.artist).toBe('string');
-        expect(typeof result.album).toBe('string');
-      }),
+      fc.property(
+        fc.oneof(fc.uint8Array({ maxLength: 200 }), tagArb),
+        fc.constantFrom('a.mp3', 'a.MP3', 'a.wav'),
+        (bytes, name) => {
+          const { result } = read(bytes, name);
+          expect(typeof result.title).toBe('string');
+          expect(typeof result.artist).toBe('string');
+          expect(typeof result.album).toBe('string');
+        },
+      ),
       { numRuns: 2000 },
     );
   });
@@ -276,7 +362,14 @@ describe('readTerminatedString', () => {
     ['single-byte text running to the end counts the missing NUL', [0x61, 0x62], 0, 0, 'ab', 3],
     ['a start at the end', [0x61], 1, 0, '', 1],
     ['UTF-16 text and its NUL unit', [0x61, 0x00, 0x00, 0x00, 0x62, 0x00], 0, 1, 'a', 4],
-    ['UTF-16 zero bytes that straddle two units are no terminator', [0x41, 0x00, 0x00, 0x42, 0x00, 0x00], 0, 2, '\u4100B', 6],
+    [
+      'UTF-16 zero bytes that straddle two units are no terminator',
+      [0x41, 0x00, 0x00, 0x42, 0x00, 0x00],
+      0,
+      2,
+      '\u4100B',
+      6,
+    ],
     ['UTF-16 text with an odd last byte stops before it', [0x00, 0x61, 0x62], 0, 2, 'a', 4],
     ['UTF-16 text running to the end counts the missing unit', [0x00, 0x61], 0, 2, 'a', 4],
   ])('%s', (_label, bytes, start, encoding, text, length) => {
@@ -300,12 +393,19 @@ describe('readEmbeddedTags', () => {
 
   it('does not read a file of another format', async () => {
     const { file, slice } = droppedFile('take-2.wav', tag(3, [frame('TIT2', [0, ...ascii('No')])]));
-    await expect(readEmbeddedTags(file)).resolves.toEqual({ title: 'take 2', artist: 'Unknown Artist', album: 'Unknown Album' });
+    await expect(readEmbeddedTags(file)).resolves.toEqual({
+      title: 'take 2',
+      artist: 'Unknown Artist',
+      album: 'Unknown Album',
+    });
     expect(slice).not.toHaveBeenCalled();
   });
 
   it('gives the default result and logs when the bytes cannot be read', async () => {
-    const file = { name: 'broken.mp3', slice: () => ({ arrayBuffer: () => Promise.reject(new Error('gone')) }) } as unknown as NamedBlob;
+    const file = {
+      name: 'broken.mp3',
+      slice: () => ({ arrayBuffer: () => Promise.reject(new Error('gone')) }),
+    } as unknown as NamedBlob;
     const log = vi.fn();
     await expect(readEmbeddedTags(file, undefined, { log })).resolves.toEqual({
       title: 'broken',

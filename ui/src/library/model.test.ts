@@ -1,5 +1,15 @@
 import { describe, expect, it } from 'vitest';
-import { countTracks, createDurationFilter, filterTreeByDuration, folderFromScan, getAllTracksFromNode, nameFromFileName, updateTrackInTree, type Folder, type ScannedFolder } from './model';
+import {
+  countTracks,
+  createDurationFilter,
+  filterTreeByDuration,
+  folderFromScan,
+  getAllTracksFromNode,
+  nameFromFileName,
+  updateTrackInTree,
+  type Folder,
+  type ScannedFolder,
+} from './model';
 import type { Track } from '../domain/track';
 import { patchTrackInTree } from './trackPatch';
 
@@ -15,10 +25,11 @@ const ids = (tracks: Track[]) => tracks.map((t) => t.id);
 
 describe('getAllTracksFromNode', () => {
   it('lists a folder’s own tracks first, then each subtree whole, depth first', () => {
-    const root = folder('root', [track('a'), track('b')], [
-      folder('X', [track('x1'), track('x2')], [folder('X1', [track('xx')])]),
-      folder('Y', [track('y1')]),
-    ]);
+    const root = folder(
+      'root',
+      [track('a'), track('b')],
+      [folder('X', [track('x1'), track('x2')], [folder('X1', [track('xx')])]), folder('Y', [track('y1')])],
+    );
     expect(ids(getAllTracksFromNode(root))).toEqual(['a', 'b', 'x1', 'x2', 'xx', 'y1']);
     expect(countTracks(root)).toBe(6);
   });
@@ -47,10 +58,14 @@ describe('filterTreeByDuration', () => {
   });
 
   it('drops folders left empty, also their parents, but always keeps the root', () => {
-    const root = folder('root', [track('short', 5)], [
-      folder('Parent', [], [folder('OnlyShort', [track('s1', 10), track('s2', 2)])]),
-      folder('Mixed', [track('long', 200), track('tiny', 1)]),
-    ]);
+    const root = folder(
+      'root',
+      [track('short', 5)],
+      [
+        folder('Parent', [], [folder('OnlyShort', [track('s1', 10), track('s2', 2)])]),
+        folder('Mixed', [track('long', 200), track('tiny', 1)]),
+      ],
+    );
     const filtered = filterTreeByDuration(root, true, 30);
     expect(filtered.name).toBe('root');
     expect(filtered.subfolders.map((f) => f.name)).toEqual(['Mixed']);
@@ -68,7 +83,11 @@ describe('filterTreeByDuration', () => {
 
 describe('createDurationFilter', () => {
   const library = () =>
-    folder('root', [track('r', 10)], [folder('A', [track('a1'), track('a2', 5)]), folder('B', [track('b1')], [folder('B1', [track('b2', 3)])])]);
+    folder(
+      'root',
+      [track('r', 10)],
+      [folder('A', [track('a1'), track('a2', 5)]), folder('B', [track('b1')], [folder('B1', [track('b2', 3)])])],
+    );
 
   it('redoes only the way to a patched track, with the same result as a fresh filter', () => {
     const filter = createDurationFilter();
@@ -107,7 +126,11 @@ describe('updateTrackInTree', () => {
     expect(next).not.toBe(root);
     expect(next.subfolders[0]).not.toBe(sub);
     expect(next.subfolders[0].tracks[1]).toBe(same);
-    expect(getAllTracksFromNode(next).filter((t) => t.id === 'dup').map((t) => t.name)).toEqual(['New', 'New']);
+    expect(
+      getAllTracksFromNode(next)
+        .filter((t) => t.id === 'dup')
+        .map((t) => t.name),
+    ).toEqual(['New', 'New']);
     // The old tree still reads as it was.
     expect(root.tracks[0].name).toBe('dup');
   });
@@ -146,7 +169,27 @@ describe('folderFromScan', () => {
     const scanned: ScannedFolder = {
       name: 'root',
       path: '/m',
-      subfolders: [{ name: 'S', path: '/m/S', subfolders: [], tracks: [{ id: '/m/S/a.mp3', name: 'a', artist: 'Unknown Artist', album: 'Unknown Album', duration: null, size: 3, coverUrl: null, lyrics: null, path: '/m/S/a.mp3', metadataLoaded: false }] }],
+      subfolders: [
+        {
+          name: 'S',
+          path: '/m/S',
+          subfolders: [],
+          tracks: [
+            {
+              id: '/m/S/a.mp3',
+              name: 'a',
+              artist: 'Unknown Artist',
+              album: 'Unknown Album',
+              duration: null,
+              size: 3,
+              coverUrl: null,
+              lyrics: null,
+              path: '/m/S/a.mp3',
+              metadataLoaded: false,
+            },
+          ],
+        },
+      ],
       tracks: [],
     };
     const root = folderFromScan(scanned);

@@ -1,7 +1,17 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { Track } from '../domain/track';
 import type { Folder } from './model';
-import { applyTrackPatch, applyTrackPatches, enrichmentPatch, EVERY_COPY, patchTrackInTree, patchTracksInTree, TREE_AND_QUEUES, TREE_ONLY, type TagResult } from './trackPatch';
+import {
+  applyTrackPatch,
+  applyTrackPatches,
+  enrichmentPatch,
+  EVERY_COPY,
+  patchTrackInTree,
+  patchTracksInTree,
+  TREE_AND_QUEUES,
+  TREE_ONLY,
+  type TagResult,
+} from './trackPatch';
 
 function track(id: string, extra: Partial<Track> = {}): Track {
   return { id, name: id, artist: 'Unknown Artist', album: 'Unknown Album', duration: 60, size: 1, path: id, ...extra };
@@ -14,24 +24,40 @@ function folder(name: string, tracks: Track[], subfolders: Folder[] = []): Folde
 describe('enrichmentPatch', () => {
   const full: TagResult = { title: 'T', artist: 'A', album: 'L', coverUrl: 'data:image/png;base64,AA==', lyrics: 'la' };
   it.each<[string, TagResult, Partial<Track>]>([
-    ['every tag present', full, { name: 'T', artist: 'A', album: 'L', coverUrl: full.coverUrl, lyrics: 'la', metadataLoaded: true }],
+    [
+      'every tag present',
+      full,
+      { name: 'T', artist: 'A', album: 'L', coverUrl: full.coverUrl, lyrics: 'la', metadataLoaded: true },
+    ],
     // Empty title, cover and lyrics are not in the patch, so each copy keeps its own.
-    ['no tags at all (the host’s nulls)', { title: null, artist: null, album: null, coverUrl: null, lyrics: null }, {
-      artist: 'Unknown Artist',
-      album: 'Unknown Album',
-      metadataLoaded: true,
-    }],
-    ['empty texts', { title: '', artist: '', album: '', coverUrl: '', lyrics: '' }, {
-      artist: 'Unknown Artist',
-      album: 'Unknown Album',
-      metadataLoaded: true,
-    }],
-    ['the page reader’s result without a cover', { title: 'my song', artist: 'Unknown Artist', album: 'Unknown Album' }, {
-      name: 'my song',
-      artist: 'Unknown Artist',
-      album: 'Unknown Album',
-      metadataLoaded: true,
-    }],
+    [
+      'no tags at all (the host’s nulls)',
+      { title: null, artist: null, album: null, coverUrl: null, lyrics: null },
+      {
+        artist: 'Unknown Artist',
+        album: 'Unknown Album',
+        metadataLoaded: true,
+      },
+    ],
+    [
+      'empty texts',
+      { title: '', artist: '', album: '', coverUrl: '', lyrics: '' },
+      {
+        artist: 'Unknown Artist',
+        album: 'Unknown Album',
+        metadataLoaded: true,
+      },
+    ],
+    [
+      'the page reader’s result without a cover',
+      { title: 'my song', artist: 'Unknown Artist', album: 'Unknown Album' },
+      {
+        name: 'my song',
+        artist: 'Unknown Artist',
+        album: 'Unknown Album',
+        metadataLoaded: true,
+      },
+    ],
   ])('%s', (_label, result, patch) => {
     expect(enrichmentPatch(result)).toEqual(patch);
   });
@@ -78,7 +104,11 @@ describe('patchTrackInTree', () => {
   });
 
   it('patches every copy with the id, and a field named without a value replaces the track’s', () => {
-    const twice = folder('r', [track('d', { coverUrl: 'blob:1' })], [folder('s', [track('d', { coverUrl: 'blob:1' })])]);
+    const twice = folder(
+      'r',
+      [track('d', { coverUrl: 'blob:1' })],
+      [folder('s', [track('d', { coverUrl: 'blob:1' })])],
+    );
     const next = patchTrackInTree(twice, 'd', { coverUrl: undefined });
     expect(next.tracks[0]).toHaveProperty('coverUrl', undefined);
     expect(next.subfolders[0].tracks[0]).toHaveProperty('coverUrl', undefined);
@@ -107,7 +137,15 @@ describe('patchTracksInTree', () => {
 
   it('gives back the same tree when no patch changes anything', () => {
     expect(patchTracksInTree(root, new Map())).toBe(root);
-    expect(patchTracksInTree(root, new Map([['nope', { name: 'x' }], ['y1', { name: 'y1' }]]))).toBe(root);
+    expect(
+      patchTracksInTree(
+        root,
+        new Map([
+          ['nope', { name: 'x' }],
+          ['y1', { name: 'y1' }],
+        ]),
+      ),
+    ).toBe(root);
   });
 });
 

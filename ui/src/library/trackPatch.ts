@@ -126,7 +126,12 @@ export const TREE_AND_QUEUES: PatchReach = { tree: true, queues: true, current: 
 export const TREE_ONLY: PatchReach = { tree: true, queues: false, current: false };
 
 /** Brings a change of one track to its copies: the tree, then the queues, then the current track. */
-export function applyTrackPatch(copies: TrackCopies, id: string, patch: Partial<Track>, reach: PatchReach = EVERY_COPY): void {
+export function applyTrackPatch(
+  copies: TrackCopies,
+  id: string,
+  patch: Partial<Track>,
+  reach: PatchReach = EVERY_COPY,
+): void {
   if (reach.tree) copies.patchTree(id, patch);
   if (reach.queues) copies.patchQueues(id, patch);
   if (reach.current) copies.patchCurrentTrack(id, patch);

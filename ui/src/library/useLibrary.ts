@@ -72,5 +72,8 @@ export function useLibrary(scan: LibraryScanHooks, settings: SettingsStore, enri
   }, []);
   useEffect(() => enrichment?.attachTree(updateTrack, updateTracks), [enrichment, updateTrack, updateTracks]);
 
-  return useMemo(() => ({ rootFolder, onRootFolderLoaded: loadTree, updateTrack }), [rootFolder, loadTree, updateTrack]);
+  return useMemo(
+    () => ({ rootFolder, onRootFolderLoaded: loadTree, updateTrack }),
+    [rootFolder, loadTree, updateTrack],
+  );
 }

@@ -43,9 +43,21 @@ const band = (label: string) => screen.getByLabelText(`${label} Hz`) as HTMLInpu
 
 describe('equalizer records', () => {
   it('a preset takes its ten gains; only the bass preset sets the bass boost, to 70', () => {
-    const start: EqSettings = { enabled: true, bands: new Array(10).fill(1), bassBoost: 20, trebleBoost: 30, preamp: -2 };
+    const start: EqSettings = {
+      enabled: true,
+      bands: new Array(10).fill(1),
+      bassBoost: 20,
+      trebleBoost: 30,
+      preamp: -2,
+    };
     const bass = withPreset(start, EQ_PRESETS[5]);
-    expect(bass).toEqual({ enabled: true, bands: [6, 5, 4, 2, 0, 0, 0, 0, 0, 0], bassBoost: 70, trebleBoost: 30, preamp: -2 });
+    expect(bass).toEqual({
+      enabled: true,
+      bands: [6, 5, 4, 2, 0, 0, 0, 0, 0, 0],
+      bassBoost: 70,
+      trebleBoost: 30,
+      preamp: -2,
+    });
     const rock = withPreset(bass, EQ_PRESETS[1]);
     expect(rock).toEqual({ ...bass, bands: [4, 3, 2, -2, -3, -1, 2, 4, 5, 5] });
     // The record holds its own copy of the gains.
@@ -78,7 +90,11 @@ describe('equalizer panel', () => {
     expect(pressed()).toEqual(['Flat']);
     fireEvent.click(presetButton('Bass Boost'));
     expect(store.get('eqSettings')).toMatchObject({ bands: [6, 5, 4, 2, 0, 0, 0, 0, 0, 0], bassBoost: 70 });
-    expect(biquads().slice(0, 10).map((f) => f.gain.value)).toEqual([6, 5, 4, 2, 0, 0, 0, 0, 0, 0]);
+    expect(
+      biquads()
+        .slice(0, 10)
+        .map((f) => f.gain.value),
+    ).toEqual([6, 5, 4, 2, 0, 0, 0, 0, 0, 0]);
     expect(biquads()[10].type).toBe('lowshelf');
     expect(biquads()[10].gain.value).toBeCloseTo(8.4, 9);
     expect(screen.getByText('70%')).toBeTruthy();
@@ -103,7 +119,12 @@ describe('equalizer panel', () => {
     fireEvent.change(screen.getByLabelText('Preamp'), { target: { value: '1.5' } });
     fireEvent.change(screen.getByLabelText('Bass Boost'), { target: { value: '40' } });
     fireEvent.change(screen.getByLabelText('Treble Boost'), { target: { value: '25' } });
-    expect(store.get('eqSettings')).toMatchObject({ preamp: 1.5, bassBoost: 40, trebleBoost: 25, bands: new Array(10).fill(0) });
+    expect(store.get('eqSettings')).toMatchObject({
+      preamp: 1.5,
+      bassBoost: 40,
+      trebleBoost: 25,
+      bands: new Array(10).fill(0),
+    });
     for (const text of ['+1.5 dB', '40%', '25%']) expect(screen.getByText(text)).toBeTruthy();
   });
 
@@ -121,7 +142,11 @@ describe('equalizer panel', () => {
     expect(screen.getByTestId('eq-bands').className).toContain('opacity-[0.35]');
     fireEvent.click(toggle);
     expect(screen.getByText('Active')).toBeTruthy();
-    expect(biquads().slice(0, 10).map((f) => f.gain.value)).toEqual([3, 2, 1, 2, -1, -1, 0, 1, 2, 3]);
+    expect(
+      biquads()
+        .slice(0, 10)
+        .map((f) => f.gain.value),
+    ).toEqual([3, 2, 1, 2, -1, -1, 0, 1, 2, 3]);
   });
 
   it('opens with Flat highlighted whatever the bands hold, each time it is made', async () => {
@@ -143,7 +168,12 @@ describe('equalizer panel', () => {
       .map((b) => b.textContent);
     expect(names).toEqual(EQ_PRESETS.map((p) => p.name));
     expect(names).toContain('מגביר באס (Bass)');
-    for (const text of ['אקולייזר מרובה ערוצים', 'פעיל', 'הגבר ראשוני', 'עוצמת בס', 'עוצמת טרבל']) expect(within(panel).getByText(text)).toBeTruthy();
-    expect(within(panel).getAllByText(/^(31|62|125|250|500|1k|2k|4k|8k|16k)$/).map((e) => e.textContent)).toEqual(['31', '62', '125', '250', '500', '1k', '2k', '4k', '8k', '16k']);
+    for (const text of ['אקולייזר מרובה ערוצים', 'פעיל', 'הגבר ראשוני', 'עוצמת בס', 'עוצמת טרבל'])
+      expect(within(panel).getByText(text)).toBeTruthy();
+    expect(
+      within(panel)
+        .getAllByText(/^(31|62|125|250|500|1k|2k|4k|8k|16k)$/)
+        .map((e) => e.textContent),
+    ).toEqual(['31', '62', '125', '250', '500', '1k', '2k', '4k', '8k', '16k']);
   });
 });

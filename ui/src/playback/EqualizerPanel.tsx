@@ -37,20 +37,30 @@ export function EqualizerPanel({ settings, onChange, lang = 'he' }: EqualizerPan
   const offStyle = enabled ? '' : 'pointer-events-none opacity-[0.35]';
 
   return (
-    <div dir={region.dir} className={`${region.className} surface-fade rounded-2xl border border-line bg-card`} data-testid="equalizer-panel">
+    <div
+      dir={region.dir}
+      className={`${region.className} surface-fade rounded-2xl border border-line bg-card`}
+      data-testid="equalizer-panel"
+    >
       <div className="flex items-center justify-between gap-3 border-b border-line px-4 py-3">
         <h3 className="flex items-center gap-2 text-sm font-semibold text-primary">
           <SlidersHorizontal className="h-4 w-4 text-brand" aria-hidden />
           {title}
         </h3>
         <div className="flex items-center gap-2">
-          <span className={`text-xs font-semibold ${enabled ? 'text-brand' : 'text-muted'}`}>{enabled ? pair(lang, 'פעיל', 'Active') : pair(lang, 'כבוי', 'Off')}</span>
+          <span className={`text-xs font-semibold ${enabled ? 'text-brand' : 'text-muted'}`}>
+            {enabled ? pair(lang, 'פעיל', 'Active') : pair(lang, 'כבוי', 'Off')}
+          </span>
           <EqSwitch on={enabled} label={title} onToggle={() => onChange({ ...settings, enabled: !enabled })} />
         </div>
       </div>
 
       <div className="flex flex-col gap-5 p-4">
-        <div className="flex gap-2 overflow-x-auto pb-1 custom-scrollbar" role="group" aria-label={pair(lang, 'הגדרות מוכנות', 'Presets')}>
+        <div
+          className="flex gap-2 overflow-x-auto pb-1 custom-scrollbar"
+          role="group"
+          aria-label={pair(lang, 'הגדרות מוכנות', 'Presets')}
+        >
           {EQ_PRESETS.map((preset) => {
             const active = preset.name === selected;
             return (
@@ -64,7 +74,9 @@ export function EqualizerPanel({ settings, onChange, lang = 'he' }: EqualizerPan
                   onChange(withPreset(settings, preset));
                 }}
                 className={`shrink-0 whitespace-nowrap rounded-full border px-3 py-1 text-xs font-semibold transition-colors duration-150 disabled:cursor-not-allowed disabled:opacity-40 ${
-                  active ? 'border-brand bg-brand/15 text-brand' : 'border-line bg-app text-secondary hover:text-primary'
+                  active
+                    ? 'border-brand bg-brand/15 text-brand'
+                    : 'border-line bg-app text-secondary hover:text-primary'
                 }`}
               >
                 {presetLabel(preset, lang)}
@@ -106,7 +118,11 @@ export function EqualizerPanel({ settings, onChange, lang = 'he' }: EqualizerPan
         </div>
 
         <div className={`grid grid-cols-3 gap-4 border-t border-line pt-4 ${offStyle}`}>
-          <Knob label={pair(lang, 'הגבר ראשוני', 'Preamp')} readout={preampReadout(settings.preamp)} readoutClass="text-primary">
+          <Knob
+            label={pair(lang, 'הגבר ראשוני', 'Preamp')}
+            readout={preampReadout(settings.preamp)}
+            readoutClass="text-primary"
+          >
             <input
               type="range"
               className="eq-slider w-full"
@@ -120,10 +136,20 @@ export function EqualizerPanel({ settings, onChange, lang = 'he' }: EqualizerPan
             />
           </Knob>
           <Knob label={pair(lang, 'עוצמת בס', 'Bass Boost')} readout={`${settings.bassBoost}%`}>
-            <PercentSlider name={pair(lang, 'עוצמת בס', 'Bass Boost')} value={settings.bassBoost} disabled={!enabled} onChange={(bassBoost) => onChange({ ...settings, bassBoost })} />
+            <PercentSlider
+              name={pair(lang, 'עוצמת בס', 'Bass Boost')}
+              value={settings.bassBoost}
+              disabled={!enabled}
+              onChange={(bassBoost) => onChange({ ...settings, bassBoost })}
+            />
           </Knob>
           <Knob label={pair(lang, 'עוצמת טרבל', 'Treble Boost')} readout={`${settings.trebleBoost}%`}>
-            <PercentSlider name={pair(lang, 'עוצמת טרבל', 'Treble Boost')} value={settings.trebleBoost} disabled={!enabled} onChange={(trebleBoost) => onChange({ ...settings, trebleBoost })} />
+            <PercentSlider
+              name={pair(lang, 'עוצמת טרבל', 'Treble Boost')}
+              value={settings.trebleBoost}
+              disabled={!enabled}
+              onChange={(trebleBoost) => onChange({ ...settings, trebleBoost })}
+            />
           </Knob>
         </div>
       </div>
@@ -142,12 +168,25 @@ function EqSwitch({ on, label, onToggle }: { on: boolean; label: string; onToggl
       onClick={onToggle}
       className={`relative h-5 w-9 shrink-0 rounded-full transition-colors duration-150 ${on ? 'bg-brand' : 'bg-line'}`}
     >
-      <span className="absolute top-[3px] h-3.5 w-3.5 rounded-full bg-white shadow transition-[inset-inline-start] duration-150" style={{ insetInlineStart: on ? 18 : 2 }} />
+      <span
+        className="absolute top-[3px] h-3.5 w-3.5 rounded-full bg-white shadow transition-[inset-inline-start] duration-150"
+        style={{ insetInlineStart: on ? 18 : 2 }}
+      />
     </button>
   );
 }
 
-function Knob({ label, readout, readoutClass = 'text-brand', children }: { label: string; readout: string; readoutClass?: string; children: ReactNode }) {
+function Knob({
+  label,
+  readout,
+  readoutClass = 'text-brand',
+  children,
+}: {
+  label: string;
+  readout: string;
+  readoutClass?: string;
+  children: ReactNode;
+}) {
   return (
     <div className="flex min-w-0 flex-col gap-2">
       <div className="flex items-center justify-between gap-2 text-xs">
@@ -162,7 +201,17 @@ function Knob({ label, readout, readoutClass = 'text-brand', children }: { label
   );
 }
 
-function PercentSlider({ name, value, disabled, onChange }: { name: string; value: number; disabled: boolean; onChange(value: number): void }) {
+function PercentSlider({
+  name,
+  value,
+  disabled,
+  onChange,
+}: {
+  name: string;
+  value: number;
+  disabled: boolean;
+  onChange(value: number): void;
+}) {
   return (
     <input
       type="range"

@@ -39,7 +39,15 @@ function fakeEngine(position = 0, duration = 0) {
   return engine;
 }
 
-const song: Track = { id: '/m/a.mp3', name: 'A Song', artist: 'An Artist', album: 'Al', duration: 200, size: 1, path: '/m/a.mp3' };
+const song: Track = {
+  id: '/m/a.mp3',
+  name: 'A Song',
+  artist: 'An Artist',
+  album: 'Al',
+  duration: 200,
+  size: 1,
+  path: '/m/a.mp3',
+};
 
 function renderBar(overrides: Partial<PlayerBarProps> = {}) {
   const engine = (overrides.engine as ReturnType<typeof fakeEngine>) ?? fakeEngine();
@@ -65,7 +73,12 @@ function renderBar(overrides: Partial<PlayerBarProps> = {}) {
     engine,
   };
   const view = render(<PlayerBar {...props} />);
-  return { props, engine, view, rerender: (p: Partial<PlayerBarProps>) => view.rerender(<PlayerBar {...props} {...p} />) };
+  return {
+    props,
+    engine,
+    view,
+    rerender: (p: Partial<PlayerBarProps>) => view.rerender(<PlayerBar {...props} {...p} />),
+  };
 }
 
 describe('formatTime', () => {

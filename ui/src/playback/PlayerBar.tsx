@@ -4,7 +4,20 @@
 // controller's values and calls its operations (seeking too); position and
 // duration are read from the audio engine's snapshot.
 import { useState, type CSSProperties } from 'react';
-import { ListMusic, Music, Pause, Play, Repeat, Repeat1, Shuffle, SkipBack, SkipForward, Volume1, Volume2, VolumeX } from 'lucide-react';
+import {
+  ListMusic,
+  Music,
+  Pause,
+  Play,
+  Repeat,
+  Repeat1,
+  Shuffle,
+  SkipBack,
+  SkipForward,
+  Volume1,
+  Volume2,
+  VolumeX,
+} from 'lucide-react';
 import type { EngineSnapshot } from '../audio/engine';
 import { isKnownArtist, type Track } from '../domain/track';
 import { pbt, type Lang } from '../kit/strings';
@@ -100,7 +113,17 @@ function TrackZone({ track, lang }: { track: Track | null; lang: Lang }) {
   );
 }
 
-function TimeRow({ engine, hasTrack, lang, onSeek }: { engine: PlayerBarEngine; hasTrack: boolean; lang: Lang; onSeek(seconds: number): void }) {
+function TimeRow({
+  engine,
+  hasTrack,
+  lang,
+  onSeek,
+}: {
+  engine: PlayerBarEngine;
+  hasTrack: boolean;
+  lang: Lang;
+  onSeek(seconds: number): void;
+}) {
   // Whole seconds: the row changes once a second, not at every position report (see pacing.ts).
   const enginePosition = useEngineState(engine, (s) => shownPosition(s.position));
   const engineDuration = useEngineState(engine, (s) => s.duration);
@@ -171,7 +194,11 @@ export function PlayerBar(props: PlayerBarProps) {
   });
 
   return (
-    <div dir={lang === 'he' ? 'rtl' : 'ltr'} className="flex h-20 shrink-0 items-center gap-4 px-4" data-testid="player-bar">
+    <div
+      dir={lang === 'he' ? 'rtl' : 'ltr'}
+      className="flex h-20 shrink-0 items-center gap-4 px-4"
+      data-testid="player-bar"
+    >
       <TrackZone track={currentTrack} lang={lang} />
 
       <div className="mx-auto flex max-w-[42rem] flex-1 flex-col items-center gap-1">

@@ -53,7 +53,12 @@ export function createBookmark(
   random: () => number = Math.random,
 ): Bookmark {
   const note = noteText.trim();
-  return { id: `bookmark-${now}-${fullDecimal(random())}`, timestamp, note: note !== '' ? note : defaultBookmarkNote(lang), date: now };
+  return {
+    id: `bookmark-${now}-${fullDecimal(random())}`,
+    timestamp,
+    note: note !== '' ? note : defaultBookmarkNote(lang),
+    date: now,
+  };
 }
 
 /** What adding a bookmark with the note field's text comes to. */

@@ -38,7 +38,8 @@ class FakeEngine extends Emitter<EngineEvents> implements ControllerEngine {
     this.isRadioActive = true;
     this.streamUrl = url;
     try {
-      if (this.slow.has(url)) await new Promise((_, reject) => (this.abortStream = () => reject(new Error('AbortError'))));
+      if (this.slow.has(url))
+        await new Promise((_, reject) => (this.abortStream = () => reject(new Error('AbortError'))));
       await this.check(url);
     } catch (error) {
       this.streamUrl = null;
@@ -68,7 +69,17 @@ class FakeEngine extends Emitter<EngineEvents> implements ControllerEngine {
 }
 
 function track(path: string, extra: Partial<Track> = {}): Track {
-  return { id: path, name: path, artist: 'X', album: 'Y', duration: 240, size: 1, path, metadataLoaded: true, ...extra };
+  return {
+    id: path,
+    name: path,
+    artist: 'X',
+    album: 'Y',
+    duration: 240,
+    size: 1,
+    path,
+    metadataLoaded: true,
+    ...extra,
+  };
 }
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
@@ -392,7 +403,7 @@ describe('media actions and the player state', () => {
     s.media('bogus');
   });
 
-  it('carries out the desktop media controls\' requests on the transport', async () => {
+  it("carries out the desktop media controls' requests on the transport", async () => {
     const s = setup();
     await s.playList([t1, t2, t3]);
     s.media('pause');
@@ -452,7 +463,7 @@ describe('media actions and the player state', () => {
     expect(s.state()).toMatchObject({ currentTrack: t1, stopped: false });
   });
 
-  it('plays the queue\'s entry when nothing is current, and nothing from an empty queue', async () => {
+  it("plays the queue's entry when nothing is current, and nothing from an empty queue", async () => {
     const s = setup();
     s.queues.loadLibraryIntoQueue([t1, t2, t3]);
     // The queue store's stop (as after clearing) leaves no current track.
@@ -568,17 +579,32 @@ describe('media actions and the player state', () => {
 describe('track updates', () => {
   it('patches the current track only when its id matches', async () => {
     const engine = new FakeEngine();
-    const controller = new PlaybackController({ engine, queues: new QueueStore(), crossfadeSeconds: () => 3, mediaUrl: String });
+    const controller = new PlaybackController({
+      engine,
+      queues: new QueueStore(),
+      crossfadeSeconds: () => 3,
+      mediaUrl: String,
+    });
     await controller.playTrack(track('/m/p.mp3'), true);
     controller.patchCurrentTrack('/m/other.mp3', { name: 'Other' });
     expect(controller.getSnapshot().currentTrack?.name).toBe('/m/p.mp3');
     controller.patchCurrentTrack('/m/p.mp3', { name: 'Tagged', artist: 'Someone' });
-    expect(controller.getSnapshot().currentTrack).toMatchObject({ name: 'Tagged', artist: 'Someone', path: '/m/p.mp3' });
+    expect(controller.getSnapshot().currentTrack).toMatchObject({
+      name: 'Tagged',
+      artist: 'Someone',
+      path: '/m/p.mp3',
+    });
   });
 });
 
 describe('stations', () => {
-  const station = track('https://radio.test/live', { name: 'תחנה', artist: 'שידור חי', album: '102.5 FM', duration: Infinity, size: 0 });
+  const station = track('https://radio.test/live', {
+    name: 'תחנה',
+    artist: 'שידור חי',
+    album: '102.5 FM',
+    duration: Infinity,
+    size: 0,
+  });
 
   it('makes the station current and playing at once, outside the queue, and Next goes on in the queue', async () => {
     const t = setup();

@@ -169,7 +169,8 @@ export class PlaybackController implements QueuePlayer {
       // A station that fails or stalls after it started leaves its track current, paused.
       engine.on('radiofailure', ({ url }) => {
         const current = this.state.currentTrack;
-        if (current && isLiveStream(current) && current.path === url && this.state.isPlaying) this.set({ isPlaying: false });
+        if (current && isLiveStream(current) && current.path === url && this.state.isPlaying)
+          this.set({ isPlaying: false });
       }),
     );
 
@@ -204,7 +205,12 @@ export class PlaybackController implements QueuePlayer {
     current: () => {
       const track = this.state.currentTrack;
       if (!track) return null;
-      return { id: track.id, position: this.state.currentTime, duration: track.duration, canSeek: !isLiveStream(track) };
+      return {
+        id: track.id,
+        position: this.state.currentTime,
+        duration: track.duration,
+        canSeek: !isLiveStream(track),
+      };
     },
     seek: (seconds) => this.seek(seconds),
     setShuffle: (on) => this.setShuffle(on),

@@ -11,7 +11,14 @@ import type { Folder } from '../library/model';
 import { PlayerBar, type PlayerBarEngine } from './PlayerBar';
 
 const track = (dir: string, name: string): Track => ({
-  id: `${dir}/${name}.mp3`, name, artist: 'X', album: 'Y', duration: 200, size: 1, path: `${dir}/${name}.mp3`, metadataLoaded: true,
+  id: `${dir}/${name}.mp3`,
+  name,
+  artist: 'X',
+  album: 'Y',
+  duration: 200,
+  size: 1,
+  path: `${dir}/${name}.mp3`,
+  metadataLoaded: true,
 });
 
 const tree: Folder = {
@@ -22,7 +29,13 @@ const tree: Folder = {
 };
 
 function engine(): PlayerBarEngine {
-  const snapshot: EngineSnapshot = { activeElementIndex: 'A', isRadioActive: false, isInitialized: true, position: 30, duration: 200 };
+  const snapshot: EngineSnapshot = {
+    activeElementIndex: 'A',
+    isRadioActive: false,
+    isInitialized: true,
+    position: 30,
+    duration: 200,
+  };
   return { getSnapshot: () => snapshot, subscribe: () => () => {}, getCurrentTime: () => 30, getDuration: () => 200 };
 }
 
@@ -37,7 +50,16 @@ function setup() {
   const onPlayTracks = vi.fn();
   render(
     <div>
-      <LibraryView rootFolder={tree} exclusionEnabled={false} exclusionThreshold={30} onPlayTracks={onPlayTracks} onAddTracks={vi.fn()} isScanning={false} onSelectFolder={vi.fn()} lang="he" />
+      <LibraryView
+        rootFolder={tree}
+        exclusionEnabled={false}
+        exclusionThreshold={30}
+        onPlayTracks={onPlayTracks}
+        onAddTracks={vi.fn()}
+        isScanning={false}
+        onSelectFolder={vi.fn()}
+        lang="he"
+      />
       <PlayerBar
         currentTrack={track('/x', 'Playing Now')}
         isPlaying
@@ -68,7 +90,13 @@ afterEach(() => vi.restoreAllMocks());
 describe('keys on a focused library row', () => {
   it.each([
     { key: ' ', code: 'Space', what: 'collapses the folder', expanded: 'false', player: 'onPlayPause' },
-    { key: 'ArrowRight', code: 'ArrowRight', what: 'closes the folder (backward in Hebrew)', expanded: 'false', player: 'onNext' },
+    {
+      key: 'ArrowRight',
+      code: 'ArrowRight',
+      what: 'closes the folder (backward in Hebrew)',
+      expanded: 'false',
+      player: 'onNext',
+    },
   ] as const)('$code on an open folder row $what and nothing else', ({ key, code, expanded, player }) => {
     const { bar } = setup();
     const row = folderRow('m');

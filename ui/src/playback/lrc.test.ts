@@ -6,14 +6,36 @@ describe('parseLrc', () => {
   it.each<[string, string, LyricLine[]]>([
     ['a tag with hundredths', '[00:12.34]Hello', [{ time: 12.34, text: 'Hello' }]],
     ['a tag without hundredths and no words', '[01:02]', [{ time: 62, text: '' }]],
-    ['several tags on one line', '[00:10.00][00:50.00]Chorus', [{ time: 10, text: 'Chorus' }, { time: 50, text: 'Chorus' }]],
+    [
+      'several tags on one line',
+      '[00:10.00][00:50.00]Chorus',
+      [
+        { time: 10, text: 'Chorus' },
+        { time: 50, text: 'Chorus' },
+      ],
+    ],
     ['a tag in the middle of the words', 'Oh [00:03.50] yeah', [{ time: 3.5, text: 'Oh  yeah' }]],
-    ['surrounding white space of the line and of the words', '  \t[00:01.00]   Hi there  ', [{ time: 1, text: 'Hi there' }]],
+    [
+      'surrounding white space of the line and of the words',
+      '  \t[00:01.00]   Hi there  ',
+      [{ time: 1, text: 'Hi there' }],
+    ],
     ['three-digit fractions and one-digit minutes', '[00:12.345]Text\n[1:02.00]Text\n[00:1.00]Text\n[00:01.5]Text', []],
     ['header tags and untagged words', '[ar:Someone]\n[ti:Song]\nplain words\n\n   \n', []],
     ['tags are removed once, in one pass', '[0[00:01.00]0:02]x', [{ time: 1, text: '[00:02]x' }]],
-    ['a malformed tag beside a good one stays in the text', '[00:12.345][00:05.00]Mixed', [{ time: 5, text: '[00:12.345]Mixed' }]],
-    ['Windows line endings', '[00:02.00]Two\r\n[00:01.00]One\r\n', [{ time: 1, text: 'One' }, { time: 2, text: 'Two' }]],
+    [
+      'a malformed tag beside a good one stays in the text',
+      '[00:12.345][00:05.00]Mixed',
+      [{ time: 5, text: '[00:12.345]Mixed' }],
+    ],
+    [
+      'Windows line endings',
+      '[00:02.00]Two\r\n[00:01.00]One\r\n',
+      [
+        { time: 1, text: 'One' },
+        { time: 2, text: 'Two' },
+      ],
+    ],
     ['non-ASCII digits are not digits', '[٠٠:٠١]Arabic digits', []],
     ['Hebrew words', '[00:07.25]שלום עולם', [{ time: 7.25, text: 'שלום עולם' }]],
     ['the largest time a tag can hold', '[99:59.99]End', [{ time: 5999.99, text: 'End' }]],
@@ -22,7 +44,12 @@ describe('parseLrc', () => {
   });
 
   it('puts lines in time order and keeps equal times in file order', () => {
-    const text = ['[00:30.00]Third', '[00:10.00]First A', '[00:20.00][00:10.00]Second and First B', '[00:10.00]First C'].join('\n');
+    const text = [
+      '[00:30.00]Third',
+      '[00:10.00]First A',
+      '[00:20.00][00:10.00]Second and First B',
+      '[00:10.00]First C',
+    ].join('\n');
     expect(parseLrc(text)).toEqual([
       { time: 10, text: 'First A' },
       { time: 10, text: 'Second and First B' },
@@ -36,14 +63,20 @@ describe('parseLrc', () => {
     const tagLike = fc.stringMatching(/^\[\d{1,3}:\d{1,3}(\.\d{0,3})?\]$/);
     const piece = fc.oneof(fc.string(), fc.constantFrom('\n', '\r\n', '[', ']', ':', '.'), tagLike);
     fc.assert(
-      fc.property(fc.oneof(fc.string({ unit: 'binary' }), fc.array(piece).map((parts) => parts.join(''))), (text) => {
-        const lines = parseLrc(text);
-        for (let i = 0; i < lines.length; i += 1) {
-          expect(Number.isFinite(lines[i].time)).toBe(true);
-          expect(lines[i].text).toBe(lines[i].text.trim());
-          if (i > 0) expect(lines[i].time).toBeGreaterThanOrEqual(lines[i - 1].time);
-        }
-      }),
+      fc.property(
+        fc.oneof(
+          fc.string({ unit: 'binary' }),
+          fc.array(piece).map((parts) => parts.join('')),
+        ),
+        (text) => {
+          const lines = parseLrc(text);
+          for (let i = 0; i < lines.length; i += 1) {
+            expect(Number.isFinite(lines[i].time)).toBe(true);
+            expect(lines[i].text).toBe(lines[i].text.trim());
+            if (i > 0) expect(lines[i].time).toBeGreaterThanOrEqual(lines[i - 1].time);
+          }
+        },
+      ),
       { numRuns: 2000 },
     );
   });

@@ -1,5 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { clampSpeed, performMediaAction, readMediaAction, type MediaActionTarget, type CurrentPlace } from './mediaActions';
+import {
+  clampSpeed,
+  performMediaAction,
+  readMediaAction,
+  type MediaActionTarget,
+  type CurrentPlace,
+} from './mediaActions';
 
 describe('reading media actions', () => {
   it('reads every action the host sends and nothing else', () => {
@@ -8,14 +14,38 @@ describe('reading media actions', () => {
       ['play-pause', { kind: 'play-pause' }],
       ['stop', { kind: 'stop' }],
       ['prev', { kind: 'prev' }],
-      [{ action: 'seek', offset: -2.5 }, { kind: 'seek', offset: -2.5 }],
-      [{ action: 'set-position', position: 30, track: '/m/a.mp3' }, { kind: 'set-position', position: 30, track: '/m/a.mp3' }],
-      [{ action: 'volume', volume: 1.7 }, { kind: 'volume', volume: 1 }],
-      [{ action: 'volume', volume: -1 }, { kind: 'volume', volume: 0 }],
-      [{ action: 'speed', speed: 1.234 }, { kind: 'speed', speed: 1.25 }],
-      [{ action: 'shuffle', shuffle: false }, { kind: 'shuffle', shuffle: false }],
-      [{ action: 'repeat', repeat: 'folder' }, { kind: 'repeat', repeat: 'folder' }],
-      [{ action: 'open', path: '/m/שיר.mp3' }, { kind: 'open', path: '/m/שיר.mp3' }],
+      [
+        { action: 'seek', offset: -2.5 },
+        { kind: 'seek', offset: -2.5 },
+      ],
+      [
+        { action: 'set-position', position: 30, track: '/m/a.mp3' },
+        { kind: 'set-position', position: 30, track: '/m/a.mp3' },
+      ],
+      [
+        { action: 'volume', volume: 1.7 },
+        { kind: 'volume', volume: 1 },
+      ],
+      [
+        { action: 'volume', volume: -1 },
+        { kind: 'volume', volume: 0 },
+      ],
+      [
+        { action: 'speed', speed: 1.234 },
+        { kind: 'speed', speed: 1.25 },
+      ],
+      [
+        { action: 'shuffle', shuffle: false },
+        { kind: 'shuffle', shuffle: false },
+      ],
+      [
+        { action: 'repeat', repeat: 'folder' },
+        { kind: 'repeat', repeat: 'folder' },
+      ],
+      [
+        { action: 'open', path: '/m/שיר.mp3' },
+        { kind: 'open', path: '/m/שיר.mp3' },
+      ],
       // Malformed or unknown: ignored.
       ['bogus', null],
       [null, null],
@@ -29,10 +59,11 @@ describe('reading media actions', () => {
       [{ action: 'open', path: '/m/a\0.mp3' }, null],
       [{ action: 'raise' }, null],
     ];
-    for (const [payload, expected] of table) expect(readMediaAction(payload), JSON.stringify(payload)).toEqual(expected);
+    for (const [payload, expected] of table)
+      expect(readMediaAction(payload), JSON.stringify(payload)).toEqual(expected);
   });
 
-  it('holds the speed to the control\'s range and step', () => {
+  it("holds the speed to the control's range and step", () => {
     expect([0, 0.5, 0.52, 0.53, 1.15, 2.5, 7].map(clampSpeed)).toEqual([0.5, 0.5, 0.5, 0.55, 1.15, 2.5, 2.5]);
   });
 });
@@ -69,7 +100,10 @@ describe('carrying out media actions', () => {
     const { t, done } = target({ ...song, duration: 0 });
     performMediaAction({ kind: 'seek', offset: 1000 }, t);
     performMediaAction({ kind: 'set-position', position: 5000, track: song.id }, t);
-    expect(done).toEqual([['seek', 1100], ['seek', 5000]]);
+    expect(done).toEqual([
+      ['seek', 1100],
+      ['seek', 5000],
+    ]);
   });
 
   it('sets the position only for the current track and inside it', () => {
@@ -79,7 +113,10 @@ describe('carrying out media actions', () => {
     performMediaAction({ kind: 'set-position', position: 201, track: '/m/a.mp3' }, t);
     performMediaAction({ kind: 'set-position', position: -1, track: '/m/a.mp3' }, t);
     performMediaAction({ kind: 'set-position', position: 200, track: '/m/a.mp3' }, t);
-    expect(done).toEqual([['seek', 42], ['seek', 200]]);
+    expect(done).toEqual([
+      ['seek', 42],
+      ['seek', 200],
+    ]);
   });
 
   it('never seeks a live stream or nothing', () => {

@@ -54,7 +54,9 @@ export function readMediaAction(payload: unknown): MediaAction | null {
     case 'repeat':
       return REPEAT_MODES.has(p.repeat) ? { kind: 'repeat', repeat: p.repeat as RepeatMode } : null;
     case 'open':
-      return typeof p.path === 'string' && p.path !== '' && !p.path.includes('\0') ? { kind: 'open', path: p.path } : null;
+      return typeof p.path === 'string' && p.path !== '' && !p.path.includes('\0')
+        ? { kind: 'open', path: p.path }
+        : null;
     default:
       return null;
   }

@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import type { EngineSnapshot } from '../audio/engine';
-import { bindSpinTurn, pageSpinRule, shownPosition, spinRuleText, spinTurn, type SpinDocument, type SpinRule } from './pacing';
+import {
+  bindSpinTurn,
+  pageSpinRule,
+  shownPosition,
+  spinRuleText,
+  spinTurn,
+  type SpinDocument,
+  type SpinRule,
+} from './pacing';
 
 describe('shownPosition and spinTurn', () => {
   it.each([
@@ -91,7 +99,9 @@ describe('the page spin rule', () => {
     rule.set(0.35);
     const style = document.head.lastElementChild as HTMLStyleElement;
     expect(style.textContent).toBe(spinRuleText(0.35));
-    expect(style.textContent).toBe('@media (prefers-reduced-motion: no-preference){.animate-spin-slow{transform:rotate(0.35turn)}}');
+    expect(style.textContent).toBe(
+      '@media (prefers-reduced-motion: no-preference){.animate-spin-slow{transform:rotate(0.35turn)}}',
+    );
     rule.remove();
     expect(style.isConnected).toBe(false);
   });

@@ -4,28 +4,72 @@ import type { PlayerStateReport } from '../host/types';
 import { initialPlayerState, type PlayerState } from './controller';
 import { MIN_GAP_MS, playerReport, PlayerStateReporter, POSITION_REFRESH_MS, type SoundState } from './playerReport';
 
-const song: Track = { id: '/m/a.mp3', name: 'Song', artist: 'Band', album: 'LP', duration: 200, size: 1, path: '/m/a.mp3' };
+const song: Track = {
+  id: '/m/a.mp3',
+  name: 'Song',
+  artist: 'Band',
+  album: 'LP',
+  duration: 200,
+  size: 1,
+  path: '/m/a.mp3',
+};
 const sound: SoundState = { volume: 0.8, isMuted: false, speed: 1 };
 
 describe('the player state report', () => {
   it('describes the track, the status and the sound as the host reads them', () => {
     expect(playerReport(initialPlayerState(), sound)).toEqual({
-      status: 'stopped', track: null, position: 0, volume: 0.8, speed: 1, shuffle: false, repeat: 'off', canSeek: false,
+      status: 'stopped',
+      track: null,
+      position: 0,
+      volume: 0.8,
+      speed: 1,
+      shuffle: false,
+      repeat: 'off',
+      canSeek: false,
     });
-    const state: PlayerState = { currentTrack: song, isPlaying: false, currentTime: 12.5, shuffle: true, repeatMode: 'folder' };
+    const state: PlayerState = {
+      currentTrack: song,
+      isPlaying: false,
+      currentTime: 12.5,
+      shuffle: true,
+      repeatMode: 'folder',
+    };
     expect(playerReport(state, { volume: 0.5, isMuted: true, speed: 1.5 })).toEqual({
       status: 'paused',
       track: { id: '/m/a.mp3', title: 'Song', artist: 'Band', album: 'LP', duration: 200, path: '/m/a.mp3' },
-      position: 12.5, volume: 0, speed: 1.5, shuffle: true, repeat: 'folder', canSeek: true,
+      position: 12.5,
+      volume: 0,
+      speed: 1.5,
+      shuffle: true,
+      repeat: 'folder',
+      canSeek: true,
     });
     // Stopped by the media controls, the track stays on show.
-    expect(playerReport({ ...state, currentTime: 0, stopped: true }, sound)).toMatchObject({ status: 'stopped', track: { id: '/m/a.mp3' } });
+    expect(playerReport({ ...state, currentTime: 0, stopped: true }, sound)).toMatchObject({
+      status: 'stopped',
+      track: { id: '/m/a.mp3' },
+    });
   });
 
   it('leaves out placeholder names and gives a live stream no length, seeking or speed', () => {
-    const station: Track = { ...song, id: 'https://radio.example/live', path: 'https://radio.example/live', artist: 'Unknown Artist', album: 'Unknown Album', duration: Infinity };
-    const report = playerReport({ ...initialPlayerState(), currentTrack: station, isPlaying: true }, { ...sound, speed: 2 });
-    expect(report).toMatchObject({ status: 'playing', track: { artist: '', album: '', duration: 0 }, canSeek: false, speed: 1 });
+    const station: Track = {
+      ...song,
+      id: 'https://radio.example/live',
+      path: 'https://radio.example/live',
+      artist: 'Unknown Artist',
+      album: 'Unknown Album',
+      duration: Infinity,
+    };
+    const report = playerReport(
+      { ...initialPlayerState(), currentTrack: station, isPlaying: true },
+      { ...sound, speed: 2 },
+    );
+    expect(report).toMatchObject({
+      status: 'playing',
+      track: { artist: '', album: '', duration: 0 },
+      canSeek: false,
+      speed: 1,
+    });
   });
 });
 

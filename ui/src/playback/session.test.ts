@@ -14,7 +14,14 @@ function memoryStorage(initial: Record<string, string> = {}) {
 }
 
 const track = (path: string, duration = 200): Track => ({
-  id: path, name: path, artist: 'X', album: 'Y', duration, size: 1, path, metadataLoaded: true,
+  id: path,
+  name: path,
+  artist: 'X',
+  album: 'Y',
+  duration,
+  size: 1,
+  path,
+  metadataLoaded: true,
 });
 
 let host: FakeHost;
@@ -28,7 +35,9 @@ beforeEach(() => {
   setHost(host);
   audio = createFakeAudio();
   storage = memoryStorage({
-    'tunova-queues': JSON.stringify([{ id: 0, name: 'Mine', currentIndex: 1, trackMeta: [{ id: '/m/a.mp3' }, { id: '/m/b.mp3' }] }]),
+    'tunova-queues': JSON.stringify([
+      { id: 0, name: 'Mine', currentIndex: 1, trackMeta: [{ id: '/m/a.mp3' }, { id: '/m/b.mp3' }] },
+    ]),
     'tunova-sound-check': 'true',
   });
   session = createPlaybackSession({ engine: new AudioEngine(audio.deps), storage });
@@ -137,9 +146,15 @@ describe('playback session', () => {
   });
 });
 
-describe('playback session: the desktop\'s media controls', () => {
-  it('tells the host the player\'s state from the start and on each change', async () => {
-    expect(host.playerStates[0]).toMatchObject({ status: 'stopped', track: null, volume: 0.8, speed: 1, repeat: 'off' });
+describe("playback session: the desktop's media controls", () => {
+  it("tells the host the player's state from the start and on each change", async () => {
+    expect(host.playerStates[0]).toMatchObject({
+      status: 'stopped',
+      track: null,
+      volume: 0.8,
+      speed: 1,
+      repeat: 'off',
+    });
     session.queues.onPlayTracks([track('/m/a.mp3', 180)]);
     await flush();
     await vi.waitFor(() =>
@@ -177,7 +192,16 @@ describe('playback session: opening files from outside', () => {
     path: '/m/Album',
     subfolders: [],
     tracks: ['/m/Album/1.mp3', '/m/Album/2.mp3'].map((path) => ({
-      id: path, name: path, artist: 'A', album: 'B', duration: 60, size: 1, coverUrl: null, lyrics: null, path, metadataLoaded: false,
+      id: path,
+      name: path,
+      artist: 'A',
+      album: 'B',
+      duration: 60,
+      size: 1,
+      coverUrl: null,
+      lyrics: null,
+      path,
+      metadataLoaded: false,
     })),
   };
 
@@ -188,12 +212,20 @@ describe('playback session: opening files from outside', () => {
       throw 'Directory does not exist';
     });
     host.handle('read_text_file', ({ filePath }) => {
-      if (filePath === '/lists/mix.m3u8') return '#EXTM3U\n#EXTINF:61,Band - Song\n../m/s.mp3\nhttps://radio.example/live\n';
-      if (filePath === '/lists/saved.json') return JSON.stringify({ name: 'Saved', tracks: [{ id: '/m/j.mp3', path: '/m/j.mp3' }] });
+      if (filePath === '/lists/mix.m3u8')
+        return '#EXTM3U\n#EXTINF:61,Band - Song\n../m/s.mp3\nhttps://radio.example/live\n';
+      if (filePath === '/lists/saved.json')
+        return JSON.stringify({ name: 'Saved', tracks: [{ id: '/m/j.mp3', path: '/m/j.mp3' }] });
       if (filePath === '/lists/other.json') return '{"hello":1}';
       throw 'File not found';
     });
-    host.handle('parse_metadata_native', () => ({ title: null, artist: null, album: null, coverUrl: null, lyrics: null }));
+    host.handle('parse_metadata_native', () => ({
+      title: null,
+      artist: null,
+      album: null,
+      coverUrl: null,
+      lyrics: null,
+    }));
   });
 
   it('waits to be told until it listens, then adds every item to the active queue and plays the first', async () => {
@@ -208,7 +240,14 @@ describe('playback session: opening files from outside', () => {
     const queue = session.queues.activeQueue;
     // After the two restored entries.
     expect(queue.tracks.map((t) => t.id)).toEqual([
-      '/m/a.mp3', '/m/b.mp3', '/m/one.flac', '/m/Album/1.mp3', '/m/Album/2.mp3', '/m/s.mp3', 'https://radio.example/live', '/m/j.mp3',
+      '/m/a.mp3',
+      '/m/b.mp3',
+      '/m/one.flac',
+      '/m/Album/1.mp3',
+      '/m/Album/2.mp3',
+      '/m/s.mp3',
+      'https://radio.example/live',
+      '/m/j.mp3',
     ]);
     expect(queue.currentIndex).toBe(2);
     expect(queue.tracks[5]).toMatchObject({ name: 'Song', artist: 'Band', duration: 61 });
@@ -240,8 +279,23 @@ describe('playback session: opening files from outside', () => {
 });
 
 describe('playback session: tag enrichment', () => {
-  const unloaded = (path: string): Track => ({ id: path, name: 'file name', artist: 'Unknown Artist', album: 'Unknown Album', duration: 200, size: 1, path, metadataLoaded: false });
-  const tags = (path: string) => ({ title: `Title of ${path}`, artist: 'Tagged Artist', album: null, coverUrl: null, lyrics: null });
+  const unloaded = (path: string): Track => ({
+    id: path,
+    name: 'file name',
+    artist: 'Unknown Artist',
+    album: 'Unknown Album',
+    duration: 200,
+    size: 1,
+    path,
+    metadataLoaded: false,
+  });
+  const tags = (path: string) => ({
+    title: `Title of ${path}`,
+    artist: 'Tagged Artist',
+    album: null,
+    coverUrl: null,
+    lyrics: null,
+  });
 
   function enrichedSession(parse: (path: string) => Promise<ReturnType<typeof tags>>) {
     stop();
@@ -260,9 +314,16 @@ describe('playback session: tag enrichment', () => {
     session.queues.onPlayTracks([unloaded('/m/a.mp3')]);
     await flush();
     expect(parse).toHaveBeenCalledWith('/m/a.mp3');
-    expect(session.controller.getSnapshot().currentTrack).toMatchObject({ name: 'Title of /m/a.mp3', artist: 'Tagged Artist', album: 'Unknown Album', metadataLoaded: true });
+    expect(session.controller.getSnapshot().currentTrack).toMatchObject({
+      name: 'Title of /m/a.mp3',
+      artist: 'Tagged Artist',
+      album: 'Unknown Album',
+      metadataLoaded: true,
+    });
     expect(session.queues.activeQueue.tracks[0]).toMatchObject({ name: 'Title of /m/a.mp3', metadataLoaded: true });
-    expect(treePatches).toEqual([['/m/a.mp3', expect.objectContaining({ name: 'Title of /m/a.mp3', metadataLoaded: true })]]);
+    expect(treePatches).toEqual([
+      ['/m/a.mp3', expect.objectContaining({ name: 'Title of /m/a.mp3', metadataLoaded: true })],
+    ]);
     expect(session.controller.getSnapshot().isPlaying).toBe(true);
     expect(audio.media.some((m) => m.src === host.mediaUrl('/m/a.mp3'))).toBe(true);
   });
@@ -271,7 +332,10 @@ describe('playback session: tag enrichment', () => {
     const { treePatches } = enrichedSession(async () => Promise.reject('File not found'));
     session.queues.onPlayTracks([unloaded('/m/a.mp3')]);
     await flush();
-    expect(session.controller.getSnapshot()).toMatchObject({ isPlaying: true, currentTrack: { name: 'file name', metadataLoaded: false } });
+    expect(session.controller.getSnapshot()).toMatchObject({
+      isPlaying: true,
+      currentTrack: { name: 'file name', metadataLoaded: false },
+    });
     expect(treePatches).toEqual([]);
   });
 
@@ -289,7 +353,10 @@ describe('playback session: tag enrichment', () => {
       expect(entries.find((t) => t.id === '/m/a.mp3')).toMatchObject(patch);
       expect(entries.find((t) => t.id === '/m/b.mp3')).toMatchObject({ name: '/m/b.mp3' });
     }
-    expect(session.controller.getSnapshot()).toMatchObject({ isPlaying: true, currentTrack: { id: '/m/a.mp3', ...patch } });
+    expect(session.controller.getSnapshot()).toMatchObject({
+      isPlaying: true,
+      currentTrack: { id: '/m/a.mp3', ...patch },
+    });
     // The change reaches the page's copies only; the player keeps its source.
     expect(player.src).toBe(host.mediaUrl('/m/a.mp3'));
     expect(player.paused).toBe(false);
@@ -316,11 +383,22 @@ describe('playback session: tag enrichment', () => {
         },
         (patches) => trees.push(new Map(patches)),
       );
-      session.enrichment.treeLoaded({ name: 'm', path: '/m', subfolders: [], tracks: [unloaded('/m/a.mp3'), unloaded('/m/b.mp3'), unloaded('/m/c.mp3')] });
+      session.enrichment.treeLoaded({
+        name: 'm',
+        path: '/m',
+        subfolders: [],
+        tracks: [unloaded('/m/a.mp3'), unloaded('/m/b.mp3'), unloaded('/m/c.mp3')],
+      });
       await vi.advanceTimersByTimeAsync(2000 + 85);
-      expect(host.calls.filter((c) => c.command === 'parse_metadata_batch').map((c) => c.args)).toEqual([{ filePaths: ['/m/a.mp3', '/m/b.mp3', '/m/c.mp3'] }]);
+      expect(host.calls.filter((c) => c.command === 'parse_metadata_batch').map((c) => c.args)).toEqual([
+        { filePaths: ['/m/a.mp3', '/m/b.mp3', '/m/c.mp3'] },
+      ]);
       const read = trees[0];
-      expect(read.get('/m/a.mp3')).toMatchObject({ name: 'Title of /m/a.mp3', artist: 'Batch Artist', coverUrl: host.coverUrl('/m/a.mp3', '10-20') });
+      expect(read.get('/m/a.mp3')).toMatchObject({
+        name: 'Title of /m/a.mp3',
+        artist: 'Batch Artist',
+        coverUrl: host.coverUrl('/m/a.mp3', '10-20'),
+      });
       expect(read.get('/m/b.mp3')).not.toHaveProperty('coverUrl');
       // The file the host could not read is marked in the tree only.
       expect(trees[1]).toEqual(new Map([['/m/c.mp3', { metadataLoaded: true }]]));
@@ -336,15 +414,26 @@ describe('playback session: tag enrichment', () => {
       const { treePatches } = enrichedSession(parse);
       // Current (loaded without playing, so not read on demand) and in the queue.
       session.queues.loadLibraryIntoQueue([unloaded('/m/b.mp3')]);
-      const tree = { name: 'm', path: '/m', subfolders: [], tracks: [unloaded('/m/a.mp3'), unloaded('/m/b.mp3'), unloaded('/m/c.mp3')] };
+      const tree = {
+        name: 'm',
+        path: '/m',
+        subfolders: [],
+        tracks: [unloaded('/m/a.mp3'), unloaded('/m/b.mp3'), unloaded('/m/c.mp3')],
+      };
       session.enrichment.treeLoaded(tree);
       await vi.advanceTimersByTimeAsync(1999);
       expect(parse).not.toHaveBeenCalled();
       await vi.advanceTimersByTimeAsync(1 + 85);
       expect(parse.mock.calls.map(([p]) => p)).toEqual(['/m/a.mp3', '/m/b.mp3']);
       expect(treePatches.map(([id]) => id)).toEqual(['/m/a.mp3', '/m/b.mp3']);
-      expect(session.queues.activeQueue.tracks[0]).toMatchObject({ name: 'Title of /m/b.mp3', artist: 'Tagged Artist' });
-      expect(session.controller.getSnapshot().currentTrack).toMatchObject({ name: 'Title of /m/b.mp3', metadataLoaded: true });
+      expect(session.queues.activeQueue.tracks[0]).toMatchObject({
+        name: 'Title of /m/b.mp3',
+        artist: 'Tagged Artist',
+      });
+      expect(session.controller.getSnapshot().currentTrack).toMatchObject({
+        name: 'Title of /m/b.mp3',
+        metadataLoaded: true,
+      });
       stop();
       await vi.advanceTimersByTimeAsync(1000);
       expect(parse).toHaveBeenCalledTimes(2);

@@ -11,7 +11,13 @@ import { revisedAddress } from '../host/fileRevisions';
 import type { Track } from '../domain/track';
 import { batchAnswersFrom } from '../library/batchTags';
 import { MetadataEnricher, type BatchTagAnswer, type TreeEnrichment } from '../library/enrichment';
-import { applyTrackPatch, EVERY_COPY, type TagResult, type TrackCopies, type TrackPatches } from '../library/trackPatch';
+import {
+  applyTrackPatch,
+  EVERY_COPY,
+  type TagResult,
+  type TrackCopies,
+  type TrackPatches,
+} from '../library/trackPatch';
 import { getAllTracksFromNode } from '../library/model';
 import { scanDirectory } from '../library/scan';
 import { pageStorage, type StorageLike } from '../kit/storage';
@@ -112,7 +118,8 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
       options.parseMetadataBatch ??
       (options.parseMetadata
         ? undefined
-        : async (paths) => batchAnswersFrom(await parseMetadataBatch(paths), (path, version) => host.coverUrl(path, version))),
+        : async (paths) =>
+            batchAnswersFrom(await parseMetadataBatch(paths), (path, version) => host.coverUrl(path, version))),
     copies,
   });
   // Once its fade is over the timer pauses through the controller, so the
@@ -156,7 +163,8 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
       const unbind = bindSoundSettings(settings, engine);
       const stop = controller.start();
       const unlisten = flushWhenLeaving(queues.flushStorage);
-      const unspin = typeof document === 'undefined' ? () => {} : bindSpinTurn(engine, document, pageSpinRule(document));
+      const unspin =
+        typeof document === 'undefined' ? () => {} : bindSpinTurn(engine, document, pageSpinRule(document));
       // The desktop's media controls follow the player.
       const stopReporting = new PlayerStateReporter({
         read: () => playerReport(controller.getSnapshot(), settings.getSnapshot()),

@@ -54,11 +54,31 @@ describe('sleep timer', () => {
   });
 
   it.each([
-    ['a duration over the end-of-song stop', (t: SleepTimer) => (t.toggleEndOfSong(), t.startMinutes(30)), { remaining: 1800, endOfSong: false }],
-    ['end of song over a countdown', (t: SleepTimer) => (t.startMinutes(60), t.toggleEndOfSong()), { remaining: null, endOfSong: true }],
-    ['end of song pressed twice', (t: SleepTimer) => (t.toggleEndOfSong(), t.toggleEndOfSong()), { remaining: null, endOfSong: false }],
-    ['cancel after a countdown', (t: SleepTimer) => (t.startMinutes(15), t.cancel()), { remaining: null, endOfSong: false }],
-    ['cancel after end of song', (t: SleepTimer) => (t.toggleEndOfSong(), t.cancel()), { remaining: null, endOfSong: false }],
+    [
+      'a duration over the end-of-song stop',
+      (t: SleepTimer) => (t.toggleEndOfSong(), t.startMinutes(30)),
+      { remaining: 1800, endOfSong: false },
+    ],
+    [
+      'end of song over a countdown',
+      (t: SleepTimer) => (t.startMinutes(60), t.toggleEndOfSong()),
+      { remaining: null, endOfSong: true },
+    ],
+    [
+      'end of song pressed twice',
+      (t: SleepTimer) => (t.toggleEndOfSong(), t.toggleEndOfSong()),
+      { remaining: null, endOfSong: false },
+    ],
+    [
+      'cancel after a countdown',
+      (t: SleepTimer) => (t.startMinutes(15), t.cancel()),
+      { remaining: null, endOfSong: false },
+    ],
+    [
+      'cancel after end of song',
+      (t: SleepTimer) => (t.toggleEndOfSong(), t.cancel()),
+      { remaining: null, endOfSong: false },
+    ],
   ])('%s', (_name, act, expected) => {
     const { timer, log } = setup();
     act(timer);
@@ -111,7 +131,11 @@ describe('sleep timer', () => {
 
   it('clears at once when the fade completes at once (radio, or no audio graph)', () => {
     const paused: string[] = [];
-    const timer = new SleepTimer({ fadeAndPause: (done) => done(), cancelFade: () => paused.push('cancel'), onFadedOut: () => paused.push('paused') });
+    const timer = new SleepTimer({
+      fadeAndPause: (done) => done(),
+      cancelFade: () => paused.push('cancel'),
+      onFadedOut: () => paused.push('paused'),
+    });
     const heard = vi.fn();
     timer.subscribe(heard);
     timer.startCountdown(1);

@@ -22,7 +22,11 @@ describe('reading stored statistics', () => {
     ['not JSON', '{oops', {}],
     ['an array', '[1,2]', {}],
     ['a number', '7', {}],
-    ['records', '{"/a.mp3":{"rating":4,"playCount":2,"lastPlayed":99,"skipCount":1}}', { '/a.mp3': { rating: 4, playCount: 2, lastPlayed: 99, skipCount: 1 } }],
+    [
+      'records',
+      '{"/a.mp3":{"rating":4,"playCount":2,"lastPlayed":99,"skipCount":1}}',
+      { '/a.mp3': { rating: 4, playCount: 2, lastPlayed: 99, skipCount: 1 } },
+    ],
     // Records that are not objects, and fields that are not numbers, would break counting later.
     ['junk inside', '{"/a":null,"/b":5,"/c":[1],"/d":{"playCount":"3","rating":2,"mood":1}}', { '/d': { rating: 2 } }],
   ])('%s', (_, stored, expected) => {

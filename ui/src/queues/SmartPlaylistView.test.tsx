@@ -6,13 +6,31 @@ import { SmartPlaylistView, type SmartPlaylistViewProps } from './SmartPlaylistV
 import { buildSmartLists, type SmartListStats } from './smartLists';
 import type { Folder } from '../library/model';
 
-const track = (path: string, artist = 'Artist'): Track => ({ id: path, name: path.slice(3), artist, album: 'B', duration: 90, size: 1, path });
+const track = (path: string, artist = 'Artist'): Track => ({
+  id: path,
+  name: path.slice(3),
+  artist,
+  album: 'B',
+  duration: 90,
+  size: 1,
+  path,
+});
 const [a, b, c] = [track('/m/a'), track('/m/b', 'Unknown Artist'), track('/m/c')];
 const stats: SmartListStats = { '/m/a': { playCount: 3, rating: 5 }, '/m/b': { playCount: 7 }, '/m/c': {} };
 
 function view(props: Partial<SmartPlaylistViewProps> = {}) {
   const handlers = { onBack: vi.fn(), onPlayTracks: vi.fn(), onPlayTrack: vi.fn() };
-  render(<SmartPlaylistView lang="en" kind="most" tracks={[b, a]} stats={stats} currentTrack={null} {...handlers} {...props} />);
+  render(
+    <SmartPlaylistView
+      lang="en"
+      kind="most"
+      tracks={[b, a]}
+      stats={stats}
+      currentTrack={null}
+      {...handlers}
+      {...props}
+    />,
+  );
   return handlers;
 }
 
@@ -22,7 +40,12 @@ describe('SmartPlaylistButtons', () => {
     const onSelect = vi.fn();
     render(<SmartPlaylistButtons lang="en" lists={buildSmartLists(root, stats)} selected="top" onSelect={onSelect} />);
     const buttons = screen.getAllByRole('button');
-    expect(buttons.map((x) => x.textContent)).toEqual(['0Recently Played', '2Most Played', '1Top Rated', '1Never Played']);
+    expect(buttons.map((x) => x.textContent)).toEqual([
+      '0Recently Played',
+      '2Most Played',
+      '1Top Rated',
+      '1Never Played',
+    ]);
     expect(buttons.map((x) => x.getAttribute('aria-pressed'))).toEqual(['false', 'false', 'true', 'false']);
     fireEvent.click(buttons[1]);
     expect(onSelect).toHaveBeenCalledWith('most');

@@ -26,7 +26,16 @@ export interface SmartPlaylistViewProps {
 
 const ROW_HEIGHT = 60;
 
-export function SmartPlaylistView({ lang, kind, tracks, stats, currentTrack, onBack, onPlayTracks, onPlayTrack }: SmartPlaylistViewProps) {
+export function SmartPlaylistView({
+  lang,
+  kind,
+  tracks,
+  stats,
+  currentTrack,
+  onBack,
+  onPlayTracks,
+  onPlayTrack,
+}: SmartPlaylistViewProps) {
   const title = smartListText(lang, kind);
   const currentPath = currentTrack?.path ?? null;
   const rows = useMemo(() => tracks.map((track, i): Row => ({ track, position: i + 1 })), [tracks]);
@@ -78,7 +87,10 @@ export function SmartPlaylistView({ lang, kind, tracks, stats, currentTrack, onB
         )}
       </header>
       {tracks.length === 0 ? (
-        <div className="flex flex-1 flex-col items-center justify-center gap-2 p-6 text-center" data-testid="smart-list-empty">
+        <div
+          className="flex flex-1 flex-col items-center justify-center gap-2 p-6 text-center"
+          data-testid="smart-list-empty"
+        >
           <Music className="h-12 w-12 animate-pulse text-muted opacity-40" aria-hidden />
           <p className="text-sm font-semibold text-secondary">{smartListText(lang, 'emptyTitle')}</p>
           <p className="text-xs text-muted">{smartListText(lang, 'emptyHint')}</p>
@@ -127,7 +139,9 @@ const SmartRow = memo(function SmartRow({ track, position, lang, current, rating
         current ? 'bg-brand/10' : 'hover:bg-card-hover'
       }`}
     >
-      <span className="w-6 shrink-0 text-center text-xs text-muted [font-variant-numeric:tabular-nums]">{position}</span>
+      <span className="w-6 shrink-0 text-center text-xs text-muted [font-variant-numeric:tabular-nums]">
+        {position}
+      </span>
       {track.coverUrl ? (
         <img src={track.coverUrl} alt="" className="h-10 w-10 shrink-0 rounded-lg object-cover" />
       ) : (
@@ -136,7 +150,9 @@ const SmartRow = memo(function SmartRow({ track, position, lang, current, rating
         </span>
       )}
       <span className="min-w-0 flex-1">
-        <span className={`block truncate text-sm font-medium ${current ? 'text-brand' : 'text-primary'}`}>{track.name}</span>
+        <span className={`block truncate text-sm font-medium ${current ? 'text-brand' : 'text-primary'}`}>
+          {track.name}
+        </span>
         {isKnownArtist(track.artist) && <span className="block truncate text-xs text-muted">{track.artist}</span>}
       </span>
       {rating > 0 && (
@@ -147,7 +163,10 @@ const SmartRow = memo(function SmartRow({ track, position, lang, current, rating
         </span>
       )}
       {playCount > 0 && (
-        <span className="shrink-0 rounded-full bg-card-hover px-2 py-0.5 text-[10px] font-semibold text-secondary" data-testid="smart-row-plays">
+        <span
+          className="shrink-0 rounded-full bg-card-hover px-2 py-0.5 text-[10px] font-semibold text-secondary"
+          data-testid="smart-row-plays"
+        >
           {smartListText(lang, 'plays', { count: playCount })}
         </span>
       )}

@@ -44,7 +44,12 @@ describe('exportM3u8', () => {
   });
 
   it.each([
-    ['a Windows path under the folder, matched without case', 'C:\\Music\\A\\x.mp3', 'c:\\music\\list.m3u8', 'A\\x.mp3'],
+    [
+      'a Windows path under the folder, matched without case',
+      'C:\\Music\\A\\x.mp3',
+      'c:\\music\\list.m3u8',
+      'A\\x.mp3',
+    ],
     ['a Windows path on another drive', 'D:\\x.mp3', 'C:\\Music\\list.m3u8', 'D:\\x.mp3'],
     ['a playlist at the root', '/a/x.mp3', '/list.m3u8', 'a/x.mp3'],
     ['a playlist at a drive root', 'C:\\a\\x.mp3', 'C:\\list.m3u8', 'a\\x.mp3'],
@@ -148,16 +153,34 @@ describe('tracksFromM3u', () => {
     expect(result.missing).toEqual(['/m/gone.mp3']);
     expect(result.tracks).toEqual([
       {
-        id: '/m/here.mp3', name: 'Here', artist: 'Band', album: UNKNOWN_ALBUM,
-        duration: 61, size: 0, path: '/m/here.mp3', metadataLoaded: false,
+        id: '/m/here.mp3',
+        name: 'Here',
+        artist: 'Band',
+        album: UNKNOWN_ALBUM,
+        duration: 61,
+        size: 0,
+        path: '/m/here.mp3',
+        metadataLoaded: false,
       },
       {
-        id: '/m/02_my-song.flac', name: '02 my song', artist: UNKNOWN_ARTIST, album: UNKNOWN_ALBUM,
-        duration: 0, size: 0, path: '/m/02_my-song.flac', metadataLoaded: false,
+        id: '/m/02_my-song.flac',
+        name: '02 my song',
+        artist: UNKNOWN_ARTIST,
+        album: UNKNOWN_ALBUM,
+        duration: 0,
+        size: 0,
+        path: '/m/02_my-song.flac',
+        metadataLoaded: false,
       },
       {
-        id: 'http://radio.example/s', name: 'http://radio.example/s', artist: UNKNOWN_ARTIST,
-        album: UNKNOWN_ALBUM, duration: 0, size: 0, path: 'http://radio.example/s', metadataLoaded: true,
+        id: 'http://radio.example/s',
+        name: 'http://radio.example/s',
+        artist: UNKNOWN_ARTIST,
+        album: UNKNOWN_ALBUM,
+        duration: 0,
+        size: 0,
+        path: 'http://radio.example/s',
+        metadataLoaded: true,
       },
     ]);
     expect(result.tracks.map(isLiveStream)).toEqual([false, false, true]);
@@ -169,10 +192,34 @@ describe('properties', () => {
   it('any text parses without throwing, into absolute file paths and http(s) streams', () => {
     const pieces = fc.oneof(
       fc.string(),
-      fc.constantFrom('#EXTM3U', '#EXTINF:', '#EXTINF:-1,', '#PLAYLIST:', 'file://', 'file:///', '%', '%E0',
-        '..', '../', '..\\', 'C:\\', '\\\\', 'http://', '"', ',', ' - ', '\r', '\n', '\uFEFF', '\0'),
+      fc.constantFrom(
+        '#EXTM3U',
+        '#EXTINF:',
+        '#EXTINF:-1,',
+        '#PLAYLIST:',
+        'file://',
+        'file:///',
+        '%',
+        '%E0',
+        '..',
+        '../',
+        '..\\',
+        'C:\\',
+        '\\\\',
+        'http://',
+        '"',
+        ',',
+        ' - ',
+        '\r',
+        '\n',
+        '\uFEFF',
+        '\0',
+      ),
     );
-    const text = fc.oneof(fc.string({ unit: 'grapheme' }), fc.array(pieces).map((parts) => parts.join('')));
+    const text = fc.oneof(
+      fc.string({ unit: 'grapheme' }),
+      fc.array(pieces).map((parts) => parts.join('')),
+    );
     const playlist = fc.constantFrom('/m/l.m3u', 'C:\\M\\l.m3u', '\\\\nas\\s\\l.m3u', '/l.m3u', 'l.m3u', '');
     fc.assert(
       fc.property(text, playlist, (input, at) => {
@@ -201,7 +248,9 @@ describe('properties', () => {
       fc.property(fc.array(entry, { maxLength: 8 }), (entries) => {
         const tracks = entries.map((e) =>
           track(`${e.under ? '/lib/lists' : '/other'}/${e.segments.join('/')}`, {
-            name: e.name, artist: e.artist, duration: e.duration,
+            name: e.name,
+            artist: e.artist,
+            duration: e.duration,
           }),
         );
         const { text: written } = exportM3u8(tracks, '/lib/lists/l.m3u8');

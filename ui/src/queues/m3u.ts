@@ -262,9 +262,7 @@ function plainLocationFor(path: string, folder: string): string {
   const sep = windows ? '\\' : '/';
   const prefix = folder.endsWith(sep) ? folder : folder + sep;
   // Windows compares paths without regard to case.
-  const under = windows
-    ? path.toLowerCase().startsWith(prefix.toLowerCase())
-    : path.startsWith(prefix);
+  const under = windows ? path.toLowerCase().startsWith(prefix.toLowerCase()) : path.startsWith(prefix);
   return under && path.length > prefix.length ? path.slice(prefix.length) : path;
 }
 
@@ -281,9 +279,7 @@ function readsBackAs(line: string, folder: string, path: string): boolean {
   const resolved = resolveLine(line, folder);
   if (resolved === null) return false;
   // Windows compares paths without regard to case.
-  return isWindowsPath(path)
-    ? resolved.location.toLowerCase() === path.toLowerCase()
-    : resolved.location === path;
+  return isWindowsPath(path) ? resolved.location.toLowerCase() === path.toLowerCase() : resolved.location === path;
 }
 
 /**

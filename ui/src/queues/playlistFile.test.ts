@@ -2,12 +2,7 @@ import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import type { Track } from '../domain/track';
 import { fullDecimal } from '../kit/fullDecimal';
-import {
-  parsePlaylist,
-  playlistMessage,
-  serializePlaylist,
-  suggestedPlaylistFileName,
-} from './playlistFile';
+import { parsePlaylist, playlistMessage, serializePlaylist, suggestedPlaylistFileName } from './playlistFile';
 
 function track(extra: Partial<Track> = {}): Track {
   return {
@@ -30,7 +25,10 @@ describe('export', () => {
     const queue = {
       id: 2,
       name: 'Evening',
-      tracks: [track(), track({ id: 'x', name: 'שיר', artist: 'Unknown Artist', duration: 0, size: 0, path: 'C:\\M\\b.mp3' })],
+      tracks: [
+        track(),
+        track({ id: 'x', name: 'שיר', artist: 'Unknown Artist', duration: 0, size: 0, path: 'C:\\M\\b.mp3' }),
+      ],
     };
     expect(serializePlaylist(queue)).toBe(
       [
@@ -105,9 +103,42 @@ describe('import', () => {
       ok: true,
       name: 'Road',
       tracks: [
-        { id: 'imported-1700000000000-0-0.5', name: 'One', artist: 'A', album: 'B', duration: 12.5, size: 7, path: '/m/1.mp3', coverUrl: null, lyrics: null, metadataLoaded: true },
-        { id: 'imported-1700000000000-1-0.5', name: 'Unknown Track', artist: 'Unknown Artist', album: 'Unknown Album', duration: 0, size: 0, path: '/m/2.mp3', coverUrl: null, lyrics: null, metadataLoaded: true },
-        { id: 'keep-me', name: 'Unknown Track', artist: 'Unknown Artist', album: 'Unknown Album', duration: 0, size: 0, path: '', coverUrl: null, lyrics: null, metadataLoaded: true },
+        {
+          id: 'imported-1700000000000-0-0.5',
+          name: 'One',
+          artist: 'A',
+          album: 'B',
+          duration: 12.5,
+          size: 7,
+          path: '/m/1.mp3',
+          coverUrl: null,
+          lyrics: null,
+          metadataLoaded: true,
+        },
+        {
+          id: 'imported-1700000000000-1-0.5',
+          name: 'Unknown Track',
+          artist: 'Unknown Artist',
+          album: 'Unknown Album',
+          duration: 0,
+          size: 0,
+          path: '/m/2.mp3',
+          coverUrl: null,
+          lyrics: null,
+          metadataLoaded: true,
+        },
+        {
+          id: 'keep-me',
+          name: 'Unknown Track',
+          artist: 'Unknown Artist',
+          album: 'Unknown Album',
+          duration: 0,
+          size: 0,
+          path: '',
+          coverUrl: null,
+          lyrics: null,
+          metadataLoaded: true,
+        },
       ],
     });
   });
@@ -161,9 +192,14 @@ describe('import', () => {
       fc.string(),
       fc.json(),
       fc.jsonValue().map((tracks) => JSON.stringify({ name: 'x', tracks: [tracks] })),
-      fc.array(fc.dictionary(fc.constantFrom('id', 'name', 'artist', 'album', 'duration', 'size', 'path', '__proto__'), fc.jsonValue())).map(
-        (tracks) => JSON.stringify({ tracks }),
-      ),
+      fc
+        .array(
+          fc.dictionary(
+            fc.constantFrom('id', 'name', 'artist', 'album', 'duration', 'size', 'path', '__proto__'),
+            fc.jsonValue(),
+          ),
+        )
+        .map((tracks) => JSON.stringify({ tracks })),
     );
     fc.assert(
       fc.property(anyText, (text) => {

@@ -1,7 +1,13 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { Track } from '../domain/track';
 import type { MessageOptions } from '../host';
-import { exportPlaylist, importPlaylist, isM3uPath, PLAYLIST_DIALOG_FILTERS, type TransferDeps } from './playlistTransfer';
+import {
+  exportPlaylist,
+  importPlaylist,
+  isM3uPath,
+  PLAYLIST_DIALOG_FILTERS,
+  type TransferDeps,
+} from './playlistTransfer';
 import { serializePlaylist } from './playlistFile';
 import type { Queue } from './queueOps';
 
@@ -52,7 +58,11 @@ const queue: Queue = {
   id: 2,
   name: 'Evening',
   currentIndex: 0,
-  tracks: [track('/music/a.mp3'), track('/music/sub/b.flac', { name: 'B', artist: 'Unknown Artist' }), track('', { id: 'drop-1-0.5-c.mp3', name: 'C' })],
+  tracks: [
+    track('/music/a.mp3'),
+    track('/music/sub/b.flac', { name: 'B', artist: 'Unknown Artist' }),
+    track('', { id: 'drop-1-0.5-c.mp3', name: 'C' }),
+  ],
 };
 
 describe('export', () => {
@@ -78,9 +88,13 @@ describe('export', () => {
     const m3u = fakePage('/music/evening.M3U8');
     await exportPlaylist(queue, m3u.deps);
     expect(m3u.written['/music/evening.M3U8']).toBe(
-      ['#EXTM3U', '#PLAYLIST:Evening', '#EXTINF:61,Artist - Song', 'a.mp3', '#EXTINF:61,B', 'sub/b.flac', ''].join('\n'),
+      ['#EXTM3U', '#PLAYLIST:Evening', '#EXTINF:61,Artist - Song', 'a.mp3', '#EXTINF:61,B', 'sub/b.flac', ''].join(
+        '\n',
+      ),
     );
-    expect(m3u.messages).toEqual([{ text: 'Playlist exported successfully!\n1 track without a file on disk was left out.', kind: undefined }]);
+    expect(m3u.messages).toEqual([
+      { text: 'Playlist exported successfully!\n1 track without a file on disk was left out.', kind: undefined },
+    ]);
   });
 
   it('a failed write is logged and reported', async () => {
@@ -119,10 +133,28 @@ describe('import', () => {
   it.each([
     ['a cancelled dialog', null, {}, [], []],
     ['an answer that is not one path', ['/a.json', '/b.json'], {}, [], []],
-    ['a file that cannot be read', '/l/gone.json', {}, [['Failed to import playlist:', 'File not found']], ['Failed to import playlist.']],
-    ['text that is not JSON', '/l/p.json', { '/l/p.json': '{"tracks": [' }, [['Failed to import playlist:', expect.stringContaining('SyntaxError')]], ['Failed to import playlist.']],
+    [
+      'a file that cannot be read',
+      '/l/gone.json',
+      {},
+      [['Failed to import playlist:', 'File not found']],
+      ['Failed to import playlist.'],
+    ],
+    [
+      'text that is not JSON',
+      '/l/p.json',
+      { '/l/p.json': '{"tracks": [' },
+      [['Failed to import playlist:', expect.stringContaining('SyntaxError')]],
+      ['Failed to import playlist.'],
+    ],
     ['JSON without a tracks list', '/l/p.json', { '/l/p.json': '{"name":"x"}' }, [], ['Invalid playlist file format.']],
-    ['an entry that cannot be read', '/l/p.json', { '/l/p.json': '{"tracks":[{"duration":"long"}]}' }, [['Failed to import playlist:', expect.stringContaining('duration')]], ['Failed to import playlist.']],
+    [
+      'an entry that cannot be read',
+      '/l/p.json',
+      { '/l/p.json': '{"tracks":[{"duration":"long"}]}' },
+      [['Failed to import playlist:', expect.stringContaining('duration')]],
+      ['Failed to import playlist.'],
+    ],
   ])('%s changes nothing', async (_what, answer, files, logs, messages) => {
     const page = fakePage(answer, files);
     await importPlaylist(page.target, page.deps);
@@ -155,7 +187,10 @@ describe('import', () => {
       ['http://radio.example/stream', 'http://radio.example/stream', 'Unknown Artist', 0],
     ]);
     expect(page.messages).toEqual([
-      { text: 'Playlist imported successfully!\n2 files of the playlist were not found and were left out.', kind: undefined },
+      {
+        text: 'Playlist imported successfully!\n2 files of the playlist were not found and were left out.',
+        kind: undefined,
+      },
     ]);
   });
 
@@ -164,7 +199,9 @@ describe('import', () => {
     await importPlaylist(lost.target, lost.deps);
     expect(lost.target.onReorderQueue).not.toHaveBeenCalled();
     expect(lost.target.onRenameQueue).not.toHaveBeenCalled();
-    expect(lost.messages).toEqual([{ text: "None of the playlist's files were found. The queue was not changed.", kind: 'warning' }]);
+    expect(lost.messages).toEqual([
+      { text: "None of the playlist's files were found. The queue was not changed.", kind: 'warning' },
+    ]);
 
     const empty = fakePage('/l/empty.m3u8', { '/l/empty.m3u8': '#EXTM3U\n#PLAYLIST:Empty\n' });
     await importPlaylist(empty.target, empty.deps);
@@ -176,10 +213,19 @@ describe('import', () => {
   it('Hebrew messages carry the Hebrew note', async () => {
     const page = fakePage('/l/p.m3u', { '/l/p.m3u': '/m/a.mp3\n/m/b.mp3\n' }, ['/m/a.mp3']);
     await importPlaylist(page.target, { ...page.deps, lang: 'he' });
-    expect(page.messages.map((m) => m.text)).toEqual(['רשימת ההשמעה יובאה בהצלחה!\nקובץ אחד מהרשימה לא נמצא ולא נוסף.']);
+    expect(page.messages.map((m) => m.text)).toEqual([
+      'רשימת ההשמעה יובאה בהצלחה!\nקובץ אחד מהרשימה לא נמצא ולא נוסף.',
+    ]);
   });
 });
 
 it('tells M3U files by their extension', () => {
-  expect(['a.m3u', 'b.M3U8', 'c.json', 'd.m3u.json', 'e', 'm3u8'].map(isM3uPath)).toEqual([true, true, false, false, false, false]);
+  expect(['a.m3u', 'b.M3U8', 'c.json', 'd.m3u.json', 'e', 'm3u8'].map(isM3uPath)).toEqual([
+    true,
+    true,
+    false,
+    false,
+    false,
+    false,
+  ]);
 });

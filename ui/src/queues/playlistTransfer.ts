@@ -72,7 +72,10 @@ export type TransferDeps = UserFilesOverrides & {
 };
 
 function resolved(deps: TransferDeps) {
-  return { ...userFiles(deps), existingFiles: deps.existingFiles ?? ((paths: readonly string[]) => existingAudioFiles(paths)) };
+  return {
+    ...userFiles(deps),
+    existingFiles: deps.existingFiles ?? ((paths: readonly string[]) => existingAudioFiles(paths)),
+  };
 }
 
 /**

@@ -1,6 +1,28 @@
 import { describe, expect, it } from 'vitest';
 import type { Track } from '../domain/track';
-import { activeQueue, addTracks, appendAndPlay, clearQueue, duplicateQueue, fillTrackDuration, initialQueuesState, loadLibraryIntoQueue, moveTrackToQueue, playTrackAtIndex, playTracks, removeTrack, renameQueue, reorderQueue, shuffleQueue, switchQueue, updateTrackInQueues, updateTracksInQueues, type PlayerView, type Queue, type QueuesState } from './queueOps';
+import {
+  activeQueue,
+  addTracks,
+  appendAndPlay,
+  clearQueue,
+  duplicateQueue,
+  fillTrackDuration,
+  initialQueuesState,
+  loadLibraryIntoQueue,
+  moveTrackToQueue,
+  playTrackAtIndex,
+  playTracks,
+  removeTrack,
+  renameQueue,
+  reorderQueue,
+  shuffleQueue,
+  switchQueue,
+  updateTrackInQueues,
+  updateTracksInQueues,
+  type PlayerView,
+  type Queue,
+  type QueuesState,
+} from './queueOps';
 
 function track(id: string, extra: Partial<Track> = {}): Track {
   return { id, name: id, artist: 'Unknown Artist', album: 'Unknown Album', duration: 100, size: 1, path: id, ...extra };
@@ -88,7 +110,10 @@ describe('playing and adding', () => {
   });
 
   it('appends opened files after the current entry and starts the first of them', () => {
-    for (const [existing, index] of [[[], -1], [[a, b], 0]] as const) {
+    for (const [existing, index] of [
+      [[], -1],
+      [[a, b], 0],
+    ] as const) {
       const r = appendAndPlay(withActive([...existing], index), [c, d]);
       expect(ids(activeQueue(r.state))).toEqual([...existing.map((t) => t.id), c.id, d.id]);
       expect(activeQueue(r.state).currentIndex).toBe(existing.length);
@@ -193,7 +218,11 @@ describe('track updates', () => {
     s = moveTrackToQueue(s, 0, 7).state; // queue 7 gets a copy of a
     const untouched = s.queues[9];
     const r = updateTrackInQueues(s, a.id, { name: 'Song A', metadataLoaded: true });
-    expect(activeQueue(r).tracks.filter((t) => t.id === a.id).map((t) => t.name)).toEqual(['Song A']);
+    expect(
+      activeQueue(r)
+        .tracks.filter((t) => t.id === a.id)
+        .map((t) => t.name),
+    ).toEqual(['Song A']);
     expect(r.queues[7].tracks[0]).toMatchObject({ name: 'Song A', metadataLoaded: true, path: a.path });
     expect(r.queues[9]).toBe(untouched);
     expect(updateTrackInQueues(r, 'nope', { name: 'x' })).toBe(r);
@@ -208,7 +237,9 @@ describe('track updates', () => {
       [b.id, { artist: 'Artist B' }],
     ]);
     const r = updateTracksInQueues(s, fields);
-    expect(r).toEqual(updateTrackInQueues(updateTrackInQueues(s, a.id, { name: 'Song A' }), b.id, { artist: 'Artist B' }));
+    expect(r).toEqual(
+      updateTrackInQueues(updateTrackInQueues(s, a.id, { name: 'Song A' }), b.id, { artist: 'Artist B' }),
+    );
     expect(r.queues[9]).toBe(untouched);
     expect(updateTracksInQueues(r, new Map([['nope', { name: 'x' }]]))).toBe(r);
     expect(updateTracksInQueues(r, new Map())).toBe(r);

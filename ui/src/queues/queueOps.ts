@@ -215,7 +215,10 @@ export function shuffleQueue(state: QueuesState, random: () => number = Math.ran
   if (current) {
     // Removed by position, so other entries of the same track stay in the shuffle.
     const others = queue.tracks.filter((_, i) => i !== queue.currentIndex);
-    return { state: withActive(state, { tracks: [current, ...shuffleList(others, random)], currentIndex: 0 }), effect: NONE };
+    return {
+      state: withActive(state, { tracks: [current, ...shuffleList(others, random)], currentIndex: 0 }),
+      effect: NONE,
+    };
   }
   return { state: withActive(state, { tracks: shuffleList(queue.tracks, random) }), effect: NONE };
 }

@@ -16,14 +16,21 @@ const patch = enrichmentPatch({ title: 'Tagged', artist: 'Someone', album: null,
 
 function setup(entries: string[]) {
   const data = new Map<string, string>();
-  const storage = { getItem: (k: string) => data.get(k) ?? null, setItem: vi.fn((k: string, v: string) => void data.set(k, v)) };
+  const storage = {
+    getItem: (k: string) => data.get(k) ?? null,
+    setItem: vi.fn((k: string, v: string) => void data.set(k, v)),
+  };
   const store = new QueueStore({ storage });
   store.restoreQueues();
   store.onAddTracks(entries.map(track));
   const listener = vi.fn();
   store.subscribe(listener);
   storage.setItem.mockClear();
-  const copies: TrackCopies = { patchTree: () => {}, patchQueues: store.updateTrackInQueues, patchCurrentTrack: () => {} };
+  const copies: TrackCopies = {
+    patchTree: () => {},
+    patchQueues: store.updateTrackInQueues,
+    patchCurrentTrack: () => {},
+  };
   const stored = () => JSON.parse(data.get(QUEUES_STORAGE_KEY)!) as { name: string; trackMeta: { name: string }[] }[];
   return { store, storage, listener, copies, stored };
 }
@@ -56,7 +63,12 @@ describe('QueueStore under track patches', () => {
     vi.advanceTimersByTime(LAZY_SAVE_QUIET_MS);
     expect(storage.setItem).toHaveBeenCalledTimes(1);
     expect(stored()[0].trackMeta.map((e) => e.name)).toEqual(ids.map((id) => `Tagged ${id}`));
-    expect(stored()[0].trackMeta[0]).toEqual({ id: '/m/0.mp3', name: 'Tagged /m/0.mp3', artist: 'Someone', album: 'Unknown Album' });
+    expect(stored()[0].trackMeta[0]).toEqual({
+      id: '/m/0.mp3',
+      name: 'Tagged /m/0.mp3',
+      artist: 'Someone',
+      album: 'Unknown Album',
+    });
   });
 
   it.each([

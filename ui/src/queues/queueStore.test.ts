@@ -38,7 +38,9 @@ describe('stored format', () => {
     const parsed = JSON.parse(text);
     expect(parsed).toHaveLength(20);
     expect(parsed.map((q: { id: number }) => q.id)).toEqual(Array.from({ length: 20 }, (_, i) => i));
-    expect(text.startsWith('[{"id":0,"name":"תור 1","currentIndex":-1,"trackMeta":[]},{"id":1,"name":"Mix",')).toBe(true);
+    expect(text.startsWith('[{"id":0,"name":"תור 1","currentIndex":-1,"trackMeta":[]},{"id":1,"name":"Mix",')).toBe(
+      true,
+    );
     expect(text).toContain(
       '"trackMeta":[{"id":"/m/a.mp3","name":"n-/m/a.mp3","artist":"Art","album":"Alb"},' +
         '{"id":"drop-1-0.5-b.mp3","name":"n-drop-1-0.5-b.mp3","artist":"Art","album":"Alb","path":"/home/u/b.mp3"}]',
@@ -76,8 +78,30 @@ describe('stored format', () => {
     expect(queues[0].name).toBe('תור 1'); // empty stored name → default at start-up
     expect(queues[0].currentIndex).toBe(3); // kept, even past the end
     expect(queues[0].tracks).toEqual([
-      { id: '/m/a.mp3', name: 'A', artist: 'X', album: 'Y', duration: 0, size: 0, path: '/m/a.mp3', coverUrl: null, lyrics: null, metadataLoaded: false },
-      { id: 'drop-9-b.mp3', name: 'B', artist: 'X', album: 'Y', duration: 0, size: 0, path: '/d/b.mp3', coverUrl: null, lyrics: null, metadataLoaded: false },
+      {
+        id: '/m/a.mp3',
+        name: 'A',
+        artist: 'X',
+        album: 'Y',
+        duration: 0,
+        size: 0,
+        path: '/m/a.mp3',
+        coverUrl: null,
+        lyrics: null,
+        metadataLoaded: false,
+      },
+      {
+        id: 'drop-9-b.mp3',
+        name: 'B',
+        artist: 'X',
+        album: 'Y',
+        duration: 0,
+        size: 0,
+        path: '/d/b.mp3',
+        coverUrl: null,
+        lyrics: null,
+        metadataLoaded: false,
+      },
     ]);
     expect(queues[2]).toEqual({ id: 2, name: 'Two', tracks: [], currentIndex: -1 });
     expect(queues[1]).toEqual(initialQueuesState().queues[1]);

@@ -10,7 +10,11 @@ import { SettingsStore } from '../settings/store';
 const STORED_KEYS = [...Object.values(STORED_FORMS).map((form) => form.key), QUEUES_STORAGE_KEY];
 
 /** Stored texts: any string, or JSON of any value (which the readers parse). */
-const storedText = fc.oneof(fc.string(), fc.json(), fc.jsonValue().map((v) => JSON.stringify(v)));
+const storedText = fc.oneof(
+  fc.string(),
+  fc.json(),
+  fc.jsonValue().map((v) => JSON.stringify(v)),
+);
 const storedMap = fc.dictionary(fc.constantFrom(...STORED_KEYS), storedText);
 
 function storageOf(map: Record<string, string>) {
@@ -26,7 +30,8 @@ describe('reading arbitrary stored values', () => {
         for (const key of SETTING_KEYS) {
           const value = settings[key];
           if (key === 'lang') expect(typeof value).toBe('string');
-          else if (key === 'libraryPath') expect(value === null || (typeof value === 'string' && value !== '')).toBe(true);
+          else if (key === 'libraryPath')
+            expect(value === null || (typeof value === 'string' && value !== '')).toBe(true);
           else expect(typeof value).toBe(typeof SETTINGS_DEFAULTS[key]);
         }
         expect(['dark', 'light', 'system']).toContain(settings.theme);
@@ -54,7 +59,15 @@ describe('reading arbitrary stored values', () => {
 
   it('reads stored queue summaries with arbitrary fields', () => {
     const summary = fc.record(
-      { id: fc.oneof(fc.integer({ min: -2, max: 22 }), fc.anything()), name: fc.anything(), currentIndex: fc.anything(), trackMeta: fc.oneof(fc.anything(), fc.array(fc.dictionary(fc.constantFrom('id', 'name', 'artist', 'album', 'path'), fc.anything()))) },
+      {
+        id: fc.oneof(fc.integer({ min: -2, max: 22 }), fc.anything()),
+        name: fc.anything(),
+        currentIndex: fc.anything(),
+        trackMeta: fc.oneof(
+          fc.anything(),
+          fc.array(fc.dictionary(fc.constantFrom('id', 'name', 'artist', 'album', 'path'), fc.anything())),
+        ),
+      },
       { requiredKeys: [] },
     );
     fc.assert(

@@ -32,7 +32,13 @@ describe('stored settings', () => {
       crossfadeDuration: '9',
     };
     const settings = settingsFromStored((key) => stored[key] ?? null);
-    expect(settings).toEqual({ ...SETTINGS_DEFAULTS, lang: 'en', theme: 'system', libraryPath: '/music', soundCheck: true });
+    expect(settings).toEqual({
+      ...SETTINGS_DEFAULTS,
+      lang: 'en',
+      theme: 'system',
+      libraryPath: '/music',
+      soundCheck: true,
+    });
     expect(Object.keys(settings)).toEqual(SETTING_KEYS);
   });
 

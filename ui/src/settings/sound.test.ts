@@ -30,7 +30,10 @@ class FakeEngine implements SoundEngine {
 
 function setup(stored: Record<string, string> = {}) {
   const data = new Map(Object.entries(stored));
-  const storage = { getItem: (k: string) => data.get(k) ?? null, setItem: vi.fn((k: string, v: string) => void data.set(k, v)) };
+  const storage = {
+    getItem: (k: string) => data.get(k) ?? null,
+    setItem: vi.fn((k: string, v: string) => void data.set(k, v)),
+  };
   const settings = new SettingsStore(storage);
   const engine = new FakeEngine();
   const unbind = bindSoundSettings(settings, engine);
@@ -52,7 +55,13 @@ describe('sound settings binding', () => {
     sound.setPitch(-2);
     sound.setSoundCheck(true);
     sound.setCrossfadeDuration(0);
-    sound.setEqSettings({ enabled: false, bands: [1, 0, 0, 0, 0, 0, 0, 0, 0, 0], bassBoost: 0, trebleBoost: 0, preamp: 0 });
+    sound.setEqSettings({
+      enabled: false,
+      bands: [1, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+      bassBoost: 0,
+      trebleBoost: 0,
+      preamp: 0,
+    });
     expect(engine.calls).toEqual(['speed 1.5', 'pitch -2', 'soundcheck true', 'eq false 1,0,0,0,0,0,0,0,0,0']);
     expect(data.get('tunova-sound-check')).toBe('true');
     unbind();

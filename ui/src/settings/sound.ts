@@ -52,7 +52,9 @@ export function roundSpeed(value: number): number {
 }
 
 /** The sound settings that a restored backup may carry. */
-export type RestoredSound = Partial<Pick<Settings, 'volume' | 'isMuted' | 'speed' | 'pitch' | 'crossfadeDuration' | 'soundCheck' | 'eqSettings'>>;
+export type RestoredSound = Partial<
+  Pick<Settings, 'volume' | 'isMuted' | 'speed' | 'pitch' | 'crossfadeDuration' | 'soundCheck' | 'eqSettings'>
+>;
 
 function clampVolume(value: number): number {
   return Math.min(1, Math.max(0, Number.isNaN(value) ? 0 : value));

@@ -18,7 +18,13 @@ describe('settings store', () => {
     store.set('volume', 0.3);
     store.update({ exclusionEnabled: false, exclusionThreshold: 10 });
     expect(Object.fromEntries(storage.data)).toEqual({ 'tunova-sound-check': 'true', 'tunova-lang': 'en' });
-    expect(store.getSnapshot()).toMatchObject({ soundCheck: true, lang: 'en', volume: 0.3, exclusionEnabled: false, exclusionThreshold: 10 });
+    expect(store.getSnapshot()).toMatchObject({
+      soundCheck: true,
+      lang: 'en',
+      volume: 0.3,
+      exclusionEnabled: false,
+      exclusionThreshold: 10,
+    });
     expect(heard).toHaveBeenCalledTimes(4);
   });
 

@@ -6,8 +6,16 @@ import { createFakeHost, type FakeHost } from '../host/fake';
 import type { ScannedFolder } from '../library/model';
 
 const scannedTrack = (path: string, duration: number) => ({
-  id: path, name: path.split('/').pop()!.replace('.mp3', ''), artist: 'Unknown Artist', album: 'Unknown Album',
-  duration, size: 1, coverUrl: null, lyrics: null, path, metadataLoaded: false,
+  id: path,
+  name: path.split('/').pop()!.replace('.mp3', ''),
+  artist: 'Unknown Artist',
+  album: 'Unknown Album',
+  duration,
+  size: 1,
+  coverUrl: null,
+  lyrics: null,
+  path,
+  metadataLoaded: false,
 });
 
 function library(path = '/music'): ScannedFolder {
@@ -15,7 +23,9 @@ function library(path = '/music'): ScannedFolder {
     name: 'music',
     path,
     tracks: [scannedTrack(`${path}/one.mp3`, 100), scannedTrack(`${path}/short.mp3`, 3)],
-    subfolders: [{ name: 'Sub', path: `${path}/Sub`, subfolders: [], tracks: [scannedTrack(`${path}/Sub/two.mp3`, 0)] }],
+    subfolders: [
+      { name: 'Sub', path: `${path}/Sub`, subfolders: [], tracks: [scannedTrack(`${path}/Sub/two.mp3`, 0)] },
+    ],
   };
 }
 
@@ -97,7 +107,9 @@ describe('App navigation and language', () => {
     expect(screen.getByText('Credits & About')).toBeTruthy();
     expect(screen.getByRole('link', { name: 'https://tunova.app' }).getAttribute('href')).toBe('https://tunova.app');
     expect(screen.getByText('Product Information')).toBeTruthy();
-    expect(screen.getByText('The app works completely locally and does not collect any data or require internet.')).toBeTruthy();
+    expect(
+      screen.getByText('The app works completely locally and does not collect any data or require internet.'),
+    ).toBeTruthy();
     fireEvent.click(screen.getByText('Live Radio'));
     expect(screen.getByTestId('radio-view').getAttribute('dir')).toBe('ltr');
     fireEvent.click(screen.getByText('Now Playing'));
@@ -164,7 +176,8 @@ describe('App mini-player', () => {
     await act(async () => fireEvent.click(screen.getByTitle('עבור למצב מיני-נגן')));
     const mini = screen.getByTestId('mini-player');
     expect(within(mini).getByText('אין שיר מתנגן')).toBeTruthy();
-    for (const button of within(mini).getAllByRole('button').slice(1)) expect((button as HTMLButtonElement).disabled).toBe(true);
+    for (const button of within(mini).getAllByRole('button').slice(1))
+      expect((button as HTMLButtonElement).disabled).toBe(true);
     expect(host.windowRequests).toEqual([{ size: [320, 370] }, { alwaysOnTop: true }]);
     await act(async () => fireEvent.click(within(mini).getByText('נגן מלא')));
     expect(screen.queryByTestId('mini-player')).toBeNull();
@@ -201,10 +214,15 @@ describe('App drop overlay', () => {
 
 describe('App queue panel', () => {
   const stored = [
-    { id: 0, name: 'Morning', currentIndex: -1, trackMeta: [
-      { id: '/m/one.mp3', name: 'one', artist: 'Noa', album: 'A' },
-      { id: '/m/two.mp3', name: 'two', artist: 'Avi', album: 'A' },
-    ] },
+    {
+      id: 0,
+      name: 'Morning',
+      currentIndex: -1,
+      trackMeta: [
+        { id: '/m/one.mp3', name: 'one', artist: 'Noa', album: 'A' },
+        { id: '/m/two.mp3', name: 'two', artist: 'Avi', album: 'A' },
+      ],
+    },
   ];
   const queueButton = () => screen.getByRole('button', { name: 'תור השמעה' });
   const catcher = () => document.querySelector<HTMLElement>('.fixed.inset-0.bg-black\\/10');

@@ -196,7 +196,14 @@ export function App() {
           onTabChange={setNowPlayingTab}
           onSelectFolder={() => void onOnboardingSelectFolder()}
           onOpenLibrary={() => setView('library')}
-          renderTab={(tab) => <NowPlayingTabContent session={playback.session} lang={lang} tab={tab} onEditTags={tagEditor.openTagEditor} />}
+          renderTab={(tab) => (
+            <NowPlayingTabContent
+              session={playback.session}
+              lang={lang}
+              tab={tab}
+              onEditTags={tagEditor.openTagEditor}
+            />
+          )}
         />
       );
       break;
@@ -204,7 +211,9 @@ export function App() {
       content = (
         <LibraryPage
           lang={lang}
-          smartPlaylists={<SmartPlaylistButtons lang={lang} lists={smart.lists} selected={smart.selected} onSelect={smart.onSelect} />}
+          smartPlaylists={
+            <SmartPlaylistButtons lang={lang} lists={smart.lists} selected={smart.selected} onSelect={smart.onSelect} />
+          }
         >
           {smart.selected ? (
             <SmartPlaylistView
@@ -233,7 +242,14 @@ export function App() {
       );
       break;
     case 'radio':
-      content = <RadioView lang={lang} currentTrack={playback.currentTrack} isPlaying={playback.isPlaying} stations={stations} />;
+      content = (
+        <RadioView
+          lang={lang}
+          currentTrack={playback.currentTrack}
+          isPlaying={playback.isPlaying}
+          stations={stations}
+        />
+      );
       break;
     case 'settings':
       content = (
@@ -250,7 +266,10 @@ export function App() {
   }
 
   return (
-    <div className="relative flex h-screen w-screen flex-col overflow-hidden bg-app text-primary transition-[background-color,color] duration-[250ms] select-none" data-testid="app">
+    <div
+      className="relative flex h-screen w-screen flex-col overflow-hidden bg-app text-primary transition-[background-color,color] duration-[250ms] select-none"
+      data-testid="app"
+    >
       <BackgroundGlows />
       {announcer}
       <div dir={dir} className="relative flex min-h-0 flex-1" data-testid="body-row">
@@ -280,7 +299,12 @@ export function App() {
         </main>
       </div>
       <footer dir={dir} className="surface-fade relative border-t border-line bg-sidebar" data-testid="footer">
-        <ConnectedPlayerBar session={playback.session} isQueueOpen={queueUi.isQueueOpen} onToggleQueue={queueUi.onToggleQueue} lang={lang} />
+        <ConnectedPlayerBar
+          session={playback.session}
+          isQueueOpen={queueUi.isQueueOpen}
+          onToggleQueue={queueUi.onToggleQueue}
+          lang={lang}
+        />
       </footer>
       {dragging && <DropOverlay lang={lang} />}
       <TagEditor editor={tagEditor} lang={lang} />

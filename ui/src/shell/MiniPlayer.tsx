@@ -19,11 +19,19 @@ export function MiniPlayer({ lang, currentTrack, isPlaying, onPlayPause, onNext,
   const region = dirProps(lang);
   const disabled = !currentTrack;
   const spin = isPlaying ? 'animate-spin-slow' : '';
-  const control = 'rounded-full p-2 text-secondary transition-colors duration-150 hover:text-primary disabled:cursor-not-allowed disabled:opacity-30';
+  const control =
+    'rounded-full p-2 text-secondary transition-colors duration-150 hover:text-primary disabled:cursor-not-allowed disabled:opacity-30';
   return (
-    <div dir={region.dir} className={`${region.className} relative flex h-full w-full flex-col overflow-hidden bg-app p-4 select-none`} data-testid="mini-player">
+    <div
+      dir={region.dir}
+      className={`${region.className} relative flex h-full w-full flex-col overflow-hidden bg-app p-4 select-none`}
+      data-testid="mini-player"
+    >
       <div className="pointer-events-none absolute inset-0 opacity-30" aria-hidden>
-        <div className="absolute -left-[30%] -top-[30%] h-[120%] w-[120%]" style={{ background: 'radial-gradient(closest-side, #f59e0b1a, #f59e0b00)' }} />
+        <div
+          className="absolute -left-[30%] -top-[30%] h-[120%] w-[120%]"
+          style={{ background: 'radial-gradient(closest-side, #f59e0b1a, #f59e0b00)' }}
+        />
       </div>
       <header className="relative flex items-center justify-between">
         <span className="text-xs font-bold uppercase tracking-widest text-brand">MiniPlayer</span>
@@ -42,13 +50,23 @@ export function MiniPlayer({ lang, currentTrack, isPlaying, onPlayPause, onNext,
           <>
             <div className="relative h-32 w-32">
               {currentTrack.coverUrl ? (
-                <img src={currentTrack.coverUrl} alt="" className={`h-32 w-32 rounded-full object-cover shadow-xl ${spin}`} />
+                <img
+                  src={currentTrack.coverUrl}
+                  alt=""
+                  className={`h-32 w-32 rounded-full object-cover shadow-xl ${spin}`}
+                />
               ) : (
-                <div className={`flex h-32 w-32 items-center justify-center rounded-full shadow-xl ${spin}`} style={{ background: generatedCover(currentTrack.name) }}>
+                <div
+                  className={`flex h-32 w-32 items-center justify-center rounded-full shadow-xl ${spin}`}
+                  style={{ background: generatedCover(currentTrack.name) }}
+                >
                   <Disc3 className="h-12 w-12 text-white/20" aria-hidden />
                 </div>
               )}
-              <div className="absolute left-1/2 top-1/2 h-4 w-4 -translate-x-1/2 -translate-y-1/2 rounded-full border border-line bg-app" aria-hidden />
+              <div
+                className="absolute left-1/2 top-1/2 h-4 w-4 -translate-x-1/2 -translate-y-1/2 rounded-full border border-line bg-app"
+                aria-hidden
+              />
             </div>
             <div className="w-full text-center">
               <div className="truncate text-sm font-bold text-primary" title={currentTrack.name}>
@@ -69,7 +87,13 @@ export function MiniPlayer({ lang, currentTrack, isPlaying, onPlayPause, onNext,
         )}
       </div>
       <div className="relative flex items-center justify-center gap-4">
-        <button type="button" className={control} disabled={disabled} onClick={onPrev} aria-label={pair(lang, 'הקודם', 'Previous')}>
+        <button
+          type="button"
+          className={control}
+          disabled={disabled}
+          onClick={onPrev}
+          aria-label={pair(lang, 'הקודם', 'Previous')}
+        >
           <SkipBack className="h-5 w-5" aria-hidden />
         </button>
         <button
@@ -81,7 +105,13 @@ export function MiniPlayer({ lang, currentTrack, isPlaying, onPlayPause, onNext,
         >
           {isPlaying ? <Pause className="h-5 w-5" aria-hidden /> : <Play className="h-5 w-5" aria-hidden />}
         </button>
-        <button type="button" className={control} disabled={disabled} onClick={onNext} aria-label={pair(lang, 'הבא', 'Next')}>
+        <button
+          type="button"
+          className={control}
+          disabled={disabled}
+          onClick={onNext}
+          aria-label={pair(lang, 'הבא', 'Next')}
+        >
           <SkipForward className="h-5 w-5" aria-hidden />
         </button>
       </div>

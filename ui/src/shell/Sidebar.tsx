@@ -23,9 +23,20 @@ const NAV: { view: View; key: MainKey; Icon: typeof Music }[] = [
   { view: 'settings', key: 'settings', Icon: Settings },
 ];
 
-export function Sidebar({ lang, view, onNavigate, onEnterMiniPlayer, currentTrack, isPlaying, rootFolder }: SidebarProps) {
+export function Sidebar({
+  lang,
+  view,
+  onNavigate,
+  onEnterMiniPlayer,
+  currentTrack,
+  isPlaying,
+  rootFolder,
+}: SidebarProps) {
   return (
-    <nav className="surface-fade flex w-56 shrink-0 flex-col justify-between border-e border-line bg-sidebar" data-testid="sidebar">
+    <nav
+      className="surface-fade flex w-56 shrink-0 flex-col justify-between border-e border-line bg-sidebar"
+      data-testid="sidebar"
+    >
       <div className="flex flex-col gap-6 p-4">
         {/* The brand row keeps one order in both languages: brand left, button right. */}
         <div dir="ltr" data-testid="brand-row" className="flex items-center justify-between gap-2 text-left">
@@ -91,12 +102,18 @@ export function Sidebar({ lang, view, onNavigate, onEnterMiniPlayer, currentTrac
             )}
             <div className="min-w-0">
               <div className="truncate text-xs font-semibold text-primary">{currentTrack.name}</div>
-              <div className="truncate text-[10px] text-brand">{isPlaying ? `▶ ${t(lang, 'playingText')}` : `⏸ ${t(lang, 'pausedText')}`}</div>
+              <div className="truncate text-[10px] text-brand">
+                {isPlaying ? `▶ ${t(lang, 'playingText')}` : `⏸ ${t(lang, 'pausedText')}`}
+              </div>
             </div>
           </button>
         )}
         {rootFolder ? (
-          <div className="flex min-w-0 items-center gap-2 text-xs text-muted" title={rootFolder.name} data-testid="library-line">
+          <div
+            className="flex min-w-0 items-center gap-2 text-xs text-muted"
+            title={rootFolder.name}
+            data-testid="library-line"
+          >
             <FolderIcon className="h-3.5 w-3.5 shrink-0" aria-hidden />
             <span className="truncate">{rootFolder.name}</span>
           </div>

@@ -3,7 +3,17 @@ import { describe, expect, it } from 'vitest';
 import type { Track } from '../domain/track';
 import { TrackAnnouncer, trackAnnouncement } from './TrackAnnouncer';
 
-const track = (name: string, artist: string) => ({ id: name, name, artist, album: 'Unknown Album', duration: 0, size: 0, path: `/m/${name}.mp3`, metadataLoaded: true }) as Track;
+const track = (name: string, artist: string) =>
+  ({
+    id: name,
+    name,
+    artist,
+    album: 'Unknown Album',
+    duration: 0,
+    size: 0,
+    path: `/m/${name}.mp3`,
+    metadataLoaded: true,
+  }) as Track;
 
 describe('track announcement', () => {
   it.each([

@@ -9,11 +9,23 @@ function entry(name: string, isDirectory = false): DropEntry {
 
 /** Drop items as the engine hands them: file items carry entries, others (text) do not count. */
 function items(...entries: DropEntry[]) {
-  return [...entries.map((e) => ({ kind: 'file', webkitGetAsEntry: () => e })), { kind: 'string', webkitGetAsEntry: () => null }] as unknown as DataTransferItemList;
+  return [
+    ...entries.map((e) => ({ kind: 'file', webkitGetAsEntry: () => e })),
+    { kind: 'string', webkitGetAsEntry: () => null },
+  ] as unknown as DataTransferItemList;
 }
 
 function track(path: string): Track {
-  return { id: `drop-${path}`, name: path, artist: 'Unknown Artist', album: 'Dropped Files', duration: 0, size: 1, path, file: new Blob(['x']) };
+  return {
+    id: `drop-${path}`,
+    name: path,
+    artist: 'Unknown Artist',
+    album: 'Dropped Files',
+    duration: 0,
+    size: 1,
+    path,
+    file: new Blob(['x']),
+  };
 }
 
 function setup() {
@@ -69,7 +81,10 @@ describe('drop handling', () => {
     const second = importer.drop(items(entry('two.mp3')));
     await vi.advanceTimersByTimeAsync(HOST_PATHS_WAIT_MS);
     await second;
-    expect(added.map((list) => list.map((t) => [t.path, 'file' in t]))).toEqual([[['one.mp3', true]], [['two.mp3', true]]]);
+    expect(added.map((list) => list.map((t) => [t.path, 'file' in t]))).toEqual([
+      [['one.mp3', true]],
+      [['two.mp3', true]],
+    ]);
   });
 
   it('uses one message of host paths for one drop only', async () => {

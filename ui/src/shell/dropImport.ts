@@ -34,7 +34,9 @@ export interface DropImport {
 }
 
 /** The file and folder entries of a drop; other dragged data (text, links) is ignored. */
-export function entriesOf(items: ArrayLike<Pick<DataTransferItem, 'kind' | 'webkitGetAsEntry'>> | null | undefined): DropEntry[] {
+export function entriesOf(
+  items: ArrayLike<Pick<DataTransferItem, 'kind' | 'webkitGetAsEntry'>> | null | undefined,
+): DropEntry[] {
   const entries: DropEntry[] = [];
   for (let i = 0; i < (items?.length ?? 0); i += 1) {
     const item = items![i];

@@ -26,14 +26,50 @@ describe('folder choice', () => {
   const scanned: ScannedFolder = {
     name: 'New',
     path: '/new',
-    tracks: [{ id: '/new/a.mp3', name: 'a', artist: 'Unknown Artist', album: 'Unknown Album', duration: 3, size: 1, coverUrl: null, lyrics: null, path: '/new/a.mp3', metadataLoaded: false }],
-    subfolders: [{ name: 'x', path: '/new/x', subfolders: [], tracks: [{ id: '/new/x/b.mp3', name: 'b', artist: 'Unknown Artist', album: 'Unknown Album', duration: null, size: 1, coverUrl: null, lyrics: null, path: '/new/x/b.mp3', metadataLoaded: false }] }],
+    tracks: [
+      {
+        id: '/new/a.mp3',
+        name: 'a',
+        artist: 'Unknown Artist',
+        album: 'Unknown Album',
+        duration: 3,
+        size: 1,
+        coverUrl: null,
+        lyrics: null,
+        path: '/new/a.mp3',
+        metadataLoaded: false,
+      },
+    ],
+    subfolders: [
+      {
+        name: 'x',
+        path: '/new/x',
+        subfolders: [],
+        tracks: [
+          {
+            id: '/new/x/b.mp3',
+            name: 'b',
+            artist: 'Unknown Artist',
+            album: 'Unknown Album',
+            duration: null,
+            size: 1,
+            coverUrl: null,
+            lyrics: null,
+            path: '/new/x/b.mp3',
+            metadataLoaded: false,
+          },
+        ],
+      },
+    ],
   };
 
   it('scans the chosen folder, hands it over and reports the unfiltered count; one choice at a time', async () => {
     host.dialogAnswers.folder = '/new';
     let release!: () => void;
-    host.handle('scan_directory_native', () => new Promise((resolve) => (release = () => resolve(structuredClone(scanned)))));
+    host.handle(
+      'scan_directory_native',
+      () => new Promise((resolve) => (release = () => resolve(structuredClone(scanned)))),
+    );
     const { scan, onLoaded, choose } = setup();
     const first = choose();
     expect(scan.onScanStart).toHaveBeenCalledTimes(1);

@@ -34,7 +34,10 @@ export function ScanOverlay({ lang, scanned, found }: { lang: Lang; scanned: num
     >
       <div className="flex max-w-md flex-col items-center gap-5 p-8 text-center">
         <div className="relative flex h-24 w-24 items-center justify-center">
-          <div className="absolute inset-0 animate-spin rounded-full border-4 border-brand/20 border-t-brand" aria-hidden />
+          <div
+            className="absolute inset-0 animate-spin rounded-full border-4 border-brand/20 border-t-brand"
+            aria-hidden
+          />
           <Music className="h-8 w-8 animate-pulse text-brand" aria-hidden />
         </div>
         <h2 className="text-lg font-bold text-primary">{t(lang, 'scanningMusic')}</h2>

@@ -12,8 +12,16 @@ import type { PlaybackSession } from '../playback/session';
 import { App } from './App';
 
 const scanned = (path: string) => ({
-  id: path, name: path.split('/').pop()!, artist: 'Unknown Artist', album: 'Unknown Album',
-  duration: 100, size: 1, coverUrl: null, lyrics: null, path, metadataLoaded: true,
+  id: path,
+  name: path.split('/').pop()!,
+  artist: 'Unknown Artist',
+  album: 'Unknown Album',
+  duration: 100,
+  size: 1,
+  coverUrl: null,
+  lyrics: null,
+  path,
+  metadataLoaded: true,
 });
 const library: ScannedFolder = {
   name: 'music',

@@ -7,7 +7,11 @@ import { getHost } from '../host';
 import { passesDurationFilter } from '../library/model';
 import { createDropImport } from './dropImport';
 
-export function useDropImport(onAddTracks: (tracks: Track[]) => void, exclusionEnabled: boolean, exclusionThreshold: number): void {
+export function useDropImport(
+  onAddTracks: (tracks: Track[]) => void,
+  exclusionEnabled: boolean,
+  exclusionThreshold: number,
+): void {
   const current = useRef({ onAddTracks, exclusionEnabled, exclusionThreshold });
   current.current = { onAddTracks, exclusionEnabled, exclusionThreshold };
   useEffect(() => {

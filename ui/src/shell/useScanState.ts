@@ -56,6 +56,9 @@ export function useScanState(): [ScanState, ScanControls] {
     setState((prev) => ({ ...prev, scanning: false }));
   }, []);
 
-  const controls = useMemo(() => ({ onScanStart, onScanUpdate, onScanEnd, onScanResume }), [onScanStart, onScanUpdate, onScanEnd, onScanResume]);
+  const controls = useMemo(
+    () => ({ onScanStart, onScanUpdate, onScanEnd, onScanResume }),
+    [onScanStart, onScanUpdate, onScanEnd, onScanResume],
+  );
   return [state, controls];
 }

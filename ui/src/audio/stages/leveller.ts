@@ -84,10 +84,13 @@ export class Leveller implements Stage {
     if (enabled) return;
     // Taken out once the crossfade is over (a context suspended meanwhile
     // carries no sound, so cutting it there is silent too).
-    this.unplug = setTimeout(() => {
-      this.unplug = null;
-      this.unplugCompressor();
-    }, (LEVELLER_FADE_S + 0.05) * 1000);
+    this.unplug = setTimeout(
+      () => {
+        this.unplug = null;
+        this.unplugCompressor();
+      },
+      (LEVELLER_FADE_S + 0.05) * 1000,
+    );
   }
 
   dispose(): void {
@@ -115,7 +118,12 @@ export class Leveller implements Stage {
    * length, starting at `from`; until then they stay at `hold` (given from
    * `now` on), or where they are now when `hold` is null.
    */
-  private rampFrom(now: number, from: number, hold: readonly [number, number] | null, to: readonly [number, number]): void {
+  private rampFrom(
+    now: number,
+    from: number,
+    hold: readonly [number, number] | null,
+    to: readonly [number, number],
+  ): void {
     const params = [this.dry.gain, this.wet.gain];
     params.forEach((param, i) => {
       if (hold) {

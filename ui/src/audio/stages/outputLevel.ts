@@ -5,7 +5,10 @@ import { disconnectAll, setNow, type Stage } from './stage';
 export class OutputLevel implements Stage {
   private readonly node: GainNode;
 
-  constructor(private readonly ctx: BaseAudioContext, level: number) {
+  constructor(
+    private readonly ctx: BaseAudioContext,
+    level: number,
+  ) {
     this.node = ctx.createGain();
     this.node.gain.setValueAtTime(level, ctx.currentTime);
   }

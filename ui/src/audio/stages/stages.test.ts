@@ -29,7 +29,8 @@ describe('stages', () => {
     const audio = createFakeAudio();
     const engine = new AudioEngine(audio.deps);
     await engine.initContext();
-    const connected = () => audio.ctx.created.filter((n) => n.kind !== 'source' && n.outputs.length > 0).map((n) => n.kind);
+    const connected = () =>
+      audio.ctx.created.filter((n) => n.kind !== 'source' && n.outputs.length > 0).map((n) => n.kind);
     engine.setSoundCheck(true);
     expect(connected()).toContain('compressor');
     engine.dispose();

@@ -136,11 +136,16 @@ export interface Finished {
  */
 export function startAgain(profile: Profile, args: string[], env: Record<string, string> = {}): Promise<Finished> {
   return new Promise((resolve, reject) => {
-    execFile(appPath(), args, { cwd: profile.dir, env: programEnv(profile, env), timeout: 60000 }, (error, stdout, stderr) => {
-      const code = error ? (typeof error.code === 'number' ? error.code : null) : 0;
-      if (error && code === null) reject(new Error(`${String(error)}\n${stderr}`));
-      else resolve({ code, stdout, stderr });
-    });
+    execFile(
+      appPath(),
+      args,
+      { cwd: profile.dir, env: programEnv(profile, env), timeout: 60000 },
+      (error, stdout, stderr) => {
+        const code = error ? (typeof error.code === 'number' ? error.code : null) : 0;
+        if (error && code === null) reject(new Error(`${String(error)}\n${stderr}`));
+        else resolve({ code, stdout, stderr });
+      },
+    );
   });
 }
 
@@ -295,8 +300,7 @@ export class DesktopApp {
       throw err;
     }
     const details = result.exceptionDetails as
-      | { text: string; exception?: { value?: unknown; description?: string } }
-      | undefined;
+      { text: string; exception?: { value?: unknown; description?: string } } | undefined;
     if (details) {
       const thrown = details.exception;
       const text = thrown?.description ?? (thrown?.value !== undefined ? JSON.stringify(thrown.value) : details.text);
@@ -318,12 +322,10 @@ export class DesktopApp {
   invoke(command: string, args: Record<string, unknown>): Promise<Settled> {
     return this.run(
       (c: string, a: Record<string, unknown>) =>
-        (window as unknown as PageWindow).__tunovaHost
-          .invoke(c as never, a)
-          .then(
-            (value: unknown) => ({ ok: true as const, value, errorType: null }),
-            (error: unknown) => ({ ok: false as const, value: error, errorType: typeof error }),
-          ),
+        (window as unknown as PageWindow).__tunovaHost.invoke(c as never, a).then(
+          (value: unknown) => ({ ok: true as const, value, errorType: null }),
+          (error: unknown) => ({ ok: false as const, value: error, errorType: typeof error }),
+        ),
       command,
       args,
     );
@@ -339,7 +341,8 @@ export class DesktopApp {
   async mainWindow(): Promise<XWindow> {
     const windows = await this.windows();
     const main = windows.find(
-      (w) => !w.overrideRedirect && w.title === 'Tunova Desktop' && !w.windowType.includes('_NET_WM_WINDOW_TYPE_DIALOG'),
+      (w) =>
+        !w.overrideRedirect && w.title === 'Tunova Desktop' && !w.windowType.includes('_NET_WM_WINDOW_TYPE_DIALOG'),
     );
     if (!main) throw new Error(`no main window among ${JSON.stringify(windows)}`);
     return main;
@@ -422,7 +425,9 @@ export class DesktopApp {
   async setInputFiles(selector: string, files: string[]): Promise<void> {
     if (!this.client) throw new Error('not connected to the page');
     const { root } = (await this.client.send('DOM.getDocument', { depth: 0 })) as { root: { nodeId: number } };
-    const { nodeId } = (await this.client.send('DOM.querySelector', { nodeId: root.nodeId, selector })) as { nodeId: number };
+    const { nodeId } = (await this.client.send('DOM.querySelector', { nodeId: root.nodeId, selector })) as {
+      nodeId: number;
+    };
     if (!nodeId) throw new Error(`nothing matches ${selector}`);
     await this.client.send('DOM.setFileInputFiles', { nodeId, files });
   }
@@ -476,6 +481,4 @@ export class DesktopApp {
 }
 
 /** How a host call settled in the page: its value or its rejection, and the rejection's type. */
-export type Settled =
-  | { ok: true; value: unknown; errorType: null }
-  | { ok: false; value: unknown; errorType: string };
+export type Settled = { ok: true; value: unknown; errorType: null } | { ok: false; value: unknown; errorType: string };

@@ -53,9 +53,12 @@ export const TONE_FORMATS: ToneFormat[] = [
 export function makeTone(dir: string, format: ToneFormat, seconds = TONE_SECONDS, hz = TONE_HZ): string {
   const file = path.join(dir, `tone ${hz}.${format.ext}`);
   ffmpeg([
-    '-f', 'lavfi',
-    '-i', `aevalsrc=0.5*sin(2*PI*${hz}*t):sample_rate=44100:duration=${seconds}`,
-    '-ac', '2',
+    '-f',
+    'lavfi',
+    '-i',
+    `aevalsrc=0.5*sin(2*PI*${hz}*t):sample_rate=44100:duration=${seconds}`,
+    '-ac',
+    '2',
     ...format.codec,
     file,
   ]);
@@ -67,11 +70,19 @@ export function makeTone(dir: string, format: ToneFormat, seconds = TONE_SECONDS
  * for MP3, Vorbis comments for FLAC and Ogg, atoms for M4A), as ffmpeg writes
  * them from its metadata options.
  */
-export function makeTaggedTone(file: string, format: ToneFormat, tags: Record<string, string>, seconds = TONE_SECONDS): string {
+export function makeTaggedTone(
+  file: string,
+  format: ToneFormat,
+  tags: Record<string, string>,
+  seconds = TONE_SECONDS,
+): string {
   ffmpeg([
-    '-f', 'lavfi',
-    '-i', `aevalsrc=0.5*sin(2*PI*${TONE_HZ}*t):sample_rate=44100:duration=${seconds}`,
-    '-ac', '2',
+    '-f',
+    'lavfi',
+    '-i',
+    `aevalsrc=0.5*sin(2*PI*${TONE_HZ}*t):sample_rate=44100:duration=${seconds}`,
+    '-ac',
+    '2',
     ...format.codec,
     ...Object.entries(tags).flatMap(([key, value]) => ['-metadata', `${key}=${value}`]),
     file,
@@ -141,7 +152,11 @@ export function id3v23Tag(fields: Id3Fields): Buffer {
     ),
   ]);
   const padding = Buffer.alloc(64);
-  const header = Buffer.concat([Buffer.from('ID3', 'latin1'), Buffer.from([3, 0, 0]), syncsafe(frames.length + padding.length)]);
+  const header = Buffer.concat([
+    Buffer.from('ID3', 'latin1'),
+    Buffer.from([3, 0, 0]),
+    syncsafe(frames.length + padding.length),
+  ]);
   return Buffer.concat([header, frames, padding]);
 }
 

@@ -256,7 +256,8 @@ export function toneLevel(rec: Recording, hz: number, startSec: number, lengthSe
  */
 export function levelOver(rec: Recording, hz: number, fromSec: number, toSec: number, windowSec = 0.05): number {
   const values: number[] = [];
-  for (let t = Math.max(0, fromSec); t + windowSec <= toSec + 1e-9; t += windowSec) values.push(toneLevel(rec, hz, t, windowSec));
+  for (let t = Math.max(0, fromSec); t + windowSec <= toSec + 1e-9; t += windowSec)
+    values.push(toneLevel(rec, hz, t, windowSec));
   if (values.length === 0) throw new Error(`empty stretch ${fromSec}..${toSec}`);
   values.sort((a, b) => a - b);
   return values[Math.min(values.length - 1, Math.floor(values.length * 0.9))];

@@ -25,20 +25,32 @@ export type Route =
   | { kind: 'stall'; type: string };
 
 function ffmpeg(args: string[]): void {
-  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-nostdin', '-y', ...args], { stdio: ['ignore', 'ignore', 'pipe'] });
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-nostdin', '-y', ...args], {
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
 }
 
 /** A tone of `seconds` cut into MPEG-TS segments with AAC audio, in `dir` ("seg000.ts"…). */
 export function makeHlsSegments(dir: string, hz: number, seconds: number, segmentSeconds: number): void {
   ffmpeg([
-    '-f', 'lavfi',
-    '-i', `aevalsrc=0.5*sin(2*PI*${hz}*t):sample_rate=44100:duration=${seconds}`,
-    '-ac', '2',
-    '-c:a', 'aac', '-b:a', '128k',
-    '-f', 'hls',
-    '-hls_time', String(segmentSeconds),
-    '-hls_list_size', '0',
-    '-hls_segment_filename', path.join(dir, 'seg%03d.ts'),
+    '-f',
+    'lavfi',
+    '-i',
+    `aevalsrc=0.5*sin(2*PI*${hz}*t):sample_rate=44100:duration=${seconds}`,
+    '-ac',
+    '2',
+    '-c:a',
+    'aac',
+    '-b:a',
+    '128k',
+    '-f',
+    'hls',
+    '-hls_time',
+    String(segmentSeconds),
+    '-hls_list_size',
+    '0',
+    '-hls_segment_filename',
+    path.join(dir, 'seg%03d.ts'),
     path.join(dir, 'index.m3u8'),
   ]);
 }
@@ -47,9 +59,27 @@ export function makeHlsSegments(dir: string, hz: number, seconds: number, segmen
 function makeCertificate(dir: string): { key: Buffer; cert: Buffer } {
   const key = path.join(dir, 'key.pem');
   const cert = path.join(dir, 'cert.pem');
-  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=stations.test', '-keyout', key, '-out', cert], {
-    stdio: ['ignore', 'ignore', 'pipe'],
-  });
+  execFileSync(
+    'openssl',
+    [
+      'req',
+      '-x509',
+      '-newkey',
+      'rsa:2048',
+      '-nodes',
+      '-days',
+      '1',
+      '-subj',
+      '/CN=stations.test',
+      '-keyout',
+      key,
+      '-out',
+      cert,
+    ],
+    {
+      stdio: ['ignore', 'ignore', 'pipe'],
+    },
+  );
   return { key: readFileSync(key), cert: readFileSync(cert) };
 }
 
@@ -127,7 +157,9 @@ export class StreamServer {
     this.hlsStart.set(pathname, start);
     const elapsed = Math.floor((Date.now() - start) / 1000 / route.segmentSeconds);
     const first = Math.min(elapsed, Math.max(0, segments.length - route.window));
-    const target = written.find((line) => line.startsWith('#EXT-X-TARGETDURATION:')) ?? `#EXT-X-TARGETDURATION:${route.segmentSeconds}`;
+    const target =
+      written.find((line) => line.startsWith('#EXT-X-TARGETDURATION:')) ??
+      `#EXT-X-TARGETDURATION:${route.segmentSeconds}`;
     const lines = ['#EXTM3U', '#EXT-X-VERSION:3', target, `#EXT-X-MEDIA-SEQUENCE:${first}`];
     for (const { extinf, name } of segments.slice(first, first + route.window)) lines.push(extinf, name);
     return `${lines.join('\n')}\n`;

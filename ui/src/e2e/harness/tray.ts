@@ -59,7 +59,12 @@ export class TrayBus {
 
   /** What the watcher reports: host registered, and the item entries. */
   async watcherState(): Promise<{ hostRegistered: boolean; items: string[] }> {
-    const hostRegistered = await this.getProperty(WATCHER.name, WATCHER.path, WATCHER.name, 'IsStatusNotifierHostRegistered');
+    const hostRegistered = await this.getProperty(
+      WATCHER.name,
+      WATCHER.path,
+      WATCHER.name,
+      'IsStatusNotifierHostRegistered',
+    );
     const items = await this.getProperty(WATCHER.name, WATCHER.path, WATCHER.name, 'RegisteredStatusNotifierItems');
     return { hostRegistered: hostRegistered as boolean, items: items as string[] };
   }

@@ -34,11 +34,18 @@ const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** Waits for the page to have drawn two frames, so a state's changes are painted. */
 export async function settle(app: DesktopApp): Promise<void> {
-  await app.run(() => new Promise<boolean>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)))));
+  await app.run(
+    () => new Promise<boolean>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)))),
+  );
 }
 
 async function shown(app: DesktopApp, selector: string): Promise<void> {
-  await waitFor(`${selector} to show`, () => app.centreOf(selector).then(() => true).catch(() => false));
+  await waitFor(`${selector} to show`, () =>
+    app
+      .centreOf(selector)
+      .then(() => true)
+      .catch(() => false),
+  );
 }
 
 async function gone(app: DesktopApp, selector: string): Promise<void> {
@@ -60,10 +67,17 @@ async function navigate(app: DesktopApp, view: keyof typeof NAV, marker: string)
 
 /** The player's state and its play/pause, read in the page (the function is sent as source text). */
 const playing = (app: DesktopApp) =>
-  app.run(() => ((window as unknown as PageWindow).__tunovaPlayback as { controller: { getSnapshot(): { isPlaying: boolean } } }).controller.getSnapshot().isPlaying);
+  app.run(
+    () =>
+      (
+        (window as unknown as PageWindow).__tunovaPlayback as { controller: { getSnapshot(): { isPlaying: boolean } } }
+      ).controller.getSnapshot().isPlaying,
+  );
 const playPause = (app: DesktopApp) =>
   app.run(() => {
-    ((window as unknown as PageWindow).__tunovaPlayback as { controller: { onPlayPause(): void } }).controller.onPlayPause();
+    (
+      (window as unknown as PageWindow).__tunovaPlayback as { controller: { onPlayPause(): void } }
+    ).controller.onPlayPause();
     return true;
   });
 
@@ -72,7 +86,10 @@ const TAB = (n: number): Screen => ({
   async show({ app }) {
     await clickShown(app, `[data-testid="now-playing-view"] [role="tab"]:nth-child(${n})`);
     await waitFor(`tab ${n} selected`, () =>
-      app.run((i: number) => document.querySelector(`[role="tab"]:nth-child(${i})`)?.getAttribute('aria-selected') === 'true', n),
+      app.run(
+        (i: number) => document.querySelector(`[role="tab"]:nth-child(${i})`)?.getAttribute('aria-selected') === 'true',
+        n,
+      ),
     );
   },
 });
@@ -96,7 +113,8 @@ export const SCREENS: Screen[] = [
       // The folder dialog answers only when the row is left, so the overlay stays up meanwhile.
       await app.run(() => {
         const w = window as unknown as PageWindow;
-        w.__tunovaHost.openFolderDialog = () => new Promise<string | null>((resolve) => (w.__e2eAnswerFolder = resolve));
+        w.__tunovaHost.openFolderDialog = () =>
+          new Promise<string | null>((resolve) => (w.__e2eAnswerFolder = resolve));
         return true;
       });
       await app.click('[data-testid="library-view"] header button');
@@ -284,7 +302,9 @@ export const SCREENS: Screen[] = [
 export async function setLookAndLanguage(app: DesktopApp, look: Look, lang: Language): Promise<void> {
   await app.run(
     (l: string, code: string) => {
-      const settings = ((window as unknown as PageWindow).__tunovaPlayback as { settings: { set(k: string, v: string): void } }).settings;
+      const settings = (
+        (window as unknown as PageWindow).__tunovaPlayback as { settings: { set(k: string, v: string): void } }
+      ).settings;
       settings.set('theme', l);
       settings.set('lang', code);
       return true;
@@ -294,7 +314,8 @@ export async function setLookAndLanguage(app: DesktopApp, look: Look, lang: Lang
   );
   await waitFor(`the ${look} look in ${lang}`, () =>
     app.run(
-      (l: string, code: string) => document.documentElement.classList.contains(l) && document.documentElement.lang === code,
+      (l: string, code: string) =>
+        document.documentElement.classList.contains(l) && document.documentElement.lang === code,
       look,
       lang,
     ),
@@ -335,7 +356,12 @@ export async function checkAccessibility(app: DesktopApp): Promise<Violation[]> 
   if (!present) await app.evaluate<boolean>(`${axeSource};\ntrue`);
   return app.run(async () => {
     type AxeResult = {
-      violations: { id: string; impact: string | null; help: string; nodes: { target: unknown[]; failureSummary?: string }[] }[];
+      violations: {
+        id: string;
+        impact: string | null;
+        help: string;
+        nodes: { target: unknown[]; failureSummary?: string }[];
+      }[];
     };
     const axe = (window as unknown as { axe: { run(ctx: Document, options: unknown): Promise<AxeResult> } }).axe;
     const result = await axe.run(document, {
@@ -354,7 +380,10 @@ export async function checkAccessibility(app: DesktopApp): Promise<Violation[]> 
 /** A readable list of violations for a failure message. */
 export function describeViolations(violations: Violation[]): string {
   return violations
-    .map((v) => `${v.id} (${v.impact ?? 'n/a'}): ${v.help}\n${v.nodes.map((n) => `  ${n.target}\n    ${n.summary.replace(/\n/g, '\n    ')}`).join('\n')}`)
+    .map(
+      (v) =>
+        `${v.id} (${v.impact ?? 'n/a'}): ${v.help}\n${v.nodes.map((n) => `  ${n.target}\n    ${n.summary.replace(/\n/g, '\n    ')}`).join('\n')}`,
+    )
     .join('\n');
 }
 

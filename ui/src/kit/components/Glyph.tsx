@@ -2,7 +2,20 @@
 // elements for the engine to style and lay out, and a screen of library rows
 // carries dozens of them; a glyph is a single <span> painted in the text colour
 // through a mask made once from the same Lucide drawing.
-import { Check, ChevronDown, ChevronRight, ChevronUp, Folder, FolderOpen, ListMusic, Music, Play, Plus, X, type IconNode } from 'lucide';
+import {
+  Check,
+  ChevronDown,
+  ChevronRight,
+  ChevronUp,
+  Folder,
+  FolderOpen,
+  ListMusic,
+  Music,
+  Play,
+  Plus,
+  X,
+  type IconNode,
+} from 'lucide';
 
 /** A drawing, or a drawing whose shapes are filled as well as stroked. */
 type GlyphSource = IconNode | { node: IconNode; filled: true };
@@ -51,7 +64,8 @@ export function glyphStyleSheet(): string {
     return `.glyph-${name}{-webkit-mask-image:url("data:image/svg+xml,${encodeURIComponent(svg)}")}`;
   });
   // Block like the base style's <svg>, so a glyph sits in buttons and flex rows the same way.
-  const base = '.glyph{display:block;flex-shrink:0;background-color:currentColor;-webkit-mask-repeat:no-repeat;-webkit-mask-position:center;-webkit-mask-size:100% 100%}';
+  const base =
+    '.glyph{display:block;flex-shrink:0;background-color:currentColor;-webkit-mask-repeat:no-repeat;-webkit-mask-position:center;-webkit-mask-size:100% 100%}';
   return [base, ...rules].join('\n');
 }
 

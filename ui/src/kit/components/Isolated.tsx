@@ -25,5 +25,9 @@ export function fillIsolated(template: string, values: PlaceholderValues, isolat
     last = at + whole.length;
   }
   if (last < template.length) parts.push(template.slice(last));
-  return <Fragment>{parts.map((part, i) => (typeof part === 'string' ? <Fragment key={i}>{part}</Fragment> : part))}</Fragment>;
+  return (
+    <Fragment>
+      {parts.map((part, i) => (typeof part === 'string' ? <Fragment key={i}>{part}</Fragment> : part))}
+    </Fragment>
+  );
 }

@@ -24,7 +24,14 @@ describe('windowing', () => {
   it('draws only the rows near the visible band and follows scrolling', () => {
     const items = Array.from({ length: 10_000 }, (_, i) => `row ${i}`);
     render(
-      <VirtualList items={items} rowHeight={() => 50} rowKey={(s) => s} renderRow={(s) => <span>{s}</span>} overscan={100} fallbackHeight={500} />,
+      <VirtualList
+        items={items}
+        rowHeight={() => 50}
+        rowKey={(s) => s}
+        renderRow={(s) => <span>{s}</span>}
+        overscan={100}
+        fallbackHeight={500}
+      />,
     );
     const drawn = () => screen.getAllByRole('listitem').map((e) => e.textContent);
     expect(drawn()).toEqual(items.slice(0, 12));
@@ -38,7 +45,14 @@ describe('windowing', () => {
 
   it('after a change of rows draws the screen first and the band past it a frame later', async () => {
     const list = (items: string[]) => (
-      <VirtualList items={items} rowHeight={() => 50} rowKey={(s) => s} renderRow={(s) => <span>{s}</span>} overscan={100} fallbackHeight={500} />
+      <VirtualList
+        items={items}
+        rowHeight={() => 50}
+        rowKey={(s) => s}
+        renderRow={(s) => <span>{s}</span>}
+        overscan={100}
+        fallbackHeight={500}
+      />
     );
     const before = Array.from({ length: 100 }, (_, i) => `row ${i}`);
     const { rerender } = render(list(before));
@@ -54,7 +68,14 @@ describe('windowing', () => {
 
   it('keeps the drawn rows, band included, when rows change only their content', () => {
     const list = (items: { key: string; text: string }[]) => (
-      <VirtualList items={items} rowHeight={() => 50} rowKey={(r) => r.key} renderRow={(r) => <span>{r.text}</span>} overscan={100} fallbackHeight={500} />
+      <VirtualList
+        items={items}
+        rowHeight={() => 50}
+        rowKey={(r) => r.key}
+        renderRow={(r) => <span>{r.text}</span>}
+        overscan={100}
+        fallbackHeight={500}
+      />
     );
     const before = Array.from({ length: 100 }, (_, i) => ({ key: `k${i}`, text: `row ${i}` }));
     const { rerender } = render(list(before));

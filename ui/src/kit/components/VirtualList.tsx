@@ -1,7 +1,16 @@
 // A small windowing list: only the rows inside the visible band (plus some
 // overscan) are in the document, so lists of tens of thousands of rows scroll
 // and update as fast as short ones. Row heights are known up front per row.
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MutableRefObject, type ReactNode } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type MutableRefObject,
+  type ReactNode,
+} from 'react';
 import { flushSync } from 'react-dom';
 
 export interface VirtualListProps<T> {
@@ -66,7 +75,12 @@ export function revealOffset(top: number, bottom: number, viewTop: number, heigh
  * rows near the screen exist) and focuses its element matching `selector`
  * once the list has drawn it, a few frames at most.
  */
-export function focusRow(scroller: HTMLElement, offsets: Float64Array, index: number, selector = '[role="button"]'): void {
+export function focusRow(
+  scroller: HTMLElement,
+  offsets: Float64Array,
+  index: number,
+  selector = '[role="button"]',
+): void {
   if (index < 0 || index >= offsets.length - 1) return;
   const target = revealOffset(offsets[index], offsets[index + 1], scroller.scrollTop, scroller.clientHeight);
   if (target !== null) scroller.scrollTop = target;
@@ -79,7 +93,12 @@ export function focusRow(scroller: HTMLElement, offsets: Float64Array, index: nu
 }
 
 /** Whether two lists have the same rows in the same places: the same keys and heights. */
-function sameRows<T>(a: readonly T[], b: readonly T[], rowKey: (item: T) => string, rowHeight: (item: T) => number): boolean {
+function sameRows<T>(
+  a: readonly T[],
+  b: readonly T[],
+  rowKey: (item: T) => string,
+  rowHeight: (item: T) => number,
+): boolean {
   if (a === b) return true;
   if (a.length !== b.length) return false;
   for (let i = 0; i < a.length; i++) {
@@ -133,7 +152,10 @@ export function VirtualList<T>({
   // read for a track) keep their places, so the band stays: dropping and
   // re-adding it on every such change would rebuild those rows for nothing.
   const [bandItems, setBandItems] = useState(items);
-  const sameLayout = useMemo(() => sameRows(bandItems, items, rowKey, rowHeight), [bandItems, items, rowKey, rowHeight]);
+  const sameLayout = useMemo(
+    () => sameRows(bandItems, items, rowKey, rowHeight),
+    [bandItems, items, rowKey, rowHeight],
+  );
   const band = sameLayout ? overscan : 0;
   useEffect(() => {
     if (sameLayout) return;
@@ -150,7 +172,20 @@ export function VirtualList<T>({
   for (let i = first; i < last; i++) {
     const item = items[i];
     rows.push(
-      <div key={rowKey(item)} role={role === 'list' ? 'listitem' : 'none'} data-row-index={i} style={{ position: 'absolute', top: offsets[i], left: 0, right: 0, height: offsets[i + 1] - offsets[i], contain: 'size layout style', zIndex: i === raisedIndex ? 1 : undefined }}>
+      <div
+        key={rowKey(item)}
+        role={role === 'list' ? 'listitem' : 'none'}
+        data-row-index={i}
+        style={{
+          position: 'absolute',
+          top: offsets[i],
+          left: 0,
+          right: 0,
+          height: offsets[i + 1] - offsets[i],
+          contain: 'size layout style',
+          zIndex: i === raisedIndex ? 1 : undefined,
+        }}
+      >
         {renderRow(item)}
       </div>,
     );

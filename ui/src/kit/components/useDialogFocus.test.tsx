@@ -44,7 +44,8 @@ function Page({ onClose }: { onClose: () => void }) {
   );
 }
 
-const focused = () => (document.activeElement as HTMLElement | null)?.textContent || document.activeElement?.getAttribute('aria-label');
+const focused = () =>
+  (document.activeElement as HTMLElement | null)?.textContent || document.activeElement?.getAttribute('aria-label');
 
 describe('modal dialog focus', () => {
   it('takes the focus, keeps Tab inside (skipping disabled and hidden controls), closes on Escape and gives the focus back', () => {

@@ -28,7 +28,11 @@ function isRendered(element: HTMLElement, container: HTMLElement): boolean {
  * `focusable`: null lets the browser move on as usual; an element means the
  * focus wraps round to it.
  */
-export function wrapTarget(focusable: readonly HTMLElement[], active: Element | null, backwards: boolean): HTMLElement | null {
+export function wrapTarget(
+  focusable: readonly HTMLElement[],
+  active: Element | null,
+  backwards: boolean,
+): HTMLElement | null {
   if (focusable.length === 0) return null;
   const first = focusable[0];
   const last = focusable[focusable.length - 1];
@@ -53,7 +57,8 @@ export function useDialogFocus(ref: RefObject<HTMLElement>, onClose: () => void)
     const container = ref.current;
     if (!container) return;
     const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    if (!container.contains(document.activeElement)) (focusableIn(container)[0] ?? container).focus({ preventScroll: true });
+    if (!container.contains(document.activeElement))
+      (focusableIn(container)[0] ?? container).focus({ preventScroll: true });
 
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.defaultPrevented) return;

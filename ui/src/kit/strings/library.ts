@@ -45,7 +45,8 @@ export const libraryStrings: StringTable<LibraryKey> = {
     noLibraryTitle: 'No library loaded yet',
     noLibrarySub: 'Click "Select Folder" to load and manage songs from your computer.',
     allFilteredTitle: 'All tracks filtered',
-    allFilteredSub: 'All songs in this folder are shorter than the threshold ({threshold}s). Disable or lower the filter to show them.',
+    allFilteredSub:
+      'All songs in this folder are shorter than the threshold ({threshold}s). Disable or lower the filter to show them.',
     searchResultsTitle: 'Search results for "{query}" ({count})',
     noSearchResults: 'No matching tracks found',
     playFolder: 'Play Folder',

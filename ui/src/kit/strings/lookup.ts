@@ -21,7 +21,10 @@ export type PlaceholderValues = Readonly<Record<string, string | number>>;
  * A string table: both columns must hold exactly the same keys, so a key
  * missing from either language is a compile error at the table's definition.
  */
-export type StringTable<K extends string> = { readonly he: Readonly<Record<K, string>>; readonly en: Readonly<Record<K, string>> };
+export type StringTable<K extends string> = {
+  readonly he: Readonly<Record<K, string>>;
+  readonly en: Readonly<Record<K, string>>;
+};
 
 /** Replaces each `{name}` by its value's text. No text holds a placeholder twice. */
 export function fillPlaceholders(text: string, values?: PlaceholderValues): string {

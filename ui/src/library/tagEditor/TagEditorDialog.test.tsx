@@ -6,8 +6,16 @@ import { TagEditorDialog } from './TagEditorDialog';
 import type { ObjectUrls } from './editorState';
 
 const song: Track = {
-  id: '/music/song.mp3', name: 'Old Title', artist: 'Old Artist', album: 'Old Album', duration: 120, size: 1000,
-  path: '/music/song.mp3', coverUrl: 'data:image/jpeg;base64,b2xk', lyrics: 'old lyrics', metadataLoaded: true,
+  id: '/music/song.mp3',
+  name: 'Old Title',
+  artist: 'Old Artist',
+  album: 'Old Album',
+  duration: 120,
+  size: 1000,
+  path: '/music/song.mp3',
+  coverUrl: 'data:image/jpeg;base64,b2xk',
+  lyrics: 'old lyrics',
+  metadataLoaded: true,
 };
 
 /** A promise the test settles by hand, to look at the dialog while a write runs. */
@@ -17,7 +25,9 @@ function deferred<T>() {
   return { promise, resolve };
 }
 
-function setup(options: { lang?: string; track?: Track; write?: (path: string, tags: Mp3Tags) => Promise<FacadeResult> } = {}) {
+function setup(
+  options: { lang?: string; track?: Track; write?: (path: string, tags: Mp3Tags) => Promise<FacadeResult> } = {},
+) {
   const writeTags = vi.fn(options.write ?? (async () => ({ success: true })));
   const readBase64 = vi.fn(async () => 'UE5H');
   const log = vi.fn();
@@ -32,15 +42,24 @@ function setup(options: { lang?: string; track?: Track; write?: (path: string, t
     },
     revoke: (url) => revoked.push(url),
   };
-  const props = { isOpen: true, onClose, onSave, lang: options.lang ?? 'he', saveDeps: { writeTags, readBase64, log }, objectUrls };
+  const props = {
+    isOpen: true,
+    onClose,
+    onSave,
+    lang: options.lang ?? 'he',
+    saveDeps: { writeTags, readBase64, log },
+    objectUrls,
+  };
   const view = render(<TagEditorDialog track={options.track ?? song} {...props} />);
   const rerender = (over: Partial<typeof props> & { track?: Track }) =>
     view.rerender(<TagEditorDialog track={over.track ?? options.track ?? song} {...props} {...over} />);
   return { writeTags, readBase64, log, onSave, onClose, made, revoked, rerender };
 }
 
-const field = (name: 'title' | 'artist' | 'album' | 'lyrics') => screen.getByTestId(`tag-editor-${name}`) as HTMLInputElement;
-const type = (name: 'title' | 'artist' | 'album' | 'lyrics', value: string) => fireEvent.change(field(name), { target: { value } });
+const field = (name: 'title' | 'artist' | 'album' | 'lyrics') =>
+  screen.getByTestId(`tag-editor-${name}`) as HTMLInputElement;
+const type = (name: 'title' | 'artist' | 'album' | 'lyrics', value: string) =>
+  fireEvent.change(field(name), { target: { value } });
 const choosePicture = (file: File) => {
   const input = screen.getByTestId('tag-editor-picture') as HTMLInputElement;
   Object.defineProperty(input, 'files', { value: [file], configurable: true });
@@ -56,9 +75,23 @@ describe('TagEditorDialog', () => {
     const dialog = screen.getByRole('dialog', { name: 'עורך תגיות קובץ' });
     expect(dialog.getAttribute('aria-modal')).toBe('true');
     expect(dialog.getAttribute('dir')).toBe('rtl');
-    expect([field('title').value, field('artist').value, field('album').value, field('lyrics').value]).toEqual(['Old Title', 'Old Artist', 'Old Album', 'old lyrics']);
+    expect([field('title').value, field('artist').value, field('album').value, field('lyrics').value]).toEqual([
+      'Old Title',
+      'Old Artist',
+      'Old Album',
+      'old lyrics',
+    ]);
     expect(document.activeElement).toBe(field('title'));
-    for (const text of ['עטיפת אלבום', 'החלף עטיפה', 'שם השיר', 'שם האמן', 'שם האלבום', 'מילות השיר (Unsynced Lyrics)', 'ביטול', 'שמור שינויים']) {
+    for (const text of [
+      'עטיפת אלבום',
+      'החלף עטיפה',
+      'שם השיר',
+      'שם האמן',
+      'שם האלבום',
+      'מילות השיר (Unsynced Lyrics)',
+      'ביטול',
+      'שמור שינויים',
+    ]) {
       expect(screen.getAllByText(text).length).toBeGreaterThan(0);
     }
     expect(field('lyrics').placeholder).toBe('הקלד כאן את מילות השיר (לא מסונכרן)...');
@@ -88,7 +121,12 @@ describe('TagEditorDialog', () => {
     type('artist', '  New Artist  ');
     type('lyrics', '\n first line\nsecond line \n');
     await save();
-    expect(writeTags).toHaveBeenCalledWith('/music/song.mp3', { title: '', artist: 'New Artist', album: 'Old Album', unsyncedLyrics: 'first line\nsecond line' });
+    expect(writeTags).toHaveBeenCalledWith('/music/song.mp3', {
+      title: '',
+      artist: 'New Artist',
+      album: 'Old Album',
+      unsyncedLyrics: 'first line\nsecond line',
+    });
     const saveButton = screen.getByTestId('tag-editor-save') as HTMLButtonElement;
     expect(saveButton.disabled).toBe(true);
     expect(saveButton.textContent).toBe('שומר קובץ...');
@@ -96,12 +134,22 @@ describe('TagEditorDialog', () => {
     expect((screen.getByTestId('tag-editor-close') as HTMLButtonElement).disabled).toBe(false);
     expect(onSave).not.toHaveBeenCalled();
     await act(async () => pending.resolve({ success: true }));
-    expect(onSave).toHaveBeenCalledWith('/music/song.mp3', { name: '', artist: 'New Artist', album: 'Old Album', lyrics: 'first line\nsecond line', coverUrl: song.coverUrl });
+    expect(onSave).toHaveBeenCalledWith('/music/song.mp3', {
+      name: '',
+      artist: 'New Artist',
+      album: 'Old Album',
+      lyrics: 'first line\nsecond line',
+      coverUrl: song.coverUrl,
+    });
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
   it('keeps the dialog open with the edits and the host’s text when the write fails, and can try again', async () => {
-    const results: FacadeResult[] = [{ success: false, error: 'Permission denied (os error 13)' }, { success: false }, { success: true }];
+    const results: FacadeResult[] = [
+      { success: false, error: 'Permission denied (os error 13)' },
+      { success: false },
+      { success: true },
+    ];
     const { onSave, onClose, log } = setup({ write: async () => results.shift()! });
     type('album', 'Edited Album');
     await save();
@@ -127,7 +175,14 @@ describe('TagEditorDialog', () => {
   it('replaces the fields when the current track changes while open, discarding the edits', () => {
     const { rerender } = setup();
     type('title', 'half-typed');
-    const next: Track = { ...song, id: '/music/next.mp3', path: '/music/next.mp3', name: 'Next Song', lyrics: null, coverUrl: null };
+    const next: Track = {
+      ...song,
+      id: '/music/next.mp3',
+      path: '/music/next.mp3',
+      name: 'Next Song',
+      lyrics: null,
+      coverUrl: null,
+    };
     rerender({ track: next });
     expect(field('title').value).toBe('Next Song');
     expect(field('lyrics').value).toBe('');

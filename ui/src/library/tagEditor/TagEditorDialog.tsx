@@ -39,7 +39,15 @@ const TEXT_FIELDS: { field: Exclude<DraftField, 'lyrics'>; label: TagEditorKey }
   { field: 'album', label: 'albumName' },
 ];
 
-export function TagEditorDialog({ track, isOpen, onClose, onSave, lang = 'he', saveDeps, objectUrls }: TagEditorDialogProps) {
+export function TagEditorDialog({
+  track,
+  isOpen,
+  onClose,
+  onSave,
+  lang = 'he',
+  saveDeps,
+  objectUrls,
+}: TagEditorDialogProps) {
   const [state, dispatch] = useReducer(editorReducer, track, initialEditorState);
   const [previews] = useState(() => new PreviewUrls(objectUrls));
   const dialogRef = useRef<HTMLDivElement>(null);
@@ -137,7 +145,11 @@ export function TagEditorDialog({ track, isOpen, onClose, onSave, lang = 'he', s
 
         <div className="space-y-4 px-5 py-4">
           {state.failure && (
-            <div role="alert" className="rounded-lg border border-red-500/40 bg-red-500/10 px-3 py-2 text-sm text-red-400" data-testid="tag-editor-error">
+            <div
+              role="alert"
+              className="rounded-lg border border-red-500/40 bg-red-500/10 px-3 py-2 text-sm text-red-400"
+              data-testid="tag-editor-error"
+            >
               {errorText(state.failure, lang)}
             </div>
           )}
@@ -147,7 +159,12 @@ export function TagEditorDialog({ track, isOpen, onClose, onSave, lang = 'he', s
               <span className={labelClass}>{tet(lang, 'coverArt')}</span>
               <div className="flex h-28 w-28 items-center justify-center overflow-hidden rounded-lg border border-white/10 bg-white/5">
                 {previewUrl ? (
-                  <img src={previewUrl} alt={tet(lang, 'coverArt')} className="h-full w-full object-cover" data-testid="tag-editor-preview" />
+                  <img
+                    src={previewUrl}
+                    alt={tet(lang, 'coverArt')}
+                    className="h-full w-full object-cover"
+                    data-testid="tag-editor-preview"
+                  />
                 ) : (
                   <ImageIcon size={32} className="text-white/20" aria-hidden />
                 )}

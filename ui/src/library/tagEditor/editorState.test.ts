@@ -3,18 +3,34 @@ import type { Track } from '../../domain/track';
 import { editorReducer, initialEditorState, PreviewUrls, previewUrlOf, type ObjectUrls } from './editorState';
 
 const track = (name: string, coverUrl: string | null = null): Track => ({
-  id: `/m/${name}.mp3`, name, artist: 'A', album: 'B', duration: 1, size: 1, path: `/m/${name}.mp3`, coverUrl,
+  id: `/m/${name}.mp3`,
+  name,
+  artist: 'A',
+  album: 'B',
+  duration: 1,
+  size: 1,
+  path: `/m/${name}.mp3`,
+  coverUrl,
 });
 
 describe('editorReducer', () => {
   it('a reset starts a new session from the track, discarding edits, picture and error', () => {
     let state = initialEditorState(track('one'));
     state = editorReducer(state, { type: 'edit', field: 'title', value: 'edited' });
-    state = editorReducer(state, { type: 'choosePicture', picture: { file: new Blob(), mime: 'image/png', url: 'blob:1' } });
+    state = editorReducer(state, {
+      type: 'choosePicture',
+      picture: { file: new Blob(), mime: 'image/png', url: 'blob:1' },
+    });
     state = editorReducer(state, { type: 'saveFailed', session: state.session, failure: { kind: 'write' } });
     expect(state).toMatchObject({ draft: { title: 'edited' }, failure: { kind: 'write' } });
     const next = editorReducer(state, { type: 'reset', track: track('two') });
-    expect(next).toEqual({ draft: { title: 'two', artist: 'A', album: 'B', lyrics: '' }, picture: null, saving: false, failure: null, session: state.session + 1 });
+    expect(next).toEqual({
+      draft: { title: 'two', artist: 'A', album: 'B', lyrics: '' },
+      picture: null,
+      saving: false,
+      failure: null,
+      session: state.session + 1,
+    });
   });
 
   it('a save’s end touches only the session it started in', () => {
@@ -42,7 +58,10 @@ describe('editorReducer', () => {
     const state = initialEditorState(track('one'));
     expect(previewUrlOf(state, track('one'))).toBeNull();
     expect(previewUrlOf(state, track('one', 'data:image/png;base64,AA'))).toBe('data:image/png;base64,AA');
-    const chosen = editorReducer(state, { type: 'choosePicture', picture: { file: new Blob(), mime: '', url: 'blob:9' } });
+    const chosen = editorReducer(state, {
+      type: 'choosePicture',
+      picture: { file: new Blob(), mime: '', url: 'blob:9' },
+    });
     expect(previewUrlOf(chosen, track('one', 'data:x'))).toBe('blob:9');
   });
 });

@@ -1,6 +1,15 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { Track } from '../../domain/track';
-import { draftOf, errorText, fullPathOf, readBlobAsBase64, saveTagEdits, savedPatch, tagsToWrite, type TagSaveDeps } from './tagEdit';
+import {
+  draftOf,
+  errorText,
+  fullPathOf,
+  readBlobAsBase64,
+  saveTagEdits,
+  savedPatch,
+  tagsToWrite,
+  type TagSaveDeps,
+} from './tagEdit';
 
 const track = (over: Partial<Track> = {}): Track => ({
   id: '/music/a.mp3',
@@ -29,10 +38,22 @@ describe('fullPathOf', () => {
   it.each<[string, Partial<Track>, string | null]>([
     ['a scanned track: its path', {}, '/music/a.mp3'],
     ['a Windows path', { id: 'C:\\M\\a.mp3', path: 'C:\\M\\a.mp3' }, 'C:\\M\\a.mp3'],
-    ['a dropped file that carries its full path', { id: 'drop-1', path: 'a.mp3', file: dropped({ path: '/home/u/a.mp3' }) }, '/home/u/a.mp3'],
-    ['a dropped track whose drop supplied the full path', { id: 'drop-2', path: '/home/u/b.mp3', file: dropped() }, '/home/u/b.mp3'],
+    [
+      'a dropped file that carries its full path',
+      { id: 'drop-1', path: 'a.mp3', file: dropped({ path: '/home/u/a.mp3' }) },
+      '/home/u/a.mp3',
+    ],
+    [
+      'a dropped track whose drop supplied the full path',
+      { id: 'drop-2', path: '/home/u/b.mp3', file: dropped() },
+      '/home/u/b.mp3',
+    ],
     ['a dropped track known only by its name', { id: 'drop-3', path: 'c.mp3', file: dropped() }, null],
-    ['a dropped track with an empty path on its file', { id: 'drop-4', path: 'd.mp3', file: dropped({ path: '' }) }, null],
+    [
+      'a dropped track with an empty path on its file',
+      { id: 'drop-4', path: 'd.mp3', file: dropped({ path: '' }) },
+      null,
+    ],
     ['a track without a path', { id: 'x', path: '' }, null],
     ['a live stream', { id: 'https://radio.example/live', path: 'https://radio.example/live' }, null],
   ])('%s', (_label, over, expected) => {
@@ -44,7 +65,12 @@ describe('tagsToWrite and savedPatch', () => {
   const draft = { title: '  New Title ', artist: '\tNew Artist\n', album: ' ', lyrics: '\n line one\nline two \n' };
 
   it('always sends the four trimmed texts, and the picture only when one was chosen', () => {
-    expect(tagsToWrite(draft)).toEqual({ title: 'New Title', artist: 'New Artist', album: '', unsyncedLyrics: 'line one\nline two' });
+    expect(tagsToWrite(draft)).toEqual({
+      title: 'New Title',
+      artist: 'New Artist',
+      album: '',
+      unsyncedLyrics: 'line one\nline two',
+    });
     expect(tagsToWrite(draft, { base64: 'AAEC', mime: '' })).toEqual({
       title: 'New Title',
       artist: 'New Artist',
@@ -56,7 +82,13 @@ describe('tagsToWrite and savedPatch', () => {
   });
 
   it('patches the trimmed texts and the preview as the cover, leaving the cover out without one', () => {
-    expect(savedPatch(draft, 'blob:page/1')).toEqual({ name: 'New Title', artist: 'New Artist', album: '', lyrics: 'line one\nline two', coverUrl: 'blob:page/1' });
+    expect(savedPatch(draft, 'blob:page/1')).toEqual({
+      name: 'New Title',
+      artist: 'New Artist',
+      album: '',
+      lyrics: 'line one\nline two',
+      coverUrl: 'blob:page/1',
+    });
     const withoutCover = savedPatch(draft, null);
     expect('coverUrl' in withoutCover).toBe(false);
     expect('metadataLoaded' in withoutCover).toBe(false);
@@ -76,9 +108,17 @@ describe('saveTagEdits', () => {
   it('writes the trimmed texts to the track’s path and gives the patch; unchanged texts are written too', async () => {
     const d = deps();
     const outcome = await saveTagEdits(track({ coverUrl: 'data:image/png;base64,old' }), draft, null, d);
-    expect(d.writeTags).toHaveBeenCalledWith('/music/a.mp3', { title: 'T', artist: 'A', album: 'B', unsyncedLyrics: '' });
+    expect(d.writeTags).toHaveBeenCalledWith('/music/a.mp3', {
+      title: 'T',
+      artist: 'A',
+      album: 'B',
+      unsyncedLyrics: '',
+    });
     expect(d.readBase64).not.toHaveBeenCalled();
-    expect(outcome).toEqual({ ok: true, patch: { name: 'T', artist: 'A', album: 'B', lyrics: '', coverUrl: 'data:image/png;base64,old' } });
+    expect(outcome).toEqual({
+      ok: true,
+      patch: { name: 'T', artist: 'A', album: 'B', lyrics: '', coverUrl: 'data:image/png;base64,old' },
+    });
     expect(d.log).not.toHaveBeenCalled();
   });
 
@@ -92,8 +132,18 @@ describe('saveTagEdits', () => {
   });
 
   it.each([
-    ['no path: nothing is sent', track({ id: 'drop', path: 'a.mp3', file: new Blob() }), { success: true }, { kind: 'path' }],
-    ['the host’s own text', track(), { success: false, error: 'Permission denied (os error 13)' }, { kind: 'write', hostError: 'Permission denied (os error 13)' }],
+    [
+      'no path: nothing is sent',
+      track({ id: 'drop', path: 'a.mp3', file: new Blob() }),
+      { success: true },
+      { kind: 'path' },
+    ],
+    [
+      'the host’s own text',
+      track(),
+      { success: false, error: 'Permission denied (os error 13)' },
+      { kind: 'write', hostError: 'Permission denied (os error 13)' },
+    ],
     ['the host gave no text', track(), { success: false }, { kind: 'write' }],
     ['the host gave an empty text', track(), { success: false, error: '' }, { kind: 'write' }],
   ] as const)('fails and logs: %s', async (_label, t, result, failure) => {
@@ -120,7 +170,11 @@ describe('saveTagEdits', () => {
 
 describe('errorText', () => {
   it.each([
-    [{ kind: 'path' }, 'לא ניתן היה לזהות את נתיב הקובץ המלא במחשב.', 'Could not identify the full file path on the computer.'],
+    [
+      { kind: 'path' },
+      'לא ניתן היה לזהות את נתיב הקובץ המלא במחשב.',
+      'Could not identify the full file path on the computer.',
+    ],
     [{ kind: 'write' }, 'שגיאה בכתיבת התגיות לקובץ.', 'Error writing tags to the file.'],
     [{ kind: 'write', hostError: 'File not found' }, 'File not found', 'File not found'],
     [{ kind: 'other' }, 'שגיאה לא ידועה בעדכון הקובץ.', 'Unknown error updating the file.'],

@@ -144,7 +144,10 @@ export async function saveTagEdits(
   if (filePath === null) return fail({ kind: 'path' }, 'no file path for the track');
   let tags: Mp3Tags;
   try {
-    tags = tagsToWrite(draft, picture ? { base64: await deps.readBase64(picture.file), mime: picture.mime } : undefined);
+    tags = tagsToWrite(
+      draft,
+      picture ? { base64: await deps.readBase64(picture.file), mime: picture.mime } : undefined,
+    );
   } catch (error) {
     return fail({ kind: 'other', message: messageOf(error) }, error);
   }
@@ -156,7 +159,10 @@ export async function saveTagEdits(
     return fail({ kind: 'write', hostError: messageOf(error) }, error);
   }
   if (result.success !== true) {
-    return fail({ kind: 'write', hostError: result.error || undefined }, result.error || 'the tag writer reported no success');
+    return fail(
+      { kind: 'write', hostError: result.error || undefined },
+      result.error || 'the tag writer reported no success',
+    );
   }
   return { ok: true, patch: savedPatch(draft, picture ? picture.url : (track.coverUrl ?? null)) };
 }

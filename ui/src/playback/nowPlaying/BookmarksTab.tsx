@@ -27,7 +27,11 @@ export function BookmarksTab({ lang, bookmarks, onAdd, onDelete, onJump }: Bookm
   };
   const region = dirProps(lang);
   return (
-    <div dir={region.dir} className={`${region.className} flex h-full w-full max-w-sm flex-col gap-4`} data-testid="bookmarks-tab">
+    <div
+      dir={region.dir}
+      className={`${region.className} flex h-full w-full max-w-sm flex-col gap-4`}
+      data-testid="bookmarks-tab"
+    >
       <h2 className="flex items-center gap-2 text-sm font-bold text-primary">
         <BookmarkIcon className="h-4 w-4 fill-brand text-brand" aria-hidden />
         {npt(lang, 'bookmarksHeading')}
@@ -66,10 +70,18 @@ export function BookmarksTab({ lang, bookmarks, onAdd, onDelete, onJump }: Bookm
                 onClick={() => onJump(b.timestamp)}
                 className={`flex w-full items-center gap-3 rounded-lg bg-card py-2 pe-9 ps-2 text-start transition-colors duration-150 hover:bg-card-hover ${focusRing}`}
               >
-                <span dir="ltr" className="shrink-0 rounded-md bg-brand/15 px-2 py-0.5 font-mono text-[11px] font-semibold text-brand" data-testid="bookmark-time">
+                <span
+                  dir="ltr"
+                  className="shrink-0 rounded-md bg-brand/15 px-2 py-0.5 font-mono text-[11px] font-semibold text-brand"
+                  data-testid="bookmark-time"
+                >
                   {formatClock(b.timestamp)}
                 </span>
-                <span dir="auto" className="min-w-0 flex-1 truncate text-xs text-primary" data-testid="bookmark-note-text">
+                <span
+                  dir="auto"
+                  className="min-w-0 flex-1 truncate text-xs text-primary"
+                  data-testid="bookmark-note-text"
+                >
                   {b.note}
                 </span>
               </button>

@@ -3,8 +3,24 @@ import { describe, expect, it, vi } from 'vitest';
 import type { Track } from '../../domain/track';
 import { artistAlbumLine, CoverTab, type CoverTabProps } from './CoverTab';
 
-const file: Track = { id: '/m/A song.mp3', name: 'A song', artist: 'Band', album: 'Record', duration: 100, size: 1, path: '/m/A song.mp3' };
-const station: Track = { id: 'https://radio.example/live', name: 'Live FM', artist: 'Radio', album: 'Unknown Album', duration: Infinity, size: 0, path: 'https://radio.example/live' };
+const file: Track = {
+  id: '/m/A song.mp3',
+  name: 'A song',
+  artist: 'Band',
+  album: 'Record',
+  duration: 100,
+  size: 1,
+  path: '/m/A song.mp3',
+};
+const station: Track = {
+  id: 'https://radio.example/live',
+  name: 'Live FM',
+  artist: 'Radio',
+  album: 'Unknown Album',
+  duration: Infinity,
+  size: 0,
+  path: 'https://radio.example/live',
+};
 
 function renderCover(props: Partial<CoverTabProps> = {}) {
   const all: CoverTabProps = {
@@ -44,7 +60,9 @@ describe('CoverTab stars', () => {
   it('shows the play count badge only above 0', () => {
     const { view } = renderCover({ playCount: 0 });
     expect(screen.queryByTestId('play-count')).toBeNull();
-    view.rerender(<CoverTab lang="he" track={file} rating={0} playCount={4} speed={1} onRate={vi.fn()} onSpeedChange={vi.fn()} />);
+    view.rerender(
+      <CoverTab lang="he" track={file} rating={0} playCount={4} speed={1} onRate={vi.fn()} onSpeedChange={vi.fn()} />,
+    );
     expect(screen.getByTestId('play-count').textContent).toBe('הושמע: 4');
   });
 });
@@ -63,7 +81,11 @@ describe('CoverTab speed and path', () => {
     const onShowInFolder = vi.fn();
     renderCover({ lang: 'he', onShowInFolder });
     const path = screen.getByTestId('track-path');
-    expect([path.textContent, path.getAttribute('dir'), path.getAttribute('title')]).toEqual([file.path, 'ltr', file.path]);
+    expect([path.textContent, path.getAttribute('dir'), path.getAttribute('title')]).toEqual([
+      file.path,
+      'ltr',
+      file.path,
+    ]);
     fireEvent.click(screen.getByRole('button', { name: 'הצג בתיקייה' }));
     expect(onShowInFolder).toHaveBeenCalledWith(file.path);
   });
@@ -106,7 +128,17 @@ describe('CoverTab cover', () => {
     expect(cover.style.background).toContain('hsl(245, 40%, 18%)');
     expect(cover.style.background).toContain('hsl(305, 30%, 10%)');
     expect(cover.textContent).toBe('Record');
-    view.rerender(<CoverTab lang="en" track={{ ...file, album: 'Unknown Album' }} rating={0} playCount={0} speed={1} onRate={vi.fn()} onSpeedChange={vi.fn()} />);
+    view.rerender(
+      <CoverTab
+        lang="en"
+        track={{ ...file, album: 'Unknown Album' }}
+        rating={0}
+        playCount={0}
+        speed={1}
+        onRate={vi.fn()}
+        onSpeedChange={vi.fn()}
+      />,
+    );
     expect(screen.getByTestId('generated-cover').textContent).toBe('A song');
   });
 

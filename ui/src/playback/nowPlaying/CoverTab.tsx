@@ -29,7 +29,10 @@ const focusRing = 'focus:outline-none focus-visible:ring-2 focus-visible:ring-br
 
 /** The artist · album line: the placeholders are left out, and the separator unless both show. */
 export function artistAlbumLine(track: Pick<Track, 'artist' | 'album'>): string {
-  const parts = [isKnownArtist(track.artist) ? track.artist : '', track.album && track.album !== UNKNOWN_ALBUM ? track.album : ''];
+  const parts = [
+    isKnownArtist(track.artist) ? track.artist : '',
+    track.album && track.album !== UNKNOWN_ALBUM ? track.album : '',
+  ];
   return parts.filter((p) => p !== '').join(' · ');
 }
 
@@ -38,13 +41,27 @@ function CoverPicture({ lang, track, onEditTags }: Pick<CoverTabProps, 'lang' | 
   const [failed, setFailed] = useState<string | null>(null);
   const picture = track.coverUrl && failed !== track.coverUrl ? track.coverUrl : null;
   return (
-    <div className="group relative aspect-square w-full max-w-[260px] overflow-hidden rounded-2xl shadow-[0_25px_50px_-12px_rgba(0,0,0,0.6)]" data-testid="cover-picture">
+    <div
+      className="group relative aspect-square w-full max-w-[260px] overflow-hidden rounded-2xl shadow-[0_25px_50px_-12px_rgba(0,0,0,0.6)]"
+      data-testid="cover-picture"
+    >
       {picture ? (
-        <img src={picture} alt={npt(lang, 'coverAlt')} className="h-full w-full object-cover" onError={() => setFailed(picture)} />
+        <img
+          src={picture}
+          alt={npt(lang, 'coverAlt')}
+          className="h-full w-full object-cover"
+          onError={() => setFailed(picture)}
+        />
       ) : (
-        <div className="flex h-full w-full flex-col items-center justify-center gap-3 p-4" style={{ background: generatedCover(track.name) }} data-testid="generated-cover">
+        <div
+          className="flex h-full w-full flex-col items-center justify-center gap-3 p-4"
+          style={{ background: generatedCover(track.name) }}
+          data-testid="generated-cover"
+        >
           <Disc3 className="h-24 w-24 text-white/15" aria-hidden />
-          <p className="line-clamp-2 text-center text-sm font-semibold text-white/60">{track.album && track.album !== UNKNOWN_ALBUM ? track.album : track.name}</p>
+          <p className="line-clamp-2 text-center text-sm font-semibold text-white/60">
+            {track.album && track.album !== UNKNOWN_ALBUM ? track.album : track.name}
+          </p>
         </div>
       )}
       {onEditTags && (
@@ -79,13 +96,19 @@ function Stars({ lang, rating, playCount, onRate }: Pick<CoverTabProps, 'lang' |
               onClick={() => onRate(ratingAfterClick(rating, star))}
               className={`rounded p-0.5 transition-transform duration-150 hover:scale-110 ${focusRing}`}
             >
-              <Star className={`h-5 w-5 ${star <= rating ? 'fill-amber-400 text-amber-400' : 'text-muted'}`} aria-hidden />
+              <Star
+                className={`h-5 w-5 ${star <= rating ? 'fill-amber-400 text-amber-400' : 'text-muted'}`}
+                aria-hidden
+              />
             </button>
           );
         })}
       </div>
       {playCount > 0 && (
-        <span className="rounded-full bg-card px-2 py-0.5 text-xs font-semibold text-secondary" data-testid="play-count">
+        <span
+          className="rounded-full bg-card px-2 py-0.5 text-xs font-semibold text-secondary"
+          data-testid="play-count"
+        >
           {npt(lang, 'playCount', { count: playCount })}
         </span>
       )}
@@ -99,7 +122,11 @@ function SpeedControl({ lang, speed, onSpeedChange }: Pick<CoverTabProps, 'lang'
     <div className="flex w-full max-w-[200px] flex-col gap-1">
       <div className="flex items-center justify-between gap-2 text-xs">
         <span className="text-secondary">{label}</span>
-        <button type="button" onClick={() => onSpeedChange(1)} className={`rounded text-brand hover:underline ${focusRing}`}>
+        <button
+          type="button"
+          onClick={() => onSpeedChange(1)}
+          className={`rounded text-brand hover:underline ${focusRing}`}
+        >
           {t(lang, 'speedReset')}
         </button>
       </div>
@@ -120,7 +147,12 @@ function SpeedControl({ lang, speed, onSpeedChange }: Pick<CoverTabProps, 'lang'
 function PathRow({ lang, path, onShowInFolder }: { lang: Lang; path: string; onShowInFolder?(path: string): void }) {
   return (
     <div className="flex items-center gap-2">
-      <span dir="ltr" title={path} className="max-w-[200px] truncate font-mono text-[11px] text-muted [user-select:all]" data-testid="track-path">
+      <span
+        dir="ltr"
+        title={path}
+        className="max-w-[200px] truncate font-mono text-[11px] text-muted [user-select:all]"
+        data-testid="track-path"
+      >
         {path}
       </span>
       {onShowInFolder && (

@@ -6,7 +6,14 @@ import { LyricsView, type LyricsClock } from './LyricsView';
 import type { ReadLrc } from './lyricsSource';
 
 const track = (path: string, fields: Partial<Track> = {}): Track => ({
-  id: path, name: path, artist: 'X', album: 'Y', duration: 100, size: 1, path, ...fields,
+  id: path,
+  name: path,
+  artist: 'X',
+  album: 'Y',
+  duration: 100,
+  size: 1,
+  path,
+  ...fields,
 });
 
 /** A host whose answers the test hands out, one per asked path, in any order. */
@@ -17,7 +24,9 @@ function deferredHost() {
     const resolve = pending.get(path);
     if (!resolve) throw new Error(`nothing asked for ${path}`);
     pending.delete(path);
-    await act(async () => resolve(content === null ? { success: false, error: 'LRC file not found' } : { success: true, content }));
+    await act(async () =>
+      resolve(content === null ? { success: false, error: 'LRC file not found' } : { success: true, content }),
+    );
   };
   return { readLrc, answer };
 }
@@ -45,7 +54,11 @@ describe('LyricsView states', () => {
     await host.answer('/m/a.mp3', null);
     expect(screen.getByText('No synced lyrics available')).toBeTruthy();
     // The backquotes around .lrc are shown.
-    expect(screen.getByText('Place a synced lyrics file (`.lrc`) with the same name in the same folder next to the music file.')).toBeTruthy();
+    expect(
+      screen.getByText(
+        'Place a synced lyrics file (`.lrc`) with the same name in the same folder next to the music file.',
+      ),
+    ).toBeTruthy();
   });
 
   it('shows the lines in time order, each in its own direction, an empty one as a pause mark', async () => {
@@ -132,7 +145,14 @@ describe('LyricsView current line', () => {
     vi.useFakeTimers();
     const host = deferredHost();
     const readPosition = vi.fn(() => 6);
-    render(<LyricsView track={track('/m/a.mp3')} currentTime={4} readLrc={host.readLrc} clock={{ isPlaying: false, speed: 1, readPosition }} />);
+    render(
+      <LyricsView
+        track={track('/m/a.mp3')}
+        currentTime={4}
+        readLrc={host.readLrc}
+        clock={{ isPlaying: false, speed: 1, readPosition }}
+      />,
+    );
     await host.answer('/m/a.mp3', lrc);
     await act(async () => vi.advanceTimersByTime(5000));
     expect(readPosition).not.toHaveBeenCalled();

@@ -58,7 +58,9 @@ function useLinePosition(lines: readonly LyricLine[], currentTime: number, clock
 }
 
 function Centred({ children }: { children: ReactNode }) {
-  return <div className="flex h-full w-full flex-col items-center justify-center gap-3 p-6 text-center">{children}</div>;
+  return (
+    <div className="flex h-full w-full flex-col items-center justify-center gap-3 p-6 text-center">{children}</div>
+  );
 }
 
 function LyricLines({ lines, index }: { lines: readonly LyricLine[]; index: number }) {
@@ -72,7 +74,12 @@ function LyricLines({ lines, index }: { lines: readonly LyricLine[]; index: numb
     if (typeof box.scrollTo === 'function') box.scrollTo({ top, behavior: 'smooth' });
   }, [index]);
   return (
-    <div ref={column} className="relative h-full w-full overflow-y-auto" style={columnStyle} data-testid="lyrics-column">
+    <div
+      ref={column}
+      className="relative h-full w-full overflow-y-auto"
+      style={columnStyle}
+      data-testid="lyrics-column"
+    >
       <div className="flex flex-col items-center gap-6 py-[100px]">
         {lines.map((line, i) => (
           // Each line takes the direction of its own words (Hebrew, English or mixed) and stays centred.
@@ -92,7 +99,13 @@ function LyricLines({ lines, index }: { lines: readonly LyricLine[]; index: numb
   );
 }
 
-export function LyricsView({ track, currentTime, lang = 'he', readLrc = readLrcThroughFacade, clock }: LyricsViewProps) {
+export function LyricsView({
+  track,
+  currentTime,
+  lang = 'he',
+  readLrc = readLrcThroughFacade,
+  clock,
+}: LyricsViewProps) {
   const { lines, loading } = useLyricLines(track, readLrc);
   const position = useLinePosition(lines, currentTime, clock);
   const index = currentLineIndex(lines, position);

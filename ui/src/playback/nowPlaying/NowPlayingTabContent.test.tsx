@@ -17,7 +17,14 @@ function memoryStorage() {
 }
 
 const file = (path: string, duration = 200): Track => ({
-  id: path, name: path.split('/').pop()!, artist: 'X', album: 'Y', duration, size: 1, path, metadataLoaded: true,
+  id: path,
+  name: path.split('/').pop()!,
+  artist: 'X',
+  album: 'Y',
+  duration,
+  size: 1,
+  path,
+  metadataLoaded: true,
 });
 
 let session: PlaybackSession;
@@ -47,7 +54,15 @@ const stored = (key: string) => JSON.parse(storage.data.get(key)!) as Record<str
 
 function renderTab(tab: NowPlayingTabId, extra: { showMessage?: (text: string) => void; lang?: 'he' | 'en' } = {}) {
   const readLrc = vi.fn().mockResolvedValue({ success: false, error: 'LRC file not found' });
-  const view = render(<NowPlayingTabContent session={session} lang={extra.lang ?? 'en'} tab={tab} readLrc={readLrc} showMessage={extra.showMessage} />);
+  const view = render(
+    <NowPlayingTabContent
+      session={session}
+      lang={extra.lang ?? 'en'}
+      tab={tab}
+      readLrc={readLrc}
+      showMessage={extra.showMessage}
+    />,
+  );
   return { view, readLrc };
 }
 
@@ -89,7 +104,10 @@ describe('the bookmarks tab over the session', () => {
     expect(screen.getAllByTestId('bookmark-time').map((e) => e.textContent)).toEqual(['75:03', '75:03']);
     expect(screen.getAllByTestId('bookmark-note-text').map((e) => e.textContent)).toEqual(['No note', 'second']);
     const map = stored('tunova-bookmarks') as Record<string, { note: string; timestamp: number }[]>;
-    expect(map['/m/song.mp3'].map((b) => [b.timestamp, b.note])).toEqual([[4503, 'No note'], [4503, 'second']]);
+    expect(map['/m/song.mp3'].map((b) => [b.timestamp, b.note])).toEqual([
+      [4503, 'No note'],
+      [4503, 'second'],
+    ]);
 
     const seek = vi.spyOn(session.controller, 'seek');
     act(() => session.controller.seek(10));
@@ -132,8 +150,17 @@ describe('the other tabs over the session', () => {
   it('shows the visualizer with its caption, the flat line drawn while paused', async () => {
     await play(file('/m/song.mp3'));
     act(() => session.controller.pause());
-    const ctx = { clearRect: vi.fn(), beginPath: vi.fn(), moveTo: vi.fn(), lineTo: vi.fn(), stroke: vi.fn(), fillRect: vi.fn() };
-    const getContext = vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(ctx as unknown as CanvasRenderingContext2D);
+    const ctx = {
+      clearRect: vi.fn(),
+      beginPath: vi.fn(),
+      moveTo: vi.fn(),
+      lineTo: vi.fn(),
+      stroke: vi.fn(),
+      fillRect: vi.fn(),
+    };
+    const getContext = vi
+      .spyOn(HTMLCanvasElement.prototype, 'getContext')
+      .mockReturnValue(ctx as unknown as CanvasRenderingContext2D);
     try {
       renderTab('visualizer', { lang: 'he' });
       expect(screen.getByTestId('visualizer-canvas')).toBeTruthy();

@@ -103,7 +103,14 @@ export interface NowPlayingTabContentProps {
 const alertBox = (text: string) => window.alert(text);
 
 /** The selected tab's content for the current track; nothing while no track is current. */
-export function NowPlayingTabContent({ session, lang, tab, onEditTags, readLrc, showMessage = alertBox }: NowPlayingTabContentProps) {
+export function NowPlayingTabContent({
+  session,
+  lang,
+  tab,
+  onEditTags,
+  readLrc,
+  showMessage = alertBox,
+}: NowPlayingTabContentProps) {
   const track = useStoreSelector(session.controller, (s) => s.currentTrack);
   if (!track) return null;
   switch (tab) {

@@ -25,13 +25,26 @@ export function Visualizer({ isPlaying, readData, host = PAGE_HOST }: Visualizer
     const box = container.current;
     const ctx = surface?.getContext('2d');
     if (!surface || !box || !ctx) return;
-    return startSpectrumLoop({ canvas: surface, ctx, containerWidth: () => box.clientWidth, readData, isPlaying, host });
+    return startSpectrumLoop({
+      canvas: surface,
+      ctx,
+      containerWidth: () => box.clientWidth,
+      readData,
+      isPlaying,
+      host,
+    });
   }, [isPlaying, readData, host]);
   return (
     // The wrapper insets the canvas by 4 px on both sides; the canvas is as wide as the box inside.
     <div className="w-full px-1">
       <div ref={container} className="w-full">
-        <canvas ref={canvas} height={SPECTRUM_HEIGHT} className="block h-[100px] w-full rounded-lg" aria-hidden data-testid="visualizer-canvas" />
+        <canvas
+          ref={canvas}
+          height={SPECTRUM_HEIGHT}
+          className="block h-[100px] w-full rounded-lg"
+          aria-hidden
+          data-testid="visualizer-canvas"
+        />
       </div>
     </div>
   );

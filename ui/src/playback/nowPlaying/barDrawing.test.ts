@@ -27,7 +27,8 @@ function recordingContext() {
     moveTo: (...args: unknown[]) => calls.push({ op: 'moveTo', args }),
     lineTo: (...args: unknown[]) => calls.push({ op: 'lineTo', args }),
     stroke: () => calls.push({ op: 'stroke', args: [ctx.strokeStyle, ctx.lineWidth] }),
-    fillRect: (...args: unknown[]) => calls.push({ op: 'fillRect', args, fill: ctx.fillStyle, shadowBlur: ctx.shadowBlur }),
+    fillRect: (...args: unknown[]) =>
+      calls.push({ op: 'fillRect', args, fill: ctx.fillStyle, shadowBlur: ctx.shadowBlur }),
     createLinearGradient: (...from: number[]) => {
       const g = { from, stops: [] as [number, string][], addColorStop: (o: number, c: string) => g.stops.push([o, c]) };
       gradients.push(g);
@@ -152,7 +153,14 @@ function loop(isPlaying: boolean, width = 500) {
     reads += 1;
     return new Uint8Array(128).fill(100);
   };
-  const stop = startSpectrumLoop({ canvas, ctx, containerWidth: () => box.width, readData, isPlaying, host: page.host });
+  const stop = startSpectrumLoop({
+    canvas,
+    ctx,
+    containerWidth: () => box.width,
+    readData,
+    isPlaying,
+    host: page.host,
+  });
   return { page, calls, canvas, box, stop, reads: () => reads };
 }
 

@@ -19,7 +19,18 @@ export const BAR_STOPS: readonly (readonly [number, string])[] = [
 /** The part of a 2D canvas context the drawing uses. */
 export type SpectrumContext = Pick<
   CanvasRenderingContext2D,
-  'clearRect' | 'beginPath' | 'moveTo' | 'lineTo' | 'stroke' | 'fillRect' | 'createLinearGradient' | 'strokeStyle' | 'fillStyle' | 'lineWidth' | 'shadowBlur' | 'shadowColor'
+  | 'clearRect'
+  | 'beginPath'
+  | 'moveTo'
+  | 'lineTo'
+  | 'stroke'
+  | 'fillRect'
+  | 'createLinearGradient'
+  | 'strokeStyle'
+  | 'fillStyle'
+  | 'lineWidth'
+  | 'shadowBlur'
+  | 'shadowColor'
 >;
 
 /** The canvas width for a container width: the same, or the fallback when it reports none or 0. */
@@ -34,7 +45,13 @@ export function canvasWidthFor(containerWidth: number | null | undefined): numbe
  * bins (up to about 9 kHz) fall on the canvas. A bar is at most 255 / 2.8 ≈
  * 91 px high, so the top of the 100 px canvas stays clear.
  */
-export function drawSpectrumFrame(ctx: SpectrumContext, width: number, height: number, data: Uint8Array | null, isPlaying: boolean): void {
+export function drawSpectrumFrame(
+  ctx: SpectrumContext,
+  width: number,
+  height: number,
+  data: Uint8Array | null,
+  isPlaying: boolean,
+): void {
   ctx.clearRect(0, 0, width, height);
   if (!data || !isPlaying) {
     ctx.beginPath();

@@ -4,7 +4,14 @@ import { parseLrc } from '../lrc';
 import { audioPathOf, loadLyricLines, msUntilNextLine } from './lyricsSource';
 
 const track = (fields: Partial<Track> = {}): Track => ({
-  id: '/music/a.mp3', name: 'a', artist: 'X', album: 'Y', duration: 100, size: 1, path: '/music/a.mp3', ...fields,
+  id: '/music/a.mp3',
+  name: 'a',
+  artist: 'X',
+  album: 'Y',
+  duration: 100,
+  size: 1,
+  path: '/music/a.mp3',
+  ...fields,
 });
 
 describe('audioPathOf', () => {
@@ -12,7 +19,11 @@ describe('audioPathOf', () => {
   it.each<[string, Track, string | null]>([
     ['a scanned track: its path', track(), '/music/a.mp3'],
     ['a dropped file that knows its own path', track({ path: 'a.mp3', file: dropped('/drop/a.mp3') }), '/drop/a.mp3'],
-    ['a dropped file without a path of its own: the track’s path', track({ path: '/drop/b.mp3', file: dropped() }), '/drop/b.mp3'],
+    [
+      'a dropped file without a path of its own: the track’s path',
+      track({ path: '/drop/b.mp3', file: dropped() }),
+      '/drop/b.mp3',
+    ],
     ['a dropped file whose path is empty', track({ path: '/drop/c.mp3', file: dropped('') }), '/drop/c.mp3'],
     ['no path anywhere', track({ path: '', file: dropped() }), null],
   ])('%s', (_label, t, path) => {

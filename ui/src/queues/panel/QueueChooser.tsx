@@ -22,7 +22,17 @@ export interface QueueChooserProps {
   testId?: string;
 }
 
-export function QueueChooser({ heading, queues, lang, onChoose, onClose, variant, className = '', style, testId }: QueueChooserProps) {
+export function QueueChooser({
+  heading,
+  queues,
+  lang,
+  onChoose,
+  onClose,
+  variant,
+  className = '',
+  style,
+  testId,
+}: QueueChooserProps) {
   const firstRef = useRef<HTMLButtonElement | null>(null);
   useEffect(() => {
     firstRef.current?.focus({ preventScroll: true });

@@ -68,7 +68,8 @@ export function QueueEntries(props: QueueEntriesProps) {
       const to = direction === 'up' ? index - 1 : index + 1;
       // At the ends the button the focus was on is disabled; take its sibling.
       const edge = direction === 'up' ? to === 0 : to === reordered.length - 1;
-      const button = direction === 'up' ? (edge ? 'row-move-down' : 'row-move-up') : edge ? 'row-move-up' : 'row-move-down';
+      const button =
+        direction === 'up' ? (edge ? 'row-move-down' : 'row-move-up') : edge ? 'row-move-up' : 'row-move-down';
       followFocus.current = { index: to, selector: `[data-testid="${button}"]` };
     }
     latest.current.onReorderQueue(reordered);
@@ -78,7 +79,10 @@ export function QueueEntries(props: QueueEntriesProps) {
     latest.current.onSetMoveChooser(open === index ? null : index);
   }, []);
   const onCloseChooser = useCallback(() => latest.current.onSetMoveChooser(null), []);
-  const onMoveToQueue = useCallback((index: number, queueId: number) => latest.current.onMoveTrackToQueue(index, queueId), []);
+  const onMoveToQueue = useCallback(
+    (index: number, queueId: number) => latest.current.onMoveTrackToQueue(index, queueId),
+    [],
+  );
   const boundary = useCallback(() => scrollerRef.current, []);
 
   // The active row into view: smoothly when it changes, at once when the list
@@ -133,7 +137,20 @@ export function QueueEntries(props: QueueEntriesProps) {
         onMoveToQueue={onMoveToQueue}
       />
     ),
-    [activeIndex, lastIndex, lang, moveChooserIndex, targets, boundary, onPlay, onMove, onRemove, onToggleChooser, onCloseChooser, onMoveToQueue],
+    [
+      activeIndex,
+      lastIndex,
+      lang,
+      moveChooserIndex,
+      targets,
+      boundary,
+      onPlay,
+      onMove,
+      onRemove,
+      onToggleChooser,
+      onCloseChooser,
+      onMoveToQueue,
+    ],
   );
 
   if (tracks.length === 0) {
@@ -148,7 +165,11 @@ export function QueueEntries(props: QueueEntriesProps) {
     );
   }
   if (entries.length === 0) {
-    return <p className="px-4 py-8 text-center text-xs text-muted" data-testid="queue-no-match">{qpt(lang, 'noTracks')}</p>;
+    return (
+      <p className="px-4 py-8 text-center text-xs text-muted" data-testid="queue-no-match">
+        {qpt(lang, 'noTracks')}
+      </p>
+    );
   }
   const raised = moveChooserIndex === null ? undefined : positionOfIndex(entries, moveChooserIndex);
   return (

@@ -27,7 +27,18 @@ export interface QueueHeaderProps {
 const iconButton =
   'shrink-0 rounded-lg p-1 transition-colors duration-150 hover:bg-card-hover focus:outline-none focus-visible:ring-2 focus-visible:ring-brand/60';
 
-export function QueueHeader({ queues, queue, activeQueueId, lang, ui, onSwitchQueue, onRenameQueue, onClose, isPinned, onTogglePin }: QueueHeaderProps) {
+export function QueueHeader({
+  queues,
+  queue,
+  activeQueueId,
+  lang,
+  ui,
+  onSwitchQueue,
+  onRenameQueue,
+  onClose,
+  isPinned,
+  onTogglePin,
+}: QueueHeaderProps) {
   const [state, update] = ui;
   const headerRef = useRef<HTMLDivElement | null>(null);
   const queueButtonRef = useRef<HTMLButtonElement | null>(null);
@@ -67,10 +78,20 @@ export function QueueHeader({ queues, queue, activeQueueId, lang, ui, onSwitchQu
   const pinLabel = qpt(lang, isPinned ? 'unpinQueue' : 'pinQueue');
 
   return (
-    <div ref={headerRef} className="relative flex items-center justify-between gap-2 border-b border-line px-3 py-3" data-testid="queue-header">
+    <div
+      ref={headerRef}
+      className="relative flex items-center justify-between gap-2 border-b border-line px-3 py-3"
+      data-testid="queue-header"
+    >
       <div className="flex shrink-0 items-center gap-1">
         {onClose && (
-          <button type="button" title={qpt(lang, 'closeQueue')} aria-label={qpt(lang, 'closeQueue')} onClick={onClose} className={`${iconButton} text-secondary hover:text-primary`}>
+          <button
+            type="button"
+            title={qpt(lang, 'closeQueue')}
+            aria-label={qpt(lang, 'closeQueue')}
+            onClick={onClose}
+            className={`${iconButton} text-secondary hover:text-primary`}
+          >
             <X className="h-4 w-4" aria-hidden />
           </button>
         )}
@@ -83,7 +104,10 @@ export function QueueHeader({ queues, queue, activeQueueId, lang, ui, onSwitchQu
             onClick={onTogglePin}
             className={`${iconButton} ${isPinned ? 'text-brand' : 'text-secondary hover:text-primary'}`}
           >
-            <Pin className={`h-4 w-4 transition-transform duration-150 ${isPinned ? 'rotate-45 fill-current' : ''}`} aria-hidden />
+            <Pin
+              className={`h-4 w-4 transition-transform duration-150 ${isPinned ? 'rotate-45 fill-current' : ''}`}
+              aria-hidden
+            />
           </button>
         )}
         <ListMusic className="ms-1 h-4 w-4 shrink-0 text-brand" aria-hidden />
@@ -112,11 +136,17 @@ export function QueueHeader({ queues, queue, activeQueueId, lang, ui, onSwitchQu
             >
               <span className="truncate">{queueLabel(queue, lang)}</span>
               {count > 0 && (
-                <span className="shrink-0 rounded-full bg-brand px-1.5 text-[10px] font-bold leading-4 text-black" data-testid="queue-count-badge">
+                <span
+                  className="shrink-0 rounded-full bg-brand px-1.5 text-[10px] font-bold leading-4 text-black"
+                  data-testid="queue-count-badge"
+                >
                   {count}
                 </span>
               )}
-              <ChevronDown className={`h-3.5 w-3.5 shrink-0 transition-transform duration-150 ${state.pickerOpen ? 'rotate-180' : ''}`} aria-hidden />
+              <ChevronDown
+                className={`h-3.5 w-3.5 shrink-0 transition-transform duration-150 ${state.pickerOpen ? 'rotate-180' : ''}`}
+                aria-hidden
+              />
             </button>
             <button
               ref={renameButtonRef}

@@ -6,23 +6,52 @@ import { QueuePanel, type QueuePanelProps } from './QueuePanel';
 import { useQueuePanelUi } from './useQueuePanelUi';
 
 const track = (id: string, name: string, artist = 'Unknown Artist'): Track => ({
-  id, name, artist, album: 'Unknown Album', duration: 0, size: 0, path: id,
+  id,
+  name,
+  artist,
+  album: 'Unknown Album',
+  duration: 0,
+  size: 0,
+  path: id,
 });
 
-const songs = [track('a', 'Alpha', 'Noa'), track('b', 'Beta'), track('c', 'Gamma', 'Avi'), track('b', 'Beta'), track('d', 'Delta')];
+const songs = [
+  track('a', 'Alpha', 'Noa'),
+  track('b', 'Beta'),
+  track('c', 'Gamma', 'Avi'),
+  track('b', 'Beta'),
+  track('d', 'Delta'),
+];
 
 function queuesWith(active: Partial<Queue> & { id: number }): Queue[] {
   return createDefaultQueues().map((q) => (q.id === active.id ? { ...q, ...active } : q));
 }
 
-type Ops = Required<Pick<QueuePanelProps,
-  'onSwitchQueue' | 'onPlayTrackAtIndex' | 'onRemoveTrack' | 'onClearQueue' | 'onShuffleQueue' | 'onReorderQueue' |
-  'onRenameQueue' | 'onDuplicateQueue' | 'onMoveTrackToQueue'>>;
+type Ops = Required<
+  Pick<
+    QueuePanelProps,
+    | 'onSwitchQueue'
+    | 'onPlayTrackAtIndex'
+    | 'onRemoveTrack'
+    | 'onClearQueue'
+    | 'onShuffleQueue'
+    | 'onReorderQueue'
+    | 'onRenameQueue'
+    | 'onDuplicateQueue'
+    | 'onMoveTrackToQueue'
+  >
+>;
 
 function makeOps(): { [K in keyof Ops]: ReturnType<typeof vi.fn> & Ops[K] } {
   return {
-    onSwitchQueue: vi.fn(), onPlayTrackAtIndex: vi.fn(), onRemoveTrack: vi.fn(), onClearQueue: vi.fn(),
-    onShuffleQueue: vi.fn(), onReorderQueue: vi.fn(), onRenameQueue: vi.fn(), onDuplicateQueue: vi.fn(),
+    onSwitchQueue: vi.fn(),
+    onPlayTrackAtIndex: vi.fn(),
+    onRemoveTrack: vi.fn(),
+    onClearQueue: vi.fn(),
+    onShuffleQueue: vi.fn(),
+    onReorderQueue: vi.fn(),
+    onRenameQueue: vi.fn(),
+    onDuplicateQueue: vi.fn(),
     onMoveTrackToQueue: vi.fn(),
   };
 }
@@ -77,11 +106,19 @@ describe('header', () => {
 
 describe('queue picker', () => {
   it('lists the first five queues, all twenty on request, and switches with a click', () => {
-    const { ops } = setup({ lang: 'en', queues: queuesWith({ id: 2, tracks: songs, currentIndex: 3 }).map((q) => (q.id === 12 ? { ...q, name: 'Road' } : q)) });
+    const { ops } = setup({
+      lang: 'en',
+      queues: queuesWith({ id: 2, tracks: songs, currentIndex: 3 }).map((q) =>
+        q.id === 12 ? { ...q, name: 'Road' } : q,
+      ),
+    });
     fireEvent.click(screen.getByTestId('queue-button'));
     const picker = screen.getByTestId('queue-picker');
     expect(screen.getByTestId('queue-button').getAttribute('aria-expanded')).toBe('true');
-    const cells = () => within(picker).getAllByRole('button').filter((b) => b.title !== '');
+    const cells = () =>
+      within(picker)
+        .getAllByRole('button')
+        .filter((b) => b.title !== '');
     expect(cells().map((c) => c.textContent)).toEqual(['1', '2', '3 5', '4', '5']);
     expect(within(picker).getByRole('button', { name: 'תור 3, 5 tracks' }).getAttribute('aria-current')).toBe('true');
     fireEvent.click(within(picker).getByText('Show all 20 queues'));
@@ -157,7 +194,11 @@ describe('toolbar', () => {
   it('on an empty queue offers only import, the empty hint, and no search', () => {
     setup({ lang: 'en', queues: queuesWith({ id: 2, tracks: [] }) });
     const toolbar = screen.getByTestId('queue-toolbar');
-    expect(within(toolbar).getAllByRole('button').map((b) => b.getAttribute('aria-label'))).toEqual(['Import Playlist from JSON']);
+    expect(
+      within(toolbar)
+        .getAllByRole('button')
+        .map((b) => b.getAttribute('aria-label')),
+    ).toEqual(['Import Playlist from JSON']);
     expect(screen.queryByRole('textbox')).toBeNull();
     expect(screen.getByText('This queue is empty')).toBeTruthy();
     expect(screen.getByText('Drag files here or add songs from the folder browser to fill the queue.')).toBeTruthy();
@@ -192,7 +233,9 @@ describe('toolbar', () => {
     expect(duplicate.getAttribute('aria-pressed')).toBe('true');
     const chooser = screen.getByTestId('duplicate-chooser');
     expect(within(chooser).getByText('Select target queue to duplicate:')).toBeTruthy();
-    const cells = within(chooser).getAllByRole('button').filter((b) => b.getAttribute('aria-label') !== 'Close');
+    const cells = within(chooser)
+      .getAllByRole('button')
+      .filter((b) => b.getAttribute('aria-label') !== 'Close');
     expect(cells.map((c) => c.textContent)).toEqual(['1', '2', ...Array.from({ length: 17 }, (_, i) => String(i + 4))]);
     // The first target takes the focus, so the chooser is reached from the keyboard.
     expect(document.activeElement).toBe(cells[0]);
@@ -242,9 +285,21 @@ describe('rows', () => {
     fireEvent.click(within(third).getByRole('button', { name: 'הסר מהתור' }));
     expect(ops.onRemoveTrack).toHaveBeenCalledWith(2);
     fireEvent.click(within(third).getByRole('button', { name: 'העבר למעלה' }));
-    expect(ops.onReorderQueue.mock.calls[0][0].map((t: Track) => t.name)).toEqual(['Alpha', 'Gamma', 'Beta', 'Beta', 'Delta']);
+    expect(ops.onReorderQueue.mock.calls[0][0].map((t: Track) => t.name)).toEqual([
+      'Alpha',
+      'Gamma',
+      'Beta',
+      'Beta',
+      'Delta',
+    ]);
     fireEvent.click(within(third).getByRole('button', { name: 'העבר למטה' }));
-    expect(ops.onReorderQueue.mock.calls[1][0].map((t: Track) => t.name)).toEqual(['Alpha', 'Beta', 'Beta', 'Gamma', 'Delta']);
+    expect(ops.onReorderQueue.mock.calls[1][0].map((t: Track) => t.name)).toEqual([
+      'Alpha',
+      'Beta',
+      'Beta',
+      'Gamma',
+      'Delta',
+    ]);
     expect(ops.onPlayTrackAtIndex).not.toHaveBeenCalled();
     fireEvent.click(within(third).getByText('Gamma'));
     expect(ops.onPlayTrackAtIndex).toHaveBeenCalledWith(2);
@@ -260,11 +315,17 @@ describe('rows', () => {
     expect([up(rows()[0]).disabled, down(rows()[0]).disabled]).toEqual([false, false]);
   });
 
-  it('moving up while a search hides the neighbour swaps with the whole queue\'s previous entry', () => {
+  it("moving up while a search hides the neighbour swaps with the whole queue's previous entry", () => {
     const { ops } = setup();
     fireEvent.change(screen.getByRole('textbox'), { target: { value: 'delta' } });
     fireEvent.click(within(rows()[0]).getByRole('button', { name: 'העבר למעלה' }));
-    expect(ops.onReorderQueue.mock.calls[0][0].map((t: Track) => t.name)).toEqual(['Alpha', 'Beta', 'Gamma', 'Delta', 'Beta']);
+    expect(ops.onReorderQueue.mock.calls[0][0].map((t: Track) => t.name)).toEqual([
+      'Alpha',
+      'Beta',
+      'Gamma',
+      'Delta',
+      'Beta',
+    ]);
   });
 
   it('marks only the entry at the current index as active when the track stands twice', () => {
@@ -287,7 +348,9 @@ describe('rows', () => {
     const choosers = screen.getAllByTestId('move-chooser');
     expect(choosers).toHaveLength(1);
     expect(within(choosers[0]).getByText('Move track to queue:')).toBeTruthy();
-    const targets = within(choosers[0]).getAllByRole('button').filter((b) => b.getAttribute('aria-label') !== 'Close');
+    const targets = within(choosers[0])
+      .getAllByRole('button')
+      .filter((b) => b.getAttribute('aria-label') !== 'Close');
     expect(targets.map((b) => b.textContent)).not.toContain('3');
     expect(targets).toHaveLength(19);
     fireEvent.click(within(choosers[0]).getByRole('button', { name: 'תור 1' }));
@@ -340,7 +403,11 @@ describe('long queues', () => {
     });
     expect(screen.getByText('Song 4000')).toBeTruthy();
     // A change of the current entry moves by the least distance, smoothly.
-    rerender({ queues: queuesWith({ id: 0, tracks: many, currentIndex: 10 }), activeQueueId: 0, currentTrack: many[10] });
+    rerender({
+      queues: queuesWith({ id: 0, tracks: many, currentIndex: 10 }),
+      activeQueueId: 0,
+      currentTrack: many[10],
+    });
     expect(scrollTo).toHaveBeenLastCalledWith({ top: 10 * 52, behavior: 'smooth' });
     // A row already in view does not move the list.
     const calls = scrollTo.mock.calls.length;
@@ -356,7 +423,15 @@ describe('long queues', () => {
 describe('state kept by the owner', () => {
   function Owned({ shown }: { shown: boolean }) {
     const ui = useQueuePanelUi();
-    return shown ? <QueuePanel queues={queuesWith({ id: 0, tracks: songs })} activeQueueId={0} currentTrack={null} {...makeOps()} ui={ui} /> : null;
+    return shown ? (
+      <QueuePanel
+        queues={queuesWith({ id: 0, tracks: songs })}
+        activeQueueId={0}
+        currentTrack={null}
+        {...makeOps()}
+        ui={ui}
+      />
+    ) : null;
   }
 
   it('survives the panel being shut and shown again; without an owner it starts afresh', () => {
@@ -368,7 +443,9 @@ describe('state kept by the owner', () => {
     expect((screen.getByRole('textbox') as HTMLInputElement).value).toBe('gamma');
     expect(screen.getByTestId('queue-picker')).toBeTruthy();
 
-    const own = () => <QueuePanel queues={queuesWith({ id: 0, tracks: songs })} activeQueueId={0} currentTrack={null} {...makeOps()} />;
+    const own = () => (
+      <QueuePanel queues={queuesWith({ id: 0, tracks: songs })} activeQueueId={0} currentTrack={null} {...makeOps()} />
+    );
     const second = render(own());
     fireEvent.change(within(second.container).getByRole('textbox'), { target: { value: 'gamma' } });
     second.unmount();

@@ -62,7 +62,10 @@ export function QueuePanel(props: QueuePanelProps) {
   const search = useDeferredValue(state.search);
   const searching = search !== '';
   const searchIndex = useMemo(() => (searching ? buildSearchIndex(tracks) : null), [searching, tracks]);
-  const entries = useMemo(() => (searchIndex ? filterEntries(searchIndex, search) : allEntries(tracks)), [searchIndex, search, tracks]);
+  const entries = useMemo(
+    () => (searchIndex ? filterEntries(searchIndex, search) : allEntries(tracks)),
+    [searchIndex, search, tracks],
+  );
   const targets = useMemo(() => otherQueues(queues, queue.id), [queues, queue.id]);
   const activeIndex = activeEntryIndex(queue, currentTrack);
   const region = dirProps(lang);

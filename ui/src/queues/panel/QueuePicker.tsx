@@ -20,7 +20,15 @@ export interface QueuePickerProps {
 
 const focusRing = 'focus:outline-none focus-visible:ring-2 focus-visible:ring-brand/60';
 
-export function QueuePicker({ queues, activeQueueId, showAll, lang, onSwitchQueue, onToggleShowAll, onClose }: QueuePickerProps) {
+export function QueuePicker({
+  queues,
+  activeQueueId,
+  showAll,
+  lang,
+  onSwitchQueue,
+  onToggleShowAll,
+  onClose,
+}: QueuePickerProps) {
   const activeRef = useRef<HTMLButtonElement | null>(null);
   useEffect(() => {
     activeRef.current?.focus({ preventScroll: true });
@@ -54,7 +62,9 @@ export function QueuePicker({ queues, activeQueueId, showAll, lang, onSwitchQueu
               data-active={active || undefined}
               onClick={() => onSwitchQueue(queue.id)}
               className={`flex h-10 flex-col items-center justify-center rounded-lg border text-xs font-semibold transition-colors duration-150 ${focusRing} ${
-                active ? 'border-brand/40 bg-brand/10 text-brand' : 'border-line bg-card text-secondary hover:bg-card-hover hover:text-primary'
+                active
+                  ? 'border-brand/40 bg-brand/10 text-brand'
+                  : 'border-line bg-card text-secondary hover:bg-card-hover hover:text-primary'
               }`}
             >
               <span>{queue.id + 1}</span>

@@ -119,7 +119,11 @@ export const QueueRow = memo(function QueueRow(props: QueueRowProps) {
             )}
           </span>
           <span className="min-w-0 flex-1">
-            <span className={`block truncate text-sm ${isActive ? 'font-bold text-brand' : 'font-medium text-primary'}`}>{track.name}</span>
+            <span
+              className={`block truncate text-sm ${isActive ? 'font-bold text-brand' : 'font-medium text-primary'}`}
+            >
+              {track.name}
+            </span>
             {artist !== null && <span className="block truncate text-[11px] text-muted">{artist}</span>}
           </span>
         </button>

@@ -13,7 +13,11 @@ export function QueueSearch({ value, lang, onChange }: QueueSearchProps) {
   return (
     <div className="px-3 pt-2">
       <label className="relative block">
-        <Search className="pointer-events-none absolute top-1/2 h-3.5 w-3.5 -translate-y-1/2 text-muted" style={{ insetInlineStart: 10 }} aria-hidden />
+        <Search
+          className="pointer-events-none absolute top-1/2 h-3.5 w-3.5 -translate-y-1/2 text-muted"
+          style={{ insetInlineStart: 10 }}
+          aria-hidden
+        />
         <input
           type="text"
           value={value}

@@ -59,7 +59,10 @@ export function QueueToolbar(props: QueueToolbarProps) {
   const { queues, queue, activeQueueId, lang, duplicateOpen } = props;
   const hasEntries = queue.tracks.length > 0;
   return (
-    <div className="relative flex flex-wrap items-center justify-between gap-x-2 gap-y-1 border-b border-line px-3 py-2" data-testid="queue-toolbar">
+    <div
+      className="relative flex flex-wrap items-center justify-between gap-x-2 gap-y-1 border-b border-line px-3 py-2"
+      data-testid="queue-toolbar"
+    >
       <div className="flex items-center gap-1">
         <ToolButton
           label={qpt(lang, 'import')}

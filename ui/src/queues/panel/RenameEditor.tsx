@@ -14,7 +14,8 @@ export interface RenameEditorProps {
   onCancel: () => void;
 }
 
-const iconButton = 'rounded-md p-1 transition-colors duration-150 focus:outline-none focus-visible:ring-2 focus-visible:ring-brand/60';
+const iconButton =
+  'rounded-md p-1 transition-colors duration-150 focus:outline-none focus-visible:ring-2 focus-visible:ring-brand/60';
 
 export function RenameEditor({ text, lang, onTextChange, onSave, onCancel }: RenameEditorProps) {
   const fieldRef = useRef<HTMLInputElement | null>(null);
@@ -42,10 +43,22 @@ export function RenameEditor({ text, lang, onTextChange, onSave, onCancel }: Ren
         aria-label={qpt(lang, 'renameField')}
         className="field-dark w-24 rounded-md border border-brand/40 px-2 py-1 text-right text-xs focus:border-brand focus:outline-none"
       />
-      <button type="button" title={qpt(lang, 'renameSave')} aria-label={qpt(lang, 'renameSave')} onClick={onSave} className={`${iconButton} text-green-500 hover:bg-card-hover`}>
+      <button
+        type="button"
+        title={qpt(lang, 'renameSave')}
+        aria-label={qpt(lang, 'renameSave')}
+        onClick={onSave}
+        className={`${iconButton} text-green-500 hover:bg-card-hover`}
+      >
         <Check className="h-3.5 w-3.5" aria-hidden />
       </button>
-      <button type="button" title={qpt(lang, 'renameCancel')} aria-label={qpt(lang, 'renameCancel')} onClick={onCancel} className={`${iconButton} text-muted hover:bg-card-hover hover:text-primary`}>
+      <button
+        type="button"
+        title={qpt(lang, 'renameCancel')}
+        aria-label={qpt(lang, 'renameCancel')}
+        onClick={onCancel}
+        className={`${iconButton} text-muted hover:bg-card-hover hover:text-primary`}
+      >
         <X className="h-3.5 w-3.5" aria-hidden />
       </button>
     </div>

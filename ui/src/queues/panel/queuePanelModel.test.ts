@@ -15,7 +15,13 @@ import {
 } from './queuePanelModel';
 
 const track = (id: string, name: string, artist = 'Unknown Artist', album = 'Unknown Album'): Track => ({
-  id, name, artist, album, duration: 0, size: 0, path: id,
+  id,
+  name,
+  artist,
+  album,
+  duration: 0,
+  size: 0,
+  path: id,
 });
 
 // The same track stands twice (at 1 and 3), as queues allow.

@@ -38,7 +38,8 @@ export type MoveDirection = 'up' | 'down';
  */
 export function swapWithNeighbour(tracks: readonly Track[], index: number, direction: MoveDirection): Track[] | null {
   const other = direction === 'up' ? index - 1 : index + 1;
-  if (!Number.isInteger(index) || index < 0 || other < 0 || index >= tracks.length || other >= tracks.length) return null;
+  if (!Number.isInteger(index) || index < 0 || other < 0 || index >= tracks.length || other >= tracks.length)
+    return null;
   const copy = tracks.slice();
   copy[index] = tracks[other];
   copy[other] = tracks[index];

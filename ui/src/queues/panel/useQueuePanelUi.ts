@@ -5,14 +5,16 @@
 import { useCallback, useMemo, useState } from 'react';
 import { INITIAL_PANEL_UI, type QueuePanelUiState } from './queuePanelModel';
 
-export type QueuePanelUiChange = Partial<QueuePanelUiState> | ((state: QueuePanelUiState) => Partial<QueuePanelUiState>);
+export type QueuePanelUiChange =
+  Partial<QueuePanelUiState> | ((state: QueuePanelUiState) => Partial<QueuePanelUiState>);
 
 export type QueuePanelUi = readonly [QueuePanelUiState, (change: QueuePanelUiChange) => void];
 
 export function useQueuePanelUi(): QueuePanelUi {
   const [state, setState] = useState<QueuePanelUiState>(INITIAL_PANEL_UI);
   const update = useCallback(
-    (change: QueuePanelUiChange) => setState((prev) => ({ ...prev, ...(typeof change === 'function' ? change(prev) : change) })),
+    (change: QueuePanelUiChange) =>
+      setState((prev) => ({ ...prev, ...(typeof change === 'function' ? change(prev) : change) })),
     [],
   );
   return useMemo(() => [state, update] as const, [state, update]);

@@ -24,13 +24,27 @@ export function BackupCard({ lang, onBackup, onRestore }: BackupCardProps) {
     void action().finally(() => setBusy(false));
   };
   return (
-    <Card icon={<Download className="h-4 w-4 text-brand" aria-hidden />} title={backupText(lang, 'title')} testId="backup-card">
+    <Card
+      icon={<Download className="h-4 w-4 text-brand" aria-hidden />}
+      title={backupText(lang, 'title')}
+      testId="backup-card"
+    >
       <p className="mb-4 text-sm text-secondary">{backupText(lang, 'description')}</p>
       <div className="flex gap-2" aria-busy={busy}>
-        <button type="button" disabled={busy} onClick={() => run(onBackup)} className={`${buttonClass} border-brand bg-brand text-black enabled:hover:bg-brand-bright`}>
+        <button
+          type="button"
+          disabled={busy}
+          onClick={() => run(onBackup)}
+          className={`${buttonClass} border-brand bg-brand text-black enabled:hover:bg-brand-bright`}
+        >
           {backupText(lang, 'backupButton')}
         </button>
-        <button type="button" disabled={busy} onClick={() => run(onRestore)} className={`${buttonClass} border-line bg-app text-primary enabled:hover:bg-card-hover`}>
+        <button
+          type="button"
+          disabled={busy}
+          onClick={() => run(onRestore)}
+          className={`${buttonClass} border-line bg-app text-primary enabled:hover:bg-card-hover`}
+        >
           {backupText(lang, 'restoreButton')}
         </button>
       </div>

@@ -14,7 +14,14 @@ function memoryStorage() {
 
 /** The engine's sound side, recording the last value of each setting it was given. */
 function recordingEngine() {
-  const heard: { volume?: number; muted?: boolean; speed?: number; pitch?: number; soundCheck?: boolean; eq?: EqSettings } = {};
+  const heard: {
+    volume?: number;
+    muted?: boolean;
+    speed?: number;
+    pitch?: number;
+    soundCheck?: boolean;
+    eq?: EqSettings;
+  } = {};
   const engine: SoundEngine = {
     setVolume: (v) => void (heard.volume = v),
     setMute: (m) => void (heard.muted = m),
@@ -88,12 +95,27 @@ describe('backup and restore through the stores', () => {
     const read = io(files, '/b/tunova_backup.json', () => t.settings.get('lang'));
     await restoreBackup(t, read.deps);
 
-    expect(t.queues.getSnapshot().queues[0]).toMatchObject({ name: 'Mine', tracks: [{ path: '/m/a.mp3' }, { path: '/m/b.mp3' }] });
+    expect(t.queues.getSnapshot().queues[0]).toMatchObject({
+      name: 'Mine',
+      tracks: [{ path: '/m/a.mp3' }, { path: '/m/b.mp3' }],
+    });
     expect(t.stats.getSnapshot()).toEqual(s.stats.getSnapshot());
     expect(t.bookmarks.getSnapshot()).toEqual(s.bookmarks.getSnapshot());
     const restored = t.settings.getSnapshot();
-    expect([restored.volume, restored.pitch, restored.speed, restored.exclusionThreshold, restored.theme, restored.lang]).toEqual([0.3, 2, 1.5, 50, 'light', 'en']);
-    expect(target.heard).toMatchObject({ volume: 0.3, pitch: 2, speed: 1.5, eq: { bands: [3, 0, 0, 0, 0, 0, 0, 0, 0, -3], preamp: -2 } });
+    expect([
+      restored.volume,
+      restored.pitch,
+      restored.speed,
+      restored.exclusionThreshold,
+      restored.theme,
+      restored.lang,
+    ]).toEqual([0.3, 2, 1.5, 50, 'light', 'en']);
+    expect(target.heard).toMatchObject({
+      volume: 0.3,
+      pitch: 2,
+      speed: 1.5,
+      eq: { bands: [3, 0, 0, 0, 0, 0, 0, 0, 0, -3], preamp: -2 },
+    });
     // Every store wrote its part at once, as after any change.
     for (const key of ['tunova-queues', 'tunova-track-stats', 'tunova-bookmarks', 'tunova-lang', 'theme']) {
       expect(target.storage.data.get(key)).toBe(source.storage.data.get(key));
@@ -104,12 +126,30 @@ describe('backup and restore through the stores', () => {
 
   it.each([
     ['a cancelled dialog', null, undefined, [], []],
-    ['a file that cannot be read', '/gone.json', undefined, [['Failed to import settings:', 'File not found']], ['Failed to restore backup.']],
-    ['text that is not JSON', '/b.json', '{"version":', [['Failed to import settings:', expect.stringContaining('SyntaxError')]], ['Failed to restore backup.']],
+    [
+      'a file that cannot be read',
+      '/gone.json',
+      undefined,
+      [['Failed to import settings:', 'File not found']],
+      ['Failed to restore backup.'],
+    ],
+    [
+      'text that is not JSON',
+      '/b.json',
+      '{"version":',
+      [['Failed to import settings:', expect.stringContaining('SyntaxError')]],
+      ['Failed to restore backup.'],
+    ],
     ['another version', '/b.json', '{"version":"1.0.1","queues":[]}', [], ['Invalid backup file format.']],
     ['no queue list', '/b.json', '{"version":"1.0.0"}', [], ['Invalid backup file format.']],
     // Valid to the first fault only: the queues come before the broken part, and still nothing changes.
-    ['a part of the wrong kind', '/b.json', '{"version":"1.0.0","queues":[{"id":0,"name":"X","trackMeta":[]}],"general":{"volume":"loud"}}', [], ['Invalid backup file format.']],
+    [
+      'a part of the wrong kind',
+      '/b.json',
+      '{"version":"1.0.0","queues":[{"id":0,"name":"X","trackMeta":[]}],"general":{"volume":"loud"}}',
+      [],
+      ['Invalid backup file format.'],
+    ],
   ])('%s changes nothing', async (_what, answer, text, logs, messages) => {
     const { storage, session, heard } = page();
     session.settings.update({ volume: 0.6 });

@@ -43,7 +43,9 @@ const general: GeneralSettings = {
 
 function state(): BackupState {
   const queues: Queue[] = createDefaultQueues().map((q) =>
-    q.id === 0 ? { ...q, name: 'Mix', currentIndex: 1, tracks: [track('/m/a.mp3'), track('drop-1', { path: '/d/b.mp3' })] } : q,
+    q.id === 0
+      ? { ...q, name: 'Mix', currentIndex: 1, tracks: [track('/m/a.mp3'), track('drop-1', { path: '/d/b.mp3' })] }
+      : q,
   );
   return {
     queues: [...queues].reverse(),
@@ -144,9 +146,24 @@ describe('writing a backup', () => {
     const s = state();
     const shuffledGeneral = Object.fromEntries(Object.entries(general).reverse()) as unknown as GeneralSettings;
     const eq = s.eqSettings;
-    const text = serializeBackup({ ...s, general: shuffledGeneral, eqSettings: { preamp: eq.preamp, bands: eq.bands, enabled: eq.enabled, trebleBoost: 0, bassBoost: 70 } }, 5);
+    const text = serializeBackup(
+      {
+        ...s,
+        general: shuffledGeneral,
+        eqSettings: { preamp: eq.preamp, bands: eq.bands, enabled: eq.enabled, trebleBoost: 0, bassBoost: 70 },
+      },
+      5,
+    );
     const parsed = JSON.parse(text);
-    expect(Object.keys(parsed)).toEqual(['version', 'timestamp', 'queues', 'trackStats', 'bookmarks', 'eqSettings', 'general']);
+    expect(Object.keys(parsed)).toEqual([
+      'version',
+      'timestamp',
+      'queues',
+      'trackStats',
+      'bookmarks',
+      'eqSettings',
+      'general',
+    ]);
     expect(Object.keys(parsed.general)).toEqual(Object.keys(general));
     expect(Object.keys(parsed.eqSettings)).toEqual(['enabled', 'bands', 'bassBoost', 'trebleBoost', 'preamp']);
   });
@@ -228,7 +245,9 @@ describe('checking a backup before anything changes', () => {
       trackMeta: [{ id: '/m/x.mp3', name: 'X', artist: 'Unknown Artist', album: 'Unknown Album' }],
     });
     const others = plan.queues.filter((q) => q.id !== 0 && q.id !== 5);
-    expect(others).toEqual(others.map((q) => ({ id: q.id, name: defaultQueueName(q.id), currentIndex: -1, trackMeta: [] })));
+    expect(others).toEqual(
+      others.map((q) => ({ id: q.id, name: defaultQueueName(q.id), currentIndex: -1, trackMeta: [] })),
+    );
   });
 
   it('a file without the optional parts leaves them alone; null counts as absent', () => {
@@ -266,7 +285,9 @@ describe('checking a backup before anything changes', () => {
     const plan = planOf(
       file({
         trackStats: { '/a': { rating: 5, playCount: 'x' }, '/b': 7 },
-        bookmarks: { '/a': [{ id: 'b', timestamp: 9, note: 'n', date: 2 }, { id: 'a', timestamp: 3, note: 'n', date: 1 }, 4] },
+        bookmarks: {
+          '/a': [{ id: 'b', timestamp: 9, note: 'n', date: 2 }, { id: 'a', timestamp: 3, note: 'n', date: 1 }, 4],
+        },
       }),
     );
     expect(plan.trackStats).toEqual({ '/a': { rating: 5 } });
@@ -283,11 +304,27 @@ describe('checking a backup before anything changes', () => {
     const nearlyValid = fc.record(
       {
         version: fc.constantFrom('1.0.0', '1.0', 1),
-        queues: fc.array(fc.oneof(fc.jsonValue(), fc.record({ id: fc.integer({ min: -1, max: 21 }), name: fc.jsonValue(), currentIndex: fc.jsonValue(), trackMeta: fc.jsonValue() }))),
+        queues: fc.array(
+          fc.oneof(
+            fc.jsonValue(),
+            fc.record({
+              id: fc.integer({ min: -1, max: 21 }),
+              name: fc.jsonValue(),
+              currentIndex: fc.jsonValue(),
+              trackMeta: fc.jsonValue(),
+            }),
+          ),
+        ),
         trackStats: section,
         bookmarks: fc.dictionary(fc.string(), fc.array(fc.jsonValue())),
         eqSettings: fc.oneof(section, fc.record({ bands: fc.array(fc.jsonValue(), { maxLength: 11 }) })),
-        general: fc.oneof(section, fc.dictionary(fc.constantFrom('volume', 'isMuted', 'speed', 'pitch', 'theme', 'lang', '__proto__'), fc.jsonValue())),
+        general: fc.oneof(
+          section,
+          fc.dictionary(
+            fc.constantFrom('volume', 'isMuted', 'speed', 'pitch', 'theme', 'lang', '__proto__'),
+            fc.jsonValue(),
+          ),
+        ),
       },
       { requiredKeys: ['version', 'queues'] },
     );

@@ -7,7 +7,13 @@
 import { defaultEqSettings, type EqSettings } from '../../audio/eq';
 import { BOOKMARKS_KEY, bookmarksFromJson, type Bookmark, type BookmarksMap } from '../../playback/bookmarks';
 import { TRACK_STATS_KEY, trackStatsFromJson, type TrackStats, type TrackStatsMap } from '../../playback/stats';
-import { initialQueuesState, replaceAllQueues, summarizeQueues, type Queue, type QueueSummary } from '../../queues/queueOps';
+import {
+  initialQueuesState,
+  replaceAllQueues,
+  summarizeQueues,
+  type Queue,
+  type QueueSummary,
+} from '../../queues/queueOps';
 import { QUEUES_STORAGE_KEY } from '../../queues/queueStore';
 import { createLookup, type Lang, type StringTable } from '../../kit/strings';
 import { STORED_FORMS } from '../../settings';
@@ -37,7 +43,8 @@ type BackupKey =
 export const backupStrings: StringTable<BackupKey> = {
   he: {
     title: 'גיבוי ושחזור הגדרות נגן',
-    description: 'תוכל לייצא את כל 20 התורים, שמותיהם, דירוגי השירים והסימניות לקובץ גיבוי אחד, או לשחזר אותם מקובץ קיים.',
+    description:
+      'תוכל לייצא את כל 20 התורים, שמותיהם, דירוגי השירים והסימניות לקובץ גיבוי אחד, או לשחזר אותם מקובץ קיים.',
     backupButton: 'גיבוי מלא',
     restoreButton: 'שחזור מלא',
     created: 'הגיבוי נוצר בהצלחה!',
@@ -260,7 +267,11 @@ function section<T>(file: Record<string, unknown>, key: string, read: (value: un
  */
 export function validateBackup(parsed: unknown): RestoreResult {
   if (!isRecord(parsed) || parsed.version !== BACKUP_VERSION || !Array.isArray(parsed.queues)) {
-    return { ok: false, message: 'invalidFormat', error: `not a backup of version ${BACKUP_VERSION} with a queue list` };
+    return {
+      ok: false,
+      message: 'invalidFormat',
+      error: `not a backup of version ${BACKUP_VERSION} with a queue list`,
+    };
   }
   try {
     const plan: RestorePlan = {
@@ -303,7 +314,8 @@ export function storedValuesOf(plan: RestorePlan): Array<[key: string, value: st
   const forms = STORED_FORMS;
   if (lang !== undefined && forms.lang) out.push([forms.lang.key, forms.lang.write(lang)]);
   if (theme !== undefined && forms.theme) out.push([forms.theme.key, forms.theme.write(theme)]);
-  if (soundCheck !== undefined && forms.soundCheck) out.push([forms.soundCheck.key, forms.soundCheck.write(soundCheck)]);
+  if (soundCheck !== undefined && forms.soundCheck)
+    out.push([forms.soundCheck.key, forms.soundCheck.write(soundCheck)]);
   return out;
 }
 

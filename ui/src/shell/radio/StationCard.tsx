@@ -28,7 +28,9 @@ export function StationCard({ lang, station, playing, connecting, trouble, onTog
   const labels = stationLabels(station, lang);
   // A failure is shown until the station plays again.
   const shownTrouble = playing ? null : trouble;
-  const border = playing ? 'border-brand/40' : `hover:scale-[1.01] ${shownTrouble ? 'border-red-500/40' : 'border-line'}`;
+  const border = playing
+    ? 'border-brand/40'
+    : `hover:scale-[1.01] ${shownTrouble ? 'border-red-500/40' : 'border-line'}`;
   return (
     <li
       className={`group surface-fade flex items-center gap-4 rounded-2xl border bg-card p-4 transition-transform duration-150 ${border}`}
@@ -41,7 +43,11 @@ export function StationCard({ lang, station, playing, connecting, trouble, onTog
         {playing ? (
           <div className="flex h-6 items-end gap-1">
             {BARS.map((bar) => (
-              <span key={bar.delay} className="w-1 animate-bounce rounded-full bg-brand" style={{ height: bar.height, animationDelay: bar.delay }} />
+              <span
+                key={bar.delay}
+                className="w-1 animate-bounce rounded-full bg-brand"
+                style={{ height: bar.height, animationDelay: bar.delay }}
+              />
             ))}
           </div>
         ) : (
@@ -81,7 +87,11 @@ export function StationCard({ lang, station, playing, connecting, trouble, onTog
           playing ? 'border-brand bg-brand text-black' : 'border-line bg-app text-primary hover:border-brand'
         }`}
       >
-        {playing ? <span className="h-3 w-3 rounded-[2px] bg-black" aria-hidden /> : <Play className="h-4 w-4 translate-x-[1px]" aria-hidden />}
+        {playing ? (
+          <span className="h-3 w-3 rounded-[2px] bg-black" aria-hidden />
+        ) : (
+          <Play className="h-4 w-4 translate-x-[1px]" aria-hidden />
+        )}
       </button>
     </li>
   );

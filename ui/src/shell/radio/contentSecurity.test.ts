@@ -35,7 +35,8 @@ describe('content-security policy', () => {
   it('has no catch-all source for connections or media', () => {
     const policy = policyOfPage();
     for (const directive of ['connect-src', 'media-src', 'default-src']) {
-      for (const wide of ['*', 'http:', 'https:', 'ws:', 'wss:']) expect(policy.get(directive) ?? [], directive).not.toContain(wide);
+      for (const wide of ['*', 'http:', 'https:', 'ws:', 'wss:'])
+        expect(policy.get(directive) ?? [], directive).not.toContain(wide);
     }
   });
 });

@@ -13,8 +13,24 @@ const byId = (id: string): Station => STATIONS.find((s) => s.id === id)!;
 describe('station texts and track', () => {
   it.each([
     // English: the frequency when it names FM, else "Web Radio"; English name and description, no tooltip.
-    ['en', 'kol-barama', { name: 'Radio Kol Barama', frequency: '92.0 / 104.3 / 105.7 FM', description: 'Haredi talk, Torah lessons, and music' }],
-    ['en', 'geula-fm', { name: 'Geula FM', frequency: 'Web Radio', description: 'Hasidic music, new releases and classics (may be blocked by your filter)' }],
+    [
+      'en',
+      'kol-barama',
+      {
+        name: 'Radio Kol Barama',
+        frequency: '92.0 / 104.3 / 105.7 FM',
+        description: 'Haredi talk, Torah lessons, and music',
+      },
+    ],
+    [
+      'en',
+      'geula-fm',
+      {
+        name: 'Geula FM',
+        frequency: 'Web Radio',
+        description: 'Hasidic music, new releases and classics (may be blocked by your filter)',
+      },
+    ],
     ['en', 'moreshet', { name: 'Kan Moreshet', frequency: 'Web Radio' }],
     // Hebrew: the station's own texts, the whole description as tooltip.
     ['he', 'geula-fm', { name: 'גאולה FM', frequency: 'רדיו אינטרנט', descriptionTitle: byId('geula-fm').description }],
@@ -73,7 +89,15 @@ function fakePlayer() {
     },
   });
   const detach = player.attach();
-  return { state, starts, pause, player, lose: (url: string) => lost?.(url), start: (url: string) => started?.(url), detach };
+  return {
+    state,
+    starts,
+    pause,
+    player,
+    lose: (url: string) => lost?.(url),
+    start: (url: string) => started?.(url),
+    detach,
+  };
 }
 
 describe('StationPlayer', () => {
@@ -164,7 +188,9 @@ describe('RadioView', () => {
     rerender(view({ ...t.state }));
     const playing = screen.getAllByTestId('station-card')[2];
     expect(playing.getAttribute('data-state')).toBe('playing');
-    expect(within(playing).getByRole('button', { name: 'Stop Radio Kol Play' }).getAttribute('aria-pressed')).toBe('true');
+    expect(within(playing).getByRole('button', { name: 'Stop Radio Kol Play' }).getAttribute('aria-pressed')).toBe(
+      'true',
+    );
     expect(card().getAttribute('data-state')).toBe('error');
   });
 });

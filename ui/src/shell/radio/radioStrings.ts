@@ -2,14 +2,7 @@
 // (the Hebrew ones live with the stations), and the card's states.
 import { createLookup, type StringTable } from '../../kit/strings';
 
-type RadioKey =
-  | 'webRadio'
-  | 'play'
-  | 'stop'
-  | 'connecting'
-  | 'unreachable'
-  | 'interrupted'
-  | 'stations';
+type RadioKey = 'webRadio' | 'play' | 'stop' | 'connecting' | 'unreachable' | 'interrupted' | 'stations';
 
 export const radioStrings: StringTable<RadioKey> = {
   he: {
@@ -40,7 +33,10 @@ const ENGLISH: Readonly<Record<string, { name: string; description: string }>> =
   'kol-chai': { name: 'Radio Kol Chai', description: 'Leading Haredi talk & music station' },
   'kol-play': { name: 'Radio Kol Play', description: 'High-quality Jewish music and programs' },
   'kol-barama': { name: 'Radio Kol Barama', description: 'Haredi talk, Torah lessons, and music' },
-  'geula-fm': { name: 'Geula FM', description: 'Hasidic music, new releases and classics (may be blocked by your filter)' },
+  'geula-fm': {
+    name: 'Geula FM',
+    description: 'Hasidic music, new releases and classics (may be blocked by your filter)',
+  },
   moreshet: { name: 'Kan Moreshet', description: 'Jewish heritage, culture and music (may be blocked by your filter)' },
   'jewish-music-stream': { name: 'JewishMusic Stream', description: 'Jewish music broadcast worldwide' },
 };

@@ -45,7 +45,12 @@ export interface StationLabels {
  */
 export function stationLabels(station: Station, lang: Lang): StationLabels {
   if (lang === 'he') {
-    return { name: station.name, frequency: station.frequency, description: station.description, descriptionTitle: station.description };
+    return {
+      name: station.name,
+      frequency: station.frequency,
+      description: station.description,
+      descriptionTitle: station.description,
+    };
   }
   const english = englishStation(station.id);
   return {

@@ -34,9 +34,17 @@ function PlainCover({ lang, track, isPlaying }: { lang: Lang; track: Track; isPl
   return (
     <div className="flex flex-col items-center gap-4">
       {track.coverUrl ? (
-        <img src={track.coverUrl} alt="" title={t(lang, 'editTags')} className={`h-64 w-64 rounded-full object-cover shadow-2xl ${isPlaying ? 'animate-spin-slow' : ''}`} />
+        <img
+          src={track.coverUrl}
+          alt=""
+          title={t(lang, 'editTags')}
+          className={`h-64 w-64 rounded-full object-cover shadow-2xl ${isPlaying ? 'animate-spin-slow' : ''}`}
+        />
       ) : (
-        <div className="flex h-64 w-64 items-center justify-center rounded-full shadow-2xl" style={{ background: generatedCover(track.name) }}>
+        <div
+          className="flex h-64 w-64 items-center justify-center rounded-full shadow-2xl"
+          style={{ background: generatedCover(track.name) }}
+        >
           <Disc3 className={`h-20 w-20 text-white/20 ${isPlaying ? 'animate-spin-slow' : ''}`} aria-hidden />
         </div>
       )}
@@ -48,7 +56,16 @@ function PlainCover({ lang, track, isPlaying }: { lang: Lang; track: Track; isPl
   );
 }
 
-export function NowPlayingView({ lang, currentTrack, isPlaying, tab, onTabChange, onSelectFolder, onOpenLibrary, renderTab }: NowPlayingViewProps) {
+export function NowPlayingView({
+  lang,
+  currentTrack,
+  isPlaying,
+  tab,
+  onTabChange,
+  onSelectFolder,
+  onOpenLibrary,
+  renderTab,
+}: NowPlayingViewProps) {
   const region = dirProps(lang);
   // Arrows move the selection along the strip and the focus with it; only the selected tab is a Tab stop.
   const onTabKey = (event: KeyboardEvent<HTMLDivElement>) => {
@@ -61,7 +78,11 @@ export function NowPlayingView({ lang, currentTrack, isPlaying, tab, onTabChange
   };
   const ids = tabIds('now-playing', tab);
   return (
-    <section dir={region.dir} className={`${region.className} flex h-full min-h-0 flex-col`} data-testid="now-playing-view">
+    <section
+      dir={region.dir}
+      className={`${region.className} flex h-full min-h-0 flex-col`}
+      data-testid="now-playing-view"
+    >
       {currentTrack ? (
         <div className="flex h-full min-h-0 flex-col items-center gap-6 p-6">
           <div role="tablist" onKeyDown={onTabKey} className="flex rounded-xl border border-line bg-app p-1">
@@ -84,8 +105,18 @@ export function NowPlayingView({ lang, currentTrack, isPlaying, tab, onTabChange
               </button>
             ))}
           </div>
-          <div role="tabpanel" id={ids.panel} aria-labelledby={ids.tab} tabIndex={0} className="flex min-h-0 w-full flex-1 items-center justify-center">
-            {renderTab ? renderTab(tab) : tab === 'vinyl' ? <PlainCover lang={lang} track={currentTrack} isPlaying={isPlaying} /> : null}
+          <div
+            role="tabpanel"
+            id={ids.panel}
+            aria-labelledby={ids.tab}
+            tabIndex={0}
+            className="flex min-h-0 w-full flex-1 items-center justify-center"
+          >
+            {renderTab ? (
+              renderTab(tab)
+            ) : tab === 'vinyl' ? (
+              <PlainCover lang={lang} track={currentTrack} isPlaying={isPlaying} />
+            ) : null}
           </div>
         </div>
       ) : (

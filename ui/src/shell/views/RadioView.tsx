@@ -24,12 +24,20 @@ export function RadioView({ lang, currentTrack, isPlaying, stations }: RadioView
   const region = dirProps(lang);
   const state = useSyncExternalStore(stations.subscribe, stations.getSnapshot);
   return (
-    <section dir={region.dir} className={`${region.className} flex h-full flex-col p-6`} data-testid="radio-view" aria-labelledby="radio-title">
+    <section
+      dir={region.dir}
+      className={`${region.className} flex h-full flex-col p-6`}
+      data-testid="radio-view"
+      aria-labelledby="radio-title"
+    >
       <h2 id="radio-title" className="flex items-center gap-3 border-b border-line pb-4 text-lg font-bold text-primary">
         <Radio className="h-6 w-6 animate-pulse text-brand" aria-hidden />
         {t(lang, 'radioHeader')}
       </h2>
-      <ul className="custom-scrollbar mt-6 grid min-h-0 flex-1 auto-rows-min grid-cols-1 gap-4 overflow-y-auto p-1 md:grid-cols-2 lg:grid-cols-3" aria-label={rt(lang, 'stations')}>
+      <ul
+        className="custom-scrollbar mt-6 grid min-h-0 flex-1 auto-rows-min grid-cols-1 gap-4 overflow-y-auto p-1 md:grid-cols-2 lg:grid-cols-3"
+        aria-label={rt(lang, 'stations')}
+      >
         {STATIONS.map((station) => (
           <StationCard
             key={station.id}

@@ -25,12 +25,15 @@ function startSession() {
 }
 
 function renderView(lang = 'en') {
-  return render(<SettingsView lang={lang} onLangChange={() => {}} theme="dark" onThemeChange={() => {}} session={session} />);
+  return render(
+    <SettingsView lang={lang} onLangChange={() => {}} theme="dark" onThemeChange={() => {}} session={session} />,
+  );
 }
 
 // The views render in English unless a test says otherwise.
 const slider = (name: SettingsSlider) => screen.getByLabelText(sliderName('en', name)) as HTMLInputElement;
-const move = (name: SettingsSlider, value: number) => fireEvent.change(slider(name), { target: { value: String(value) } });
+const move = (name: SettingsSlider, value: number) =>
+  fireEvent.change(slider(name), { target: { value: String(value) } });
 const card = (id: string) => within(screen.getByTestId(id));
 
 beforeEach(() => {
@@ -169,7 +172,12 @@ describe('settings view', () => {
     // The page goes away and starts again over the same storage.
     stop();
     startSession();
-    expect(session.settings.getSnapshot()).toEqual({ ...SETTINGS_DEFAULTS, lang: 'en', theme: 'light', soundCheck: true });
+    expect(session.settings.getSnapshot()).toEqual({
+      ...SETTINGS_DEFAULTS,
+      lang: 'en',
+      theme: 'light',
+      soundCheck: true,
+    });
     expect(session.sleepTimer.getSnapshot()).toEqual({ remaining: null, endOfSong: false });
     expect(session.engine.currentVolume).toBe(0.8);
     expect(session.engine.isSoundCheckEnabled()).toBe(true);

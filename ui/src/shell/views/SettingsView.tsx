@@ -42,7 +42,11 @@ export function SettingsView({ lang, onLangChange, theme, onThemeChange, session
       active ? 'bg-brand text-black' : 'text-secondary hover:text-primary'
     }`;
   return (
-    <section dir={region.dir} className={`${region.className} h-full overflow-y-auto p-6 custom-scrollbar`} data-testid="settings-view">
+    <section
+      dir={region.dir}
+      className={`${region.className} h-full overflow-y-auto p-6 custom-scrollbar`}
+      data-testid="settings-view"
+    >
       <h2 className="mb-6 flex items-center gap-2 text-lg font-bold text-primary">
         <Settings className="h-5 w-5 text-brand" aria-hidden />
         {t(lang, 'settingsTitle')}
@@ -55,7 +59,13 @@ export function SettingsView({ lang, onLangChange, theme, onThemeChange, session
           <Card icon={<Sun className="h-4 w-4 text-brand" aria-hidden />} title={t(lang, 'themeSection')}>
             <div className="flex gap-1 rounded-xl border border-line bg-app p-1">
               {THEMES.map(({ value, key, Icon }) => (
-                <button key={value} type="button" aria-pressed={theme === value} className={segment(theme === value)} onClick={() => onThemeChange(value)}>
+                <button
+                  key={value}
+                  type="button"
+                  aria-pressed={theme === value}
+                  className={segment(theme === value)}
+                  onClick={() => onThemeChange(value)}
+                >
                   <Icon className="h-3.5 w-3.5" aria-hidden />
                   {t(lang, key)}
                 </button>
@@ -76,7 +86,9 @@ export function SettingsView({ lang, onLangChange, theme, onThemeChange, session
                   aria-pressed={lang === code}
                   onClick={() => onLangChange(code)}
                   className={`flex-1 rounded-xl border px-3 py-2 text-sm font-semibold transition-colors duration-150 ${
-                    lang === code ? 'border-brand bg-brand text-black' : 'border-line bg-app text-secondary hover:text-primary'
+                    lang === code
+                      ? 'border-brand bg-brand text-black'
+                      : 'border-line bg-app text-secondary hover:text-primary'
                   }`}
                 >
                   {label}
@@ -90,12 +102,19 @@ export function SettingsView({ lang, onLangChange, theme, onThemeChange, session
           {backupCard}
           <Card icon={<Heart className="h-4 w-4 text-red-500" aria-hidden />} title={t(lang, 'creditsSection')}>
             <p className="text-sm text-secondary">{t(lang, 'creditsCreatedBy')}</p>
-            <ExternalLink href={AUTHOR_HOME_URL} className="mt-1 inline-block text-sm font-semibold text-brand hover:text-brand-bright">
+            <ExternalLink
+              href={AUTHOR_HOME_URL}
+              className="mt-1 inline-block text-sm font-semibold text-brand hover:text-brand-bright"
+            >
               {AUTHOR_HOME_URL}
             </ExternalLink>
           </Card>
           {/* A darker tint than the other cards. */}
-          <Card icon={<Info className="h-4 w-4 text-brand" aria-hidden />} title={t(lang, 'systemInfoTitle')} tint="bg-app">
+          <Card
+            icon={<Info className="h-4 w-4 text-brand" aria-hidden />}
+            title={t(lang, 'systemInfoTitle')}
+            tint="bg-app"
+          >
             <div className="flex flex-col gap-1 text-xs text-secondary">
               <p className="font-semibold text-primary">{t(lang, 'systemInfoText1')}</p>
               <p>{t(lang, 'systemInfoText2')}</p>

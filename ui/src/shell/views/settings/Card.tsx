@@ -2,7 +2,19 @@
 // thin border, then the card's controls.
 import type { ReactNode } from 'react';
 
-export function Card({ icon, title, children, tint = 'bg-card', testId }: { icon: ReactNode; title: string; children: ReactNode; tint?: string; testId?: string }) {
+export function Card({
+  icon,
+  title,
+  children,
+  tint = 'bg-card',
+  testId,
+}: {
+  icon: ReactNode;
+  title: string;
+  children: ReactNode;
+  tint?: string;
+  testId?: string;
+}) {
   return (
     <div className={`surface-fade rounded-2xl border border-line ${tint}`} data-testid={testId}>
       <h3 className="flex items-center gap-2 border-b border-line px-4 py-3 text-sm font-semibold text-primary">
@@ -27,4 +39,5 @@ export function SliderRow({ label, action, children }: { label: ReactNode; actio
   );
 }
 
-export const resetButtonClass = 'rounded-md border border-line px-2 py-0.5 text-[11px] font-semibold text-secondary transition-colors duration-150 hover:text-brand';
+export const resetButtonClass =
+  'rounded-md border border-line px-2 py-0.5 text-[11px] font-semibold text-secondary transition-colors duration-150 hover:text-brand';

@@ -8,19 +8,33 @@ import { useSetting, type SettingsStore, type SoundControls } from '../../../set
 import { Card, SliderRow } from './Card';
 import { sliderName } from './sliderNames';
 
-export function CrossfadeCard({ lang, settings, sound }: { lang: Lang; settings: SettingsStore; sound: SoundControls }) {
+export function CrossfadeCard({
+  lang,
+  settings,
+  sound,
+}: {
+  lang: Lang;
+  settings: SettingsStore;
+  sound: SoundControls;
+}) {
   const crossfade = useSetting(settings, 'crossfadeDuration');
   const filterOn = useSetting(settings, 'exclusionEnabled');
   const threshold = useSetting(settings, 'exclusionThreshold');
   const soundCheck = useSetting(settings, 'soundCheck');
   return (
-    <Card icon={<SlidersHorizontal className="h-4 w-4 text-brand" aria-hidden />} title={t(lang, 'crossfadeTitle')} testId="crossfade-card">
+    <Card
+      icon={<SlidersHorizontal className="h-4 w-4 text-brand" aria-hidden />}
+      title={t(lang, 'crossfadeTitle')}
+      testId="crossfade-card"
+    >
       <div className="flex flex-col gap-4">
         <SliderRow
           label={
             <>
               {t(lang, 'crossfadeDurationText')}{' '}
-              <span className="font-semibold text-brand">{crossfade > 0 ? t(lang, 'crossfadeSeconds', { count: crossfade }) : t(lang, 'crossfadeOff')}</span>
+              <span className="font-semibold text-brand">
+                {crossfade > 0 ? t(lang, 'crossfadeSeconds', { count: crossfade }) : t(lang, 'crossfadeOff')}
+              </span>
             </>
           }
         >
@@ -37,7 +51,12 @@ export function CrossfadeCard({ lang, settings, sound }: { lang: Lang; settings:
 
         <div className="flex flex-col gap-3 border-t border-line pt-4">
           <label className="flex cursor-pointer items-center gap-2 text-sm text-primary">
-            <input type="checkbox" className="h-4 w-4 accent-brand" checked={filterOn} onChange={(e) => settings.set('exclusionEnabled', e.target.checked)} />
+            <input
+              type="checkbox"
+              className="h-4 w-4 accent-brand"
+              checked={filterOn}
+              onChange={(e) => settings.set('exclusionEnabled', e.target.checked)}
+            />
             {t(lang, 'filterShortTracks')}
             {filterOn && (
               <span className="rounded-full bg-brand/15 px-2 py-0.5 text-[11px] font-semibold text-brand">
@@ -57,13 +76,20 @@ export function CrossfadeCard({ lang, settings, sound }: { lang: Lang; settings:
                 value={threshold}
                 onChange={(e) => settings.set('exclusionThreshold', Math.round(Number(e.target.value)))}
               />
-              <span className="w-10 text-xs font-semibold text-secondary [font-variant-numeric:tabular-nums]">{threshold}s</span>
+              <span className="w-10 text-xs font-semibold text-secondary [font-variant-numeric:tabular-nums]">
+                {threshold}s
+              </span>
             </div>
           )}
         </div>
 
         <label className="flex cursor-pointer items-center gap-2 border-t border-line pt-4 text-sm text-primary">
-          <input type="checkbox" className="h-4 w-4 accent-brand" checked={soundCheck} onChange={(e) => sound.setSoundCheck(e.target.checked)} />
+          <input
+            type="checkbox"
+            className="h-4 w-4 accent-brand"
+            checked={soundCheck}
+            onChange={(e) => sound.setSoundCheck(e.target.checked)}
+          />
           {pair(lang, 'נרמול עוצמה (Sound Check)', 'Volume Normalization (Sound Check)')}
         </label>
       </div>

@@ -3,15 +3,35 @@
 import { Gauge } from 'lucide-react';
 import { signed } from '../../../kit/signed';
 import { t, type Lang } from '../../../kit/strings';
-import { roundSpeed, SPEED_MAX, SPEED_MIN, SPEED_STEP, useSetting, type SettingsStore, type SoundControls } from '../../../settings';
+import {
+  roundSpeed,
+  SPEED_MAX,
+  SPEED_MIN,
+  SPEED_STEP,
+  useSetting,
+  type SettingsStore,
+  type SoundControls,
+} from '../../../settings';
 import { Card, resetButtonClass, SliderRow } from './Card';
 import { sliderName } from './sliderNames';
 
-export function PitchSpeedCard({ lang, settings, sound }: { lang: Lang; settings: SettingsStore; sound: SoundControls }) {
+export function PitchSpeedCard({
+  lang,
+  settings,
+  sound,
+}: {
+  lang: Lang;
+  settings: SettingsStore;
+  sound: SoundControls;
+}) {
   const speed = useSetting(settings, 'speed');
   const pitch = useSetting(settings, 'pitch');
   return (
-    <Card icon={<Gauge className="h-4 w-4 text-brand" aria-hidden />} title={t(lang, 'pitchSpeedSection')} testId="pitch-speed-card">
+    <Card
+      icon={<Gauge className="h-4 w-4 text-brand" aria-hidden />}
+      title={t(lang, 'pitchSpeedSection')}
+      testId="pitch-speed-card"
+    >
       <div className="flex flex-col gap-5">
         <SliderRow
           label={t(lang, 'speedLabel', { value: speed.toFixed(2) })}
@@ -21,7 +41,15 @@ export function PitchSpeedCard({ lang, settings, sound }: { lang: Lang; settings
             </button>
           }
         >
-          <input type="range" aria-label={sliderName(lang, 'speed')} min={SPEED_MIN} max={SPEED_MAX} step={SPEED_STEP} value={speed} onChange={(e) => sound.setSpeed(roundSpeed(Number(e.target.value)))} />
+          <input
+            type="range"
+            aria-label={sliderName(lang, 'speed')}
+            min={SPEED_MIN}
+            max={SPEED_MAX}
+            step={SPEED_STEP}
+            value={speed}
+            onChange={(e) => sound.setSpeed(roundSpeed(Number(e.target.value)))}
+          />
         </SliderRow>
         <SliderRow
           label={t(lang, 'pitchLabel', { value: signed(pitch) })}
@@ -31,7 +59,15 @@ export function PitchSpeedCard({ lang, settings, sound }: { lang: Lang; settings
             </button>
           }
         >
-          <input type="range" aria-label={sliderName(lang, 'pitch')} min={-6} max={6} step={1} value={pitch} onChange={(e) => sound.setPitch(Math.round(Number(e.target.value)))} />
+          <input
+            type="range"
+            aria-label={sliderName(lang, 'pitch')}
+            min={-6}
+            max={6}
+            step={1}
+            value={pitch}
+            onChange={(e) => sound.setPitch(Math.round(Number(e.target.value)))}
+          />
         </SliderRow>
       </div>
     </Card>

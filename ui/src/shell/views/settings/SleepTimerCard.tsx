@@ -4,7 +4,12 @@ import { useSyncExternalStore } from 'react';
 import { Clock } from 'lucide-react';
 import { t, type Lang, type MainKey } from '../../../kit/strings';
 import { formatClock } from '../../../playback/formatTime';
-import { isSleepTimerActive, SLEEP_TIMER_MINUTES, type SleepTimer, type SleepTimerState } from '../../../playback/sleepTimer';
+import {
+  isSleepTimerActive,
+  SLEEP_TIMER_MINUTES,
+  type SleepTimer,
+  type SleepTimerState,
+} from '../../../playback/sleepTimer';
 import { Card } from './Card';
 
 const DURATION_KEYS: Record<(typeof SLEEP_TIMER_MINUTES)[number], MainKey> = {
@@ -25,10 +30,17 @@ export function SleepTimerCard({ lang, timer }: { lang: Lang; timer: SleepTimer 
   const button = 'rounded-xl border px-3 py-2 text-xs font-semibold transition-colors duration-150';
   const plain = `${button} border-line bg-app text-secondary hover:text-primary`;
   return (
-    <Card icon={<Clock className="h-4 w-4 text-brand" aria-hidden />} title={t(lang, 'sleepTimerTitle')} testId="sleep-timer-card">
+    <Card
+      icon={<Clock className="h-4 w-4 text-brand" aria-hidden />}
+      title={t(lang, 'sleepTimerTitle')}
+      testId="sleep-timer-card"
+    >
       <p className="mb-3 text-sm text-secondary">
         {t(lang, 'sleepTimerStatus')}{' '}
-        <span className={`font-semibold [font-variant-numeric:tabular-nums] ${active ? 'text-brand' : 'text-muted'}`} data-testid="sleep-timer-status">
+        <span
+          className={`font-semibold [font-variant-numeric:tabular-nums] ${active ? 'text-brand' : 'text-muted'}`}
+          data-testid="sleep-timer-status"
+        >
           {sleepStatusText(lang, state)}
         </span>
       </p>
@@ -47,7 +59,11 @@ export function SleepTimerCard({ lang, timer }: { lang: Lang; timer: SleepTimer 
           {t(lang, state.endOfSong ? 'sleepTimerEndSongBtnActive' : 'sleepTimerEndSongBtn')}
         </button>
         {active && (
-          <button type="button" className={`${button} border-red-500/40 bg-red-500/10 text-red-500 hover:bg-red-500/20`} onClick={timer.cancel}>
+          <button
+            type="button"
+            className={`${button} border-red-500/40 bg-red-500/10 text-red-500 hover:bg-red-500/20`}
+            onClick={timer.cancel}
+          >
             {t(lang, 'sleepTimerCancelBtn')}
           </button>
         )}
