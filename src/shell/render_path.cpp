@@ -53,8 +53,13 @@ QList<QByteArray> engineSwitches(RenderPath path, bool sandboxOff) {
     // memory, which Qt's software scene graph shows as they are.
     if (path == RenderPath::Software) switches.append(QByteArrayLiteral("--disable-gpu"));
     // The audio service runs in the main process rather than a process of
-    // its own (one process less; its threads are the same).
-    switches.append(QByteArrayLiteral("--disable-features=AudioServiceOutOfProcess"));
+    // its own (one process less; its threads are the same). The engine's own
+    // media-key handling and media session stay off: they would put a second
+    // MPRIS player on the session bus, which media keys pick and which pauses
+    // only the engine's element behind the player's back. The host's MPRIS
+    // service is the player the desktop sees.
+    switches.append(
+        QByteArrayLiteral("--disable-features=AudioServiceOutOfProcess,HardwareMediaKeyHandling,MediaSessionService"));
     // Without the sandbox the zygote only pre-forks renderers; the player has one.
     if (sandboxOff) switches.append(QByteArrayLiteral("--no-zygote"));
     return switches;
@@ -80,8 +85,9 @@ QByteArray engineFlags(const std::optional<QByteArray>& envFlags, const QStringL
             const auto given = std::find_if(words.begin(), words.end(),
                                             [](const QByteArray& w) { return w.startsWith(kDisableFeatures); });
             if (given != words.end()) {
-                const QByteArray feature = sw.mid(kDisableFeatures.size());
-                if (!given->mid(kDisableFeatures.size()).split(',').contains(feature)) *given += ',' + feature;
+                const QList<QByteArray> listed = given->mid(kDisableFeatures.size()).split(',');
+                for (const QByteArray& feature : sw.mid(kDisableFeatures.size()).split(','))
+                    if (!listed.contains(feature)) *given += ',' + feature;
                 continue;
             }
         }

@@ -58,7 +58,8 @@ std::optional<RenderChoice> choiceFromFacts(const RenderFacts& facts);
 
 // The web engine's switches for a rendering path: the software path draws
 // without the engine's GPU path; on both the audio service runs in the main
-// process, and with the sandbox off no zygote is started.
+// process and the engine's own media keys and media session are off, and with
+// the sandbox off no zygote is started.
 QList<QByteArray> engineSwitches(RenderPath path, bool sandboxOff);
 
 // The value of QTWEBENGINE_CHROMIUM_FLAGS: the switches already given, with

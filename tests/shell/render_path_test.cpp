@@ -84,7 +84,7 @@ TEST(RenderPath, ChoiceFromTheMachine) {
 
 TEST(RenderPath, EngineSwitchesOfEachPath) {
     using List = QList<QByteArray>;
-    const QByteArray audio = "--disable-features=AudioServiceOutOfProcess";
+    const QByteArray audio = "--disable-features=AudioServiceOutOfProcess,HardwareMediaKeyHandling,MediaSessionService";
     EXPECT_EQ(engineSwitches(RenderPath::Software, false), (List{"--disable-gpu", audio}));
     EXPECT_EQ(engineSwitches(RenderPath::Hardware, false), (List{audio}));
     EXPECT_EQ(engineSwitches(RenderPath::Hardware, true), (List{audio, "--no-zygote"}));
@@ -103,6 +103,9 @@ TEST(RenderPath, EngineSwitchesAddedOnceToTheUsersFlags) {
               "--disable-features=A,B,AudioServiceOutOfProcess --c");
     EXPECT_EQ(engineFlags(QByteArray("--disable-features=AudioServiceOutOfProcess,B"), args, audio),
               "--disable-features=AudioServiceOutOfProcess,B");
+    // Each of several features is added once.
+    const QList<QByteArray> several = {"--disable-features=A,X,Y"};
+    EXPECT_EQ(engineFlags(QByteArray("--disable-features=X,B"), args, several), "--disable-features=X,B,A,Y");
 }
 
 TEST(RenderPath, EngineSwitchesKeepTheCommandLinesEngineArguments) {

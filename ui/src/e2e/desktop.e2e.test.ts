@@ -1,10 +1,10 @@
 // The player on the Linux desktop, end to end: started with files on its
-// command line, steered by playerctl over MPRIS (status, metadata of the
-// playing track, play-pause, next, previous, position and seek, volume, rate,
-// loop, shuffle, stop, open), with its Seeked and PropertiesChanged signals
-// seen by dbus-monitor; a second start hands its files to the first and ends
-// with 0; mistakes on the command line are answered without touching the
-// running player.
+// command line, the one player on the session bus, steered by playerctl over
+// MPRIS (status, metadata of the playing track, play-pause, next, previous,
+// position and seek, volume, rate, loop, shuffle, stop, open), with its Seeked
+// and PropertiesChanged signals seen by dbus-monitor; a second start hands its
+// files to the first and ends with 0; mistakes on the command line are
+// answered without touching the running player.
 //
 // The host only mirrors what the page reports, so every value playerctl
 // reads back after a request has made the whole trip: bus → host → page →
@@ -111,6 +111,21 @@ describe('the command line and MPRIS with the real player', () => {
     const p = await page();
     expect(p.queue).toEqual([files.One, files.Two]);
     expect(p.currentIndex).toBe(0);
+  });
+
+  it('is the one player on the bus, so a media key (plain play-pause) pauses and plays it', async () => {
+    // The web engine's own media session would add a second player once
+    // sound plays; playerctl without --player (what a media key runs) would
+    // then pause only the engine's element behind the player's back.
+    await statusIs('Playing');
+    const { stdout } = await run('playerctl', ['--list-all']);
+    expect(stdout.trim().split('\n')).toEqual(['tunova']);
+    await run('playerctl', ['play-pause']);
+    await statusIs('Paused');
+    expect((await page()).isPlaying).toBe(false);
+    await run('playerctl', ['play-pause']);
+    await statusIs('Playing');
+    expect((await page()).isPlaying).toBe(true);
   });
 
   it('pauses and plays on play-pause, stops and plays again', async () => {
