@@ -27,10 +27,13 @@ int main(int argc, char* argv[]) {
         std::fputs(tunova::shell::failureText(commandLine).toLocal8Bit().constData(), stderr);
         return commandLine.exitCode;
     case CommandLine::Action::Run:
+        // The paths left out are named; the others are opened.
+        if (!commandLine.error.isEmpty())
+            std::fputs(tunova::shell::failureText(commandLine).toLocal8Bit().constData(), stderr);
         break;
     }
 
     tunova::app::prepareProcess();
     QApplication application(argc, argv);
-    return tunova::app::run(commandLine.paths);
+    return tunova::app::run(commandLine.paths, commandLine.exitCode);
 }

@@ -91,7 +91,7 @@ void quitAfterPageFlush(QWebEnginePage* page) {
 
 }  // namespace
 
-int run(const QStringList& startPaths) {
+int run(const QStringList& startPaths, int handOffExitCode) {
     // Before the first web engine object: the engine reads its switches then.
     chooseRenderingPath();
 
@@ -105,7 +105,7 @@ int run(const QStringList& startPaths) {
     case shell::SingleInstance::Claim::Primary:
         break;
     case shell::SingleInstance::Claim::Secondary:
-        if (instance->handOff(startPaths)) return 0;
+        if (instance->handOff(startPaths)) return handOffExitCode;
         std::fprintf(stderr, "tunova-desktop: %s\n", qPrintable(instance->error()));
         return 1;
     case shell::SingleInstance::Claim::Failed:

@@ -10,8 +10,9 @@ namespace tunova::app {
 // `startPaths` (checked, absolute) are added to the active queue and the
 // first plays.
 // When the player already runs on this profile, they are handed to it
-// instead and this returns at once.
-int run(const QStringList& startPaths);
+// instead and this returns `handOffExitCode` at once (1 when some paths of the
+// command line were left out).
+int run(const QStringList& startPaths, int handOffExitCode = 0);
 
 // Work that must happen before QApplication is constructed.
 void prepareProcess();

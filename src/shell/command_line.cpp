@@ -117,7 +117,12 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& workin
     if (version) return CommandLine{CommandLine::Action::Version, {}, {}, 0};
     if (!unknownOption.isEmpty())
         return CommandLine{CommandLine::Action::Fail, {}, QStringLiteral("unknown option '%1'").arg(unknownOption), 2};
-    if (!problems.isEmpty()) return CommandLine{CommandLine::Action::Fail, {}, problems.join(u'\n'), 1};
+    if (!problems.isEmpty()) {
+        // The paths that were fine are still opened; the others are named.
+        result.error = problems.join(u'\n');
+        result.exitCode = 1;
+        if (result.paths.isEmpty()) result.action = CommandLine::Action::Fail;
+    }
     return result;
 }
 

@@ -8,8 +8,9 @@
 //
 // Every path is checked here, so a missing or unplayable file is reported
 // by the process that was given it, before anything is handed to a running
-// player. Paths come out absolute and cleaned; `file:` addresses are taken as
-// the paths they name.
+// player. One bad path does not cancel the others: they are opened and the
+// bad ones named; only a line with nothing left to open fails. Paths come out
+// absolute and cleaned; `file:` addresses are taken as the paths they name.
 
 #include <QString>
 #include <QStringList>
@@ -21,8 +22,11 @@ struct CommandLine {
     Action action = Action::Run;
     // For Run: the files, folders and playlists to open, in the given order.
     QStringList paths;
-    // For Fail: what went wrong, one problem per line (without the program's
-    // name), and the exit code (2: a usage mistake, 1: a file problem).
+    // What went wrong, one problem per line (without the program's name), and
+    // the exit code (2: a usage mistake, 1: a file problem). For Fail nothing
+    // is opened; for Run the paths named here were left out and the others
+    // are opened, and a start that hands its paths to a running player ends
+    // with this code.
     QString error;
     int exitCode = 0;
 };
@@ -36,8 +40,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& workin
 bool isPlaylistFileName(const QString& fileName);
 bool isOpenableFileName(const QString& fileName);
 
-// What a failed command line prints on standard error: each problem after
-// the program's name, and for a usage mistake a pointer to --help.
+// What a command line with problems prints on standard error: each problem
+// after the program's name, and for a usage mistake a pointer to --help.
 QString failureText(const CommandLine& commandLine);
 
 QString helpText();

@@ -91,7 +91,7 @@ TEST_F(CommandLineTest, MistakesAreNamedWithANonZeroExit) {
          2,
          "tunova-desktop: unknown option '--bogus'\nTry 'tunova-desktop --help' for more information.\n"},
         {{"-x"}, 2, "tunova-desktop: unknown option '-x'\nTry 'tunova-desktop --help' for more information.\n"},
-        {{"song.mp3", "missing.mp3"}, 1, "tunova-desktop: no such file or folder: missing.mp3\n"},
+        {{"missing.mp3"}, 1, "tunova-desktop: no such file or folder: missing.mp3\n"},
         {{"notes.txt"}, 1, "tunova-desktop: not an audio file or playlist: notes.txt\n"},
         {{"https://example.com/a.mp3"},
          1,
@@ -115,6 +115,19 @@ TEST_F(CommandLineTest, MistakesAreNamedWithANonZeroExit) {
         EXPECT_TRUE(line.paths.isEmpty()) << args;
         EXPECT_EQ(tunova::shell::failureText(line).toStdString(), c.text) << args;
     }
+}
+
+TEST_F(CommandLineTest, BadPathsAreNamedAndTheOthersStillOpen) {
+    const CommandLine line = parse({QStringLiteral("missing.mp3"), QStringLiteral("song.mp3"),
+                                    QStringLiteral("notes.txt"), QStringLiteral("list.m3u8")});
+    EXPECT_EQ(line.action, Action::Run);
+    EXPECT_EQ(line.paths, (QStringList{at(QStringLiteral("song.mp3")), at(QStringLiteral("list.m3u8"))}));
+    EXPECT_EQ(line.exitCode, 1);
+    EXPECT_EQ(tunova::shell::failureText(line).toStdString(),
+              "tunova-desktop: no such file or folder: missing.mp3\n"
+              "tunova-desktop: not an audio file or playlist: notes.txt\n");
+    // An unknown option still refuses the whole line.
+    EXPECT_EQ(parse({QStringLiteral("--bogus"), QStringLiteral("song.mp3")}).action, Action::Fail);
 }
 
 TEST_F(CommandLineTest, ADeviceOrPipeIsNotAFile) {

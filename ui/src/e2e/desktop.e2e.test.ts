@@ -4,7 +4,8 @@
 // position and seek, volume, rate, loop, shuffle, stop, open), with its Seeked
 // and PropertiesChanged signals seen by dbus-monitor; a second start hands its
 // files to the first and ends with 0; mistakes on the command line are
-// answered without touching the running player.
+// answered without touching the running player, and missing files are named
+// while the others still open.
 //
 // The host only mirrors what the page reports, so every value playerctl
 // reads back after a request has made the whole trip: bus → host → page →
@@ -257,14 +258,24 @@ describe('the command line and MPRIS with the real player', () => {
     const version = await startAgain(profile, ['--version'], noDisplay);
     expect(version).toMatchObject({ code: 0, stdout: expect.stringMatching(/^Tunova Desktop \d+\.\d+\.\d+\n$/) });
 
-    const unknown = await startAgain(profile, ['--frobnicate'], noDisplay);
+    const unknown = await startAgain(profile, ['--frobnicate', files.One], noDisplay);
     expect(unknown.code).toBe(2);
     expect(unknown.stderr).toContain("tunova-desktop: unknown option '--frobnicate'");
-    const missing = await startAgain(profile, [files.One, path.join(dir, 'gone.mp3')], noDisplay);
+    const missing = await startAgain(profile, [path.join(dir, 'gone.mp3')], noDisplay);
     expect(missing.code).toBe(1);
     expect(missing.stderr).toBe(`tunova-desktop: no such file or folder: ${path.join(dir, 'gone.mp3')}\n`);
 
     expect((await page()).queue.length).toBe(queue);
     expect(app.running).toBe(true);
+  });
+
+  it('opens the files that are there when some of the line are missing, and names the missing ones', async () => {
+    const before = (await page()).queue.length;
+    const gone = path.join(dir, 'gone.mp3');
+    const second = await startAgain(profile, [gone, files.Two]);
+    expect(second.code).toBe(1);
+    expect(second.stderr.split('\n')[0]).toBe(`tunova-desktop: no such file or folder: ${gone}`);
+    await titleIs('Two');
+    expect((await page()).queue.slice(before)).toEqual([files.Two]);
   });
 });
