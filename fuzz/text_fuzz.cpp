@@ -2,8 +2,9 @@
 // helpers the commands build on: UTF-8 checking and repair, lower-casing,
 // Base64 and the path rules.
 //
-// Properties, besides no crash or sanitizer report: a file reads back exactly
-// when it is valid UTF-8, byte for byte; repaired text is valid UTF-8 and
+// Properties, besides no crash or sanitizer report: a text file reads back
+// exactly when it is valid UTF-8, byte for byte, and lyrics in any encoding
+// come back as valid UTF-8 (valid UTF-8 unchanged); repaired text is valid UTF-8 and
 // valid text comes through repair unchanged; lower-casing keeps text valid,
 // and where it only lower-cases ASCII letters ICU's full mapping agrees;
 // Base64 round-trips, and the strict decoder accepts only the canonical form;
@@ -39,8 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool valid = cmd::isValidUtf8(text);
 
     checkRead(cmd::readTextFile(writeScratchFile("playlist.m3u8", text)), text, valid);
+    // Lyrics read in any encoding: always valid UTF-8, and valid UTF-8 as it was.
     writeScratchFile("track.lrc", text);
-    checkRead(cmd::readLrcFile(scratchDir() + "/track.mp3"), text, valid);
+    const auto lyrics = cmd::readLrcFile(scratchDir() + "/track.mp3");
+    FUZZ_CHECK(lyrics.ok() && cmd::isValidUtf8(lyrics.value()));
+    if (valid) FUZZ_CHECK(lyrics.value() == text);
 
     const std::string repaired = cmd::toUtf8Lossy(text);
     FUZZ_CHECK(cmd::isValidUtf8(repaired));

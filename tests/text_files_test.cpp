@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "commands/text_decoding.h"
 #include "commands/text_files.h"
 #include "support.h"
 
@@ -130,7 +131,7 @@ TEST(Lrc, ReadsTheFileBesideTheAudio) {
     const Case cases[] = {
         {dir / "a.b.mp3", true, "\xEF\xBB\xBF[00:00.50]line"},  // the audio file need not exist
         {dir / "other.mp3", false, "LRC file not found"},
-        {dir / "bad.wav", false, "stream did not contain valid UTF-8"},
+        {dir / "bad.wav", true, "\xC3\xA9t\xC3\xA9"},  // legacy text is decoded: "été"
         {"", false, "Invalid file path"},
         {dir / "x/..", false, "Invalid file path"},
     };
@@ -139,4 +140,43 @@ TEST(Lrc, ReadsTheFileBesideTheAudio) {
         ASSERT_EQ(result.ok(), c.ok) << c.audio;
         EXPECT_EQ(c.ok ? result.value() : result.error(), c.text) << c.audio;
     }
+}
+
+TEST(DecodeText, ReadsUtf8Utf16AndTheLegacyCodePageOfTheText) {
+    // Lyrics as other programs save them; each expected text is UTF-8.
+    const std::string hebrew =
+        "[00:01.00]\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D, "
+        "\xD7\x96\xD7\x94 \xD7\xA9\xD7\x99\xD7\xA8\n";  // "שלום עולם, זה שיר"
+    const std::string hebrew1255 = "[00:01.00]\xF9\xEC\xE5\xED \xF2\xE5\xEC\xED, \xE6\xE4 \xF9\xE9\xF8\n";
+    const std::string french =
+        "[00:01.00]\xC3\x87"
+        "a va, mon caf\xC3\xA9 est tr\xC3\xA8s chaud, "
+        "\xE2\x80\x9C"
+        "d\xC3\xA9j\xC3\xA0 vu\xE2\x80\x9D\n";
+    const std::string french1252 =
+        "[00:01.00]\xC7"
+        "a va, mon caf\xE9 est tr\xE8s chaud, \x93"
+        "d\xE9j\xE0 vu\x94\n";
+    const struct {
+        const char* what;
+        std::string bytes, text;
+    } cases[] = {
+        {"UTF-8 as it is", hebrew, hebrew},
+        {"UTF-8 keeps its byte-order mark", "\xEF\xBB\xBF" + french, "\xEF\xBB\xBF" + french},
+        {"windows-1255", hebrew1255, hebrew},
+        {"windows-1252, typographic quotes too", french1252, french},
+        {"UTF-16LE with its mark",
+         std::string("\xFF\xFE[\0"
+                     "0\0]\0\xE9\x05",
+                     10),
+         "[0]\xD7\xA9"},
+        {"UTF-16BE with its mark",
+         std::string("\xFE\xFF\0[\0"
+                     "0\0]\x05\xE9",
+                     10),
+         "[0]\xD7\xA9"},
+        {"a lone surrogate becomes U+FFFD", std::string("\xFF\xFE\x00\xD8", 4), "\xEF\xBF\xBD"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decodeText(c.bytes), c.text) << c.what;
 }

@@ -3,6 +3,7 @@
 #include "atomic_file.h"
 #include "platform.h"
 #include "text.h"
+#include "text_decoding.h"
 
 namespace tunova::commands {
 
@@ -34,7 +35,11 @@ Result<std::string> readLrcFile(const std::string& audioPath) {
     const auto lrc = lrcPathFor(audioPath);
     if (!lrc) return Error{errors::kInvalidFilePath};
     if (!platform::fileStatus(*lrc)) return Error{errors::kLrcFileNotFound};
-    return readUtf8File(*lrc, kMaxLrcFileBytes);
+    // Lyrics files come from many programs and sites, often in the legacy
+    // code page of their language (windows-1255 for Hebrew) or in UTF-16.
+    auto data = platform::readWholeFile(*lrc, kMaxLrcFileBytes);
+    if (!data) return data;
+    return decodeText(data.value());
 }
 
 }  // namespace tunova::commands

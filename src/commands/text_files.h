@@ -26,6 +26,7 @@ Result<Unit> writeTextFile(const std::string& filePath, const std::string& conte
 // The path of the LRC file that belongs to an audio file: same folder, same
 // stem, extension ".lrc". Nothing when the path has no file stem.
 std::optional<std::string> lrcPathFor(const std::string& audioPath);
+// The text of that file as UTF-8, whatever its encoding (see decodeText).
 Result<std::string> readLrcFile(const std::string& audioPath);
 
 }  // namespace tunova::commands
