@@ -28,6 +28,9 @@ TEST(ReadTextFile, ReturnsContentOrTheFailureText) {
         {"hebrew.txt", "\xD7\xA9\xD7\x99\xD7\xA8", true, "\xD7\xA9\xD7\x99\xD7\xA8"},
         {"latin1.lrc", "caf\xE9", false, "stream did not contain valid UTF-8"},
         {"utf16.txt", "\xFF\xFEh\0", false, "stream did not contain valid UTF-8"},
+        // An M3U playlist may be in a legacy code page (an M3U8 is UTF-8).
+        {"legacy.M3U", "#EXTM3U\n/Music/Caf\xE9 del Mar.mp3\n", true, "#EXTM3U\n/Music/Caf\xC3\xA9 del Mar.mp3\n"},
+        {"legacy.m3u8", "/Music/Caf\xE9.mp3\n", false, "stream did not contain valid UTF-8"},
     };
     for (const auto& c : cases) {
         writeFile(dir / c.name, c.bytes);

@@ -18,7 +18,13 @@ Result<std::string> readUtf8File(const std::string& path, std::uint64_t maxBytes
 
 }  // namespace
 
-Result<std::string> readTextFile(const std::string& filePath) { return readUtf8File(filePath, kMaxTextFileBytes); }
+Result<std::string> readTextFile(const std::string& filePath) {
+    const auto extension = pathExtension(filePath);
+    if (!extension || unicodeLower(*extension) != "m3u") return readUtf8File(filePath, kMaxTextFileBytes);
+    auto data = platform::readWholeFile(filePath, kMaxTextFileBytes);
+    if (!data) return data;
+    return decodeText(data.value());
+}
 
 Result<Unit> writeTextFile(const std::string& filePath, const std::string& content) {
     return rewriteFile(filePath, false, [&](const std::string&, int fd) { return writeAll(fd, content); });

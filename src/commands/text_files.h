@@ -17,7 +17,9 @@ inline constexpr std::uint64_t kMaxLrcFileBytes = 4ull << 20;
 
 // The file's whole content; a byte-order mark stays as the first character.
 // Only regular files are read (a pipe or device is refused at once), and none
-// larger than kMaxTextFileBytes.
+// larger than kMaxTextFileBytes. The content must be UTF-8, except in an M3U
+// playlist (".m3u"), which players write in the system's legacy code page as
+// often as in UTF-8: that is decoded as lyrics are (see decodeText).
 Result<std::string> readTextFile(const std::string& filePath);
 // Replaces the file's content with `content` (created if missing; missing
 // folders are not created). Only a regular file or a new path is written. A
