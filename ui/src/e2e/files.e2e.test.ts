@@ -5,7 +5,7 @@
 // restart. The file dialogs are answered the way the dialog would answer,
 // through the page's host object; the messages are caught there too, so no
 // native box is left open.
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, newProfile, waitFor, type PageWindow, type Profile } from './harness/app';
@@ -319,6 +319,19 @@ describe('playlist files', () => {
     await clickButton('ייבוא רשימת השמעה מ-JSON');
     expect(await nextMessage()).toBe('אף אחד מהקבצים ברשימת ההשמעה לא נמצא. התור לא שונה.');
     expect(await activeQueue()).toEqual(playing);
+  });
+
+  it('an M3U written in a legacy code page (Latin-1) imports like a UTF-8 one', async () => {
+    const lists = path.join(dir, 'lists');
+    const cafe = path.join(lists, 'Café tone.wav');
+    copyFileSync(tones[0], cafe);
+    const file = path.join(lists, 'latin1.m3u');
+    writeFileSync(file, Buffer.from('#EXTM3U\n#EXTINF:4,Caf\xe9 tone\nCaf\xe9 tone.wav\n', 'latin1'));
+    await switchQueue(6);
+    await answerDialogs(file);
+    await clickButton('ייבוא רשימת השמעה מ-JSON');
+    expect(await nextMessage()).toBe('רשימת ההשמעה יובאה בהצלחה!');
+    expect((await activeQueue()).tracks.map((t) => t.path)).toEqual([cafe]);
   });
 });
 
