@@ -1,4 +1,5 @@
-// The settings view end to end: the equalizer's Bass Boost heard at the null
+// The settings view end to end: its sliders drawn with their thumb at rest,
+// the equalizer's Bass Boost heard at the null
 // sink against the equalizer switched off, sound check switched on and off at
 // the sink, the stop at the end of the current track, the sleep timer's fade
 // to silence, and which settings a restart keeps. The controls are used as
@@ -7,6 +8,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, newProfile, waitFor, type PageWindow, type Profile } from './harness/app';
 import { makeTone, tempDir, type ToneFormat } from './harness/fixtures';
+import { nearWhitePixels } from './harness/pixels';
 import { levelOver, recordFor, rms, slice, type Recording } from './harness/sound';
 import { quitThroughTray } from './harness/tray';
 
@@ -191,6 +193,29 @@ async function equalizerAtTheSink() {
   // Within the spread of a loaded machine's output drop-outs (quiet runs: 0.001 dB).
   expect(Math.abs(dB(flat / off))).toBeLessThan(2);
 }
+
+describe('sliders at rest', () => {
+  it('show where their value stands without hover or focus (their thumb is drawn)', async () => {
+    // Nothing hovered or focused: the pointer rests in a corner of the window.
+    await app.run(() => {
+      (document.activeElement as HTMLElement | null)?.blur();
+      return true;
+    });
+    await app.hover(2, 2);
+    await new Promise((resolve) => setTimeout(resolve, 400));
+    for (const label of ['מהירות הניגון', 'גובה הצליל בחצאי טונים', 'משך המעבר בשניות', 'סף השירים הקצרים בשניות']) {
+      const rect = await app.run((l: string) => {
+        const input = document.querySelector<HTMLInputElement>(`input[aria-label="${l}"]`);
+        if (!input) throw new Error(`no slider ${l}`);
+        input.scrollIntoView({ block: 'center' });
+        const r = input.getBoundingClientRect();
+        return { x: r.x, y: r.y, width: r.width, height: r.height };
+      }, label);
+      // The dark look's track is a faint grey; only the white thumb is near white.
+      expect(await nearWhitePixels(app, rect), label).toBeGreaterThan(20);
+    }
+  });
+});
 
 describe('the equalizer at the sink', () => {
   it('Bass Boost raises a 62 Hz tone by well over 10 dB against the equalizer switched off', async () => {
