@@ -1,10 +1,10 @@
 // The settings view end to end: its sliders drawn with their thumb at rest,
-// the equalizer's Bass Boost heard at the null
-// sink against the equalizer switched off, sound check switched on and off at
-// the sink, the stop at the end of the current track, the sleep timer's fade
-// to silence, and which settings a restart keeps. The controls are used as
-// the user uses them; only the sleep timer's countdown is started through the
-// page's state, since its shortest button is fifteen minutes long.
+// the equalizer's Bass Boost heard at the null sink against the equalizer
+// switched off, sound check switched on and off at the sink, the stop at the
+// end of the current track, the sleep timer's fade to silence, and which
+// settings a restart keeps. The controls are used as the user uses them; only
+// the sleep timer's countdown is started through the page's state, since its
+// shortest button is fifteen minutes long.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, newProfile, waitFor, type PageWindow, type Profile } from './harness/app';
 import { makeTone, tempDir, type ToneFormat } from './harness/fixtures';
