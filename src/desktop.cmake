@@ -48,6 +48,13 @@ target_link_libraries(tunova_mpris PUBLIC Qt6::Core Qt6::DBus PRIVATE Qt6::Concu
 # One player per profile: the lock and the local socket a later start hands
 # its command line over. Qt Core and Network only, so its test needs no display.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Network)
+# The desktop's light or dark preference, from the settings portal.
+add_library(tunova_color_scheme STATIC
+  ${tunova_src}/shell/color_scheme.cpp ${tunova_src}/shell/color_scheme.h)
+set_target_properties(tunova_color_scheme PROPERTIES AUTOMOC ON)
+target_include_directories(tunova_color_scheme PUBLIC ${tunova_src})
+target_link_libraries(tunova_color_scheme PUBLIC Qt6::Core Qt6::DBus PRIVATE tunova_warnings)
+
 add_library(tunova_single_instance STATIC
   ${tunova_src}/shell/single_instance.cpp ${tunova_src}/shell/single_instance.h)
 set_target_properties(tunova_single_instance PROPERTIES AUTOMOC ON)
@@ -108,6 +115,7 @@ qt_add_resources(tunova-desktop "tunova_icons"
 target_link_libraries(tunova-desktop PRIVATE
   tunova_shell_core
   tunova_mpris
+  tunova_color_scheme
   tunova_single_instance
   tunova_bridge
   Qt6::Quick Qt6::Widgets Qt6::WebEngineWidgets Qt6::WebChannel

@@ -8,6 +8,7 @@
 #include "commands/atomic_file.h"
 #include "shell/addresses.h"
 #include "shell/answer_store.h"
+#include "shell/color_scheme.h"
 #include "shell/command_line.h"
 #include "shell/cover_file.h"
 #include "shell/host_object.h"
@@ -203,6 +204,9 @@ int run(const QStringList& startPaths, int handOffExitCode) {
     });
     mpris->registerOn(QDBusConnection::sessionBus());
     QObject::connect(host, &shell::HostObject::playerStateReported, mpris, &shell::Mpris::setStateJson);
+    // The desktop's light or dark preference, for the page's "system" theme.
+    auto* colorScheme = new shell::DesktopColorScheme(QDBusConnection::sessionBus(), host);
+    QObject::connect(colorScheme, &shell::DesktopColorScheme::changed, host, &shell::HostObject::setColorScheme);
     if (tray->available()) {
         tray->show();
     } else {

@@ -34,6 +34,10 @@ class WindowControl;
 
 class HostObject final : public QObject {
     Q_OBJECT
+    // The desktop's light or dark preference ("dark", "light", or empty when
+    // none is known), for the page's "system" theme; the channel hands the
+    // page its value at start and every change.
+    Q_PROPERTY(QString colorScheme READ colorScheme NOTIFY colorSchemeChanged)
 public:
     HostObject(QWidget* dialogParent, WindowControl* window, QObject* parent = nullptr);
     ~HostObject() override;
@@ -61,6 +65,13 @@ public:
     // without one every answer goes through `replied`.
     void setAnswerStore(std::shared_ptr<AnswerStore> answers) { m_answers = std::move(answers); }
 
+    QString colorScheme() const { return m_colorScheme; }
+    void setColorScheme(const QString& scheme) {
+        if (scheme == m_colorScheme) return;
+        m_colorScheme = scheme;
+        emit colorSchemeChanged(scheme);
+    }
+
     Q_INVOKABLE void invoke(int id, const QString& command, const QString& argsJson);
     Q_INVOKABLE void openFolderDialog(int id, const QString& optionsJson);
     Q_INVOKABLE void openFileDialog(int id, const QString& optionsJson);
@@ -80,6 +91,7 @@ signals:
     void answeredAt(int id, const QString& address);
     void hostEvent(const QString& name, const QString& payload);
     void playerStateReported(const QString& stateJson);
+    void colorSchemeChanged(const QString& scheme);
 
 private:
     enum class DialogKind { Folder, Open, Save };
@@ -101,6 +113,7 @@ private:
     // Sends a command's answer to the page (from the command thread).
     void answer(int id, bool ok, const std::string& text);
     std::shared_ptr<AnswerStore> m_answers;
+    QString m_colorScheme;
 };
 
 // Shows a message box that does not hold up the caller (window.alert, the

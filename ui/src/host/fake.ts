@@ -2,7 +2,7 @@
 // answered by handlers the test registers; events are emitted by the test.
 import { coverAddress, localAddress } from './addresses';
 import { createListenerRegistry } from './listeners';
-import type { CommandName, HostApi, HostEventName, HostEvents, PlayerStateReport } from './types';
+import type { CommandName, DesktopColorScheme, HostApi, HostEventName, HostEvents, PlayerStateReport } from './types';
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
@@ -21,6 +21,8 @@ export interface FakeHost extends HostApi {
   readonly playerStates: PlayerStateReport[];
   /** How often the page said it listens for "open-files". */
   readyToOpenCalls: number;
+  /** Sets the desktop's light or dark preference, as the host hears it change. */
+  setColorScheme(scheme: DesktopColorScheme): void;
 }
 
 export function createFakeHost(): FakeHost {
@@ -28,6 +30,8 @@ export function createFakeHost(): FakeHost {
   const listeners = createListenerRegistry();
   const calls: FakeHost['calls'] = [];
   const messages: string[] = [];
+  let colorScheme: DesktopColorScheme = null;
+  const colorSchemeListeners = new Set<(scheme: DesktopColorScheme) => void>();
   const windowRequests: unknown[] = [];
   const playerStates: PlayerStateReport[] = [];
 
@@ -83,6 +87,15 @@ export function createFakeHost(): FakeHost {
     readyToOpenCalls: 0,
     readyToOpen() {
       host.readyToOpenCalls += 1;
+    },
+    watchColorScheme(listener) {
+      colorSchemeListeners.add(listener);
+      listener(colorScheme);
+      return () => colorSchemeListeners.delete(listener);
+    },
+    setColorScheme(scheme) {
+      colorScheme = scheme;
+      for (const listener of [...colorSchemeListeners]) listener(scheme);
     },
     fileUrl(path) {
       return localAddress(path, 'file');

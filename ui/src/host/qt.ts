@@ -4,10 +4,11 @@
 import { OGG_PROBE_URL, coverAddress, localAddress, mediaAddress } from './addresses';
 import { probeOggPlayback } from './ogg-probe';
 import { createListenerRegistry } from './listeners';
-import type { CommandName, HostApi, HostEventName } from './types';
+import type { CommandName, DesktopColorScheme, HostApi, HostEventName } from './types';
 
 interface QtSignal<A extends unknown[]> {
   connect(callback: (...args: A) => void): void;
+  disconnect(callback: (...args: A) => void): void;
 }
 
 /** The C++ object as the channel shows it (slots and signals). */
@@ -24,6 +25,9 @@ interface HostObject {
   /** A large answer, kept at an address of the app's origin to be fetched once. */
   answeredAt?: QtSignal<[number, string]>;
   hostEvent: QtSignal<[string, string]>;
+  /** The desktop's light or dark preference: "dark", "light" or "" (none known). */
+  colorScheme?: string;
+  colorSchemeChanged?: QtSignal<[string]>;
 }
 
 interface QtWindow {
@@ -54,6 +58,10 @@ function waitForTransport(
     };
     check();
   });
+}
+
+function colorSchemeOf(text: string | undefined): DesktopColorScheme {
+  return text === 'dark' || text === 'light' ? text : null;
 }
 
 function defineHidden(target: object, name: string, value: unknown): void {
@@ -199,6 +207,25 @@ export function createQtHost(win: Window = window): QtHost {
         .catch(() => {
           // No host, nothing to open.
         });
+    },
+    watchColorScheme(listener) {
+      let watching = true;
+      const onChange = (scheme: string) => listener(colorSchemeOf(scheme));
+      let signal: QtSignal<[string]> | undefined;
+      connected
+        .then((object) => {
+          if (!watching) return;
+          listener(colorSchemeOf(object.colorScheme));
+          signal = object.colorSchemeChanged;
+          signal?.connect(onChange);
+        })
+        .catch(() => {
+          // No host: the preference stays unknown.
+        });
+      return () => {
+        watching = false;
+        signal?.disconnect(onChange);
+      };
     },
     setAlwaysOnTop(onTop) {
       return host.windowRequest('setAlwaysOnTop', { onTop });

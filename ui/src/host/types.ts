@@ -108,6 +108,9 @@ export interface MessageOptions {
   kind?: 'info' | 'warning' | 'error';
 }
 
+/** The desktop's light or dark preference, null while it states none. */
+export type DesktopColorScheme = 'dark' | 'light' | null;
+
 export interface HostApi {
   /**
    * Runs a host command. Resolves with the parsed JSON result; rejects with the
@@ -148,6 +151,12 @@ export interface HostApi {
    * the start (the command line) arrives then.
    */
   readyToOpen(): void;
+  /**
+   * Follows the desktop's light or dark preference (null: none known): the
+   * listener hears the current one once the host is reached, then every
+   * change, until the returned function is called.
+   */
+  watchColorScheme(listener: (scheme: DesktopColorScheme) => void): () => void;
   /** Address under which the host serves the local file at `path` byte for byte. */
   fileUrl(path: string): string;
   /**

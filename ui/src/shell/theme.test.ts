@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
+import { createFakeHost } from '../host/fake';
 import { applyTheme, effectiveLook, markLook } from './theme';
 
 /** A media query the test can flip, like the operating system would. */
@@ -64,5 +65,32 @@ describe('theme', () => {
     expect(media.listenerCount()).toBe(0);
     media.flip(true);
     expect([...root.classList]).toEqual(['light']);
+  });
+
+  it("on system takes the desktop's stated preference over the engine's query, live, and the query where none is stated", () => {
+    const root = document.documentElement;
+    const media = fakeMedia(false);
+    const host = createFakeHost();
+    const stop = applyTheme('system', {
+      root,
+      matchMedia: media.matchMedia,
+      watchDesktopScheme: host.watchColorScheme,
+    });
+    expect([...root.classList]).toEqual(['light']);
+    host.setColorScheme('dark');
+    expect([...root.classList]).toEqual(['dark']);
+    media.flip(false);
+    expect([...root.classList]).toEqual(['dark']);
+    host.setColorScheme(null);
+    expect([...root.classList]).toEqual(['light']);
+    media.flip(true);
+    expect([...root.classList]).toEqual(['dark']);
+    host.setColorScheme('light');
+    expect([...root.classList]).toEqual(['light']);
+
+    stop();
+    host.setColorScheme('dark');
+    expect([...root.classList]).toEqual(['light']);
+    expect(media.listenerCount()).toBe(0);
   });
 });

@@ -1,7 +1,9 @@
 // Applying the theme setting to the document: the `light` or `dark` mark on the
-// root element, and for `system` a live watch of the operating system's
-// colour-scheme preference. The setting itself is held and stored by the
-// settings store.
+// root element, and for `system` a live watch of the desktop's colour-scheme
+// preference: the one the host reads from the desktop where it states one,
+// else the web engine's own media query. The setting itself is held and
+// stored by the settings store.
+import type { DesktopColorScheme } from '../bridge';
 import type { ThemeSetting } from '../settings/defaults';
 
 export type { ThemeSetting };
@@ -17,6 +19,8 @@ export function effectiveLook(setting: ThemeSetting, prefersDark: boolean): Look
 export interface ThemeEnvironment {
   root: HTMLElement;
   matchMedia?: (query: string) => MediaQueryList;
+  /** The desktop's preference as the host reads it, and its changes. */
+  watchDesktopScheme?: (listener: (scheme: DesktopColorScheme) => void) => () => void;
 }
 
 function setMark(root: HTMLElement, look: Look): void {
@@ -36,10 +40,21 @@ export function markLook(setting: ThemeSetting, env: ThemeEnvironment): void {
  * away).
  */
 export function applyTheme(setting: ThemeSetting, env: ThemeEnvironment): () => void {
-  const query = setting === 'system' && env.matchMedia ? env.matchMedia(DARK_QUERY) : undefined;
-  setMark(env.root, effectiveLook(setting, query ? query.matches : false));
-  if (!query) return () => {};
-  const onChange = (event: MediaQueryListEvent) => setMark(env.root, event.matches ? 'dark' : 'light');
-  query.addEventListener('change', onChange);
-  return () => query.removeEventListener('change', onChange);
+  if (setting !== 'system') {
+    setMark(env.root, setting);
+    return () => {};
+  }
+  const query = env.matchMedia?.(DARK_QUERY);
+  let desktop: DesktopColorScheme = null;
+  const show = () => setMark(env.root, desktop ?? effectiveLook('system', query?.matches ?? false));
+  show();
+  query?.addEventListener('change', show);
+  const stopWatching = env.watchDesktopScheme?.((scheme) => {
+    desktop = scheme;
+    show();
+  });
+  return () => {
+    query?.removeEventListener('change', show);
+    stopWatching?.();
+  };
 }

@@ -1,8 +1,9 @@
 // The theme setting, held by the settings store ("theme", dark by default):
 // applied to the document, written back at start and stored after every
-// change; `system` follows the operating system until the setting changes.
+// change; `system` follows the desktop's preference until the setting changes.
 import { useCallback, useEffect, useLayoutEffect } from 'react';
 import { applyTheme, markLook, type ThemeEnvironment, type ThemeSetting } from './theme';
+import { watchDesktopColorScheme } from '../bridge';
 import { useSetting, type SettingsStore } from '../settings';
 
 export function useThemeSetting(settings: SettingsStore): [ThemeSetting, (theme: ThemeSetting) => void] {
@@ -21,5 +22,6 @@ function documentEnvironment(): ThemeEnvironment {
   return {
     root: document.documentElement,
     matchMedia: typeof window.matchMedia === 'function' ? (query) => window.matchMedia(query) : undefined,
+    watchDesktopScheme: watchDesktopColorScheme,
   };
 }
