@@ -277,6 +277,27 @@ const framesOver = async (ms: number) => {
   return app.run(() => (window as unknown as PageWindow).__frames as number);
 };
 
+describe('keys in the now-playing view', () => {
+  it('← and → change tracks, not tabs, also once a tab was clicked', async () => {
+    await playFiles([files.a, files.b, files.c]);
+    await waitPlaying('lyrics a');
+    // A real click, so the tab has the focus as it has for the user.
+    await openTab('ויזואלייזר');
+    await app.click('[role="tab"][aria-selected="true"]');
+    const selectedTab = () =>
+      app.run(() => ({
+        selected: document.querySelector('[role="tab"][aria-selected="true"]')?.textContent ?? null,
+        focused: document.activeElement?.getAttribute('role') ?? null,
+      }));
+    expect(await selectedTab()).toEqual({ selected: 'ויזואלייזר', focused: 'tab' });
+    await app.press('ArrowRight');
+    await waitPlaying('lyrics b', 0);
+    await app.press('ArrowLeft');
+    await waitPlaying('lyrics a', 0);
+    expect((await selectedTab()).selected).toBe('ויזואלייזר');
+  });
+});
+
 describe('the visualizer', () => {
   it('draws bars while a tone plays and the flat line while paused, and nothing while its tab or the window is hidden', async () => {
     await app.run(() => {

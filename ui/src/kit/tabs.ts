@@ -1,14 +1,10 @@
-// Keyboard moves of a tab list: the arrows along the reading direction move
-// to the neighbouring tab (wrapping round at the ends), Home and End to the
-// first and last. The selected tab follows the focus, as in most tab strips.
-import type { Direction } from './direction';
+// Keyboard moves of a tab list: Home and End go to the first and last tab.
+// The arrows are not the strip's: in this window ← and → change tracks
+// wherever the focus is (but in fields and sliders), so every tab is a Tab
+// stop of its own instead.
 
-/** Index of the tab a key moves to from `index` among `count` tabs, or null for keys that do not move. */
-export function tabAfterKey(key: string, index: number, count: number, dir: Direction): number | null {
-  const forward = dir === 'rtl' ? 'ArrowLeft' : 'ArrowRight';
-  const backward = dir === 'rtl' ? 'ArrowRight' : 'ArrowLeft';
-  if (key === forward) return (index + 1) % count;
-  if (key === backward) return (index - 1 + count) % count;
+/** Index of the tab a key moves to among `count` tabs, or null for keys that do not move. */
+export function tabAfterKey(key: string, count: number): number | null {
   if (key === 'Home') return 0;
   if (key === 'End') return count - 1;
   return null;

@@ -409,9 +409,9 @@ export class DesktopApp {
     await this.sendInput('Input.insertText', { text });
   }
 
-  /** Presses and releases a named key (Enter, Escape, Tab) on the focused element. */
-  async press(key: 'Enter' | 'Escape' | 'Tab'): Promise<void> {
-    const codes = { Enter: 13, Escape: 27, Tab: 9 };
+  /** Presses and releases a named key (Enter, Escape, Tab, the arrows) on the focused element. */
+  async press(key: 'Enter' | 'Escape' | 'Tab' | 'ArrowLeft' | 'ArrowRight'): Promise<void> {
+    const codes = { Enter: 13, Escape: 27, Tab: 9, ArrowLeft: 37, ArrowRight: 39 };
     const base = { key, code: key, windowsVirtualKeyCode: codes[key], nativeVirtualKeyCode: codes[key] };
     await this.sendInput('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...base });
     if (key === 'Enter') await this.sendInput('Input.dispatchKeyEvent', { type: 'char', ...base, text: '\r' });

@@ -67,10 +67,9 @@ export function NowPlayingView({
   renderTab,
 }: NowPlayingViewProps) {
   const region = dirProps(lang);
-  // Arrows move the selection along the strip and the focus with it; only the selected tab is a Tab stop.
+  // Home and End move the selection and the focus with it; the arrows stay the player's (previous and next track).
   const onTabKey = (event: KeyboardEvent<HTMLDivElement>) => {
-    const index = TABS.findIndex((entry) => entry.tab === tab);
-    const to = tabAfterKey(event.key, index, TABS.length, region.dir);
+    const to = tabAfterKey(event.key, TABS.length);
     if (to === null) return;
     event.preventDefault();
     onTabChange(TABS[to].tab);
@@ -95,7 +94,6 @@ export function NowPlayingView({
                 aria-selected={tab === entry.tab}
                 // Only the selected tab's panel exists.
                 aria-controls={tab === entry.tab ? ids.panel : undefined}
-                tabIndex={tab === entry.tab ? 0 : -1}
                 onClick={() => onTabChange(entry.tab)}
                 className={`rounded-lg px-4 py-1.5 text-xs font-semibold transition-colors duration-150 ${
                   tab === entry.tab ? 'bg-brand text-black' : 'text-secondary hover:text-primary'
