@@ -1,13 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AudioEngine, QUIET_SUSPEND_MS, type EngineEvents } from './engine';
+import type { EqSettings } from './eq';
+import { STAGES } from './graph';
 import { STREAM_STALL_LIMIT_MS, STREAM_START_LIMIT_MS } from './streamGuard';
 import {
   createFakeAudio,
-  FakeContext,
   FakeMedia,
   FakeNode,
   FakeParam,
   FakePitch,
+  stageNodes,
   type FakeAudio,
 } from './testing/fakeAudio';
 
@@ -20,16 +22,20 @@ let A: FakeMedia;
 let B: FakeMedia;
 let radio: FakeMedia;
 
-function gains(ctx: FakeContext): GainFake[] {
-  return ctx.created.filter((n) => n.kind === 'gain') as GainFake[];
+const fadeA = () => stageNodes<GainFake>(engine, 'fade')[0].gain;
+const fadeB = () => stageNodes<GainFake>(engine, 'fade')[1].gain;
+const preamp = () => stageNodes<GainFake>(engine, 'preamp')[0].gain;
+const mainGain = () => stageNodes<GainFake>(engine, 'output')[0].gain;
+const biquads = () => stageNodes<BiquadFake>(engine, 'equalizer', 'biquad');
+const compressor = () => stageNodes(engine, 'leveller', 'compressor')[0] as unknown as Record<string, FakeParam>;
+
+/** Gives the engine its equalizer record with some values changed; `bands` maps band indices to gains. */
+function setEq(change: Partial<Omit<EqSettings, 'bands'>> & { bands?: Record<number, number> }): void {
+  const eq = engine.currentEQSettings;
+  const bands = eq.bands.slice();
+  for (const [index, gain] of Object.entries(change.bands ?? {})) bands[Number(index)] = gain;
+  engine.setEqSettings({ ...eq, ...change, bands });
 }
-const fadeA = () => gains(audio.ctx)[0].gain;
-const fadeB = () => gains(audio.ctx)[1].gain;
-const preamp = () => gains(audio.ctx)[2].gain;
-// The main gain is the last one made.
-const mainGain = () => gains(audio.ctx).at(-1)!.gain;
-const biquads = () => audio.ctx.created.filter((n) => n.kind === 'biquad') as BiquadFake[];
-const compressor = () => audio.ctx.created.find((n) => n.kind === 'compressor') as unknown as Record<string, FakeParam>;
 
 beforeEach(() => {
   FakeMedia.refused.clear();
@@ -93,7 +99,7 @@ describe('graph', () => {
       'gain',
       'destination',
     ]);
-    engine.setEQBand(3, 5);
+    setEq({ bands: { 3: 5 } });
     expect(chainFromA()).toEqual([
       'source',
       'gain',
@@ -111,7 +117,7 @@ describe('graph', () => {
     // Player B joins at the same pre-amplifier; the radio player has no source node.
     const sources = audio.ctx.created.filter((n) => n.kind === 'source');
     expect(sources).toHaveLength(2);
-    expect(sources[1].outputs[0].outputs[0]).toBe(gains(audio.ctx)[2]);
+    expect(sources[1].outputs[0].outputs[0]).toBe(stageNodes(engine, 'preamp')[0]);
     expect(fadeA().value).toBe(1);
     expect(fadeB().value).toBe(0);
     expect(mainGain().value).toBe(0.8);
@@ -123,26 +129,40 @@ describe('graph', () => {
     ).toBe(true);
   });
 
+  it('passes the stages in the order of their list, from either track player', async () => {
+    await engine.initContext();
+    const owner = new Map<FakeNode, string>();
+    for (const { name } of STAGES) for (const node of stageNodes(engine, name)) owner.set(node, name);
+    for (const source of audio.ctx.created.filter((n) => n.kind === 'source')) {
+      const passed: string[] = [];
+      for (let node: FakeNode | undefined = source.outputs[0]; node; node = node.outputs[0]) {
+        const stage = owner.get(node) ?? node.kind;
+        if (passed[passed.length - 1] !== stage) passed.push(stage);
+      }
+      expect(passed).toEqual([...STAGES.map(({ name }) => name), 'destination']);
+    }
+  });
+
   it('routes the sound through the equalizer filters only while a gain is not 0', async () => {
     await engine.initContext();
     const filtered = () => chainFromA().includes('peaking@31');
-    engine.setTrebleBoost(50);
+    setEq({ trebleBoost: 50 });
     expect(filtered()).toBe(true);
-    engine.setEQBand(0, -3);
-    engine.setTrebleBoost(0);
+    setEq({ bands: { 0: -3 } });
+    setEq({ trebleBoost: 0 });
     expect(filtered()).toBe(true);
-    engine.setEQBand(0, 0);
+    setEq({ bands: { 0: 0 } });
     expect(filtered()).toBe(false);
     // The gain is set while the filters are routed in, and back at 0 before they leave.
     expect(biquads()[0].gain.value).toBe(0);
-    engine.setEQBand(9, 4);
-    engine.setEQEnabled(false);
+    setEq({ bands: { 9: 4 } });
+    setEq({ enabled: false });
     expect(filtered()).toBe(false);
-    engine.setEQEnabled(true);
+    setEq({ enabled: true });
     expect(filtered()).toBe(true);
     expect(biquads()[9].gain.value).toBe(4);
     // Routing in twice leaves one path.
-    engine.setEQBand(8, 2);
+    setEq({ bands: { 8: 2 } });
     expect(audio.ctx.created.filter((n) => n.outputs.includes(biquads()[0] as unknown as FakeNode))).toHaveLength(1);
   });
 
@@ -153,7 +173,7 @@ describe('graph', () => {
       return new FakePitch();
     };
     await engine.setPitch(0);
-    const [pitchIn, pitchOut] = gains(audio.ctx).slice(3, 5);
+    const [pitchIn, pitchOut] = stageNodes(engine, 'pitch', 'gain');
     expect(pitchIn.outputs).toEqual([pitchOut]);
     expect(loads).toBe(0);
     await engine.setPitch(3);
@@ -172,7 +192,7 @@ describe('graph', () => {
       throw new Error('no worklet');
     };
     await engine.setPitch(4);
-    const [pitchIn, pitchOut] = gains(audio.ctx).slice(3, 5);
+    const [pitchIn, pitchOut] = stageNodes(engine, 'pitch', 'gain');
     expect(pitchIn.outputs).toEqual([pitchOut]);
     expect(audio.logs.some(([message]) => message === 'Failed to load the pitch shifter:')).toBe(true);
     expect(engine.isInitialized).toBe(true);
@@ -230,27 +250,34 @@ describe('levels', () => {
 
   it('applies equalizer values, neutral while disabled, stored values when enabled again', async () => {
     await engine.initContext();
-    engine.setEQBand(3, 5);
-    engine.setPreamp(6);
-    engine.setBassBoost(50);
-    engine.setTrebleBoost(100);
+    setEq({ bands: { 3: 5 }, preamp: 6, bassBoost: 50, trebleBoost: 100 });
     expect(biquads()[3].gain.value).toBe(5);
     expect(preamp().value).toBeCloseTo(1.9953, 4);
     expect(biquads()[10].gain.value).toBe(6);
     expect(biquads()[11].gain.value).toBe(12);
-    engine.setEQEnabled(false);
+    setEq({ enabled: false });
     expect(biquads().map((f) => f.gain.value)).toEqual(new Array(12).fill(0));
     expect(preamp().value).toBe(1);
-    engine.setEQBand(3, -4); // inaudible while disabled
+    setEq({ bands: { 3: -4 } }); // inaudible while disabled
     expect(biquads()[3].gain.value).toBe(0);
-    engine.setEQEnabled(true);
+    setEq({ enabled: true });
     expect(biquads()[3].gain.value).toBe(-4);
     expect(biquads()[10].gain.value).toBe(6);
     expect(engine.currentEQSettings.bands[3]).toBe(-4);
   });
 
+  it('takes the first ten bands of a record and keeps the stored ones it lacks', async () => {
+    await engine.initContext();
+    setEq({ bands: { 0: 2, 9: 3 } });
+    engine.setEqSettings({ ...engine.currentEQSettings, bands: [5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15] });
+    expect(engine.currentEQSettings.bands).toEqual([5, 6, 7, 8, 9, 10, 11, 12, 13, 14]);
+    engine.setEqSettings({ ...engine.currentEQSettings, bands: [1] });
+    expect(engine.currentEQSettings.bands).toEqual([1, 6, 7, 8, 9, 10, 11, 12, 13, 14]);
+    expect(biquads().map((f) => f.gain.value)).toEqual([1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 0]);
+  });
+
   it('applies equalizer values given before the graph existed', async () => {
-    engine.setEQBand(0, 7);
+    setEq({ bands: { 0: 7 } });
     engine.setVolume(0.4);
     await engine.initContext();
     expect(biquads()[0].gain.value).toBe(7);
@@ -292,7 +319,7 @@ describe('the heard position', () => {
     // The output is hearing what was rendered 0.2 s before the graph's time.
     audio.ctx.currentTime = 10;
     Object.assign(audio.ctx, { getOutputTimestamp: () => ({ contextTime: 9.8, performanceTime: performance.now() }) });
-    engine.isRadioActive = isRadio;
+    if (isRadio) await engine.playStream('http://radio.test/live');
     for (const el of [A, radio]) {
       el.paused = paused;
       el.playbackRate = rate;

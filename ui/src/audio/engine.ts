@@ -1,31 +1,21 @@
 // The audio engine: the one object through which the page makes sound.
 //
 // Two track players ("A" and "B") take turns so one can fade out while the
-// other fades in; both feed one processing graph, built from stages
-// (ui/src/audio/stages, one file each):
-//
-//   A ┐ fade pair → preamp → pitch → equalizer chain (10 peaking bands, low
-//   B ┘ shelf, high shelf) → analyser tap → leveller (sound check) → output level
-//
-// The radio player never enters the graph. The engine only carries out what
-// the controller decides; it never starts a track on its own. It reports its
+// other fades in; both feed one processing graph of stages (graph.ts), whose
+// sound settings the engine holds and hands on. The radio player (radio.ts)
+// plays streams outside the graph. The engine only carries out what the
+// controller decides; it never starts a track on its own. It reports its
 // players' events and a small snapshot (for React's useSyncExternalStore).
 import { Emitter } from './emitter';
-import { isHlsAddress } from './streams';
-import { StreamGuard, type StreamLoss } from './streamGuard';
 import { EQ_FREQUENCIES, defaultEqSettings, type EqSettings } from './eq';
+import { AudioGraph, type StageName, type StageOf } from './graph';
 import { createPitchShifter } from './pitchShifter';
 import { heardContextTime } from './outputClock';
-import { AnalyserTap } from './stages/analyserTap';
-import { EqualizerChain } from './stages/equalizer';
-import { FadePair, type PlayerId } from './stages/fadePair';
-import { Leveller } from './stages/leveller';
-import { OutputLevel } from './stages/outputLevel';
-import { PitchShift, type PitchShifterLike } from './stages/pitch';
-import { Preamp } from './stages/preamp';
-import { chainStages, type Stage } from './stages/stage';
+import { RadioPlayer, type HlsLike, type HlsModule } from './radio';
+import type { StreamLoss } from './streamGuard';
+import { outputLevel, type PitchShifterLike, type PlayerId, type SoundSettings } from './stages/stage';
 
-export type { PlayerId };
+export type { HlsLike, HlsModule, PlayerId };
 /** A text address the players can open, or an in-memory file object. */
 export type EngineSource = string | Blob;
 
@@ -61,19 +51,6 @@ export interface EngineSnapshot {
 /** The pitch shifter as the engine needs it. */
 export type PitchStage = PitchShifterLike;
 
-/** The part of hls.js the radio player uses. */
-export interface HlsLike {
-  loadSource(url: string): void;
-  attachMedia(media: HTMLMediaElement): void;
-  on(event: string, handler: (event: string, data: { fatal?: boolean; details?: string }) => void): void;
-  destroy(): void;
-}
-export interface HlsModule {
-  isSupported(): boolean;
-  create(): HlsLike;
-  events: { MANIFEST_PARSED: string; ERROR: string };
-}
-
 /** Everything the engine takes from the platform; tests pass fakes. */
 export interface EngineDeps {
   createMediaElement(): HTMLMediaElement;
@@ -100,17 +77,6 @@ const MAX_HEARD_LAG_S = 1;
 export const FADE_STEPS = 40;
 export const FADE_STEP_MS = 250;
 
-interface Graph {
-  ctx: AudioContext;
-  fade: FadePair;
-  preamp: Preamp;
-  pitch: PitchShift;
-  equalizer: EqualizerChain;
-  analyser: AnalyserTap;
-  leveller: Leveller;
-  output: OutputLevel;
-}
-
 function isBlobUrl(url: string | null): url is string {
   return url !== null && url.startsWith('blob:');
 }
@@ -118,28 +84,17 @@ function isBlobUrl(url: string | null): url is string {
 export class AudioEngine extends Emitter<EngineEvents> {
   readonly elementA: HTMLMediaElement;
   readonly elementB: HTMLMediaElement;
-  readonly radioElement: HTMLMediaElement;
-  activeElementIndex: PlayerId = 'A';
-  isRadioActive = false;
-  isInitialized = false;
-  soundCheckEnabled = false;
-  currentVolume = 0.8;
-  userMute = false;
-  currentEQSettings: EqSettings = defaultEqSettings();
-  activeUrlA: string | null = null;
-  activeUrlB: string | null = null;
+  private readonly radio: RadioPlayer;
+  private active: PlayerId = 'A';
+  private radioActive = false;
+  private initialized = false;
+  private sound: SoundSettings = { volume: 0.8, muted: false, eq: defaultEqSettings(), soundCheck: false, pitch: 0 };
+  /** Each track player's address while it has one (released when it gets the next). */
+  private readonly urls: Record<PlayerId, string | null> = { A: null, B: null };
 
-  private graph: Graph | null = null;
+  private graph: AudioGraph | null = null;
   private initPromise: Promise<void> | null = null;
   private speed = 1;
-  private pitch = 0;
-  private hls: HlsLike | null = null;
-  /** Bounds the radio player's start and its stalls, so a dead station never leaves it hanging. */
-  private readonly streamGuard: StreamGuard;
-  /** The stream the radio player holds; null when it holds none (never started, dropped or lost). */
-  private stream: string | null = null;
-  /** Counts stream starts, so a start that was overtaken leaves the newer stream alone. */
-  private streamStarts = 0;
   /** Counts pauses, so a start still pending can tell that a pause overtook it. */
   private pauses = 0;
   /** Deferred stop of each player, owned by the crossfade that faded it out. */
@@ -156,7 +111,11 @@ export class AudioEngine extends Emitter<EngineEvents> {
     super();
     this.elementA = deps.createMediaElement();
     this.elementB = deps.createMediaElement();
-    this.radioElement = deps.createMediaElement();
+    this.radio = new RadioPlayer(deps.createMediaElement(), {
+      loadHls: deps.loadHls,
+      log: deps.log,
+      onLost: (url, reason) => this.emit('radiofailure', { url, reason }),
+    });
     this.elementA.crossOrigin = 'anonymous';
     this.elementB.crossOrigin = 'anonymous';
     this.snapshot = {
@@ -169,7 +128,57 @@ export class AudioEngine extends Emitter<EngineEvents> {
     this.watchTrackPlayer(this.elementA, 'A');
     this.watchTrackPlayer(this.elementB, 'B');
     this.listen(this.radioElement, 'loadedmetadata', () => this.onMetadata('radio'));
-    this.streamGuard = new StreamGuard(this.radioElement, { onLost: (reason) => this.onStreamLost(reason) });
+  }
+
+  // ---- state, read-only -----------------------------------------------------
+
+  get radioElement(): HTMLMediaElement {
+    return this.radio.element;
+  }
+
+  /** The track player heard (or heard last, in radio mode). */
+  get activeElementIndex(): PlayerId {
+    return this.active;
+  }
+
+  get isRadioActive(): boolean {
+    return this.radioActive;
+  }
+
+  /** Whether the graph has been built. */
+  get isInitialized(): boolean {
+    return this.initialized;
+  }
+
+  get currentVolume(): number {
+    return this.sound.volume;
+  }
+
+  get userMute(): boolean {
+    return this.sound.muted;
+  }
+
+  get currentEQSettings(): EqSettings {
+    return this.sound.eq;
+  }
+
+  get soundCheckEnabled(): boolean {
+    return this.sound.soundCheck;
+  }
+
+  /** Player A's address while it has one. */
+  get activeUrlA(): string | null {
+    return this.urls.A;
+  }
+
+  /** Player B's address while it has one. */
+  get activeUrlB(): string | null {
+    return this.urls.B;
+  }
+
+  /** A stage of the graph by name, or null before the graph exists; for diagnostics and tests. */
+  stage<N extends StageName>(name: N): StageOf<N> | null {
+    return this.graph?.stage(name) ?? null;
   }
 
   // ---- snapshot for views -------------------------------------------------
@@ -181,9 +190,9 @@ export class AudioEngine extends Emitter<EngineEvents> {
   private publish(patch: Partial<EngineSnapshot>): void {
     const next: EngineSnapshot = {
       ...this.snapshot,
-      activeElementIndex: this.activeElementIndex,
-      isRadioActive: this.isRadioActive,
-      isInitialized: this.isInitialized,
+      activeElementIndex: this.active,
+      isRadioActive: this.radioActive,
+      isInitialized: this.initialized,
       ...patch,
     };
     const prev = this.snapshot;
@@ -204,8 +213,8 @@ export class AudioEngine extends Emitter<EngineEvents> {
 
   /** The current player: the radio player in radio mode, else the active track player. */
   get element(): HTMLMediaElement {
-    if (this.isRadioActive) return this.radioElement;
-    return this.activeElementIndex === 'A' ? this.elementA : this.elementB;
+    if (this.radioActive) return this.radioElement;
+    return this.player(this.active);
   }
 
   /** Position of the current player in seconds. */
@@ -222,7 +231,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
   getHeardLag(): number {
     const ctx = this.graph?.ctx;
     const el = this.element;
-    if (!ctx || this.isRadioActive || el.paused) return 0;
+    if (!ctx || this.radioActive || el.paused) return 0;
     const heard = heardContextTime(ctx, performance.now());
     if (heard === null) return 0;
     // A stamp from before a resume can put the heard time past the rendered one or far behind it.
@@ -271,7 +280,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
     this.listen(el, 'timeupdate', () => {
       // The bar and the controller show the current player's position, so a
       // fading-out player's updates do not make the display jump back.
-      if (!this.isRadioActive) this.publish({ position: this.element.currentTime || 0 });
+      if (!this.radioActive) this.publish({ position: this.element.currentTime || 0 });
       this.emit('timeupdate', { player: id });
     });
     this.listen(el, 'ended', () => {
@@ -288,7 +297,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
   }
 
   private onMetadata(id: PlayerId | 'radio'): void {
-    const current = id === 'radio' ? this.isRadioActive : !this.isRadioActive && id === this.activeElementIndex;
+    const current = id === 'radio' ? this.radioActive : !this.radioActive && id === this.active;
     const duration = this.element.duration;
     if (!Number.isNaN(duration)) this.publish({ duration });
     const own = id === 'radio' ? this.radioElement : this.player(id);
@@ -317,20 +326,11 @@ export class AudioEngine extends Emitter<EngineEvents> {
     this.pendingStop[id] = null;
   }
 
-  private rememberedUrl(id: PlayerId): string | null {
-    return id === 'A' ? this.activeUrlA : this.activeUrlB;
-  }
-
-  private remember(id: PlayerId, url: string | null): void {
-    if (id === 'A') this.activeUrlA = url;
-    else this.activeUrlB = url;
-  }
-
   /** Releases the player's in-memory address, if it has one, and forgets it. */
   private releaseUrl(id: PlayerId): void {
-    const url = this.rememberedUrl(id);
+    const url = this.urls[id];
     if (isBlobUrl(url)) this.deps.revokeObjectURL(url);
-    this.remember(id, null);
+    this.urls[id] = null;
   }
 
   /** Gives a track player a new source: address, cross-origin mode, rate and pitch keeping. */
@@ -340,7 +340,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
     this.cancelPendingStop(id);
     this.releaseUrl(id);
     const url = typeof source === 'string' ? source : this.deps.createObjectURL(source);
-    this.remember(id, url);
+    this.urls[id] = url;
     el.crossOrigin = 'anonymous';
     el.src = url;
     this.applySpeedTo(el);
@@ -349,42 +349,14 @@ export class AudioEngine extends Emitter<EngineEvents> {
   }
 
   private leaveRadio(): void {
-    if (!this.isRadioActive) return;
-    this.isRadioActive = false;
-    this.dropStream();
-  }
-
-  /** Stops the radio player and lets its stream go (the connection is closed). */
-  private dropStream(): void {
-    this.streamGuard.stop();
-    this.stream = null;
-    this.radioElement.pause();
-    this.destroyHls();
-    this.clearSource(this.radioElement);
-  }
-
-  private onStreamLost(reason: StreamLoss): void {
-    const url = this.stream;
-    if (url === null) return;
-    this.deps.log('Radio stream lost:', reason);
-    this.dropStream();
-    this.emit('radiofailure', { url, reason });
+    if (!this.radioActive) return;
+    this.radioActive = false;
+    this.radio.drop();
   }
 
   /** The address of the stream the radio player holds (started or starting), or null. */
   get streamUrl(): string | null {
-    return this.stream;
-  }
-
-  private destroyHls(): void {
-    if (this.hls) {
-      this.hls.destroy();
-      this.hls = null;
-    }
-  }
-
-  private async start(el: HTMLMediaElement): Promise<void> {
-    await el.play();
+    return this.radio.streamUrl;
   }
 
   private async prepareContext(): Promise<void> {
@@ -435,37 +407,33 @@ export class AudioEngine extends Emitter<EngineEvents> {
       this.deps.log('Failed to initialize Web Audio API Context', error);
       return;
     }
+    let graph: AudioGraph;
     try {
       const sources = {
         A: ctx.createMediaElementSource(this.elementA),
         B: ctx.createMediaElementSource(this.elementB),
       };
-      const fade = new FadePair(ctx, sources, this.activeElementIndex);
-      const preamp = new Preamp(ctx);
-      // Without its processor the pitch stage stays a plain connection; the rest of the chain still works.
-      const pitch = new PitchShift(ctx, () => this.deps.createPitchStage(ctx), this.deps.log);
-      const equalizer = new EqualizerChain(ctx);
-      const analyser = new AnalyserTap(ctx);
-      const leveller = new Leveller(ctx);
-      const output = new OutputLevel(ctx, this.outputLevel());
-      const chain: Stage[] = [preamp, pitch, equalizer, analyser, leveller, output];
-      fade.connect(preamp.input);
-      chainStages(chain, ctx.destination);
-      this.graph = { ctx, fade, preamp, pitch, equalizer, analyser, leveller, output };
-      this.applySoundCheckSettings();
-      this.isInitialized = true;
-      this.applyAllEQSettings();
+      graph = new AudioGraph(ctx, {
+        sources,
+        active: this.active,
+        settings: this.sound,
+        loadPitchShifter: () => this.deps.createPitchStage(ctx),
+        log: this.deps.log,
+      });
+      this.graph = graph;
+      this.initialized = true;
       this.publish({});
     } catch (error) {
       this.deps.log('Failed to initialize Web Audio API Context', error);
       return;
     }
-    await this.graph.pitch.set(this.pitch);
+    await graph.settled;
   }
 
-  /** The main gain's level: the volume, or 0 while muted. */
-  private outputLevel(): number {
-    return this.userMute ? 0 : this.currentVolume;
+  /** Stores changed sound settings and hands them to the graph; resolves once its stages have taken them. */
+  private changeSound(patch: Partial<SoundSettings>): Promise<void> {
+    this.sound = { ...this.sound, ...patch };
+    return this.graph?.follow(this.sound) ?? Promise.resolve();
   }
 
   // ---- playing ----------------------------------------------------------------
@@ -475,14 +443,13 @@ export class AudioEngine extends Emitter<EngineEvents> {
     this.playRequest += 1;
     this.leaveRadio();
     await this.prepareContext();
-    const id = this.activeElementIndex;
+    const id = this.active;
     const el = this.loadTrackPlayer(id, source);
-    const graph = this.graph;
     // A crossfade still running is cut: its outgoing player goes silent at
     // once and its own deferred stop pauses it.
-    graph?.fade.set(id);
+    this.graph?.stage('fade').set(id);
     this.publish({ position: 0 });
-    await this.start(el);
+    await el.play();
   }
 
   /** Plays a source on the other track player and crossfades over `seconds`. */
@@ -497,25 +464,25 @@ export class AudioEngine extends Emitter<EngineEvents> {
     const abandoned = () => new DOMException('The crossfade was interrupted by a pause', 'AbortError');
     await this.prepareContext();
     if (pauses !== this.pauses) throw abandoned();
-    const graph = this.graph;
-    if (!graph || seconds <= 0) {
+    const fade = this.graph?.stage('fade');
+    if (!fade || seconds <= 0) {
       await this.playFile(source);
       return;
     }
-    const outgoing = this.activeElementIndex;
+    const outgoing = this.active;
     const incoming = this.other(outgoing);
     const incomingEl = this.loadTrackPlayer(incoming, source);
-    graph.fade.silence(incoming);
-    await this.start(incomingEl);
+    fade.silence(incoming);
+    await incomingEl.play();
     if (pauses !== this.pauses) {
       incomingEl.pause();
       throw abandoned();
     }
     // Both ramps start from where the gains are now, also mid-way through an
     // earlier fade, and are linear: each player is at 0.5 half-way.
-    graph.fade.crossfade(incoming, seconds);
+    fade.crossfade(incoming, seconds);
 
-    this.activeElementIndex = incoming;
+    this.active = incoming;
     this.publish({ position: incomingEl.currentTime || 0, duration: this.durationOf(incomingEl) });
 
     this.cancelPendingStop(outgoing);
@@ -549,63 +516,11 @@ export class AudioEngine extends Emitter<EngineEvents> {
       this.clearSource(el);
       this.releaseUrl(id);
     }
-    this.isRadioActive = true;
-    this.dropStream();
-    this.stream = url;
-    const start = ++this.streamStarts;
-    const radio = this.radioElement;
-    radio.volume = this.currentVolume;
-    radio.muted = this.userMute;
+    this.radioActive = true;
     // A live stream has no end; the bar shows it as live from the start.
     this.publish({ position: 0, duration: Infinity });
-    try {
-      await this.streamGuard.start(async () => {
-        if (isHlsAddress(url)) {
-          const Hls = await this.deps.loadHls();
-          if (start !== this.streamStarts) throw new Error('The stream was replaced before it started');
-          if (Hls.isSupported()) {
-            await this.attachHls(Hls, url);
-          } else {
-            radio.src = url;
-          }
-        } else {
-          radio.src = url;
-        }
-        radio.playbackRate = 1;
-        await this.start(radio);
-      });
-      this.emit('radiostarted', { url });
-    } catch (error) {
-      // A newer stream or a track may have taken the player meanwhile; only this start's own stream is dropped.
-      if (start === this.streamStarts && this.stream !== null) this.dropStream();
-      throw error;
-    }
-  }
-
-  private attachHls(Hls: HlsModule, url: string): Promise<void> {
-    const hls = Hls.create();
-    this.hls = hls;
-    return new Promise<void>((resolve, reject) => {
-      let settled = false;
-      hls.on(Hls.events.MANIFEST_PARSED, () => {
-        if (!settled) {
-          settled = true;
-          resolve();
-        }
-      });
-      hls.on(Hls.events.ERROR, (_event, data) => {
-        if (!data.fatal || this.hls !== hls) return;
-        if (!settled) {
-          settled = true;
-          reject(new Error(`HLS stream failed: ${data.details ?? 'unknown error'}`));
-        } else {
-          this.deps.log('Radio stream error:', data.details);
-          this.streamGuard.lose('error');
-        }
-      });
-      hls.attachMedia(this.radioElement);
-      hls.loadSource(url);
-    });
+    await this.radio.play(url, this.sound.volume, this.sound.muted);
+    this.emit('radiostarted', { url });
   }
 
   /**
@@ -616,11 +531,11 @@ export class AudioEngine extends Emitter<EngineEvents> {
   play(): void {
     this.cancelQuietSpell();
     const el = this.element;
-    if (!this.isRadioActive) this.applySpeedTo(el);
+    if (!this.radioActive) this.applySpeedTo(el);
     const request = this.playRequest;
     const ctx = this.graph?.ctx;
     const ready =
-      !this.isRadioActive && ctx && ctx.state === 'suspended'
+      !this.radioActive && ctx && ctx.state === 'suspended'
         ? ctx.resume().catch((error: unknown) => this.deps.log('Could not resume the audio context:', error))
         : null;
     const start = () => el.play().catch((error: unknown) => this.deps.log('Playback error:', error));
@@ -651,33 +566,30 @@ export class AudioEngine extends Emitter<EngineEvents> {
   async preload(source: EngineSource): Promise<void> {
     this.playRequest += 1;
     this.leaveRadio();
-    const id = this.activeElementIndex;
+    const id = this.active;
     const el = this.loadTrackPlayer(id, source);
     el.currentTime = 0;
-    const graph = this.graph;
-    graph?.fade.set(id);
+    this.graph?.stage('fade').set(id);
     this.publish({ position: 0 });
   }
 
-  // ---- levels -----------------------------------------------------------------
+  // ---- sound settings ------------------------------------------------------------
 
   setVolume(value: number): void {
     const v = Number.isNaN(value) ? 0 : Math.min(1, Math.max(0, value));
-    this.currentVolume = v;
-    if (this.graph && !this.userMute) this.graph.output.set(v);
+    void this.changeSound({ volume: v });
     // Track players get it a second time as their own volume: the heard level
     // follows the square of the slider. The radio player gets it once.
     this.elementA.volume = v;
     this.elementB.volume = v;
-    this.radioElement.volume = v;
+    this.radio.setVolume(v);
   }
 
   setMute(muted: boolean): void {
-    this.userMute = muted;
-    this.graph?.output.set(this.outputLevel());
+    void this.changeSound({ muted });
     this.elementA.muted = muted;
     this.elementB.muted = muted;
-    this.radioElement.muted = muted;
+    this.radio.setMuted(muted);
   }
 
   /** Sets the rate of both track players, for this and every later source; radio stays at 1. */
@@ -692,116 +604,70 @@ export class AudioEngine extends Emitter<EngineEvents> {
     return this.speed;
   }
 
+  /** Sets the transposition; resolves once it is heard. */
   async setPitch(semitones: number): Promise<void> {
-    this.pitch = semitones;
+    const heard = this.changeSound({ pitch: semitones });
     // The controller sets the pitch while the page starts, which builds the
     // graph before anything plays. The context then waits suspended until the
     // first playback resumes it, so an idle player runs no audio thread (an
     // engine may start a new context running).
     this.initPromise ??= this.buildGraph().then(() => this.suspendWhileIdle());
     await this.initPromise;
-    const stage = this.graph?.pitch;
-    if (stage) {
-      await stage.set(semitones);
-      this.pitch = stage.pitch ?? this.pitch;
-    }
+    await heard;
   }
 
+  /** The transposition the pitch stage took (it limits the range), else the one last asked for. */
   getPitch(): number {
-    return this.graph?.pitch?.pitch ?? this.pitch;
+    return this.graph?.stage('pitch').pitch ?? this.sound.pitch;
   }
 
-  // ---- equalizer ----------------------------------------------------------------
-
-  /** Takes a whole equalizer record: each band, the pre-amplifier, both shelves, then on/off. */
+  /**
+   * Takes a whole equalizer record: each band (of the first ten given), the
+   * pre-amplifier, both shelves and on/off. While it is off the filters and
+   * the pre-amplifier are neutral; its values are kept for when it is on again.
+   */
   setEqSettings(eq: EqSettings): void {
-    eq.bands.forEach((gain, i) => this.setEQBand(i, gain));
-    this.setPreamp(eq.preamp);
-    this.setBassBoost(eq.bassBoost);
-    this.setTrebleBoost(eq.trebleBoost);
-    this.setEQEnabled(eq.enabled);
-  }
-
-  setEQBand(index: number, gainDb: number): void {
-    if (index < 0 || index >= EQ_FREQUENCIES.length) return;
-    const bands = this.currentEQSettings.bands.slice();
-    bands[index] = gainDb;
-    this.currentEQSettings = { ...this.currentEQSettings, bands };
-    if (this.graph && this.currentEQSettings.enabled) {
-      this.graph.equalizer.setBand(index, gainDb);
-    }
-  }
-
-  setPreamp(db: number): void {
-    this.currentEQSettings = { ...this.currentEQSettings, preamp: db };
-    // Heard at once, also while the equalizer is off (as the panel's knob always was).
-    this.graph?.preamp.set(db, true);
-  }
-
-  setBassBoost(percent: number): void {
-    this.currentEQSettings = { ...this.currentEQSettings, bassBoost: percent };
-    this.graph?.equalizer.setBass(percent);
-  }
-
-  setTrebleBoost(percent: number): void {
-    this.currentEQSettings = { ...this.currentEQSettings, trebleBoost: percent };
-    this.graph?.equalizer.setTreble(percent);
-  }
-
-  setEQEnabled(enabled: boolean): void {
-    this.currentEQSettings = { ...this.currentEQSettings, enabled };
-    this.applyAllEQSettings();
-  }
-
-  /** Applies the stored record to the filters, or neutral values while disabled. */
-  applyAllEQSettings(): void {
-    const graph = this.graph;
-    if (!graph) return;
-    const eq = this.currentEQSettings;
-    graph.equalizer.set(eq);
-    graph.preamp.set(eq.preamp, eq.enabled);
+    const bands = this.sound.eq.bands.slice();
+    eq.bands.forEach((gain, i) => {
+      if (i < EQ_FREQUENCIES.length) bands[i] = gain;
+    });
+    const { enabled, bassBoost, trebleBoost, preamp } = eq;
+    void this.changeSound({ eq: { enabled, bands, bassBoost, trebleBoost, preamp } });
   }
 
   /** 128 bytes of frequency data from the analyser, or null before the graph exists. */
   getAnalyserData(): Uint8Array | null {
-    return this.graph?.analyser.read() ?? null;
-  }
-
-  // ---- sound check ------------------------------------------------------------------
-
-  applySoundCheckSettings(): void {
-    this.graph?.leveller.set(this.soundCheckEnabled);
+    return this.graph?.stage('analyser').read() ?? null;
   }
 
   setSoundCheck(enabled: boolean): void {
-    this.soundCheckEnabled = enabled;
-    this.applySoundCheckSettings();
+    void this.changeSound({ soundCheck: enabled });
   }
 
   isSoundCheckEnabled(): boolean {
-    return this.soundCheckEnabled;
+    return this.sound.soundCheck;
   }
 
   // ---- fade-out -------------------------------------------------------------------
 
   /** Fades the main gain to 0 over 40 × 250 ms, pauses, restores the level, then calls `done`. */
   fadeAndPause(done: () => void): void {
-    const graph = this.graph;
-    if (this.isRadioActive || !graph) {
+    const output = this.graph?.stage('output');
+    if (this.radioActive || !output) {
       this.pause();
       done();
       return;
     }
     this.cancelFade();
-    const start = this.userMute ? 0 : this.currentVolume;
+    const start = outputLevel(this.sound);
     let step = 0;
     this.fadeTimer = setInterval(() => {
       step += 1;
-      graph.output.set(start * (1 - step / FADE_STEPS));
+      output.set(start * (1 - step / FADE_STEPS));
       if (step >= FADE_STEPS) {
         this.cancelFade();
         this.pause();
-        graph.output.set(this.outputLevel());
+        output.set(outputLevel(this.sound));
         done();
       }
     }, FADE_STEP_MS);
@@ -815,7 +681,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
   cancelFadeAndPause(): void {
     if (this.fadeTimer === null) return;
     this.cancelFade();
-    this.graph?.output.set(this.outputLevel());
+    this.graph?.stage('output').set(outputLevel(this.sound));
   }
 
   private cancelFade(): void {
@@ -829,21 +695,9 @@ export class AudioEngine extends Emitter<EngineEvents> {
     this.cancelQuietSpell();
     this.cancelPendingStop('A');
     this.cancelPendingStop('B');
-    this.destroyHls();
-    this.streamGuard.dispose();
+    this.radio.dispose();
     for (const off of this.detach.splice(0)) off();
-    const graph = this.graph;
-    if (graph)
-      for (const stage of [
-        graph.fade,
-        graph.preamp,
-        graph.pitch,
-        graph.equalizer,
-        graph.analyser,
-        graph.leveller,
-        graph.output,
-      ])
-        stage?.dispose();
+    this.graph?.dispose();
   }
 }
 

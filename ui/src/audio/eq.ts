@@ -1,5 +1,6 @@
-// The equalizer settings record shared by the engine, the controller and the
-// equalizer panel.
+// The equalizer settings record: kept by the settings store (and in backups),
+// edited in the equalizer panel, and heard through the engine's pre-amplifier
+// and equalizer stages. The sound check's compressor settings live here too.
 
 /** Band centre frequencies in Hz, lowest first. */
 export const EQ_FREQUENCIES = [31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000] as const;
@@ -25,10 +26,10 @@ export function shelfGainDb(percent: number): number {
   return (percent / 100) * 12;
 }
 
-/** Linear gain of the pre-amplifier for a value in dB. */
+/** Linear gain of the pre-amplifier for a value in dB (applied only while the equalizer is on). */
 export function preampLinear(db: number): number {
   return Math.pow(10, db / 20);
 }
 
-/** Compressor parameters of the sound check (while it is off the compressor is out of the sound's way). */
+/** Compressor parameters of the sound check; while it is off the leveller routes the sound around the compressor. */
 export const SOUND_CHECK_ON = { threshold: -24, knee: 30, ratio: 3, attack: 0.1, release: 0.25 } as const;

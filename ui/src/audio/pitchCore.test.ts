@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { clampPitch, createPitchState, phaseStepFactor, processBlock, readPositions } from './pitchCore';
+import { clampPitch, createPitchState, processBlock, readPositions } from './pitchCore';
 
 const RATE = 44100;
 const BLOCK = 2048;
@@ -97,12 +97,21 @@ describe('pitch core', () => {
     expect(rms).toBeLessThan(0.9);
   });
 
-  it.each([6, 3, -3, -6])('reads only from the last window written at pitch %i', (pitch) => {
+  // A tap's delay changes by 1 − 2^(pitch/12) samples per output sample, so
+  // the sweep phase moves by that over the window's length.
+  it.each([
+    [6, -0.41421356],
+    [3, -0.18920712],
+    [1, -0.05946309],
+    [-1, 0.05612568],
+    [-3, 0.15910358],
+    [-6, 0.29289321],
+  ])('reads only from the last window written at pitch %i, its delay changing by %d a sample', (pitch, factor) => {
     const state = createPitchState(48000);
     const W = state.windowLength;
     const len = state.bufferLength;
     expect(W).toBe(1920);
-    const step = phaseStepFactor(pitch) / W;
+    const step = factor / W;
     const one = new Float32Array(1);
     const out = new Float32Array(1);
     let minAge = Infinity;
@@ -132,14 +141,10 @@ describe('pitch core', () => {
     expect(badStep).toBe(0);
   });
 
-  it('has the documented sizes and step factors', () => {
+  it('has the documented sizes', () => {
     expect(createPitchState(44100).bufferLength).toBe(88200);
     expect(createPitchState(44100).windowLength).toBe(1764);
     expect(createPitchState(48000).bufferLength).toBe(96000);
-    expect(phaseStepFactor(6)).toBeCloseTo(-0.41421356, 7);
-    expect(phaseStepFactor(1)).toBeCloseTo(-0.05946309, 7);
-    expect(phaseStepFactor(-1)).toBeCloseTo(0.05612568, 7);
-    expect(phaseStepFactor(-6)).toBeCloseTo(0.29289321, 7);
   });
 
   it.each([

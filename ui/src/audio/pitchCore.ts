@@ -49,11 +49,6 @@ export function clampPitch(semitones: number): number {
   return Math.min(MAX_PITCH, Math.max(MIN_PITCH, semitones));
 }
 
-/** Change of a tap's delay per output sample: 1 − 2^(pitch/12). */
-export function phaseStepFactor(pitch: number): number {
-  return 1 - Math.pow(2, pitch / 12);
-}
-
 /**
  * The two read positions for the current write position and phase. A delay
  * below one sample reads the sample just written.

@@ -203,8 +203,11 @@ describe('sound settings', () => {
     await waitFor('the pitch processor in the chain', () =>
       app.run(
         () =>
-          ((window as unknown as PageWindow).__tunovaPlayback as { engine: { graph: { pitch: { active: boolean } } } })
-            .engine.graph.pitch.active,
+          (
+            (window as unknown as PageWindow).__tunovaPlayback as {
+              engine: { stage(name: 'pitch'): { active: boolean } | null };
+            }
+          ).engine.stage('pitch')?.active === true,
       ),
     );
     const rec = await record(2500);

@@ -6,7 +6,7 @@
 // readings, stamped with the context time they were taken at, and hands out
 // the one that is being heard now.
 import { heardContextTime } from '../outputClock';
-import { disconnectAll, type Stage } from './stage';
+import type { Stage, StageKind } from './stage';
 
 /** Readings kept at most (about two seconds of display frames). */
 const MAX_READINGS = 120;
@@ -61,6 +61,10 @@ export class AnalyserTap implements Stage {
     return this.node;
   }
 
+  get nodes(): readonly AudioNode[] {
+    return [this.node];
+  }
+
   /**
    * The spectrum heard now: 128 bytes. Each call reads the analyser into a new
    * array; the one returned may be an earlier call's while no newer reading
@@ -74,8 +78,9 @@ export class AnalyserTap implements Stage {
     this.delay.push(this.ctx.currentTime, data);
     return this.delay.take(heard) ?? data;
   }
-
-  dispose(): void {
-    disconnectAll(this.node);
-  }
 }
+
+export const analyserTap: StageKind<'analyser', AnalyserTap> = {
+  name: 'analyser',
+  create: ({ ctx }) => new AnalyserTap(ctx),
+};

@@ -8,7 +8,7 @@
 // a filter at 0 dB leaves its past input and output equal, so either switch
 // is seamless.
 import { EQ_FREQUENCIES, shelfGainDb, type EqSettings } from '../eq';
-import { disconnectAll, setNow, type Stage } from './stage';
+import { Bypass, setNow, type SoundSettings, type Stage, type StageKind } from './stage';
 
 export class EqualizerChain implements Stage {
   private readonly entry: GainNode;
@@ -16,10 +16,7 @@ export class EqualizerChain implements Stage {
   private readonly bands: BiquadFilterNode[];
   private readonly bass: BiquadFilterNode;
   private readonly treble: BiquadFilterNode;
-  /** The gains in dB as last set: the ten bands, then bass and treble. */
-  private readonly gains: number[];
-  /** Whether the sound passes the filters; null until first routed. */
-  private filtering: boolean | null = null;
+  private readonly bypass: Bypass;
 
   constructor(private readonly ctx: BaseAudioContext) {
     const now = ctx.currentTime;
@@ -44,8 +41,7 @@ export class EqualizerChain implements Stage {
     this.treble.frequency.setValueAtTime(6000, now);
     this.treble.gain.setValueAtTime(0, now);
     this.bass.connect(this.treble);
-    this.gains = new Array<number>(this.filters.length).fill(0);
-    this.route(false);
+    this.bypass = new Bypass(this.entry, this.exit);
   }
 
   get input(): AudioNode {
@@ -56,58 +52,37 @@ export class EqualizerChain implements Stage {
     return this.exit;
   }
 
-  /** One band's gain in dB (heard only while enabled). */
-  setBand(index: number, gainDb: number): void {
-    this.setGains(new Map([[index, gainDb]]));
+  get nodes(): readonly AudioNode[] {
+    return [this.entry, ...this.filters, this.exit];
   }
 
-  setBass(percent: number): void {
-    this.setGains(new Map([[this.bands.length, shelfGainDb(percent)]]));
+  follow({ eq }: SoundSettings, before: SoundSettings | null): void {
+    if (eq !== before?.eq) this.set(eq);
   }
 
-  setTreble(percent: number): void {
-    this.setGains(new Map([[this.bands.length + 1, shelfGainDb(percent)]]));
-  }
-
-  /** The whole record, or neutral values while it is disabled. */
+  /**
+   * The whole record, or neutral values while it is disabled; the filters are
+   * routed in before a gain leaves 0 and out after the last one is back at 0.
+   */
   set(eq: EqSettings): void {
-    const gains = new Map<number, number>();
-    this.bands.forEach((_, i) => gains.set(i, eq.enabled ? (eq.bands[i] ?? 0) : 0));
-    gains.set(this.bands.length, eq.enabled ? shelfGainDb(eq.bassBoost) : 0);
-    gains.set(this.bands.length + 1, eq.enabled ? shelfGainDb(eq.trebleBoost) : 0);
-    this.setGains(gains);
-  }
-
-  dispose(): void {
-    disconnectAll(this.entry, ...this.filters, this.exit);
+    const filters = this.filters;
+    const gains = eq.enabled
+      ? [...this.bands.map((_, i) => eq.bands[i] ?? 0), shelfGainDb(eq.bassBoost), shelfGainDb(eq.trebleBoost)]
+      : filters.map(() => 0);
+    const needed = gains.some((gain) => gain !== 0);
+    if (needed) this.bypass.route(true, this.bands[0], this.treble);
+    const now = this.ctx.currentTime;
+    gains.forEach((gainDb, i) => setNow(filters[i].gain, gainDb, now));
+    if (!needed) this.bypass.route(false, this.bands[0], this.treble);
   }
 
   /** Every filter in the order the sound passes them. */
   private get filters(): BiquadFilterNode[] {
     return [...this.bands, this.bass, this.treble];
   }
-
-  /** Sets gains by filter index, with the filters routed in while any gain is not 0. */
-  private setGains(changes: ReadonlyMap<number, number>): void {
-    for (const [index, gainDb] of changes) this.gains[index] = gainDb;
-    const needed = this.gains.some((gain) => gain !== 0);
-    if (needed) this.route(true);
-    const now = this.ctx.currentTime;
-    const filters = this.filters;
-    for (const [index, gainDb] of changes) setNow(filters[index].gain, gainDb, now);
-    if (!needed) this.route(false);
-  }
-
-  /** Sends the sound through the filters, or straight from the entry to the exit. */
-  private route(filtering: boolean): void {
-    if (filtering === this.filtering) return;
-    this.filtering = filtering;
-    disconnectAll(this.entry, this.treble);
-    if (filtering) {
-      this.entry.connect(this.bands[0]);
-      this.treble.connect(this.exit);
-    } else {
-      this.entry.connect(this.exit);
-    }
-  }
 }
+
+export const equalizer: StageKind<'equalizer', EqualizerChain> = {
+  name: 'equalizer',
+  create: ({ ctx }) => new EqualizerChain(ctx),
+};

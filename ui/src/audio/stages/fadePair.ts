@@ -1,11 +1,12 @@
 // The fade pair: one gain for each track player, so one can fade out while
-// the other fades in. It heads the chain: its two gains both feed the stage
-// after it, so it connects by `connect` rather than by a single output.
-import { disconnectAll, setNow } from './stage';
+// the other fades in. It heads the chain: the players' sources feed it, and
+// its two gains both feed the stage after it. The engine drives it directly
+// (which player is heard, and the crossfades).
+import { setNow, type PlayerId, type Stage, type StageKind } from './stage';
 
-export type PlayerId = 'A' | 'B';
+export type { PlayerId };
 
-export class FadePair {
+export class FadePair implements Stage {
   private readonly gains: Record<PlayerId, GainNode>;
 
   /**
@@ -28,9 +29,12 @@ export class FadePair {
   }
 
   /** Both gains connect to the next stage. */
-  connect(next: AudioNode): void {
-    this.gains.A.connect(next);
-    this.gains.B.connect(next);
+  get output(): readonly AudioNode[] {
+    return [this.gains.A, this.gains.B];
+  }
+
+  get nodes(): readonly AudioNode[] {
+    return [this.gains.A, this.gains.B];
   }
 
   gain(id: PlayerId): AudioParam {
@@ -65,8 +69,9 @@ export class FadePair {
     inGain.setValueAtTime(0, t0);
     inGain.linearRampToValueAtTime(1, t0 + seconds);
   }
-
-  dispose(): void {
-    disconnectAll(this.gains.A, this.gains.B);
-  }
 }
+
+export const fadePair: StageKind<'fade', FadePair> = {
+  name: 'fade',
+  create: ({ ctx, sources, active }) => new FadePair(ctx, sources, active),
+};

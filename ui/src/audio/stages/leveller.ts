@@ -10,7 +10,7 @@
 // in, the compressor first runs unheard for a moment, so what its look-ahead
 // still held from the last time it ran is never heard.
 import { SOUND_CHECK_ON } from '../eq';
-import { disconnectAll, type Stage } from './stage';
+import type { SoundSettings, Stage, StageKind } from './stage';
 
 /** Length of the crossfade between the dry and the compressed path, in seconds. */
 export const LEVELLER_FADE_S = 0.05;
@@ -56,6 +56,14 @@ export class Leveller implements Stage {
     return this.exit;
   }
 
+  get nodes(): readonly AudioNode[] {
+    return [this.entry, this.dry, this.compressor, this.wet, this.exit];
+  }
+
+  follow({ soundCheck }: SoundSettings): void {
+    this.set(soundCheck);
+  }
+
   /**
    * Turns sound check on or off. The first call, made before any sound
    * flows, switches at once; later ones crossfade.
@@ -95,7 +103,6 @@ export class Leveller implements Stage {
 
   dispose(): void {
     this.cancelUnplug();
-    disconnectAll(this.entry, this.dry, this.compressor, this.wet, this.exit);
   }
 
   private plug(): void {
@@ -142,3 +149,5 @@ export class Leveller implements Stage {
     this.unplug = null;
   }
 }
+
+export const leveller: StageKind<'leveller', Leveller> = { name: 'leveller', create: ({ ctx }) => new Leveller(ctx) };

@@ -1,6 +1,6 @@
 // The output level: the main gain, carrying the volume (0 while muted) and
-// the sleep timer's fade-out.
-import { disconnectAll, setNow, type Stage } from './stage';
+// the sleep timer's fade-out, which the engine sets step by step.
+import { outputLevel as levelOf, setNow, type SoundSettings, type Stage, type StageKind } from './stage';
 
 export class OutputLevel implements Stage {
   private readonly node: GainNode;
@@ -21,11 +21,23 @@ export class OutputLevel implements Stage {
     return this.node;
   }
 
+  get nodes(): readonly AudioNode[] {
+    return [this.node];
+  }
+
   set(level: number): void {
     setNow(this.node.gain, level, this.ctx.currentTime);
   }
 
-  dispose(): void {
-    disconnectAll(this.node);
+  /** A new volume is heard unless muted; muting or unmuting always sets the level. */
+  follow(settings: SoundSettings, before: SoundSettings | null): void {
+    if (!before) return;
+    const volumeHeard = settings.volume !== before.volume && !settings.muted;
+    if (volumeHeard || settings.muted !== before.muted) this.set(levelOf(settings));
   }
 }
+
+export const outputLevel: StageKind<'output', OutputLevel> = {
+  name: 'output',
+  create: ({ ctx, settings }) => new OutputLevel(ctx, levelOf(settings)),
+};

@@ -8,22 +8,19 @@
 // every 128 samples: about 2 % of a core while playing on the reference
 // machine, for a stage that would only copy its input. Where the processor
 // cannot be loaded, the stage stays a plain connection.
-import { disconnectAll, type Stage } from './stage';
+import { Bypass, type PitchShifterLike, type SoundSettings, type Stage, type StageKind } from './stage';
 
-/** The pitch shifter as the engine needs it (the worklet node, or a fake in tests). */
-export interface PitchShifterLike {
-  readonly node: AudioNode;
-  pitch: number;
-  setPitch(semitones: number): void;
-}
+export type { PitchShifterLike };
 
 export class PitchShift implements Stage {
   private readonly inputNode: GainNode;
   private readonly outputNode: GainNode;
+  private readonly bypass: Bypass;
   private shifter: PitchShifterLike | null = null;
   private loading: Promise<PitchShifterLike | null> | null = null;
-  private routedThrough = false;
   private requested = 0;
+  /** The last `set`, so a caller asking for the same transposition again also waits until it is heard. */
+  private setting: Promise<void> = Promise.resolve();
 
   /**
    * `load` makes the shifter (loading its processor into the context); it is
@@ -36,7 +33,7 @@ export class PitchShift implements Stage {
   ) {
     this.inputNode = ctx.createGain();
     this.outputNode = ctx.createGain();
-    this.inputNode.connect(this.outputNode);
+    this.bypass = new Bypass(this.inputNode, this.outputNode);
   }
 
   get input(): AudioNode {
@@ -47,6 +44,11 @@ export class PitchShift implements Stage {
     return this.outputNode;
   }
 
+  get nodes(): readonly AudioNode[] {
+    const own = [this.inputNode, this.outputNode];
+    return this.shifter ? [...own, this.shifter.node] : own;
+  }
+
   /** The transposition the shifter took (it limits the range), or null while it could not be loaded. */
   get pitch(): number | null {
     if (this.shifter) return this.shifter.pitch;
@@ -55,7 +57,12 @@ export class PitchShift implements Stage {
 
   /** Whether the shifter is in the signal's way (only while transposing). */
   get active(): boolean {
-    return this.routedThrough;
+    return this.bypass.routedThrough;
+  }
+
+  follow({ pitch }: SoundSettings, before: SoundSettings | null): Promise<void> {
+    if (pitch !== before?.pitch) this.setting = this.set(pitch);
+    return this.setting;
   }
 
   /** Sets the transposition; resolves once it is heard (after loading the processor the first time). */
@@ -75,19 +82,11 @@ export class PitchShift implements Stage {
   }
 
   private route(through: boolean): void {
-    if (through === this.routedThrough || !this.shifter) return;
-    this.routedThrough = through;
-    disconnectAll(this.inputNode, this.shifter.node);
-    if (through) {
-      this.inputNode.connect(this.shifter.node);
-      this.shifter.node.connect(this.outputNode);
-    } else {
-      this.inputNode.connect(this.outputNode);
-    }
-  }
-
-  dispose(): void {
-    disconnectAll(this.inputNode, this.outputNode);
-    if (this.shifter) disconnectAll(this.shifter.node);
+    if (this.shifter) this.bypass.route(through, this.shifter.node, this.shifter.node);
   }
 }
+
+export const pitchShift: StageKind<'pitch', PitchShift> = {
+  name: 'pitch',
+  create: ({ ctx, loadPitchShifter, log }) => new PitchShift(ctx, loadPitchShifter, log),
+};

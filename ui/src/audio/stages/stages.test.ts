@@ -25,6 +25,12 @@ describe('stages', () => {
     expect(kinds).toEqual(['analyser', 'gain', 'gain', 'gain', 'gain', 'destination']);
   });
 
+  it('chain only behind a stage with an input', () => {
+    const ctx = ctxOf();
+    const head = { output: ctx.createGain(), nodes: [] };
+    expect(() => chainStages([head, head], ctx.destination)).toThrow(/no input/);
+  });
+
   it('are taken out of the graph when the engine is disposed', async () => {
     const audio = createFakeAudio();
     const engine = new AudioEngine(audio.deps);

@@ -1,7 +1,8 @@
 // Fakes of the media elements and the Web Audio nodes the engine uses, for
 // tests. Audio parameters keep their automation events and compute the value
 // at any time, so gain laws and ramps can be checked exactly.
-import type { EngineDeps, HlsLike, HlsModule, PitchStage } from '../engine';
+import type { AudioEngine, EngineDeps, HlsLike, HlsModule, PitchStage } from '../engine';
+import type { StageName } from '../graph';
 
 type ParamEvent = { kind: 'set' | 'ramp'; value: number; time: number };
 
@@ -213,6 +214,17 @@ export class FakeMedia extends EventTarget {
     this.duration = duration;
     this.dispatchEvent(new Event('loadedmetadata'));
   }
+}
+
+/**
+ * The fake nodes of one stage of the engine's graph, in the stage's own order,
+ * only those of `kind` ('gain', 'biquad', …) when given. Fails before the graph exists.
+ */
+export function stageNodes<T extends FakeNode = FakeNode>(engine: AudioEngine, stage: StageName, kind?: string): T[] {
+  const found = engine.stage(stage);
+  if (!found) throw new Error(`The engine has no graph, so no ${stage} stage`);
+  const nodes = found.nodes as unknown as FakeNode[];
+  return (kind === undefined ? nodes : nodes.filter((n) => n.kind === kind)) as T[];
 }
 
 export class FakePitch implements PitchStage {
