@@ -26,6 +26,7 @@ const fadeA = () => stageNodes<GainFake>(engine, 'fade')[0].gain;
 const fadeB = () => stageNodes<GainFake>(engine, 'fade')[1].gain;
 const preamp = () => stageNodes<GainFake>(engine, 'preamp')[0].gain;
 const mainGain = () => stageNodes<GainFake>(engine, 'output')[0].gain;
+const playerVolume = () => stageNodes<GainFake>(engine, 'volume')[0].gain;
 const biquads = () => stageNodes<BiquadFake>(engine, 'equalizer', 'biquad');
 const compressor = () => stageNodes(engine, 'leveller', 'compressor')[0] as unknown as Record<string, FakeParam>;
 
@@ -95,6 +96,7 @@ describe('graph', () => {
       'gain',
       'gain',
       'analyser',
+      'gain',
       ...LEVELLER_OFF,
       'gain',
       'destination',
@@ -110,6 +112,7 @@ describe('graph', () => {
       ...FILTERS,
       'gain',
       'analyser',
+      'gain',
       ...LEVELLER_OFF,
       'gain',
       'destination',
@@ -226,26 +229,40 @@ describe('levels', () => {
     [0.5, 0.5],
     [1.5, 1],
     [-0.2, 0],
-  ])('setVolume(%d) sets %d on every player and on the main gain', async (input, expected) => {
+  ])('setVolume(%d) sets %d on the player-volume stage, the main gain and the radio', async (input, expected) => {
     await engine.initContext();
     engine.setVolume(input);
     expect(engine.currentVolume).toBe(expected);
-    expect([A.volume, B.volume, radio.volume]).toEqual([expected, expected, expected]);
     // Player volume × main gain: at 0.5 a track is heard at a quarter of full scale.
+    expect(playerVolume().value).toBe(expected);
     expect(mainGain().value).toBe(expected);
+    expect(radio.volume).toBe(expected);
+    // The track players play at full level into the graph, so the analyser before the volume sees the music whole.
+    expect([A.volume, B.volume]).toEqual([1, 1]);
   });
 
-  it('mutes through the main gain and every player, and restores the volume', async () => {
+  it('mutes through the main gain and the radio, and restores the volume', async () => {
     await engine.initContext();
     engine.setVolume(0.6);
     engine.setMute(true);
     expect(mainGain().value).toBe(0);
-    expect([A.muted, B.muted, radio.muted]).toEqual([true, true, true]);
+    expect(radio.muted).toBe(true);
+    expect([A.muted, B.muted]).toEqual([false, false]);
     engine.setVolume(0.3); // stored, but the main gain stays silent while muted
     expect(mainGain().value).toBe(0);
+    expect(playerVolume().value).toBe(0.3);
     engine.setMute(false);
     expect(mainGain().value).toBe(0.3);
-    expect(A.muted).toBe(false);
+    expect(radio.muted).toBe(false);
+  });
+
+  it('hands the players the volume and mute set before the graph, and takes them over once it is built', async () => {
+    engine.setVolume(0.4);
+    engine.setMute(true);
+    expect([A.volume, A.muted, B.volume, B.muted]).toEqual([0.4, true, 0.4, true]);
+    await engine.initContext();
+    expect([A.volume, A.muted, B.volume, B.muted]).toEqual([1, false, 1, false]);
+    expect([playerVolume().value, mainGain().value]).toEqual([0.4, 0]);
   });
 
   it('applies equalizer values, neutral while disabled, stored values when enabled again', async () => {

@@ -421,6 +421,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
         log: this.deps.log,
       });
       this.graph = graph;
+      this.applyLevelToPlayers();
       this.initialized = true;
       this.publish({});
     } catch (error) {
@@ -578,18 +579,27 @@ export class AudioEngine extends Emitter<EngineEvents> {
   setVolume(value: number): void {
     const v = Number.isNaN(value) ? 0 : Math.min(1, Math.max(0, value));
     void this.changeSound({ volume: v });
-    // Track players get it a second time as their own volume: the heard level
-    // follows the square of the slider. The radio player gets it once.
-    this.elementA.volume = v;
-    this.elementB.volume = v;
+    this.applyLevelToPlayers();
     this.radio.setVolume(v);
   }
 
   setMute(muted: boolean): void {
     void this.changeSound({ muted });
-    this.elementA.muted = muted;
-    this.elementB.muted = muted;
+    this.applyLevelToPlayers();
     this.radio.setMuted(muted);
+  }
+
+  /**
+   * The track players' own volume and mute. In the graph they play at full
+   * level and its player-volume and output stages carry both, after the
+   * analyser (the visualizer shows the music whatever the volume); without a
+   * graph the players play straight to the output and carry them themselves.
+   */
+  private applyLevelToPlayers(): void {
+    for (const el of [this.elementA, this.elementB]) {
+      el.volume = this.graph ? 1 : this.sound.volume;
+      el.muted = this.graph ? false : this.sound.muted;
+    }
   }
 
   /** Sets the rate of both track players, for this and every later source; radio stays at 1. */

@@ -8,14 +8,25 @@ import { fadePair } from './stages/fadePair';
 import { leveller } from './stages/leveller';
 import { outputLevel } from './stages/outputLevel';
 import { pitchShift } from './stages/pitch';
+import { playerVolume } from './stages/playerVolume';
 import { preamp } from './stages/preamp';
 import { chainStages, disconnectAll, type SoundSettings, type Stage, type StageEnv } from './stages/stage';
 
 /**
  *   A ┐ fade pair → preamp → pitch → equalizer (10 peaking bands, low shelf,
- *   B ┘ high shelf) → analyser tap → leveller (sound check) → output level
+ *   B ┘ high shelf) → analyser tap → player volume → leveller (sound check)
+ *       → output level
  */
-export const STAGES = [fadePair, preamp, pitchShift, equalizer, analyserTap, leveller, outputLevel] as const;
+export const STAGES = [
+  fadePair,
+  preamp,
+  pitchShift,
+  equalizer,
+  analyserTap,
+  playerVolume,
+  leveller,
+  outputLevel,
+] as const;
 
 type Kind = (typeof STAGES)[number];
 export type StageName = Kind['name'];

@@ -1,9 +1,10 @@
 // The now-playing view end to end: synchronised lyrics from an LRC file beside
 // each tone (the highlight within 0.3 s of its tag as heard, the previous
-// track's lines never under the next), the visualizer's canvas (bars while a
-// tone plays, the flat line while paused, no drawing while its tab or the
-// window is hidden), and ratings and bookmarks made in the view surviving a
-// restart, following the file's path.
+// track's lines never under the next), ← and → changing tracks with a tab
+// focused, the visualizer's canvas (bars while a tone plays, as tall at a low
+// volume and while muted; the flat line while paused; no drawing while its tab
+// or the window is hidden), and ratings and bookmarks made in the view
+// surviving a restart, following the file's path.
 import { renameSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -62,6 +63,8 @@ type Session = {
   };
   queues: { onPlayTracks(tracks: unknown[]): void; onPlayTrackAtIndex(i: number): void };
   engine: { getCurrentTime(): number; getHeardTime(): number };
+  sound: { onVolumeChange(v: number): void; setMuted(m: boolean): void };
+  settings: { get(key: string): unknown };
 };
 
 /** Plays the files as a new queue (records as the library makes them), starting with the first. */
@@ -321,8 +324,33 @@ describe('the visualizer', () => {
     expect(playing.height).toBe(100);
     expect(playing.width).toBeGreaterThan(300);
     // An 880 Hz tone at half of full scale: bars (and their glow) far above the middle line.
-    expect(playing.rows.slice(0, 40).reduce((a, b) => a + b, 0)).toBeGreaterThan(50);
+    const upperBars = (rows: number[]) => rows.slice(0, 40).reduce((a, b) => a + b, 0);
+    expect(upperBars(playing.rows)).toBeGreaterThan(50);
     expect(await framesOver(1000)).toBeGreaterThan(5);
+
+    // The bars show the music, not the volume: as tall at a low volume, and while muted.
+    const setSound = (volume: number, muted: boolean) =>
+      app.run(
+        (v: number, m: boolean) => {
+          const { sound } = (window as unknown as PageWindow).__tunovaPlayback as Session;
+          sound.onVolumeChange(v);
+          sound.setMuted(m);
+          return true;
+        },
+        volume,
+        muted,
+      );
+    const volume = await app.run(() =>
+      ((window as unknown as PageWindow).__tunovaPlayback as Session).settings.get('volume'),
+    );
+    for (const muted of [false, true]) {
+      await setSound(0.1, muted);
+      await sleep(600);
+      expect(upperBars((await canvasRows()).rows), muted ? 'muted' : 'at volume 0.1').toBeGreaterThan(
+        upperBars(playing.rows) * 0.7,
+      );
+    }
+    await setSound(volume as number, false);
 
     await app.run(() => {
       ((window as unknown as PageWindow).__tunovaPlayback as Session).controller.onPlayPause();
