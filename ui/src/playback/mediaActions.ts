@@ -7,6 +7,7 @@
 // live stream, set-position only for the current track, a rate of 0 is a
 // pause); the page checks again against its own state, which may have moved on
 // while the request crossed over.
+import { clampTo, SETTINGS } from '../settings';
 import type { RepeatMode } from './controller';
 
 export type MediaAction =
@@ -18,11 +19,6 @@ export type MediaAction =
   | { kind: 'shuffle'; shuffle: boolean }
   | { kind: 'repeat'; repeat: RepeatMode }
   | { kind: 'open'; path: string };
-
-/** The speed control's range and step; a request outside is held to it. */
-export const MIN_SPEED = 0.5;
-export const MAX_SPEED = 2.5;
-const SPEED_STEP = 0.05;
 
 const PLAIN = new Set(['play', 'pause', 'play-pause', 'stop', 'next', 'prev']);
 const REPEAT_MODES: ReadonlySet<unknown> = new Set<RepeatMode>(['off', 'one', 'all', 'folder']);
@@ -46,7 +42,7 @@ export function readMediaAction(payload: unknown): MediaAction | null {
         ? { kind: 'set-position', position: p.position, track: p.track }
         : null;
     case 'volume':
-      return finite(p.volume) ? { kind: 'volume', volume: Math.min(1, Math.max(0, p.volume)) } : null;
+      return finite(p.volume) ? { kind: 'volume', volume: clampTo(SETTINGS.volume.range, p.volume) } : null;
     case 'speed':
       return finite(p.speed) ? { kind: 'speed', speed: clampSpeed(p.speed) } : null;
     case 'shuffle':
@@ -62,11 +58,12 @@ export function readMediaAction(payload: unknown): MediaAction | null {
   }
 }
 
-/** A speed held to the control's range and rounded to its step. */
+/** A speed held to the speed setting's range and rounded to its step. */
 export function clampSpeed(speed: number): number {
-  const held = Math.min(MAX_SPEED, Math.max(MIN_SPEED, speed));
+  const range = SETTINGS.speed.range;
+  const held = clampTo(range, speed);
   // Two decimals drop the float noise of the step (1.1500000000000001).
-  return Number((Math.round(held / SPEED_STEP) * SPEED_STEP).toFixed(2));
+  return Number((Math.round(held / range.step) * range.step).toFixed(2));
 }
 
 /** Where the current track stands, for the seeking requests. */

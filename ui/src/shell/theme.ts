@@ -2,7 +2,7 @@
 // root element, and for `system` a live watch of the operating system's
 // colour-scheme preference. The setting itself is held and stored by the
 // settings store.
-import type { ThemeSetting } from '../settings/defaults';
+import type { ThemeSetting } from '../settings';
 
 export type { ThemeSetting };
 export type Look = 'dark' | 'light';
