@@ -23,11 +23,11 @@ import { isKnownArtist, type Track } from '../domain/track';
 import { pbt, type Lang } from '../kit/strings';
 import { a11yt } from '../kit/strings/a11y';
 import { SETTINGS } from '../settings';
-import type { RepeatMode } from './controller';
 import { formatTime } from './formatTime';
 import { useEngineState, type ExternalStore } from './hooks';
 import { usePlayerKeyboard } from './keyboard';
 import { shownPosition } from './pacing';
+import type { RepeatMode } from './repeat';
 
 /** What the bar reads from the audio engine. */
 export interface PlayerBarEngine extends ExternalStore<EngineSnapshot> {

@@ -1,14 +1,18 @@
 // Requests of the tray and of the desktop's media controls (MPRIS: media
 // keys, the sound menu, playerctl), as the host sends them in "media-action",
 // read and carried out on the player. Plain functions over a small target, so
-// each rule is tested without an engine.
+// each rule is tested without an engine; the playback session subscribes to
+// the host's requests and makes the target of the controller, the sound
+// settings and the file opener.
 //
 // The host already keeps to the interface's rules where it can (no seeking a
 // live stream, set-position only for the current track, a rate of 0 is a
 // pause); the page checks again against its own state, which may have moved on
 // while the request crossed over.
+import { isLiveStream } from '../domain/track';
 import { clampTo, SETTINGS } from '../settings';
-import type { RepeatMode } from './controller';
+import type { PlaybackController } from './controller';
+import { isRepeatMode, type RepeatMode } from './repeat';
 
 export type MediaAction =
   | { kind: 'play' | 'pause' | 'play-pause' | 'stop' | 'next' | 'prev' }
@@ -21,7 +25,6 @@ export type MediaAction =
   | { kind: 'open'; path: string };
 
 const PLAIN = new Set(['play', 'pause', 'play-pause', 'stop', 'next', 'prev']);
-const REPEAT_MODES: ReadonlySet<unknown> = new Set<RepeatMode>(['off', 'one', 'all', 'folder']);
 
 function finite(value: unknown): value is number {
   return typeof value === 'number' && Number.isFinite(value);
@@ -48,7 +51,7 @@ export function readMediaAction(payload: unknown): MediaAction | null {
     case 'shuffle':
       return typeof p.shuffle === 'boolean' ? { kind: 'shuffle', shuffle: p.shuffle } : null;
     case 'repeat':
-      return REPEAT_MODES.has(p.repeat) ? { kind: 'repeat', repeat: p.repeat as RepeatMode } : null;
+      return isRepeatMode(p.repeat) ? { kind: 'repeat', repeat: p.repeat } : null;
     case 'open':
       return typeof p.path === 'string' && p.path !== '' && !p.path.includes('\0')
         ? { kind: 'open', path: p.path }
@@ -138,4 +141,37 @@ export function performMediaAction(action: MediaAction, target: MediaActionTarge
     case 'open':
       return target.open(action.path);
   }
+}
+
+/** Reads each request the host hands to `listen` and carries it out on the target; returns the unsubscribe. */
+export function followMediaActions(
+  listen: (handler: (payload: unknown) => void) => () => void,
+  target: MediaActionTarget,
+): () => void {
+  return listen((payload) => {
+    const action = readMediaAction(payload);
+    if (action) performMediaAction(action, target);
+  });
+}
+
+/** The controller's part of the target: the transport, shuffle, repeat and the current track's place. */
+export function controllerMediaTarget(
+  controller: PlaybackController,
+): Omit<MediaActionTarget, 'setVolume' | 'setSpeed' | 'open'> {
+  return {
+    play: controller.play,
+    pause: controller.pause,
+    playPause: controller.onPlayPause,
+    stop: controller.stopAtStart,
+    next: () => controller.onNext(false),
+    prev: controller.onPrev,
+    current: () => {
+      const { currentTrack: track, currentTime } = controller.getSnapshot();
+      if (!track) return null;
+      return { id: track.id, position: currentTime, duration: track.duration, canSeek: !isLiveStream(track) };
+    },
+    seek: controller.seek,
+    setShuffle: controller.setShuffle,
+    setRepeat: controller.setRepeatMode,
+  };
 }
