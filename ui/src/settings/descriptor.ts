@@ -89,6 +89,8 @@ export interface SettingDescriptor<T> {
   readonly copy?: (value: T) => T;
   /** A number's range; its sliders, the backup and the media controls hold values to it. */
   readonly range?: NumberRange;
+  /** A record's ranges of its numeric parts, by part (the equalizer's gains and boosts). */
+  readonly partRanges?: Readonly<Record<string, NumberRange>>;
   /** The accessible name of its slider. */
   readonly sliderName?: A11yKey;
   /** Kept across restarts under this key and text format; otherwise it starts from its default. */

@@ -38,6 +38,11 @@ const SPEED: NumberRange = { min: 0.5, max: 2.5, step: 0.05, whole: false };
 const PITCH: NumberRange = { min: -6, max: 6, step: 1, whole: true };
 const THRESHOLD: NumberRange = { min: 5, max: 120, step: 5, whole: true };
 const CROSSFADE: NumberRange = { min: 0, max: 10, step: 1, whole: true };
+// The equalizer's parts, in dB and (the shelf boosts) percent. A backup keeps
+// fractional values of each.
+const EQ_BAND: NumberRange = { min: -12, max: 12, step: 1, whole: false };
+const EQ_PREAMP: NumberRange = { min: -12, max: 12, step: 0.5, whole: false };
+const EQ_BOOST: NumberRange = { min: 0, max: 100, step: 1, whole: false };
 
 /** The settings' values; each field has its descriptor in SETTINGS below. */
 export interface Settings {
@@ -142,6 +147,7 @@ export const SETTINGS = {
   eqSettings: {
     default: defaultEqSettings(),
     copy: (eq) => ({ ...eq, bands: eq.bands.slice() }),
+    partRanges: { band: EQ_BAND, preamp: EQ_PREAMP, boost: EQ_BOOST },
     engine: { apply: (engine, eq) => engine.setEqSettings(eq), atStart: false },
   },
 } satisfies { readonly [K in SettingKey]: SettingDescriptor<Settings[K]> };

@@ -8,7 +8,8 @@
 // The general part holds every setting whose descriptor has a backup field
 // (settings/settings.ts), named as the setting and in the descriptors' order;
 // each is read by its descriptor's field reader, which holds numbers to the
-// setting's range.
+// setting's range. The equalizer's part is read with the ranges of its
+// descriptor's parts.
 import { defaultEqSettings, type EqSettings } from '../../audio/eq';
 import { bookmarksFromJson, type Bookmark, type BookmarksMap } from '../../playback/bookmarks';
 import { trackStatsFromJson, type TrackStats, type TrackStatsMap } from '../../playback/stats';
@@ -23,6 +24,9 @@ import { createLookup, type StringTable } from '../../kit/strings';
 import {
   BACKUP_SETTING_KEYS,
   descriptorOf,
+  flagField,
+  numberField,
+  SETTINGS,
   type BackupSettingKey,
   type RestoredSettings,
   type Settings,
@@ -166,36 +170,32 @@ function member(object: Record<string, unknown>, key: string): unknown {
   return Object.prototype.hasOwnProperty.call(object, key) && object[key] !== null ? object[key] : undefined;
 }
 
-function numberIn(value: unknown, where: string, min: number, max: number): number {
-  if (typeof value !== 'number' || !Number.isFinite(value)) throw new InvalidBackup(`${where} is not a number`);
-  // A value past its control's range is brought to the nearest end rather than refusing the file.
-  return Math.min(max, Math.max(min, value));
-}
-
-function flag(value: unknown, where: string): boolean {
-  if (typeof value !== 'boolean') throw new InvalidBackup(`${where} is not true or false`);
-  return value;
-}
+// The equalizer's fields, read as the general part's are: a number past its
+// slider's range is brought to the nearest end rather than refusing the file.
+const EQ_PARTS = SETTINGS.eqSettings.partRanges;
+const bandGain = numberField(EQ_PARTS.band);
+const preampGain = numberField(EQ_PARTS.preamp);
+const boost = numberField(EQ_PARTS.boost);
 
 function eqFrom(value: unknown): EqSettings {
   if (!isRecord(value)) throw new InvalidBackup('eqSettings is not an object');
   // Walk the defaults: a field the file leaves out keeps its default.
   const eq = defaultEqSettings();
   const enabled = member(value, 'enabled');
-  if (enabled !== undefined) eq.enabled = flag(enabled, 'eqSettings.enabled');
+  if (enabled !== undefined) eq.enabled = flagField(enabled, 'eqSettings.enabled');
   const bands = member(value, 'bands');
   if (bands !== undefined) {
     if (!Array.isArray(bands) || bands.length !== eq.bands.length) {
       throw new InvalidBackup(`eqSettings.bands is not a list of ${eq.bands.length} numbers`);
     }
-    eq.bands = bands.map((gain, i) => numberIn(gain, `eqSettings.bands[${i}]`, -12, 12));
+    eq.bands = bands.map((gain, i) => bandGain(gain, `eqSettings.bands[${i}]`));
   }
   const bass = member(value, 'bassBoost');
-  if (bass !== undefined) eq.bassBoost = numberIn(bass, 'eqSettings.bassBoost', 0, 100);
+  if (bass !== undefined) eq.bassBoost = boost(bass, 'eqSettings.bassBoost');
   const treble = member(value, 'trebleBoost');
-  if (treble !== undefined) eq.trebleBoost = numberIn(treble, 'eqSettings.trebleBoost', 0, 100);
+  if (treble !== undefined) eq.trebleBoost = boost(treble, 'eqSettings.trebleBoost');
   const preamp = member(value, 'preamp');
-  if (preamp !== undefined) eq.preamp = numberIn(preamp, 'eqSettings.preamp', -12, 12);
+  if (preamp !== undefined) eq.preamp = preampGain(preamp, 'eqSettings.preamp');
   return eq;
 }
 
