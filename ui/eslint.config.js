@@ -1,6 +1,7 @@
 import tseslint from 'typescript-eslint';
 import compat from 'eslint-plugin-compat';
 import boundaries from 'eslint-plugin-boundaries';
+import { createNodeResolver, importX } from 'eslint-plugin-import-x';
 
 // The page's folders form one stack, top to bottom (DESIGN.md §2):
 //   entry (main.tsx) → shell → playback → queues → library → settings →
@@ -8,6 +9,9 @@ import boundaries from 'eslint-plugin-boundaries';
 // A folder imports only folders below it. Inside the bottom layer, bridge and
 // kit may reach the host (its calls and link guard); nothing else there
 // imports a sibling. What a higher folder needs is moved down, never imported up.
+//
+// No module imports itself round a circle either, not even for types alone
+// (import-x/no-cycle): what two modules share goes into a third below both.
 const LAYERS = ['shell', 'playback', 'queues', 'library', 'settings'];
 const BOTTOM = ['audio', 'kit', 'domain', 'host', 'bridge'];
 const below = (layer) => [...LAYERS.slice(LAYERS.indexOf(layer) + 1), ...BOTTOM];
@@ -32,9 +36,12 @@ export default tseslint.config(
   compat.configs['flat/recommended'],
   {
     files: ['src/**/*.{ts,tsx}'],
-    plugins: { boundaries },
+    plugins: { boundaries, 'import-x': importX },
     settings: {
       'import/resolver': { node: { extensions: ['.ts', '.tsx', '.js'] } },
+      'import-x/extensions': ['.ts', '.tsx', '.js'],
+      'import-x/parsers': { '@typescript-eslint/parser': ['.ts', '.tsx'] },
+      'import-x/resolver-next': [createNodeResolver({ extensions: ['.ts', '.tsx', '.js'] })],
       'boundaries/include': ['src/**/*'],
       'boundaries/elements': [
         { type: 'entry', pattern: ['src/main.tsx', 'src/test-setup.ts'], mode: 'full' },
@@ -42,6 +49,7 @@ export default tseslint.config(
       ],
     },
     rules: {
+      'import-x/no-cycle': ['error', { includeTypes: true }],
       'boundaries/element-types': [
         'error',
         {

@@ -129,7 +129,7 @@ std::optional<MprisState> parseMprisState(const QString& json, MprisClock::time_
 
     state.positionUs = secondsToUs(object.value(QStringLiteral("position")).toDouble());
     state.positionAt = receivedAt;
-    state.volume = clampNumber(object.value(QStringLiteral("volume")), 1.0, 0.0, 1.0);
+    state.volume = clampNumber(object.value(QStringLiteral("volume")), 1.0, kMinimumVolume, kMaximumVolume);
     state.rate = clampNumber(object.value(QStringLiteral("speed")), 1.0, kMinimumRate, kMaximumRate);
     state.shuffle = object.value(QStringLiteral("shuffle")).toBool(false);
     state.repeat = repeatFromName(object.value(QStringLiteral("repeat")).toString()).value_or(Repeat::Off);
@@ -524,7 +524,7 @@ void Mpris::openUri(const QString& uri) {
 void Mpris::requestVolume(double volume) {
     if (!std::isfinite(volume)) return;
     MprisAction action{MprisAction::Kind::Volume};
-    action.number = std::clamp(volume, 0.0, 1.0);
+    action.number = std::clamp(volume, kMinimumVolume, kMaximumVolume);
     request(action);
 }
 

@@ -66,8 +66,12 @@ namespace tunova::shell {
 
 inline constexpr char kMprisService[] = "org.mpris.MediaPlayer2.tunova";
 inline constexpr char kMprisPath[] = "/org/mpris/MediaPlayer2";
+// The player's ranges of rate and volume: the page's speed and volume settings
+// have the same ends (the page's settings tests compare them with these).
 inline constexpr double kMinimumRate = 0.5;
 inline constexpr double kMaximumRate = 2.5;
+inline constexpr double kMinimumVolume = 0.0;
+inline constexpr double kMaximumVolume = 1.0;
 
 using MprisClock = std::chrono::steady_clock;
 

@@ -18,11 +18,11 @@ afterEach(() => {
 });
 
 describe('electronAPI', () => {
-  it('is assigned on the window with its five functions', () => {
+  it('is assigned on the window with its four functions', () => {
     const target = {} as Window;
     installElectronAPI(target);
     expect(Object.keys(target.electronAPI!).sort()).toEqual(
-      ['onMediaAction', 'openExternal', 'readLrc', 'showItemInFolder', 'writeTags'].sort(),
+      ['openExternal', 'readLrc', 'showItemInFolder', 'writeTags'].sort(),
     );
   });
 
@@ -79,15 +79,6 @@ describe('electronAPI', () => {
     const result = await run(createElectronAPI());
     expect(result.success).toBe(false);
     expect(typeof result.error).toBe('string');
-  });
-
-  it('onMediaAction returns a function that does nothing and never calls back', () => {
-    const callback = vi.fn();
-    const off = createElectronAPI().onMediaAction(callback);
-    expect(typeof off).toBe('function');
-    expect(off()).toBeUndefined();
-    host.emit('media-action', 'next');
-    expect(callback).not.toHaveBeenCalled();
   });
 });
 

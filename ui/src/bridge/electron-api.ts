@@ -1,6 +1,6 @@
 // The facade `window.electronAPI`: four commands wrapped into result records
-// that never reject, and a media-action hook that does nothing (media actions
-// reach the page through its own "media-action" subscription).
+// that never reject. (Media actions reach the page through the playback
+// session's own "media-action" subscription, not through this facade.)
 import { openExternalUrl, readLrcFile, showItemInFolder, writeMp3Tags } from './commands';
 import type { Mp3Tags } from './records';
 
@@ -18,7 +18,6 @@ export interface ElectronAPI {
   openExternal(url: string): Promise<FacadeResult>;
   readLrc(filePath: string): Promise<LrcResult>;
   showItemInFolder(filePath: string): Promise<FacadeResult>;
-  onMediaAction(callback: (action: string) => void): () => void;
 }
 
 function failure(name: string, error: unknown): FacadeResult {
@@ -58,9 +57,6 @@ export function createElectronAPI(): ElectronAPI {
       } catch (error) {
         return failure('showItemInFolder', error);
       }
-    },
-    onMediaAction() {
-      return () => {};
     },
   };
 }

@@ -14,8 +14,7 @@ import {
   CUSTOM_PRESET,
   EQ_PRESETS,
   FLAT_PRESET,
-  GAIN_MAX,
-  GAIN_MIN,
+  EQ_RANGES,
   preampReadout,
   presetLabel,
   withBand,
@@ -100,9 +99,9 @@ export function EqualizerPanel({ settings, onChange, lang = 'he' }: EqualizerPan
                     dir="ltr"
                     className="eq-slider eq-band"
                     aria-label={`${label} Hz`}
-                    min={GAIN_MIN}
-                    max={GAIN_MAX}
-                    step={1}
+                    min={EQ_RANGES.band.min}
+                    max={EQ_RANGES.band.max}
+                    step={EQ_RANGES.band.step}
                     value={value}
                     disabled={!enabled}
                     onChange={(e) => {
@@ -127,9 +126,9 @@ export function EqualizerPanel({ settings, onChange, lang = 'he' }: EqualizerPan
               type="range"
               className="eq-slider w-full"
               aria-label={pair(lang, 'הגבר ראשוני', 'Preamp')}
-              min={GAIN_MIN}
-              max={GAIN_MAX}
-              step={0.5}
+              min={EQ_RANGES.preamp.min}
+              max={EQ_RANGES.preamp.max}
+              step={EQ_RANGES.preamp.step}
               value={settings.preamp}
               disabled={!enabled}
               onChange={(e) => onChange({ ...settings, preamp: Number(e.target.value) })}
@@ -217,9 +216,9 @@ function PercentSlider({
       type="range"
       className="eq-slider w-full"
       aria-label={name}
-      min={0}
-      max={100}
-      step={1}
+      min={EQ_RANGES.boost.min}
+      max={EQ_RANGES.boost.max}
+      step={EQ_RANGES.boost.step}
       value={value}
       disabled={disabled}
       onChange={(e) => onChange(Math.round(Number(e.target.value)))}

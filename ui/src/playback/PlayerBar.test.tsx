@@ -3,7 +3,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { EngineSnapshot } from '../audio/engine';
 import type { Track } from '../domain/track';
-import type { RepeatMode } from './controller';
+import type { RepeatMode } from './repeat';
 import { formatTime } from './formatTime';
 import { keyAction, seekTarget } from './keyboard';
 import { PlayerBar, seekPercent, type PlayerBarEngine, type PlayerBarProps } from './PlayerBar';

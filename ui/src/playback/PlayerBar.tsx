@@ -22,11 +22,12 @@ import type { EngineSnapshot } from '../audio/engine';
 import { isKnownArtist, type Track } from '../domain/track';
 import { pbt, type Lang } from '../kit/strings';
 import { a11yt } from '../kit/strings/a11y';
-import type { RepeatMode } from './controller';
+import { SETTINGS } from '../settings';
 import { formatTime } from './formatTime';
 import { useEngineState, type ExternalStore } from './hooks';
 import { usePlayerKeyboard } from './keyboard';
 import { shownPosition } from './pacing';
+import type { RepeatMode } from './repeat';
 
 /** What the bar reads from the audio engine. */
 export interface PlayerBarEngine extends ExternalStore<EngineSnapshot> {
@@ -55,6 +56,8 @@ export interface PlayerBarProps {
   lang?: Lang;
   engine: PlayerBarEngine;
 }
+
+const VOLUME = SETTINGS.volume.range;
 
 const REPEAT_TITLE = { off: 'repeatOff', one: 'repeatOne', all: 'repeatAll', folder: 'repeatFolder' } as const;
 
@@ -283,9 +286,9 @@ export function PlayerBar(props: PlayerBarProps) {
           className="volume-bar w-24 min-w-[64px]"
           aria-label={a11yt(lang, 'volume')}
           aria-valuetext={`${Math.round(shownVolume * 100)}%`}
-          min={0}
-          max={1}
-          step={0.02}
+          min={VOLUME.min}
+          max={VOLUME.max}
+          step={VOLUME.step}
           value={shownVolume}
           title={pbt(lang, 'volumeLabel', { val: Math.round(shownVolume * 100) })}
           style={{ '--vol-pct': `${(shownVolume * 100).toFixed(0)}%` } as CSSProperties}

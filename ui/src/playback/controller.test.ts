@@ -3,7 +3,9 @@ import { Emitter } from '../audio/emitter';
 import type { EngineEvents, EngineSource, PlayerId } from '../audio/engine';
 import type { Track } from '../domain/track';
 import { QueueStore } from '../queues/queueStore';
-import { PlaybackController, stepInGroup, type ControllerEngine, type RepeatMode } from './controller';
+import { PlaybackController, stepInGroup, type ControllerEngine } from './controller';
+import { controllerMediaTarget, followMediaActions } from './mediaActions';
+import type { RepeatMode } from './repeat';
 
 /** Records what the controller asks of the engine; starts fail for refused sources. */
 class FakeEngine extends Emitter<EngineEvents> implements ControllerEngine {
@@ -103,11 +105,6 @@ function setup(options: { random?: () => number } = {}) {
     random: options.random ?? (() => 0.99),
     now: () => 1234,
     log: (...args) => logs.push(args),
-    mediaExtras: extras,
-    listenMediaActions: (h) => {
-      mediaHandler = h;
-      return () => (mediaHandler = null);
-    },
     takeEndOfTrackStop: () => {
       const armed = endStop;
       endStop = false;
@@ -116,6 +113,14 @@ function setup(options: { random?: () => number } = {}) {
   });
   queues.attachPlayer(controller);
   controller.start();
+  // The media actions reach the controller as the session wires them.
+  followMediaActions(
+    (h) => {
+      mediaHandler = h;
+      return () => (mediaHandler = null);
+    },
+    { ...controllerMediaTarget(controller), ...extras },
+  );
   engine.calls.length = 0;
   /** Plays a list from the start and waits for it to be reported started. */
   const playList = async (tracks: Track[], index = 0) => {
@@ -488,22 +493,6 @@ describe('media actions and the player state', () => {
     s.media({ action: 'seek', offset: 10 });
     s.media({ action: 'set-position', position: 3, track: 'http://radio.example/stream' });
     expect(s.engine.calls).toEqual([]);
-  });
-
-  it('logs a failing subscription and works on', () => {
-    const logs: unknown[][] = [];
-    const c = new PlaybackController({
-      engine: new FakeEngine(),
-      queues: new QueueStore(),
-      crossfadeSeconds: () => 3,
-      mediaUrl: String,
-      log: (...a) => logs.push(a),
-      listenMediaActions: () => {
-        throw new Error('no bridge');
-      },
-    });
-    expect(() => c.start()).not.toThrow();
-    expect(logs[0][0]).toBe('Failed to subscribe to media actions:');
   });
 
   it('does nothing on play/pause without a current track', () => {

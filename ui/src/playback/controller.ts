@@ -8,10 +8,7 @@ import type { EngineEvents, EngineSource, PlayerId } from '../audio/engine';
 import { isLiveStream, withPatch, type Track } from '../domain/track';
 import { entryAt, type PlayerView, type Queue } from '../queues/queueOps';
 import type { QueuePlayer } from '../queues/queueStore';
-import { performMediaAction, readMediaAction, type MediaActionTarget } from './mediaActions';
-
-export type RepeatMode = 'off' | 'one' | 'all' | 'folder';
-export const REPEAT_ORDER: readonly RepeatMode[] = ['off', 'one', 'all', 'folder'];
+import { nextRepeatMode, type RepeatMode } from './repeat';
 
 /** A chain of failing tracks stops after this many at most. */
 export const MAX_FAILURE_CHAIN = 10;
@@ -75,17 +72,6 @@ export interface ControllerDeps {
    * disarmed (its countdown cancelled too) and true is returned.
    */
   takeEndOfTrackStop?(): boolean;
-  /**
-   * Subscribes to the host's media actions (MediaActionPayload, read again
-   * here since it crossed from outside); returns the unsubscribe function.
-   */
-  listenMediaActions?(handler: (action: unknown) => void): () => void;
-  /**
-   * The media actions that are not the controller's own: the volume and
-   * speed (sound settings) and opening a file (the queue). Left out, those
-   * actions are ignored.
-   */
-  mediaExtras?: Pick<MediaActionTarget, 'setVolume' | 'setSpeed' | 'open'>;
   random?: () => number;
   now?: () => number;
   log?: (message: string, detail?: unknown) => void;
@@ -146,8 +132,8 @@ export class PlaybackController implements QueuePlayer {
   // ---- start-up -----------------------------------------------------------------------
 
   /**
-   * Subscribes to the engine's players and the host's media actions. Runs
-   * once; the returned function undoes the subscriptions.
+   * Subscribes to the engine's players. Runs once; the returned function
+   * undoes the subscriptions.
    */
   start(): () => void {
     if (this.started) return () => this.dispose();
@@ -173,14 +159,6 @@ export class PlaybackController implements QueuePlayer {
           this.set({ isPlaying: false });
       }),
     );
-
-    if (this.deps.listenMediaActions) {
-      try {
-        this.detach.push(this.deps.listenMediaActions((action) => this.onMediaAction(action)));
-      } catch (error) {
-        this.log('Failed to subscribe to media actions:', error);
-      }
-    }
     return () => this.dispose();
   }
 
@@ -188,37 +166,6 @@ export class PlaybackController implements QueuePlayer {
     for (const off of this.detach.splice(0)) off();
     this.started = false;
   }
-
-  /** Carries out a request of the tray or the desktop's media controls; a malformed one is ignored. */
-  onMediaAction = (payload: unknown): void => {
-    const action = readMediaAction(payload);
-    if (action) performMediaAction(action, this.mediaTarget);
-  };
-
-  private readonly mediaTarget: MediaActionTarget = {
-    play: () => this.play(),
-    pause: () => this.pause(),
-    playPause: () => this.onPlayPause(),
-    stop: () => this.stopAtStart(),
-    next: () => this.onNext(false),
-    prev: () => this.onPrev(),
-    current: () => {
-      const track = this.state.currentTrack;
-      if (!track) return null;
-      return {
-        id: track.id,
-        position: this.state.currentTime,
-        duration: track.duration,
-        canSeek: !isLiveStream(track),
-      };
-    },
-    seek: (seconds) => this.seek(seconds),
-    setShuffle: (on) => this.setShuffle(on),
-    setRepeat: (mode) => this.setRepeatMode(mode),
-    setVolume: (volume) => this.deps.mediaExtras?.setVolume(volume),
-    setSpeed: (speed) => this.deps.mediaExtras?.setSpeed(speed),
-    open: (path) => this.deps.mediaExtras?.open(path),
-  };
 
   // ---- playing ---------------------------------------------------------------------------
 
@@ -536,8 +483,7 @@ export class PlaybackController implements QueuePlayer {
   };
 
   onCycleRepeatMode = (): void => {
-    const i = REPEAT_ORDER.indexOf(this.state.repeatMode);
-    this.set({ repeatMode: REPEAT_ORDER[(i + 1) % REPEAT_ORDER.length] });
+    this.set({ repeatMode: nextRepeatMode(this.state.repeatMode) });
   };
 
   /** Seeks the current player; the position shows at once. */

@@ -4,6 +4,7 @@
 import type { EqSettings } from '../audio/eq';
 import { signed } from '../kit/signed';
 import { pair, type Lang } from '../kit/strings';
+import { SETTINGS } from '../settings';
 
 export interface EqPreset {
   /** The preset's name, the Hebrew text shown in Hebrew. */
@@ -35,9 +36,8 @@ export const EQ_PRESETS: readonly EqPreset[] = [
 /** Labels under the band sliders, lowest band first. */
 export const BAND_LABELS = ['31', '62', '125', '250', '500', '1k', '2k', '4k', '8k', '16k'] as const;
 
-/** Range of a band slider and of the pre-amplifier, in dB. */
-export const GAIN_MIN = -12;
-export const GAIN_MAX = 12;
+/** The ranges of the equalizer's sliders: a band's and the pre-amplifier's gain in dB, a shelf boost in percent. */
+export const EQ_RANGES = SETTINGS.eqSettings.partRanges;
 
 /** The preset's label in the interface language: its full name in Hebrew, the English label otherwise. */
 export function presetLabel(preset: EqPreset, lang: Lang): string {

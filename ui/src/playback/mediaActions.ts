@@ -1,13 +1,18 @@
 // Requests of the tray and of the desktop's media controls (MPRIS: media
 // keys, the sound menu, playerctl), as the host sends them in "media-action",
 // read and carried out on the player. Plain functions over a small target, so
-// each rule is tested without an engine.
+// each rule is tested without an engine; the playback session subscribes to
+// the host's requests and makes the target of the controller, the sound
+// settings and the file opener.
 //
 // The host already keeps to the interface's rules where it can (no seeking a
 // live stream, set-position only for the current track, a rate of 0 is a
 // pause); the page checks again against its own state, which may have moved on
 // while the request crossed over.
-import type { RepeatMode } from './controller';
+import { isLiveStream } from '../domain/track';
+import { clampTo, SETTINGS } from '../settings';
+import type { PlaybackController } from './controller';
+import { isRepeatMode, type RepeatMode } from './repeat';
 
 export type MediaAction =
   | { kind: 'play' | 'pause' | 'play-pause' | 'stop' | 'next' | 'prev' }
@@ -19,13 +24,7 @@ export type MediaAction =
   | { kind: 'repeat'; repeat: RepeatMode }
   | { kind: 'open'; path: string };
 
-/** The speed control's range and step; a request outside is held to it. */
-export const MIN_SPEED = 0.5;
-export const MAX_SPEED = 2.5;
-const SPEED_STEP = 0.05;
-
 const PLAIN = new Set(['play', 'pause', 'play-pause', 'stop', 'next', 'prev']);
-const REPEAT_MODES: ReadonlySet<unknown> = new Set<RepeatMode>(['off', 'one', 'all', 'folder']);
 
 function finite(value: unknown): value is number {
   return typeof value === 'number' && Number.isFinite(value);
@@ -46,13 +45,13 @@ export function readMediaAction(payload: unknown): MediaAction | null {
         ? { kind: 'set-position', position: p.position, track: p.track }
         : null;
     case 'volume':
-      return finite(p.volume) ? { kind: 'volume', volume: Math.min(1, Math.max(0, p.volume)) } : null;
+      return finite(p.volume) ? { kind: 'volume', volume: clampTo(SETTINGS.volume.range, p.volume) } : null;
     case 'speed':
       return finite(p.speed) ? { kind: 'speed', speed: clampSpeed(p.speed) } : null;
     case 'shuffle':
       return typeof p.shuffle === 'boolean' ? { kind: 'shuffle', shuffle: p.shuffle } : null;
     case 'repeat':
-      return REPEAT_MODES.has(p.repeat) ? { kind: 'repeat', repeat: p.repeat as RepeatMode } : null;
+      return isRepeatMode(p.repeat) ? { kind: 'repeat', repeat: p.repeat } : null;
     case 'open':
       return typeof p.path === 'string' && p.path !== '' && !p.path.includes('\0')
         ? { kind: 'open', path: p.path }
@@ -62,11 +61,12 @@ export function readMediaAction(payload: unknown): MediaAction | null {
   }
 }
 
-/** A speed held to the control's range and rounded to its step. */
+/** A speed held to the speed setting's range and rounded to its step. */
 export function clampSpeed(speed: number): number {
-  const held = Math.min(MAX_SPEED, Math.max(MIN_SPEED, speed));
+  const range = SETTINGS.speed.range;
+  const held = clampTo(range, speed);
   // Two decimals drop the float noise of the step (1.1500000000000001).
-  return Number((Math.round(held / SPEED_STEP) * SPEED_STEP).toFixed(2));
+  return Number((Math.round(held / range.step) * range.step).toFixed(2));
 }
 
 /** Where the current track stands, for the seeking requests. */
@@ -141,4 +141,37 @@ export function performMediaAction(action: MediaAction, target: MediaActionTarge
     case 'open':
       return target.open(action.path);
   }
+}
+
+/** Reads each request the host hands to `listen` and carries it out on the target; returns the unsubscribe. */
+export function followMediaActions(
+  listen: (handler: (payload: unknown) => void) => () => void,
+  target: MediaActionTarget,
+): () => void {
+  return listen((payload) => {
+    const action = readMediaAction(payload);
+    if (action) performMediaAction(action, target);
+  });
+}
+
+/** The controller's part of the target: the transport, shuffle, repeat and the current track's place. */
+export function controllerMediaTarget(
+  controller: PlaybackController,
+): Omit<MediaActionTarget, 'setVolume' | 'setSpeed' | 'open'> {
+  return {
+    play: controller.play,
+    pause: controller.pause,
+    playPause: controller.onPlayPause,
+    stop: controller.stopAtStart,
+    next: () => controller.onNext(false),
+    prev: controller.onPrev,
+    current: () => {
+      const { currentTrack: track, currentTime } = controller.getSnapshot();
+      if (!track) return null;
+      return { id: track.id, position: currentTime, duration: track.duration, canSeek: !isLiveStream(track) };
+    },
+    seek: controller.seek,
+    setShuffle: controller.setShuffle,
+    setRepeat: controller.setRepeatMode,
+  };
 }

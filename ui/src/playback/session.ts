@@ -24,6 +24,7 @@ import { pageStorage, type StorageLike } from '../kit/storage';
 import { QueueStore } from '../queues/queueStore';
 import { bindSoundSettings, SettingsStore, SoundControls } from '../settings';
 import { PlaybackController } from './controller';
+import { controllerMediaTarget, followMediaActions } from './mediaActions';
 import { bindSpinTurn, pageSpinRule } from './pacing';
 import { SleepTimer } from './sleepTimer';
 import { BookmarkStore } from './bookmarks';
@@ -78,9 +79,6 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
   const queues = new QueueStore({ storage, onShowNowPlaying: () => options.onShowNowPlaying?.() });
   const host = getHost();
   const sound = new SoundControls(settings);
-  // Made at each start (and dropped at its clean-up); the media controls'
-  // OpenUri reaches the one of the running start.
-  let opener: FileOpener | null = null;
   let patchTree: ((id: string, patch: Partial<Track>) => void) | null = null;
   let patchTreeMany: ((patches: TrackPatches) => void) | null = null;
   // The controller and the enricher need each other: the enricher patches the
@@ -94,12 +92,6 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     stats,
     // The timer is made just below; the controller asks it only at a Next.
     takeEndOfTrackStop: () => sleepTimer.takeEndOfTrackStop(),
-    listenMediaActions: (handler) => host.listen('media-action', handler),
-    mediaExtras: {
-      setVolume: sound.onVolumeChange,
-      setSpeed: sound.setSpeed,
-      open: (path) => void opener?.open([{ path, folder: false }]),
-    },
   });
   // The owners of a track's copies; the library attaches the tree's owners once it has them.
   const copies: TrackCopies = {
@@ -186,13 +178,21 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
         message: (text) => void host.message(text, { kind: 'warning' }).catch(() => undefined),
         lang: () => settings.get('lang'),
       });
-      opener = fileOpener;
       const unlistenOpen = host.listen('open-files', (items) => void fileOpener.open(items));
       host.readyToOpen();
+      // The tray's and the desktop media controls' requests: the transport
+      // goes to the controller, volume and speed to the sound settings, and
+      // OpenUri to the file opener.
+      const unlistenMedia = followMediaActions((handler) => host.listen('media-action', handler), {
+        ...controllerMediaTarget(controller),
+        setVolume: sound.onVolumeChange,
+        setSpeed: sound.setSpeed,
+        open: (path) => void fileOpener.open([{ path, folder: false }]),
+      });
       return () => {
+        unlistenMedia();
         unlistenOpen();
         fileOpener.dispose();
-        if (opener === fileOpener) opener = null;
         stopReporting();
         unspin();
         unlisten();

@@ -1,5 +1,6 @@
-// The settings: defaults and stored formats, the store, the sound binding.
-export * from './defaults';
+// The settings: their descriptors, the store, the sound binding.
+export * from './descriptor';
+export * from './settings';
 export * from './store';
 export * from './sound';
 export * from './useSetting';

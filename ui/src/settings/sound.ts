@@ -1,63 +1,59 @@
 // The sound settings' way to the audio engine, and the operations the
 // controls call. The settings store holds each value once; the binding gives
-// the engine the start-up values and then every value that changes, so the
-// engine always has what the controls show.
+// the engine the start-up values and then every value that changes, as each
+// setting's descriptor says (settings.ts), so the engine always has what the
+// controls show.
 import type { EqSettings } from '../audio/eq';
-import type { Settings } from './defaults';
+import { clampTo, type SoundEngine } from './descriptor';
+import {
+  BACKUP_SETTING_KEYS,
+  descriptorOf,
+  SETTING_KEYS,
+  SETTINGS,
+  type BackupSettingKey,
+  type SettingKey,
+  type Settings,
+} from './settings';
 import type { SettingsStore } from './store';
 
-/** The part of the audio engine the sound settings drive. */
-export interface SoundEngine {
-  setVolume(value: number): void;
-  setMute(muted: boolean): void;
-  setSpeed(rate: number): void;
-  setPitch(semitones: number): Promise<void>;
-  setSoundCheck(enabled: boolean): void;
-  setEqSettings(eq: EqSettings): void;
+export type { SoundEngine } from './descriptor';
+
+/** The settings that reach the engine, in the descriptors' order. */
+const ENGINE_KEYS = SETTING_KEYS.filter((key) => descriptorOf(key).engine);
+
+function applyToEngine<K extends SettingKey>(engine: SoundEngine, key: K, value: Settings[K]): void {
+  descriptorOf(key).engine?.apply(engine, value);
 }
 
 /**
  * Gives the engine the start-up settings (volume, speed, pitch — which builds
- * the graph — and the stored sound check), writes the sound check back, and
- * follows every later change. Returns the function that stops following.
+ * the graph — and the stored sound check), writes the stored ones among them
+ * back, and follows every later change. Returns the function that stops
+ * following.
  */
 export function bindSoundSettings(settings: SettingsStore, engine: SoundEngine): () => void {
   let applied = settings.getSnapshot();
-  engine.setVolume(applied.volume);
-  engine.setSpeed(applied.speed);
-  void engine.setPitch(applied.pitch);
-  engine.setSoundCheck(applied.soundCheck);
-  settings.persist('soundCheck');
+  const atStart = ENGINE_KEYS.filter((key) => descriptorOf(key).engine?.atStart);
+  for (const key of atStart) applyToEngine(engine, key, applied[key]);
+  for (const key of atStart) if (descriptorOf(key).stored) settings.persist(key);
   return settings.subscribe(() => {
     const next = settings.getSnapshot();
     const was = applied;
     applied = next;
-    if (next.volume !== was.volume) engine.setVolume(next.volume);
-    if (next.isMuted !== was.isMuted) engine.setMute(next.isMuted);
-    if (next.speed !== was.speed) engine.setSpeed(next.speed);
-    if (next.pitch !== was.pitch) void engine.setPitch(next.pitch);
-    if (next.soundCheck !== was.soundCheck) engine.setSoundCheck(next.soundCheck);
-    if (next.eqSettings !== was.eqSettings) engine.setEqSettings(next.eqSettings);
+    for (const key of ENGINE_KEYS) if (next[key] !== was[key]) applyToEngine(engine, key, next[key]);
   });
 }
 
-/** The playback speed's range and step, as every speed slider offers it. */
-export const SPEED_MIN = 0.5;
-export const SPEED_MAX = 2.5;
-export const SPEED_STEP = 0.05;
+/** The settings that a restored backup may carry: its general part and its equalizer. */
+export type RestoredSettings = Partial<Pick<Settings, BackupSettingKey | 'eqSettings'>>;
 
-/** A speed on the slider's grid of 0.05, without the float dust a step can leave (1.1500000000000001). */
-export function roundSpeed(value: number): number {
-  return Math.round(value * 20) / 20;
+/** The backup's general part as the page holds it now, in the file's order. */
+export function backupSettingsOf(settings: Settings): Pick<Settings, BackupSettingKey> {
+  return Object.fromEntries(BACKUP_SETTING_KEYS.map((key) => [key, settings[key]])) as Pick<Settings, BackupSettingKey>;
 }
 
-/** The sound settings that a restored backup may carry. */
-export type RestoredSound = Partial<
-  Pick<Settings, 'volume' | 'isMuted' | 'speed' | 'pitch' | 'crossfadeDuration' | 'soundCheck' | 'eqSettings'>
->;
-
 function clampVolume(value: number): number {
-  return Math.min(1, Math.max(0, Number.isNaN(value) ? 0 : value));
+  return clampTo(SETTINGS.volume.range, Number.isNaN(value) ? 0 : value);
 }
 
 /** The operations of the sound controls (player bar, settings cards, tray), over the store. */
@@ -84,15 +80,15 @@ export class SoundControls {
   setSoundCheck = (enabled: boolean): void => this.settings.set('soundCheck', enabled);
 
   /** Takes a whole equalizer record (the panel, a preset, a restored backup). */
-  setEqSettings = (eq: EqSettings): void => this.settings.set('eqSettings', { ...eq, bands: eq.bands.slice() });
+  setEqSettings = (eq: EqSettings): void => this.settings.set('eqSettings', SETTINGS.eqSettings.copy(eq));
 
-  /** Applies restored settings (a backup); the binding hands them to the engine. */
-  applySettings = (restored: RestoredSound): void => {
+  /** Applies restored settings (a backup) as one change; the binding hands the sound ones to the engine. */
+  applySettings = (restored: RestoredSettings): void => {
     const { volume, eqSettings } = restored;
     this.settings.update({
       ...restored,
       ...(volume !== undefined ? { volume: clampVolume(volume) } : {}),
-      ...(eqSettings !== undefined ? { eqSettings: { ...eqSettings, bands: eqSettings.bands.slice() } } : {}),
+      ...(eqSettings !== undefined ? { eqSettings: SETTINGS.eqSettings.copy(eqSettings) } : {}),
     });
   };
 }

@@ -4,7 +4,7 @@
 // A stored setting is written in its format on every change, and `persist`
 // writes the current value back (the start-up write-backs, in their order).
 import { pageStorage, readStored, writeStored, type StorageLike } from '../kit/storage';
-import { settingsFromStored, STORED_FORMS, type Settings, type StoredForm } from './defaults';
+import { settingsFromStored, storedFormOf, type Settings } from './settings';
 
 export class SettingsStore {
   private state: Settings;
@@ -46,7 +46,7 @@ export class SettingsStore {
 
   /** Writes a stored setting's current value in its format; others are not stored. */
   persist(key: keyof Settings): void {
-    const form = STORED_FORMS[key] as StoredForm<unknown> | undefined;
+    const form = storedFormOf(key);
     if (form) writeStored(this.storage, form.key, form.write(this.state[key]));
   }
 }

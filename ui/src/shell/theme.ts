@@ -4,7 +4,7 @@
 // else the web engine's own media query. The setting itself is held and
 // stored by the settings store.
 import type { DesktopColorScheme } from '../bridge';
-import type { ThemeSetting } from '../settings/defaults';
+import type { ThemeSetting } from '../settings';
 
 export type { ThemeSetting };
 export type Look = 'dark' | 'light';

@@ -2,7 +2,18 @@
 // controls whose look says what they are (sliders, the queue drawer).
 import { createLookup, type StringTable } from './lookup';
 
-type A11yKey = 'nowPlaying' | 'nowPlayingBy' | 'seek' | 'seekValue' | 'volume' | 'queueDrawer';
+export type A11yKey =
+  | 'nowPlaying'
+  | 'nowPlayingBy'
+  | 'seek'
+  | 'seekValue'
+  | 'volume'
+  | 'queueDrawer'
+  // The settings sliders, named by what they set (the label beside each carries the value).
+  | 'crossfadeSlider'
+  | 'thresholdSlider'
+  | 'speedSlider'
+  | 'pitchSlider';
 
 export const a11yStrings: StringTable<A11yKey> = {
   he: {
@@ -12,6 +23,10 @@ export const a11yStrings: StringTable<A11yKey> = {
     seekValue: '{position} מתוך {duration}',
     volume: 'עוצמת קול',
     queueDrawer: 'תור השמעה',
+    crossfadeSlider: 'משך המעבר בשניות',
+    thresholdSlider: 'סף השירים הקצרים בשניות',
+    speedSlider: 'מהירות הניגון',
+    pitchSlider: 'גובה הצליל בחצאי טונים',
   },
   en: {
     nowPlaying: 'Now playing: {name}',
@@ -20,6 +35,10 @@ export const a11yStrings: StringTable<A11yKey> = {
     seekValue: '{position} of {duration}',
     volume: 'Volume',
     queueDrawer: 'Play queue',
+    crossfadeSlider: 'Crossfade length in seconds',
+    thresholdSlider: 'Short-track threshold in seconds',
+    speedSlider: 'Playback speed',
+    pitchSlider: 'Pitch in semitones',
   },
 };
 

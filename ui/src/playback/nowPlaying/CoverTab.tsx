@@ -6,9 +6,11 @@ import { Disc3, FolderOpen, Pencil, Star } from 'lucide-react';
 import { isKnownArtist, isLiveStream, UNKNOWN_ALBUM, type Track } from '../../domain/track';
 import { generatedCover } from '../../kit/cover';
 import { t, type Lang } from '../../kit/strings';
-import { roundSpeed, SPEED_MAX, SPEED_MIN, SPEED_STEP } from '../../settings';
+import { onGrid, SETTINGS } from '../../settings';
 import { ratingAfterClick } from '../stats';
 import { npt } from './strings';
+
+const SPEED = SETTINGS.speed.range;
 
 export interface CoverTabProps {
   lang: Lang;
@@ -124,7 +126,7 @@ function SpeedControl({ lang, speed, onSpeedChange }: Pick<CoverTabProps, 'lang'
         <span className="text-secondary">{label}</span>
         <button
           type="button"
-          onClick={() => onSpeedChange(1)}
+          onClick={() => onSpeedChange(SETTINGS.speed.default)}
           className={`rounded text-brand hover:underline ${focusRing}`}
         >
           {t(lang, 'speedReset')}
@@ -133,11 +135,11 @@ function SpeedControl({ lang, speed, onSpeedChange }: Pick<CoverTabProps, 'lang'
       <input
         type="range"
         aria-label={label}
-        min={SPEED_MIN}
-        max={SPEED_MAX}
-        step={SPEED_STEP}
+        min={SPEED.min}
+        max={SPEED.max}
+        step={SPEED.step}
         value={speed}
-        onChange={(e) => onSpeedChange(roundSpeed(Number(e.target.value)))}
+        onChange={(e) => onSpeedChange(onGrid(SPEED, Number(e.target.value)))}
         data-testid="cover-speed"
       />
     </div>

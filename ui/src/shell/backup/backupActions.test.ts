@@ -81,7 +81,15 @@ describe('backup and restore through the stores', () => {
     s.stats.setRating('/m/a.mp3', 5);
     s.bookmarks.add('/m/a.mp3', { id: 'bm', timestamp: 3, note: 'here', date: 7 });
     s.sound.setEqSettings({ ...defaultEqSettings(), bands: [3, 0, 0, 0, 0, 0, 0, 0, 0, -3], preamp: -2 });
-    s.settings.update({ volume: 0.3, pitch: 2, speed: 1.5, exclusionThreshold: 50, theme: 'light', lang: 'en' });
+    s.settings.update({
+      volume: 0.3,
+      pitch: 2,
+      speed: 1.5,
+      exclusionThreshold: 50,
+      theme: 'light',
+      lang: 'en',
+      soundCheck: true,
+    });
     const files: Record<string, string> = {};
     const write = io(files, '/b/tunova_backup.json');
     await createBackup(s, write.deps);
@@ -114,10 +122,19 @@ describe('backup and restore through the stores', () => {
       volume: 0.3,
       pitch: 2,
       speed: 1.5,
+      soundCheck: true,
       eq: { bands: [3, 0, 0, 0, 0, 0, 0, 0, 0, -3], preamp: -2 },
     });
     // Every store wrote its part at once, as after any change.
-    for (const key of ['tunova-queues', 'tunova-track-stats', 'tunova-bookmarks', 'tunova-lang', 'theme']) {
+    const keys = [
+      'tunova-queues',
+      'tunova-track-stats',
+      'tunova-bookmarks',
+      'tunova-lang',
+      'theme',
+      'tunova-sound-check',
+    ];
+    for (const key of keys) {
       expect(target.storage.data.get(key)).toBe(source.storage.data.get(key));
     }
     // The message speaks the restored language.

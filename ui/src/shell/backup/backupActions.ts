@@ -3,10 +3,12 @@
 // first (backupFile.ts) and only then applies it, so a file that cannot be
 // used changes nothing; the sound settings reach the engine through the
 // settings store's binding, so it plays at the restored volume and pitch.
+// Which settings a backup holds is said by their descriptors (settings/).
 import { userFiles, type UserFilesOverrides } from '../../bridge';
 import type { DialogFilter } from '../../host';
 import type { Lang } from '../../kit/strings';
 import type { PlaybackSession } from '../../playback/session';
+import { backupSettingsOf } from '../../settings';
 import {
   BACKUP_FILE_NAME,
   BACKUP_FILTER,
@@ -31,33 +33,17 @@ export function backupStateOf(session: BackupSession): BackupState {
     trackStats: session.stats.getSnapshot(),
     bookmarks: session.bookmarks.getSnapshot(),
     eqSettings: s.eqSettings,
-    general: {
-      volume: s.volume,
-      isMuted: s.isMuted,
-      speed: s.speed,
-      pitch: s.pitch,
-      exclusionEnabled: s.exclusionEnabled,
-      exclusionThreshold: s.exclusionThreshold,
-      crossfadeDuration: s.crossfadeDuration,
-      theme: s.theme,
-      lang: s.lang,
-      soundCheck: s.soundCheck,
-    },
+    general: backupSettingsOf(s),
   };
 }
 
 /** The stores' operations a restore goes through; each stores its part at once. */
 export function restoreTargetsOf(session: BackupSession): RestoreTargets {
-  const { settings } = session;
   return {
     replaceAllQueues: session.queues.replaceAllQueues,
     setTrackStats: (map) => session.stats.set(map),
     setBookmarks: (map) => session.bookmarks.set(map),
     applySettings: session.sound.applySettings,
-    setExclusionEnabled: (on) => settings.set('exclusionEnabled', on),
-    setExclusionThreshold: (seconds) => settings.set('exclusionThreshold', seconds),
-    setTheme: (theme) => settings.set('theme', theme),
-    setLang: (lang) => settings.set('lang', lang),
   };
 }
 

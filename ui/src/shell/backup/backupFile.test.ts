@@ -11,7 +11,6 @@ import {
   backupText,
   parseBackup,
   serializeBackup,
-  storedValuesOf,
   validateBackup,
   type BackupState,
   type GeneralSettings,
@@ -348,11 +347,7 @@ describe('applying a restore', () => {
       replaceAllQueues: vi.fn(() => void calls.push('queues')),
       setTrackStats: record('stats'),
       setBookmarks: record('bookmarks'),
-      applySettings: record('engine'),
-      setExclusionEnabled: record('filter'),
-      setExclusionThreshold: record('threshold'),
-      setTheme: record('theme'),
-      setLang: record('lang'),
+      applySettings: record('settings'),
     };
   }
 
@@ -364,22 +359,18 @@ describe('applying a restore', () => {
       'queues',
       `stats ${JSON.stringify(state().trackStats)}`,
       `bookmarks ${JSON.stringify(state().bookmarks)}`,
-      `engine ${JSON.stringify({ eqSettings: state().eqSettings })}`,
-      'engine {"volume":0.3,"isMuted":false,"speed":1.25,"pitch":-2,"crossfadeDuration":0,"soundCheck":true}',
-      'filter true',
-      'threshold 45',
-      'theme "light"',
-      'lang "en"',
+      `settings ${JSON.stringify({ eqSettings: state().eqSettings })}`,
+      `settings ${JSON.stringify(general)}`,
     ]);
   });
 
   it('a file with only queues and a language touches nothing else', () => {
     const targets = fakeTargets();
     applyRestorePlan(planOf(file({ general: { lang: 'he' } })), targets);
-    expect(targets.calls).toEqual(['queues', 'lang "he"']);
+    expect(targets.calls).toEqual(['queues', 'settings {"lang":"he"}']);
   });
 
-  it('the stores end up holding exactly the stored values the plan names, under their keys', () => {
+  it('the stores end up holding the queues, statistics and bookmarks of the plan, in their stored forms', () => {
     const storage = memoryStorage();
     const queues = new QueueStore({ storage });
     queues.restoreQueues();
@@ -396,21 +387,9 @@ describe('applying a restore', () => {
       setBookmarks: (m) => bookmarks.set(m),
     });
 
-    const stored = storedValuesOf(plan);
-    expect(stored.map(([key]) => key)).toEqual([
-      'tunova-queues',
-      'tunova-track-stats',
-      'tunova-bookmarks',
-      'tunova-lang',
-      'theme',
-      'tunova-sound-check',
-    ]);
-    for (const [key, value] of stored.slice(0, 3)) expect(storage.data.get(key)).toBe(value);
-    expect(stored.slice(3)).toEqual([
-      ['tunova-lang', 'en'],
-      ['theme', 'light'],
-      ['tunova-sound-check', 'true'],
-    ]);
+    expect(storage.data.get('tunova-queues')).toBe(JSON.stringify(plan.queues));
+    expect(storage.data.get('tunova-track-stats')).toBe(JSON.stringify(plan.trackStats));
+    expect(storage.data.get('tunova-bookmarks')).toBe(JSON.stringify(plan.bookmarks));
     // The dropped file's entry comes back with its real path.
     expect(queues.getSnapshot().queues[0].tracks[1]).toMatchObject({ id: 'drop-1', path: '/d/b.mp3' });
   });

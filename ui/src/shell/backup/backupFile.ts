@@ -4,9 +4,15 @@
 // checks the whole file first and, only when all of it can be used, hands
 // back one plan of every change, so applying it never leaves the page half
 // restored. Nothing here touches storage, the engine or the host.
+//
+// The general part holds every setting whose descriptor has a backup field
+// (settings/settings.ts), named as the setting and in the descriptors' order;
+// each is read by its descriptor's field reader, which holds numbers to the
+// setting's range. The equalizer's part is read with the ranges of its
+// descriptor's parts.
 import { defaultEqSettings, type EqSettings } from '../../audio/eq';
-import { BOOKMARKS_KEY, bookmarksFromJson, type Bookmark, type BookmarksMap } from '../../playback/bookmarks';
-import { TRACK_STATS_KEY, trackStatsFromJson, type TrackStats, type TrackStatsMap } from '../../playback/stats';
+import { bookmarksFromJson, type Bookmark, type BookmarksMap } from '../../playback/bookmarks';
+import { trackStatsFromJson, type TrackStats, type TrackStatsMap } from '../../playback/stats';
 import {
   initialQueuesState,
   replaceAllQueues,
@@ -14,10 +20,17 @@ import {
   type Queue,
   type QueueSummary,
 } from '../../queues/queueOps';
-import { QUEUES_STORAGE_KEY } from '../../queues/queueStore';
-import { createLookup, type Lang, type StringTable } from '../../kit/strings';
-import { STORED_FORMS } from '../../settings';
-import type { ThemeSetting } from '../theme';
+import { createLookup, type StringTable } from '../../kit/strings';
+import {
+  BACKUP_SETTING_KEYS,
+  descriptorOf,
+  flagField,
+  numberField,
+  SETTINGS,
+  type BackupSettingKey,
+  type RestoredSettings,
+  type Settings,
+} from '../../settings';
 
 export const BACKUP_VERSION = '1.0.0';
 export const BACKUP_FILE_NAME = 'tunova_backup.json';
@@ -69,19 +82,8 @@ export const backupStrings: StringTable<BackupKey> = {
 
 export const backupText = createLookup(backupStrings, 'own-column');
 
-/** The general settings, in the order the file holds them. */
-export interface GeneralSettings {
-  volume: number;
-  isMuted: boolean;
-  speed: number;
-  pitch: number;
-  exclusionEnabled: boolean;
-  exclusionThreshold: number;
-  crossfadeDuration: number;
-  theme: ThemeSetting;
-  lang: Lang;
-  soundCheck: boolean;
-}
+/** The general settings: those whose descriptor has a backup field. */
+export type GeneralSettings = Pick<Settings, BackupSettingKey>;
 
 /** Everything a backup holds, as the page has it. */
 export interface BackupState {
@@ -104,7 +106,10 @@ export interface BackupFile {
 
 // ---- writing -----------------------------------------------------------------------
 
-/** The file's object; every level is built field by field, so the order is fixed. */
+/**
+ * The file's object. Every level is built in a fixed order: the parts and the
+ * equalizer field by field, the general part in the descriptors' order.
+ */
 export function backupOf(state: BackupState, now: number): BackupFile {
   const { eqSettings: eq, general: g } = state;
   return {
@@ -120,18 +125,7 @@ export function backupOf(state: BackupState, now: number): BackupFile {
       trebleBoost: eq.trebleBoost,
       preamp: eq.preamp,
     },
-    general: {
-      volume: g.volume,
-      isMuted: g.isMuted,
-      speed: g.speed,
-      pitch: g.pitch,
-      exclusionEnabled: g.exclusionEnabled,
-      exclusionThreshold: g.exclusionThreshold,
-      crossfadeDuration: g.crossfadeDuration,
-      theme: g.theme,
-      lang: g.lang,
-      soundCheck: g.soundCheck,
-    },
+    general: Object.fromEntries(BACKUP_SETTING_KEYS.map((key) => [key, g[key]])) as GeneralSettings,
   };
 }
 
@@ -176,75 +170,43 @@ function member(object: Record<string, unknown>, key: string): unknown {
   return Object.prototype.hasOwnProperty.call(object, key) && object[key] !== null ? object[key] : undefined;
 }
 
-function numberIn(value: unknown, where: string, min: number, max: number, whole = false): number {
-  if (typeof value !== 'number' || !Number.isFinite(value)) throw new InvalidBackup(`${where} is not a number`);
-  const n = whole ? Math.round(value) : value;
-  // A value past its control's range is brought to the nearest end rather than refusing the file.
-  return Math.min(max, Math.max(min, n));
-}
-
-function flag(value: unknown, where: string): boolean {
-  if (typeof value !== 'boolean') throw new InvalidBackup(`${where} is not true or false`);
-  return value;
-}
+// The equalizer's fields, read as the general part's are: a number past its
+// slider's range is brought to the nearest end rather than refusing the file.
+const EQ_PARTS = SETTINGS.eqSettings.partRanges;
+const bandGain = numberField(EQ_PARTS.band);
+const preampGain = numberField(EQ_PARTS.preamp);
+const boost = numberField(EQ_PARTS.boost);
 
 function eqFrom(value: unknown): EqSettings {
   if (!isRecord(value)) throw new InvalidBackup('eqSettings is not an object');
   // Walk the defaults: a field the file leaves out keeps its default.
   const eq = defaultEqSettings();
   const enabled = member(value, 'enabled');
-  if (enabled !== undefined) eq.enabled = flag(enabled, 'eqSettings.enabled');
+  if (enabled !== undefined) eq.enabled = flagField(enabled, 'eqSettings.enabled');
   const bands = member(value, 'bands');
   if (bands !== undefined) {
     if (!Array.isArray(bands) || bands.length !== eq.bands.length) {
       throw new InvalidBackup(`eqSettings.bands is not a list of ${eq.bands.length} numbers`);
     }
-    eq.bands = bands.map((gain, i) => numberIn(gain, `eqSettings.bands[${i}]`, -12, 12));
+    eq.bands = bands.map((gain, i) => bandGain(gain, `eqSettings.bands[${i}]`));
   }
   const bass = member(value, 'bassBoost');
-  if (bass !== undefined) eq.bassBoost = numberIn(bass, 'eqSettings.bassBoost', 0, 100);
+  if (bass !== undefined) eq.bassBoost = boost(bass, 'eqSettings.bassBoost');
   const treble = member(value, 'trebleBoost');
-  if (treble !== undefined) eq.trebleBoost = numberIn(treble, 'eqSettings.trebleBoost', 0, 100);
+  if (treble !== undefined) eq.trebleBoost = boost(treble, 'eqSettings.trebleBoost');
   const preamp = member(value, 'preamp');
-  if (preamp !== undefined) eq.preamp = numberIn(preamp, 'eqSettings.preamp', -12, 12);
+  if (preamp !== undefined) eq.preamp = preampGain(preamp, 'eqSettings.preamp');
   return eq;
 }
 
-function themeFrom(value: unknown): ThemeSetting {
-  if (value === 'dark' || value === 'light' || value === 'system') return value;
-  throw new InvalidBackup('general.theme is not dark, light or system');
-}
-
-/**
- * A language code from the file: Hebrew and English as they are, the empty
- * code as Hebrew (the default), and any other code as English, which is how
- * the string tables would read it anyway.
- */
-function langFrom(value: unknown): Lang {
-  if (typeof value !== 'string') throw new InvalidBackup('general.lang is not text');
-  return value === 'he' || value === '' ? 'he' : 'en';
-}
-
-/** Readers of the general fields, in the file's order; each throws on a value of the wrong kind. */
-const GENERAL_READERS: { readonly [K in keyof GeneralSettings]: (value: unknown) => GeneralSettings[K] } = {
-  volume: (v) => numberIn(v, 'general.volume', 0, 1),
-  isMuted: (v) => flag(v, 'general.isMuted'),
-  speed: (v) => numberIn(v, 'general.speed', 0.5, 2.5),
-  pitch: (v) => numberIn(v, 'general.pitch', -6, 6, true),
-  exclusionEnabled: (v) => flag(v, 'general.exclusionEnabled'),
-  exclusionThreshold: (v) => numberIn(v, 'general.exclusionThreshold', 5, 120, true),
-  crossfadeDuration: (v) => numberIn(v, 'general.crossfadeDuration', 0, 10, true),
-  theme: themeFrom,
-  lang: langFrom,
-  soundCheck: (v) => flag(v, 'general.soundCheck'),
-};
-
+/** The general part: each field the file holds, read by its setting's descriptor; the others are left out. */
 function generalFrom(value: unknown): Partial<GeneralSettings> {
   if (!isRecord(value)) throw new InvalidBackup('general is not an object');
-  const out: Partial<Record<keyof GeneralSettings, unknown>> = {};
-  for (const key of Object.keys(GENERAL_READERS) as (keyof GeneralSettings)[]) {
+  const out: Partial<Record<BackupSettingKey, unknown>> = {};
+  for (const key of BACKUP_SETTING_KEYS) {
     const field = member(value, key);
-    if (field !== undefined) out[key] = GENERAL_READERS[key](field);
+    const read = descriptorOf(key).backup;
+    if (field !== undefined && read) out[key] = read(field, `general.${key}`);
   }
   return out as Partial<GeneralSettings>;
 }
@@ -284,7 +246,8 @@ export function validateBackup(parsed: unknown): RestoreResult {
     };
     return { ok: true, plan };
   } catch (error) {
-    // Only InvalidBackup is expected here; anything else is still a file this page cannot use.
+    // InvalidBackup and a setting's InvalidSettingValue are expected here;
+    // anything else is still a file this page cannot use.
     return { ok: false, message: 'invalidFormat', error: error instanceof Error ? error.message : String(error) };
   }
 }
@@ -300,42 +263,13 @@ export function parseBackup(text: string): RestoreResult {
   return validateBackup(parsed);
 }
 
-/**
- * The local-storage values the plan leads to, by key, in the stores' own
- * formats: the queues, statistics and bookmarks as compact JSON, language and
- * theme as plain text, sound check as "true" or "false". The stores write
- * these themselves when the plan is applied; this is the record of it.
- */
-export function storedValuesOf(plan: RestorePlan): Array<[key: string, value: string]> {
-  const out: Array<[string, string]> = [[QUEUES_STORAGE_KEY, JSON.stringify(plan.queues)]];
-  if (plan.trackStats) out.push([TRACK_STATS_KEY, JSON.stringify(plan.trackStats)]);
-  if (plan.bookmarks) out.push([BOOKMARKS_KEY, JSON.stringify(plan.bookmarks)]);
-  const { lang, theme, soundCheck } = plan.general;
-  const forms = STORED_FORMS;
-  if (lang !== undefined && forms.lang) out.push([forms.lang.key, forms.lang.write(lang)]);
-  if (theme !== undefined && forms.theme) out.push([forms.theme.key, forms.theme.write(theme)]);
-  if (soundCheck !== undefined && forms.soundCheck)
-    out.push([forms.soundCheck.key, forms.soundCheck.write(soundCheck)]);
-  return out;
-}
-
-/** The engine-facing settings, as the playback controller's `applySettings` takes them. */
-export type EngineSettings = Partial<
-  Pick<GeneralSettings, 'volume' | 'isMuted' | 'speed' | 'pitch' | 'crossfadeDuration' | 'soundCheck'> & {
-    eqSettings: EqSettings;
-  }
->;
-
 /** Where each part of a restore goes; each call takes effect (and stores itself) at once. */
 export interface RestoreTargets {
   replaceAllQueues(summaries: QueueSummary[]): void;
   setTrackStats(map: TrackStatsMap): void;
   setBookmarks(map: BookmarksMap): void;
-  applySettings(settings: EngineSettings): void;
-  setExclusionEnabled(enabled: boolean): void;
-  setExclusionThreshold(seconds: number): void;
-  setTheme(theme: ThemeSetting): void;
-  setLang(lang: Lang): void;
+  /** Applies restored settings as one change (the equalizer, or the general part). */
+  applySettings(settings: RestoredSettings): void;
 }
 
 /**
@@ -348,10 +282,5 @@ export function applyRestorePlan(plan: RestorePlan, targets: RestoreTargets): vo
   if (plan.trackStats) targets.setTrackStats(plan.trackStats);
   if (plan.bookmarks) targets.setBookmarks(plan.bookmarks);
   if (plan.eqSettings) targets.applySettings({ eqSettings: plan.eqSettings });
-  const { exclusionEnabled, exclusionThreshold, theme, lang, ...engine } = plan.general;
-  if (Object.keys(engine).length > 0) targets.applySettings(engine);
-  if (exclusionEnabled !== undefined) targets.setExclusionEnabled(exclusionEnabled);
-  if (exclusionThreshold !== undefined) targets.setExclusionThreshold(exclusionThreshold);
-  if (theme !== undefined) targets.setTheme(theme);
-  if (lang !== undefined) targets.setLang(lang);
+  if (Object.keys(plan.general).length > 0) targets.applySettings(plan.general);
 }

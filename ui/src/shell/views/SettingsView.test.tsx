@@ -7,7 +7,6 @@ import { createFakeHost } from '../../host/fake';
 import { createPlaybackSession, type PlaybackSession } from '../../playback/session';
 import { SETTINGS_DEFAULTS } from '../../settings';
 import { SettingsView } from './SettingsView';
-import { sliderName, type SettingsSlider } from './settings/sliderNames';
 
 function memoryStorage() {
   const data = new Map<string, string>();
@@ -30,8 +29,15 @@ function renderView(lang = 'en') {
   );
 }
 
-// The views render in English unless a test says otherwise.
-const slider = (name: SettingsSlider) => screen.getByLabelText(sliderName('en', name)) as HTMLInputElement;
+// The views render in English unless a test says otherwise; each slider is found by its accessible name.
+const SLIDER_NAMES = {
+  crossfade: 'Crossfade length in seconds',
+  threshold: 'Short-track threshold in seconds',
+  speed: 'Playback speed',
+  pitch: 'Pitch in semitones',
+};
+type SettingsSlider = keyof typeof SLIDER_NAMES;
+const slider = (name: SettingsSlider) => screen.getByLabelText(SLIDER_NAMES[name]) as HTMLInputElement;
 const move = (name: SettingsSlider, value: number) =>
   fireEvent.change(slider(name), { target: { value: String(value) } });
 const card = (id: string) => within(screen.getByTestId(id));
@@ -101,7 +107,7 @@ describe('settings view', () => {
     fireEvent.click(c.getByLabelText('Filter short tracks', { exact: false }));
     expect(session.settings.getSnapshot()).toMatchObject({ exclusionEnabled: false, exclusionThreshold: 45 });
     expect(c.queryByText('less than 45s')).toBeNull();
-    expect(screen.queryByLabelText(sliderName('en', 'threshold'))).toBeNull();
+    expect(screen.queryByLabelText(SLIDER_NAMES.threshold)).toBeNull();
     fireEvent.click(c.getByLabelText('Filter short tracks', { exact: false }));
     expect(c.getByText('less than 45s')).toBeTruthy();
     expect(slider('threshold').value).toBe('45');

@@ -1,6 +1,9 @@
 // One card of the settings view: a header with a small icon and a title over a
 // thin border, then the card's controls.
 import type { ReactNode } from 'react';
+import type { Lang } from '../../../kit/strings';
+import { a11yt } from '../../../kit/strings/a11y';
+import { onGrid, SETTINGS, type SliderSettingKey } from '../../../settings';
 
 export function Card({
   icon,
@@ -36,6 +39,38 @@ export function SliderRow({ label, action, children }: { label: ReactNode; actio
       </div>
       {children}
     </div>
+  );
+}
+
+/**
+ * A setting's slider: its range, step and accessible name come from the
+ * setting's descriptor, and a moved value is put on the range's grid.
+ */
+export function SettingSlider({
+  lang,
+  setting,
+  value,
+  onChange,
+  className,
+}: {
+  lang: Lang;
+  setting: SliderSettingKey;
+  value: number;
+  onChange(value: number): void;
+  className?: string;
+}) {
+  const { range, sliderName } = SETTINGS[setting];
+  return (
+    <input
+      type="range"
+      aria-label={a11yt(lang, sliderName)}
+      className={className}
+      min={range.min}
+      max={range.max}
+      step={range.step}
+      value={value}
+      onChange={(e) => onChange(onGrid(range, Number(e.target.value)))}
+    />
   );
 }
 

@@ -1,12 +1,11 @@
-// The crossfade and filters card: the crossfade length (0 to 10 s, 0 is off),
-// the short-track filter with its threshold (5 to 120 s in steps of 5, shown
-// only while the filter is on; the value is kept while it is off), and sound
-// check.
+// The crossfade and filters card: the crossfade length (0 is off), the
+// short-track filter with its threshold (shown only while the filter is on;
+// the value is kept while it is off), and sound check. The sliders' ranges
+// are the settings' own (settings/settings.ts).
 import { SlidersHorizontal } from 'lucide-react';
 import { pair, t, type Lang } from '../../../kit/strings';
 import { useSetting, type SettingsStore, type SoundControls } from '../../../settings';
-import { Card, SliderRow } from './Card';
-import { sliderName } from './sliderNames';
+import { Card, SettingSlider, SliderRow } from './Card';
 
 export function CrossfadeCard({
   lang,
@@ -38,14 +37,11 @@ export function CrossfadeCard({
             </>
           }
         >
-          <input
-            type="range"
-            aria-label={sliderName(lang, 'crossfade')}
-            min={0}
-            max={10}
-            step={1}
+          <SettingSlider
+            lang={lang}
+            setting="crossfadeDuration"
             value={crossfade}
-            onChange={(e) => sound.setCrossfadeDuration(Math.round(Number(e.target.value)))}
+            onChange={sound.setCrossfadeDuration}
           />
         </SliderRow>
 
@@ -66,15 +62,12 @@ export function CrossfadeCard({
           </label>
           {filterOn && (
             <div className="flex items-center gap-3">
-              <input
-                type="range"
-                aria-label={sliderName(lang, 'threshold')}
+              <SettingSlider
+                lang={lang}
+                setting="exclusionThreshold"
                 className="flex-1"
-                min={5}
-                max={120}
-                step={5}
                 value={threshold}
-                onChange={(e) => settings.set('exclusionThreshold', Math.round(Number(e.target.value)))}
+                onChange={(seconds) => settings.set('exclusionThreshold', seconds)}
               />
               <span className="w-10 text-xs font-semibold text-secondary [font-variant-numeric:tabular-nums]">
                 {threshold}s

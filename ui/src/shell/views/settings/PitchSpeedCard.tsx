@@ -1,19 +1,11 @@
-// The pitch and speed card: the playback speed (0.5 to 2.5 in steps of 0.05)
-// and the transposition (−6 to +6 semitones), each with a reset button.
+// The pitch and speed card: the playback speed and the transposition in
+// semitones, each with a button that resets it to its default. The sliders'
+// ranges are the settings' own (settings/settings.ts).
 import { Gauge } from 'lucide-react';
 import { signed } from '../../../kit/signed';
 import { t, type Lang } from '../../../kit/strings';
-import {
-  roundSpeed,
-  SPEED_MAX,
-  SPEED_MIN,
-  SPEED_STEP,
-  useSetting,
-  type SettingsStore,
-  type SoundControls,
-} from '../../../settings';
-import { Card, resetButtonClass, SliderRow } from './Card';
-import { sliderName } from './sliderNames';
+import { SETTINGS, useSetting, type SettingsStore, type SoundControls } from '../../../settings';
+import { Card, resetButtonClass, SettingSlider, SliderRow } from './Card';
 
 export function PitchSpeedCard({
   lang,
@@ -36,38 +28,22 @@ export function PitchSpeedCard({
         <SliderRow
           label={t(lang, 'speedLabel', { value: speed.toFixed(2) })}
           action={
-            <button type="button" className={resetButtonClass} onClick={() => sound.setSpeed(1)}>
+            <button type="button" className={resetButtonClass} onClick={() => sound.setSpeed(SETTINGS.speed.default)}>
               {t(lang, 'speedReset')}
             </button>
           }
         >
-          <input
-            type="range"
-            aria-label={sliderName(lang, 'speed')}
-            min={SPEED_MIN}
-            max={SPEED_MAX}
-            step={SPEED_STEP}
-            value={speed}
-            onChange={(e) => sound.setSpeed(roundSpeed(Number(e.target.value)))}
-          />
+          <SettingSlider lang={lang} setting="speed" value={speed} onChange={sound.setSpeed} />
         </SliderRow>
         <SliderRow
           label={t(lang, 'pitchLabel', { value: signed(pitch) })}
           action={
-            <button type="button" className={resetButtonClass} onClick={() => sound.setPitch(0)}>
+            <button type="button" className={resetButtonClass} onClick={() => sound.setPitch(SETTINGS.pitch.default)}>
               {t(lang, 'pitchReset')}
             </button>
           }
         >
-          <input
-            type="range"
-            aria-label={sliderName(lang, 'pitch')}
-            min={-6}
-            max={6}
-            step={1}
-            value={pitch}
-            onChange={(e) => sound.setPitch(Math.round(Number(e.target.value)))}
-          />
+          <SettingSlider lang={lang} setting="pitch" value={pitch} onChange={sound.setPitch} />
         </SliderRow>
       </div>
     </Card>
