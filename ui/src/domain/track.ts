@@ -36,6 +36,29 @@ export function withPatch(track: Track, patch: Partial<Track>): Track {
   return track;
 }
 
+/** Patches of many tracks at once, by track id. */
+export type TrackPatches = ReadonlyMap<string, Partial<Track>>;
+
+/**
+ * The list with each patch laid over every track of its id (as withPatch
+ * does), or the very same list when that changes nothing. Only the changed
+ * tracks are new records; the others are shared.
+ */
+export function withPatches(tracks: Track[], patches: TrackPatches): Track[];
+export function withPatches(tracks: readonly Track[], patches: TrackPatches): readonly Track[];
+export function withPatches(tracks: readonly Track[], patches: TrackPatches): readonly Track[] {
+  let result: Track[] | null = null;
+  for (let i = 0; i < tracks.length; i += 1) {
+    const track = tracks[i];
+    const patch = patches.get(track.id);
+    const patched = patch ? withPatch(track, patch) : track;
+    if (patched === track) continue;
+    result ??= tracks.slice();
+    result[i] = patched;
+  }
+  return result ?? tracks;
+}
+
 /**
  * A live stream (a radio station, a stream line of a playlist) rather than a
  * file: its id, like its path, is the stream's web address.

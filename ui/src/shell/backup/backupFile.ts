@@ -18,6 +18,7 @@ import { QUEUES_STORAGE_KEY } from '../../queues/queueStore';
 import { createLookup, type Lang, type StringTable } from '../../kit/strings';
 import { STORED_FORMS } from '../../settings';
 import type { ThemeSetting } from '../theme';
+import { isRecord } from '../../kit/isRecord';
 
 export const BACKUP_VERSION = '1.0.0';
 export const BACKUP_FILE_NAME = 'tunova_backup.json';
@@ -166,10 +167,6 @@ export type RestoreResult =
     };
 
 class InvalidBackup extends Error {}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 /** A member of an object, with null read as absent. */
 function member(object: Record<string, unknown>, key: string): unknown {
