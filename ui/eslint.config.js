@@ -6,8 +6,8 @@ import boundaries from 'eslint-plugin-boundaries';
 //   entry (main.tsx) → shell → playback → queues → library → settings →
 //   {audio, kit, domain, host, bridge}
 // A folder imports only folders below it. Inside the bottom layer, bridge and
-// kit may reach the host (its calls and link guard); nothing else there
-// imports a sibling. What a higher folder needs is moved down, never imported up.
+// kit may reach the host (its calls and link guard) and kit the bridge (the
+// host facade); nothing else there imports a sibling. What a higher folder needs is moved down, never imported up.
 const LAYERS = ['shell', 'playback', 'queues', 'library', 'settings'];
 const BOTTOM = ['audio', 'kit', 'domain', 'host', 'bridge'];
 const below = (layer) => [...LAYERS.slice(LAYERS.indexOf(layer) + 1), ...BOTTOM];
@@ -16,7 +16,7 @@ const layerRules = [
   { from: 'entry', allow: [...LAYERS, ...BOTTOM] },
   ...LAYERS.map((layer) => ({ from: layer, allow: [layer, ...below(layer)] })),
   { from: 'audio', allow: ['audio'] },
-  { from: 'kit', allow: ['kit', 'host'] },
+  { from: 'kit', allow: ['kit', 'host', 'bridge'] },
   { from: 'domain', allow: ['domain'] },
   { from: 'host', allow: ['host'] },
   { from: 'bridge', allow: ['bridge', 'host'] },
