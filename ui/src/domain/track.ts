@@ -39,18 +39,21 @@ export function withPatch(track: Track, patch: Partial<Track>): Track {
 /** Patches of many tracks at once, by track id. */
 export type TrackPatches = ReadonlyMap<string, Partial<Track>>;
 
+/** The patch for a track id, undefined for a track it leaves alone (a map's lookup, or a test for one id). */
+export type PatchOf = (id: string) => Partial<Track> | undefined;
+
 /**
- * The list with each patch laid over every track of its id (as withPatch
- * does), or the very same list when that changes nothing. Only the changed
- * tracks are new records; the others are shared.
+ * The list with each track's patch laid over it (as withPatch does), or the
+ * very same list when that changes nothing. Only the changed tracks are new
+ * records; the others are shared.
  */
-export function withPatches(tracks: Track[], patches: TrackPatches): Track[];
-export function withPatches(tracks: readonly Track[], patches: TrackPatches): readonly Track[];
-export function withPatches(tracks: readonly Track[], patches: TrackPatches): readonly Track[] {
+export function withPatches(tracks: Track[], patchOf: PatchOf): Track[];
+export function withPatches(tracks: readonly Track[], patchOf: PatchOf): readonly Track[];
+export function withPatches(tracks: readonly Track[], patchOf: PatchOf): readonly Track[] {
   let result: Track[] | null = null;
   for (let i = 0; i < tracks.length; i += 1) {
     const track = tracks[i];
-    const patch = patches.get(track.id);
+    const patch = patchOf(track.id);
     const patched = patch ? withPatch(track, patch) : track;
     if (patched === track) continue;
     result ??= tracks.slice();

@@ -7,7 +7,14 @@
 // cost little with ten thousand tracks: the tree is copied only along the way
 // from the root to the folders that hold the track, and a change that alters
 // nothing gives back the very same tree, so its owner can skip the update.
-import { UNKNOWN_ALBUM, UNKNOWN_ARTIST, withPatches, type Track, type TrackPatches } from '../domain/track';
+import {
+  UNKNOWN_ALBUM,
+  UNKNOWN_ARTIST,
+  withPatches,
+  type PatchOf,
+  type Track,
+  type TrackPatches,
+} from '../domain/track';
 import type { Folder } from './model';
 
 export type { TrackPatches } from '../domain/track';
@@ -48,7 +55,7 @@ export function enrichmentPatch(result: TagResult): Partial<Track> {
  * tree comes back.
  */
 export function patchTrackInTree(folder: Folder, id: string, patch: Partial<Track>): Folder {
-  return patchTracksInTree(folder, new Map([[id, patch]]));
+  return patchTree(folder, (trackId) => (trackId === id ? patch : undefined));
 }
 
 /**
@@ -59,11 +66,16 @@ export function patchTrackInTree(folder: Folder, id: string, patch: Partial<Trac
  */
 export function patchTracksInTree(folder: Folder, patches: TrackPatches): Folder {
   if (patches.size === 0) return folder;
-  const tracks = withPatches(folder.tracks, patches);
+  return patchTree(folder, (id) => patches.get(id));
+}
+
+/** The walk of both: only the folders on the way to a changed track are copied. */
+function patchTree(folder: Folder, patchOf: PatchOf): Folder {
+  const tracks = withPatches(folder.tracks, patchOf);
   let subfolders = folder.subfolders;
   for (let i = 0; i < subfolders.length; i += 1) {
     const sub = subfolders[i];
-    const patched = patchTracksInTree(sub, patches);
+    const patched = patchTree(sub, patchOf);
     if (patched === sub) continue;
     if (subfolders === folder.subfolders) subfolders = subfolders.slice();
     subfolders[i] = patched;

@@ -276,7 +276,7 @@ export function updateTracksInQueues(state: QueuesState, fieldsById: ReadonlyMap
   // without a changed entry stays as it was (nothing to store).
   let changed = false;
   const queues = state.queues.map((q) => {
-    const tracks = withPatches(q.tracks, fieldsById);
+    const tracks = withPatches(q.tracks, (id) => fieldsById.get(id));
     if (tracks === q.tracks) return q;
     changed = true;
     return { ...q, tracks };
