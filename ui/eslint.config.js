@@ -7,8 +7,9 @@ import { createNodeResolver, importX } from 'eslint-plugin-import-x';
 //   entry (main.tsx) → shell → playback → queues → library → settings →
 //   {audio, kit, domain, host, bridge}
 // A folder imports only folders below it. Inside the bottom layer, bridge and
-// kit may reach the host (its calls and link guard); nothing else there
-// imports a sibling. What a higher folder needs is moved down, never imported up.
+// kit may reach the host (its calls and link guard) and kit the bridge (the
+// host facade); nothing else there imports a sibling. What a higher folder
+// needs is moved down, never imported up.
 //
 // No module imports itself round a circle either, not even for types alone
 // (import-x/no-cycle): what two modules share goes into a third below both.
@@ -20,7 +21,7 @@ const layerRules = [
   { from: 'entry', allow: [...LAYERS, ...BOTTOM] },
   ...LAYERS.map((layer) => ({ from: layer, allow: [layer, ...below(layer)] })),
   { from: 'audio', allow: ['audio'] },
-  { from: 'kit', allow: ['kit', 'host'] },
+  { from: 'kit', allow: ['kit', 'host', 'bridge'] },
   { from: 'domain', allow: ['domain'] },
   { from: 'host', allow: ['host'] },
   { from: 'bridge', allow: ['bridge', 'host'] },

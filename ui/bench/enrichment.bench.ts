@@ -5,16 +5,21 @@
 // writes.
 // Run: `cd ui && npx vitest bench --run bench/enrichment.bench.ts`.
 import { bench, describe } from 'vitest';
-import {
-  createDurationFilter,
-  filterTreeByDuration,
-  getAllTracksFromNode,
-  updateTrackInTree,
-} from '../src/library/model';
+import type { Track } from '../src/domain/track';
+import { createDurationFilter, filterTreeByDuration, getAllTracksFromNode, type Folder } from '../src/library/model';
 import { enrichmentPatch, patchTrackInTree } from '../src/library/trackPatch';
 import { createDefaultQueues, updateTrackInQueues, type QueuesState } from '../src/queues/queueOps';
 import { serializeQueues } from '../src/queues/queueStore';
 import { makeLibrary } from './libraryFixture';
+
+/** The full rebuild the path copy is measured against: every folder new, every matching track patched. */
+function rebuildTreeWithPatch(folder: Folder, id: string, patch: Partial<Track>): Folder {
+  return {
+    ...folder,
+    tracks: folder.tracks.map((track) => (track.id === id ? { ...track, ...patch } : track)),
+    subfolders: folder.subfolders.map((sub) => rebuildTreeWithPatch(sub, id, patch)),
+  };
+}
 
 const library = makeLibrary(10_000);
 const tracks = getAllTracksFromNode(library);
@@ -31,7 +36,7 @@ describe('one track patch, 10,000 tracks', () => {
     patchTrackInTree(library, nextId(), patch);
   });
   bench('tree: rebuild every folder', () => {
-    updateTrackInTree(library, nextId(), patch);
+    rebuildTreeWithPatch(library, nextId(), patch);
   });
   bench('queues: no queue holds the track', () => {
     updateTrackInQueues(empty, nextId(), patch);

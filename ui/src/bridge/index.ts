@@ -2,5 +2,6 @@
 export * from './commands';
 export * from './desktop';
 export * from './electron-api';
+export * from './hostFacade';
 export * from './userFiles';
 export type * from './records';

@@ -1,11 +1,12 @@
-// Imported once by the page's main module: connects to the host, assigns
-// `window.electronAPI` while the main module is evaluated, and sends links
-// that leave the app to the system's browser.
+// Imported once by the page's main module: connects to the host, installs the
+// facade (also as `window.electronAPI`) while the main module is evaluated,
+// and sends links that leave the app to the system's browser.
 import { getHost } from '../host';
 import { installLinkGuard } from '../host/link-guard';
 import { openExternalUrl } from './commands';
 import { installElectronAPI } from './electron-api';
+import { setHostFacade } from './hostFacade';
 
 getHost();
-installElectronAPI();
+setHostFacade(installElectronAPI());
 installLinkGuard(document, openExternalUrl);

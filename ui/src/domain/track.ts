@@ -36,6 +36,32 @@ export function withPatch(track: Track, patch: Partial<Track>): Track {
   return track;
 }
 
+/** Patches of many tracks at once, by track id. */
+export type TrackPatches = ReadonlyMap<string, Partial<Track>>;
+
+/** The patch for a track id, undefined for a track it leaves alone (a map's lookup, or a test for one id). */
+export type PatchOf = (id: string) => Partial<Track> | undefined;
+
+/**
+ * The list with each track's patch laid over it (as withPatch does), or the
+ * very same list when that changes nothing. Only the changed tracks are new
+ * records; the others are shared.
+ */
+export function withPatches(tracks: Track[], patchOf: PatchOf): Track[];
+export function withPatches(tracks: readonly Track[], patchOf: PatchOf): readonly Track[];
+export function withPatches(tracks: readonly Track[], patchOf: PatchOf): readonly Track[] {
+  let result: Track[] | null = null;
+  for (let i = 0; i < tracks.length; i += 1) {
+    const track = tracks[i];
+    const patch = patchOf(track.id);
+    const patched = patch ? withPatch(track, patch) : track;
+    if (patched === track) continue;
+    result ??= tracks.slice();
+    result[i] = patched;
+  }
+  return result ?? tracks;
+}
+
 /**
  * A live stream (a radio station, a stream line of a playlist) rather than a
  * file: its id, like its path, is the stream's web address.

@@ -1,8 +1,8 @@
 // The eight host commands invoked from the page against real files.
 import { copyFileSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { DesktopApp, type PageWindow, type Settled } from './harness/app';
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { PageWindow, Settled } from './harness/app';
 import {
   TONE_FORMATS,
   makeLinkedTree,
@@ -13,6 +13,7 @@ import {
   writeTaggedMp3,
   type Id3Fields,
 } from './harness/fixtures';
+import { shareRestartingApp } from './harness/shared';
 
 interface Folder {
   name: string;
@@ -38,7 +39,9 @@ function expectRejected(result: Settled, text: string | RegExp): void {
   else expect(result.value).toMatch(text);
 }
 
-let app: DesktopApp;
+// A command that brings the program down fails its own test; the tests after
+// it get a fresh program.
+const shared = shareRestartingApp();
 let dir: string;
 let tagged: string;
 let fields: Id3Fields;
@@ -59,26 +62,12 @@ beforeAll(async () => {
   };
   tagged = path.join(dir, 'tagged song.mp3');
   writeTaggedMp3(plain, tagged, fields);
-  app = await DesktopApp.launch();
-});
-
-// A command that brings the program down fails its own test; the tests after
-// it get a fresh program instead of a closed connection.
-beforeEach(async () => {
-  if (!app.running) {
-    await app.kill();
-    app = await DesktopApp.launch();
-  }
-});
-
-afterAll(async () => {
-  await app?.kill();
 });
 
 describe('scan_directory_native', () => {
   it("lists exactly the synthetic library's playable files with their sizes", async () => {
     const library = await makeSyntheticLibrary(tempDir('library'));
-    const result = await app.invoke('scan_directory_native', { dirPath: library.root });
+    const result = await shared.app.invoke('scan_directory_native', { dirPath: library.root });
     expect(result.ok, JSON.stringify(result.value).slice(0, 300)).toBe(true);
     const root = result.value as Folder;
     expect(root.path).toBe(library.root);
@@ -97,7 +86,7 @@ describe('scan_directory_native', () => {
     const root = tempDir('big');
     const source = makeTone(root, { name: 'WAV', ext: 'wav', codec: ['-c:a', 'pcm_s16le'] }, 0.05);
     const count = makeLinkedTree(path.join(root, 'tree'), source, 40, 150);
-    const outcome = await app.run(
+    const outcome = await shared.app.run(
       async (dirPath: string) => {
         const host = (window as unknown as PageWindow).__tunovaHost;
         const events: { filesSeen: number; tracksFound: number; afterResult: boolean }[] = [];
@@ -133,13 +122,13 @@ describe('scan_directory_native', () => {
     ['a file', 'file', 'Failed to scan directory'],
   ])('fails for %s', async (_label, kind, error) => {
     const target = kind === 'file' ? tagged : path.join(dir, 'no such folder');
-    expectRejected(await app.invoke('scan_directory_native', { dirPath: target }), error);
+    expectRejected(await shared.app.invoke('scan_directory_native', { dirPath: target }), error);
   });
 });
 
 describe('parse_metadata_native', () => {
   it("reads the tags and the picture of an MP3, in the record's key order", async () => {
-    const result = await app.invoke('parse_metadata_native', { filePath: tagged });
+    const result = await shared.app.invoke('parse_metadata_native', { filePath: tagged });
     expectResolved(result, {
       title: fields.title,
       artist: fields.artist,
@@ -152,7 +141,7 @@ describe('parse_metadata_native', () => {
 
   it('fails for a missing file', async () => {
     expectRejected(
-      await app.invoke('parse_metadata_native', { filePath: path.join(dir, 'gone.mp3') }),
+      await shared.app.invoke('parse_metadata_native', { filePath: path.join(dir, 'gone.mp3') }),
       'File not found',
     );
   });
@@ -165,7 +154,7 @@ describe('parse_metadata_batch', () => {
     bytes: number[];
   }
   const fetchBytes = (address: string) =>
-    app.run(
+    shared.app.run(
       (url: string) =>
         new Promise<Fetched>((resolve) => {
           const req = new XMLHttpRequest();
@@ -185,7 +174,7 @@ describe('parse_metadata_batch', () => {
 
   it('answers tags in order with the picture left in the file, served by the cover address', async () => {
     const missing = path.join(dir, 'missing.mp3');
-    const result = await app.invoke('parse_metadata_batch', { filePaths: [tagged, missing] });
+    const result = await shared.app.invoke('parse_metadata_batch', { filePaths: [tagged, missing] });
     expect(result.ok, JSON.stringify(result)).toBe(true);
     const [found, absent] = result.value as {
       filePath: string;
@@ -198,7 +187,7 @@ describe('parse_metadata_batch', () => {
     expect(absent).toMatchObject({ filePath: missing, title: null, coverVersion: null, error: 'File not found' });
     expect(found.coverVersion).toEqual(expect.any(String));
 
-    const address = await app.run(
+    const address = await shared.app.run(
       (file: string, version: string) => (window as unknown as PageWindow).__tunovaHost.coverUrl(file, version),
       tagged,
       found.coverVersion!,
@@ -209,7 +198,7 @@ describe('parse_metadata_batch', () => {
     expect(got.type).toBe('image/png');
     expect(Buffer.from(got.bytes).equals(pngBytes)).toBe(true);
     // The cover address never hands out a file's own bytes.
-    const plainFile = await app.run(
+    const plainFile = await shared.app.run(
       (file: string) => (window as unknown as PageWindow).__tunovaHost.coverUrl(file, '1'),
       path.join(dir, 'cover.png'),
     );
@@ -222,10 +211,10 @@ describe('write_mp3_tags', () => {
     const copy = path.join(dir, 'edit me.mp3');
     copyFileSync(tagged, copy);
     expectResolved(
-      await app.invoke('write_mp3_tags', { filePath: copy, tags: { title: 'New title', unsyncedLyrics: '' } }),
+      await shared.app.invoke('write_mp3_tags', { filePath: copy, tags: { title: 'New title', unsyncedLyrics: '' } }),
       true,
     );
-    const after = await app.invoke('parse_metadata_native', { filePath: copy });
+    const after = await shared.app.invoke('parse_metadata_native', { filePath: copy });
     expectResolved(after, {
       title: 'New title',
       artist: fields.artist,
@@ -239,14 +228,17 @@ describe('write_mp3_tags', () => {
     const copy = path.join(dir, 'keep me.mp3');
     copyFileSync(tagged, copy);
     const before = readFileSync(copy);
-    const result = await app.invoke('write_mp3_tags', { filePath: copy, tags: { title: 5 } });
+    const result = await shared.app.invoke('write_mp3_tags', { filePath: copy, tags: { title: 5 } });
     expectRejected(result, /title|tags/);
     expect(readFileSync(copy).equals(before)).toBe(true);
   });
 
   it('fails for a missing file', async () => {
     const missing = path.join(dir, 'absent.mp3');
-    expectRejected(await app.invoke('write_mp3_tags', { filePath: missing, tags: { title: 'x' } }), 'File not found');
+    expectRejected(
+      await shared.app.invoke('write_mp3_tags', { filePath: missing, tags: { title: 'x' } }),
+      'File not found',
+    );
     expect(existsSync(missing)).toBe(false);
   });
 });
@@ -255,7 +247,7 @@ describe('read_lrc_file', () => {
   it('reads the LRC file beside the audio file', async () => {
     const lrc = '[00:00.50]שורה ראשונה\n[00:01.00]second line\n';
     writeFileSync(path.join(dir, 'tagged song.lrc'), lrc);
-    expectResolved(await app.invoke('read_lrc_file', { filePath: tagged }), lrc);
+    expectResolved(await shared.app.invoke('read_lrc_file', { filePath: tagged }), lrc);
   });
 
   it.each([
@@ -263,7 +255,7 @@ describe('read_lrc_file', () => {
     ['an empty path', '', 'Invalid file path'],
   ])('fails for %s', async (_label, name, error) => {
     const filePath = name ? path.join(dir, 'elsewhere', name) : '';
-    expectRejected(await app.invoke('read_lrc_file', { filePath }), error);
+    expectRejected(await shared.app.invoke('read_lrc_file', { filePath }), error);
   });
 });
 
@@ -275,41 +267,41 @@ describe('read_text_file and write_text_file', () => {
   ])('write then read back %s', async (_label, content) => {
     const file = path.join(dir, `text ${content.length}.json`);
     writeFileSync(file, 'an older, longer content that must disappear entirely');
-    expectResolved(await app.invoke('write_text_file', { filePath: file, content }), null);
+    expectResolved(await shared.app.invoke('write_text_file', { filePath: file, content }), null);
     expect(readFileSync(file).equals(Buffer.from(content, 'utf8'))).toBe(true);
-    expectResolved(await app.invoke('read_text_file', { filePath: file }), content);
+    expectResolved(await shared.app.invoke('read_text_file', { filePath: file }), content);
   });
 
   it('refuses text that is not UTF-8', async () => {
     const file = path.join(dir, 'latin1.txt');
     writeFileSync(file, Buffer.from([0x63, 0x61, 0x66, 0xe9]));
-    expectRejected(await app.invoke('read_text_file', { filePath: file }), 'stream did not contain valid UTF-8');
+    expectRejected(await shared.app.invoke('read_text_file', { filePath: file }), 'stream did not contain valid UTF-8');
   });
 
   it.each([
     ['read_text_file', { filePath: path.join('/nonexistent-e2e', 'a.txt') }],
     ['write_text_file', { filePath: path.join('/nonexistent-e2e', 'a.txt'), content: 'x' }],
   ])('%s reports the system error for a missing folder', async (command, args) => {
-    expectRejected(await app.invoke(command, args), /\(os error 2\)$/);
+    expectRejected(await shared.app.invoke(command, args), /\(os error 2\)$/);
   });
 });
 
 describe('show_item_in_folder and open_external_url', () => {
   it('hands a file over to the file manager', async () => {
-    expectResolved(await app.invoke('show_item_in_folder', { filePath: tagged }), null);
+    expectResolved(await shared.app.invoke('show_item_in_folder', { filePath: tagged }), null);
   });
 
   it.each(['https://example.invalid/a?b=1&c=2;d', 'http://127.0.0.1:9/x', 'mailto:someone@example.invalid'])(
     'hands %s to the browser',
     async (url) => {
-      expectResolved(await app.invoke('open_external_url', { url }), null);
+      expectResolved(await shared.app.invoke('open_external_url', { url }), null);
     },
   );
 
   it.each(['javascript:alert(1)', 'file:///etc/passwd', '', 'example.invalid', 'https://ok.invalid/\nrm'])(
     'refuses to open %j',
     async (url) => {
-      expectRejected(await app.invoke('open_external_url', { url }), /./);
+      expectRejected(await shared.app.invoke('open_external_url', { url }), /./);
     },
   );
 });
@@ -321,13 +313,13 @@ describe('the bridge', () => {
     ['write_text_file', { filePath: '/tmp/never-written.txt' }, 'content'],
     ['scan_directory_native', { dirPath: null }, 'dirPath'],
   ])('rejects %s with arguments %j, naming the argument and the command', async (command, args, key) => {
-    const result = await app.invoke(command, args);
+    const result = await shared.app.invoke(command, args);
     expectRejected(result, new RegExp(key));
     expect(result.value).toContain(command);
   });
 
   it('rejects an unknown command', async () => {
-    expectRejected(await app.invoke('delete_everything', { filePath: '/' }), /delete_everything/);
+    expectRejected(await shared.app.invoke('delete_everything', { filePath: '/' }), /delete_everything/);
   });
 
   it('answers concurrent calls in order, each with its own result', async () => {
@@ -336,7 +328,7 @@ describe('the bridge', () => {
       writeFileSync(file, n.repeat(3));
       return file;
     });
-    const results = await app.run(
+    const results = await shared.app.run(
       (paths: string[]) =>
         Promise.all(
           paths.map((filePath) =>

@@ -5,12 +5,13 @@
 // new meanwhile); desktop.e2e.test.ts drives the real player.
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DesktopApp, waitFor, type PageWindow } from './harness/app';
+import { describe, expect, it } from 'vitest';
+import { waitFor, type PageWindow } from './harness/app';
+import { shareAppHearingMediaActions } from './harness/shared';
 
 const run = promisify(execFile);
 
-let app: DesktopApp;
+const shared = shareAppHearingMediaActions();
 
 async function playerctl(...args: string[]): Promise<string> {
   const { stdout } = await run('playerctl', ['--player=tunova', ...args]);
@@ -30,22 +31,6 @@ async function callRoot(method: 'Raise' | 'Quit'): Promise<void> {
   ]);
 }
 
-const heardActions = () => app.run(() => (window as unknown as PageWindow).__e2eMediaActions as unknown[]);
-
-beforeAll(async () => {
-  app = await DesktopApp.launch();
-  await app.run(() => {
-    const w = window as unknown as PageWindow;
-    const heard: unknown[] = [];
-    w.__e2eMediaActions = heard;
-    w.__tunovaHost.listen('media-action', (action) => heard.push(action));
-  });
-});
-
-afterAll(async () => {
-  await app?.kill();
-});
-
 describe('MPRIS on the session bus', () => {
   it('is there from the start, stopped until the page reports', async () => {
     const { stdout } = await run('playerctl', ['--list-all']);
@@ -54,7 +39,7 @@ describe('MPRIS on the session bus', () => {
   });
 
   it('shows the state the page reports', async () => {
-    await app.run(() =>
+    await shared.app.run(() =>
       (window as unknown as PageWindow).__tunovaHost.reportPlayerState({
         status: 'playing',
         track: {
@@ -85,7 +70,7 @@ describe('MPRIS on the session bus', () => {
   });
 
   it('turns bus calls into media actions for the page', async () => {
-    const before = (await heardActions()).length;
+    const before = (await shared.heardActions()).length;
     await playerctl('play-pause');
     await playerctl('next');
     await playerctl('previous');
@@ -93,7 +78,7 @@ describe('MPRIS on the session bus', () => {
     await playerctl('volume', '0.4');
     await playerctl('loop', 'Track');
     const heard = await waitFor('six media actions', async () => {
-      const all = await heardActions();
+      const all = await shared.heardActions();
       return all.length >= before + 6 ? all.slice(before) : null;
     });
     expect(heard).toEqual([
@@ -107,15 +92,15 @@ describe('MPRIS on the session bus', () => {
   });
 
   it('Raise shows the hidden window', async () => {
-    await app.closeWindow((await app.mainWindow()).id);
-    await waitFor('the window to hide', async () => !(await app.mainWindow()).mapped);
+    await shared.app.closeWindow((await shared.app.mainWindow()).id);
+    await waitFor('the window to hide', async () => !(await shared.app.mainWindow()).mapped);
     await callRoot('Raise');
-    await waitFor('the window to come back', async () => (await app.mainWindow()).mapped);
+    await waitFor('the window to come back', async () => (await shared.app.mainWindow()).mapped);
   });
 
   it('Quit ends the program with exit code 0', async () => {
-    await app.disconnect();
+    await shared.app.disconnect();
     await callRoot('Quit');
-    expect(await app.waitForExit(15000)).toEqual({ code: 0, signal: null });
+    expect(await shared.app.waitForExit(15000)).toEqual({ code: 0, signal: null });
   });
 });

@@ -6,9 +6,10 @@ import { copyFileSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } fro
 import { createServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import path from 'node:path';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { DesktopApp, type PageWindow } from './harness/app';
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { PageWindow } from './harness/app';
 import { TONE_FORMATS, TONE_SECONDS, makeTone, tempDir } from './harness/fixtures';
+import { shareRestartingApp } from './harness/shared';
 
 interface Fetched {
   status: number;
@@ -26,30 +27,18 @@ function fnv(bytes: Uint8Array): number {
   return h;
 }
 
-let app: DesktopApp;
+// A request that brings the program down fails its own test; the tests after
+// it get a fresh program.
+const shared = shareRestartingApp();
 let dir: string;
 
 beforeAll(async () => {
   dir = tempDir('origin');
-  app = await DesktopApp.launch();
-});
-
-// A request that brings the program down fails its own test; the tests after
-// it get a fresh program instead of a closed connection.
-beforeEach(async () => {
-  if (!app.running) {
-    await app.kill();
-    app = await DesktopApp.launch();
-  }
-});
-
-afterAll(async () => {
-  await app?.kill();
 });
 
 /** GET `address` from the page with XHR (fetch cannot read custom schemes in this engine). */
 function xhr(address: string, range?: string): Promise<Fetched> {
-  return app.run(
+  return shared.app.run(
     (url: string, rangeHeader: string | null) =>
       new Promise<Fetched>((resolve) => {
         const req = new XMLHttpRequest();
@@ -96,8 +85,10 @@ function linkTo(target: string, name: string): string {
   return link;
 }
 
-const fileUrl = (p: string) => app.run((q: string) => (window as unknown as PageWindow).__tunovaHost.fileUrl(q), p);
-const mediaUrl = (p: string) => app.run((q: string) => (window as unknown as PageWindow).__tunovaHost.mediaUrl(q), p);
+const fileUrl = (p: string) =>
+  shared.app.run((q: string) => (window as unknown as PageWindow).__tunovaHost.fileUrl(q), p);
+const mediaUrl = (p: string) =>
+  shared.app.run((q: string) => (window as unknown as PageWindow).__tunovaHost.mediaUrl(q), p);
 
 describe('local files', () => {
   it('serves a file byte for byte under a path with Hebrew, spaces, "#" and "%"', async () => {
@@ -138,7 +129,7 @@ describe('local files', () => {
     const file = path.join(dir, `short ${size}.mp3`);
     writeFileSync(file, Buffer.alloc(size, 1));
     const got = await xhr(await fileUrl(file), range);
-    expect(app.running, 'the program is still running').toBe(true);
+    expect(shared.app.running, 'the program is still running').toBe(true);
     expect(got.status === 200 || got.status === 206, JSON.stringify(got)).toBe(false);
     // Still serving afterwards.
     expect((await xhr(await fileUrl(file))).status).toBe(200);
@@ -167,7 +158,7 @@ describe('local files', () => {
 
   it('refuses a range past the end of a page file too', async () => {
     const got = await xhr('tunova://app/index.html', 'bytes=999999-');
-    expect(app.running, 'the program is still running').toBe(true);
+    expect(shared.app.running, 'the program is still running').toBe(true);
     expect(got.status === 200 || got.status === 206, JSON.stringify(got)).toBe(false);
   });
 
@@ -253,7 +244,7 @@ describe('Ogg decoded to WAV', () => {
     const address = await mediaUrl(file);
     // Only where the engine cannot play Ogg itself does the page get the decoded address.
     const direct = await fileUrl(file);
-    const enginePlaysOgg = await app.run(
+    const enginePlaysOgg = await shared.app.run(
       () => (window as unknown as { __tunovaHost: { enginePlaysOgg?: boolean } }).__tunovaHost.enginePlaysOgg === true,
     );
     if (enginePlaysOgg) {
@@ -281,7 +272,7 @@ describe('Ogg decoded to WAV', () => {
       [44, 44 + 4095],
       [whole.length - 10, whole.length - 1],
     ]) {
-      const compared = await app.run(
+      const compared = await shared.app.run(
         (url: string, start: number, end: number) => {
           const get = (range: string | null) =>
             new Promise<{ status: number; bytes: Uint8Array }>((resolve, reject) => {
@@ -310,7 +301,7 @@ describe('Ogg decoded to WAV', () => {
 
 describe('the page stays the app', () => {
   it('runs no inline script and no eval', async () => {
-    const result = await app.run(() => {
+    const result = await shared.app.run(() => {
       const w = window as unknown as PageWindow;
       const script = document.createElement('script');
       script.textContent = 'window.__e2eInline = true';
@@ -327,14 +318,14 @@ describe('the page stays the app', () => {
   });
 
   it('is not navigated away, by a script or by a link', async () => {
-    const before = await app.run(() => {
+    const before = await shared.app.run(() => {
       (window as unknown as PageWindow).__e2eStay = 'still here';
       return location.href;
     });
-    await app.run(() => {
+    await shared.app.run(() => {
       location.href = 'https://example.invalid/elsewhere';
     });
-    await app.run(() => {
+    await shared.app.run(() => {
       const a = document.createElement('a');
       a.href = 'https://example.invalid/link';
       a.target = '_blank';
@@ -343,7 +334,10 @@ describe('the page stays the app', () => {
       a.remove();
     });
     await new Promise((resolve) => setTimeout(resolve, 1500));
-    const after = await app.run(() => ({ href: location.href, stay: (window as unknown as PageWindow).__e2eStay }));
+    const after = await shared.app.run(() => ({
+      href: location.href,
+      stay: (window as unknown as PageWindow).__e2eStay,
+    }));
     expect(after).toEqual({ href: before, stay: 'still here' });
   });
 });

@@ -7,40 +7,31 @@ import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, waitFor, type PageWindow, type XWindow } from './harness/app';
 import { makeLinkedTree, makeTone, tempDir } from './harness/fixtures';
+import { shareAppHearingMediaActions } from './harness/shared';
 import { TrayBus, type TrayItem } from './harness/tray';
 
 const run = promisify(execFile);
 
-let app: DesktopApp;
+const shared = shareAppHearingMediaActions();
 let tray: TrayBus;
 let item: TrayItem;
 
 beforeAll(async () => {
-  app = await DesktopApp.launch();
   tray = TrayBus.connect();
-  item = await tray.findItem(app.pid);
-  // Every media action the page hears, in order.
-  await app.run(() => {
-    const w = window as unknown as PageWindow;
-    const heard: unknown[] = [];
-    w.__e2eMediaActions = heard;
-    w.__tunovaHost.listen('media-action', (action) => heard.push(action));
-  });
+  item = await tray.findItem(shared.app.pid);
 });
 
-afterAll(async () => {
+// Closed before the shared program ends.
+afterAll(() => {
   tray?.close();
-  await app?.kill();
 });
-
-const heardActions = () => app.run(() => (window as unknown as PageWindow).__e2eMediaActions as string[]);
 
 async function mainWindowWhen(what: string, test: (w: XWindow) => boolean): Promise<XWindow> {
   let last: XWindow[] = [];
   try {
     return await waitFor(what, async () => {
-      last = await app.windows();
-      const w = await app.mainWindow();
+      last = await shared.app.windows();
+      const w = await shared.app.mainWindow();
       return test(w) ? w : null;
     });
   } catch (err) {
@@ -59,14 +50,14 @@ describe('main window', () => {
     // The page has drawn something once its root holds elements and two
     // frames have passed.
     await waitFor('the page to render', () =>
-      app.run(() => (document.getElementById('root')?.childElementCount ?? 0) > 0),
+      shared.app.run(() => (document.getElementById('root')?.childElementCount ?? 0) > 0),
     ).catch((err: unknown) => {
-      throw new Error(`${String(err)}; page console: ${app.console.join('\n')}`);
+      throw new Error(`${String(err)}; page console: ${shared.app.console.join('\n')}`);
     });
-    await app.run(
+    await shared.app.run(
       () => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))),
     );
-    const w = await app.mainWindow();
+    const w = await shared.app.mainWindow();
     const file = path.join(tempDir('screenshot'), 'window.png');
     await run('import', ['-window', String(w.id), file]);
     const { stdout } = await run('identify', ['-format', '%w %h %[fx:standard_deviation]', file]);
@@ -79,7 +70,7 @@ describe('main window', () => {
   });
 
   it('keeps its zoom under Ctrl + wheel and Ctrl + plus or minus, while plain input reaches the page', async () => {
-    const before = await app.run(() => {
+    const before = await shared.app.run(() => {
       const w = window as unknown as PageWindow;
       const seen: string[] = [];
       w.__e2eInput = seen;
@@ -91,8 +82,8 @@ describe('main window', () => {
       });
       return { width: window.innerWidth, ratio: window.devicePixelRatio };
     });
-    const w = await app.mainWindow();
-    await app.input(
+    const w = await shared.app.mainWindow();
+    await shared.app.input(
       w.id,
       'key:a',
       'wheel:down',
@@ -107,12 +98,12 @@ describe('main window', () => {
     );
     // The plain key and wheel show that the input arrived at all.
     const seen = await waitFor('input to reach the page', async () => {
-      const all = await app.run(() => (window as unknown as PageWindow).__e2eInput as string[]);
+      const all = await shared.app.run(() => (window as unknown as PageWindow).__e2eInput as string[]);
       return all.includes('key:a') && all.includes('wheel:down') ? all : null;
     });
     expect(seen).toContain('key:ctrl+-');
     await new Promise((resolve) => setTimeout(resolve, 500));
-    const after = await app.run(() => ({ width: window.innerWidth, ratio: window.devicePixelRatio }));
+    const after = await shared.app.run(() => ({ width: window.innerWidth, ratio: window.devicePixelRatio }));
     expect(after).toEqual(before);
     expect(before.width).toBe(1250);
   });
@@ -137,10 +128,10 @@ describe('tray menu over D-Bus', () => {
     ['Previous Track', 'prev'],
     ['Play / Pause', 'play-pause'],
   ])('"%s" reaches the page as media-action "%s"', async (label, action) => {
-    const before = (await heardActions()).length;
+    const before = (await shared.heardActions()).length;
     await item.click(label);
     const heard = await waitFor(`media-action ${action}`, async () => {
-      const all = await heardActions();
+      const all = await shared.heardActions();
       return all.length > before ? all.slice(before) : null;
     });
     expect(heard).toEqual([action]);
@@ -152,7 +143,7 @@ describe('during a long scan', () => {
     const root = tempDir('long-scan');
     const source = makeTone(root, { name: 'WAV', ext: 'wav', codec: ['-c:a', 'pcm_s16le'] }, 0.05);
     makeLinkedTree(path.join(root, 'tree'), source, 60, 250);
-    await app.run(
+    await shared.app.run(
       (dirPath: string) => {
         const w = window as unknown as PageWindow;
         const log: string[] = [];
@@ -172,7 +163,7 @@ describe('during a long scan', () => {
       },
       path.join(root, 'tree'),
     );
-    const scanLog = () => app.run(() => (window as unknown as PageWindow).__e2eScanLog as string[]);
+    const scanLog = () => shared.app.run(() => (window as unknown as PageWindow).__e2eScanLog as string[]);
     // The scan is under way once it reports progress; then the tray is used.
     await waitFor('the scan to report progress', async () => (await scanLog()).includes('progress'));
     await item.click('Next Track');
@@ -192,30 +183,30 @@ describe('during a long scan', () => {
 
 describe('page requests', () => {
   it('alert() returns at once and opens a native message box', async () => {
-    const before = (await app.windows()).filter((w) => w.mapped).length;
+    const before = (await shared.app.windows()).filter((w) => w.mapped).length;
     // The evaluation would hang if alert waited for the box to be closed.
-    const after = await app.run(() => {
+    const after = await shared.app.run(() => {
       window.alert('Hello from the end-to-end test');
       return 'returned';
     });
     expect(after).toBe('returned');
     let seen: XWindow[] = [];
     const box = await waitFor('the message box window', async () => {
-      seen = await app.windows();
+      seen = await shared.app.windows();
       const windows = seen.filter((w) => w.mapped && !w.overrideRedirect);
       return windows.length > before ? windows.find((w) => w.windowType.includes('_NET_WM_WINDOW_TYPE_DIALOG')) : null;
     }).catch((err: unknown) => {
       throw new Error(`${String(err)}; the program's windows: ${JSON.stringify(seen)}`);
     });
-    await app.closeWindow(box.id);
+    await shared.app.closeWindow(box.id);
     await waitFor(
       'the message box to close',
-      async () => !(await app.windows()).some((w) => w.id === box.id && w.mapped),
+      async () => !(await shared.app.windows()).some((w) => w.id === box.id && w.mapped),
     );
   });
 
   it('refuses keeping the window on top outside the mini-player, and other window changes', async () => {
-    const refusals = await app.run(async () => {
+    const refusals = await shared.app.run(async () => {
       const host = (window as unknown as PageWindow).__tunovaHost as PageWindow['__tunovaHost'] & {
         windowRequest?: (action: string, args?: Record<string, unknown>) => Promise<void>;
       };
@@ -237,13 +228,13 @@ describe('page requests', () => {
       expect(typeof r.error).toBe('string');
       expect((r.error as string).length).toBeGreaterThan(0);
     }
-    const w = await app.mainWindow();
+    const w = await shared.app.mainWindow();
     expect({ mapped: w.mapped, width: w.width, height: w.height }).toEqual({ mapped: true, width: 1250, height: 800 });
   });
 
   it('grants the mini-player its size and on-top, then returns to the normal window', async () => {
     const setSize = (width: number, height: number) =>
-      app.run(
+      shared.app.run(
         (wd: number, ht: number) => (window as unknown as PageWindow).__tunovaHost.setWindowSize(wd, ht),
         width,
         height,
@@ -252,7 +243,7 @@ describe('page requests', () => {
     const mini = await mainWindowWhen('the mini size', (w) => w.width === 320 && w.height === 370);
     expect(mini.minWidth ?? 0).toBeLessThanOrEqual(320);
     expect(mini.minHeight ?? 0).toBeLessThanOrEqual(370);
-    await app.run(() => (window as unknown as PageWindow).__tunovaHost.setAlwaysOnTop(true));
+    await shared.app.run(() => (window as unknown as PageWindow).__tunovaHost.setAlwaysOnTop(true));
     await setSize(1250, 800);
     const normal = await mainWindowWhen('the normal size', (w) => w.width === 1250 && w.height === 800);
     expect({ minWidth: normal.minWidth, minHeight: normal.minHeight }).toEqual({ minWidth: 900, minHeight: 650 });
@@ -266,15 +257,15 @@ describe('drops', () => {
     mkdirSync(folder);
     const file = path.join(dir, 'שיר #1 100%.mp3');
     writeFileSync(file, 'not really audio');
-    await app.run(() => {
+    await shared.app.run(() => {
       const w = window as unknown as PageWindow;
       const drops: string[][] = [];
       w.__e2eDrops = drops;
       w.__tunovaHost.listen('files-dropped', (paths) => drops.push(paths));
     });
-    await app.drop((await app.mainWindow()).id, [file, folder]);
+    await shared.app.drop((await shared.app.mainWindow()).id, [file, folder]);
     const drops = await waitFor('the dropped paths', async () => {
-      const all = await app.run(() => (window as unknown as PageWindow).__e2eDrops as string[][]);
+      const all = await shared.app.run(() => (window as unknown as PageWindow).__e2eDrops as string[][]);
       return all.length > 0 ? all : null;
     });
     expect(drops).toEqual([[file, folder]]);
@@ -284,23 +275,23 @@ describe('drops', () => {
 describe('closing the window', () => {
   it('hides it; the tray still reaches the page; "Show Player" brings back the same page', async () => {
     const marker = `state-${Math.random()}`;
-    const origin = await app.run((m: string) => {
+    const origin = await shared.app.run((m: string) => {
       (window as unknown as PageWindow).__e2eMarker = m;
       return performance.timeOrigin;
     }, marker);
-    const shown = await app.mainWindow();
-    await app.closeWindow(shown.id);
+    const shown = await shared.app.mainWindow();
+    await shared.app.closeWindow(shown.id);
     await mainWindowWhen('the window to hide', (w) => !w.mapped);
-    expect(app.running).toBe(true);
+    expect(shared.app.running).toBe(true);
 
-    const before = (await heardActions()).length;
+    const before = (await shared.heardActions()).length;
     await item.click('Next Track');
-    await waitFor('media-action while hidden', async () => (await heardActions()).length > before);
+    await waitFor('media-action while hidden', async () => (await shared.heardActions()).length > before);
 
     await item.click('Show Player');
     const back = await mainWindowWhen('the window to come back', (w) => w.mapped);
     expect(back.id).toBe(shown.id);
-    const state = await app.run(() => ({
+    const state = await shared.app.run(() => ({
       marker: (window as unknown as PageWindow).__e2eMarker,
       origin: performance.timeOrigin,
     }));
@@ -308,23 +299,23 @@ describe('closing the window', () => {
   });
 
   it('a left click on the tray icon shows the hidden window; middle and right clicks do not', async () => {
-    await app.closeWindow((await app.mainWindow()).id);
+    await shared.app.closeWindow((await shared.app.mainWindow()).id);
     await mainWindowWhen('the window to hide', (w) => !w.mapped);
     await item.iconClick('SecondaryActivate');
     await item.iconClick('ContextMenu');
     // Give a wrongly handled click time to show the window.
     await new Promise((resolve) => setTimeout(resolve, 1000));
-    expect((await app.mainWindow()).mapped).toBe(false);
+    expect((await shared.app.mainWindow()).mapped).toBe(false);
     await item.activate();
     await mainWindowWhen('the window to come back', (w) => w.mapped);
   });
 
   it('"Quit" ends the program with exit code 0, also while the window is hidden', async () => {
-    await app.closeWindow((await app.mainWindow()).id);
+    await shared.app.closeWindow((await shared.app.mainWindow()).id);
     await mainWindowWhen('the window to hide', (w) => !w.mapped);
-    await app.disconnect();
+    await shared.app.disconnect();
     await item.click('Quit');
-    expect(await app.waitForExit(15000)).toEqual({ code: 0, signal: null });
+    expect(await shared.app.waitForExit(15000)).toEqual({ code: 0, signal: null });
   });
 });
 
@@ -336,7 +327,7 @@ describe('without a tray host', () => {
     try {
       expect(bare.output.join('')).toMatch(/tray/i);
       // The program with a tray says nothing of the kind.
-      expect(app.output.join('')).not.toMatch(/tray/i);
+      expect(shared.app.output.join('')).not.toMatch(/tray/i);
       const w = await waitFor('the main window', async () => {
         const main = await bare.mainWindow();
         return main.mapped ? main : null;

@@ -2,6 +2,7 @@
 // made, written in full at once and after every change. The statistics and
 // the bookmarks are both kept this way.
 
+import { SnapshotStore } from './snapshotStore';
 import { readStored, writeStored, type StorageLike } from './storage';
 
 /**
@@ -22,38 +23,25 @@ export function readStoredMap<V>(
   }
 }
 
-export class StoredMapStore<T> {
-  private map: T;
-  private readonly listeners = new Set<() => void>();
-
+export class StoredMapStore<T> extends SnapshotStore<T> {
   constructor(
     private readonly storage: StorageLike | null | undefined,
     private readonly key: string,
     read: (storage: StorageLike | null | undefined) => T,
   ) {
-    this.map = read(storage);
+    super(read(storage));
     // Written back at once, so a value that could not be read is replaced by what the page holds.
-    this.write();
+    this.write(this.getSnapshot());
   }
-
-  getSnapshot = (): T => this.map;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
-  };
 
   /** Replaces the whole map; it is written at once. */
   set(next: T): void {
-    this.map = next;
-    this.write();
-    for (const l of [...this.listeners]) l();
+    this.write(next);
+    this.setSnapshot(next);
   }
 
-  private write(): void {
+  private write(map: T): void {
     // A refused write keeps the map in memory for this session.
-    writeStored(this.storage, this.key, JSON.stringify(this.map));
+    writeStored(this.storage, this.key, JSON.stringify(map));
   }
 }

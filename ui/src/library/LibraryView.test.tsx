@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { LibraryView, type LibraryViewProps } from './LibraryView';
+import { createElectronAPI, setHostFacade, type ElectronAPI } from '../bridge';
 import { setHost } from '../host';
 import { createFakeHost, type FakeHost } from '../host/fake';
 import type { Folder } from './model';
@@ -63,7 +64,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   vi.useRealTimers();
-  delete (globalThis as { electronAPI?: unknown }).electronAPI;
+  setHostFacade(null);
 });
 
 describe('LibraryView without a library', () => {
@@ -218,8 +219,8 @@ describe('LibraryView search', () => {
   });
 });
 
-function cleanupAndRenderWithFacade(reveal: (path: string) => Promise<unknown>) {
-  (globalThis as { electronAPI?: unknown }).electronAPI = { showItemInFolder: reveal };
+function cleanupAndRenderWithFacade(reveal: ElectronAPI['showItemInFolder']) {
+  setHostFacade({ ...createElectronAPI(), showItemInFolder: reveal });
   document.body.innerHTML = '';
   const onPlayTracks = vi.fn();
   render(

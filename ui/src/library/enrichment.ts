@@ -10,7 +10,7 @@
 // seen before is complete within seconds) and lays the answers over the
 // copies a slice at a time, yielding between slices so that the page's thread
 // is never held for long.
-import type { Track } from '../domain/track';
+import { withPatch, type Track } from '../domain/track';
 import { getAllTracksFromNode, type Folder } from './model';
 import { readEmbeddedTags } from './id3Reader';
 import {
@@ -133,7 +133,7 @@ export class MetadataEnricher {
     const patch = enrichmentPatch(result);
     applyTrackPatch(this.deps.copies, track.id, patch, TREE_AND_QUEUES);
     this.loadedInTree.add(track.id);
-    return { ...track, ...patch };
+    return withPatch(track, patch);
   };
 
   /** Stops the pass for good (the page is going away). */

@@ -6,7 +6,6 @@ import {
   folderFromScan,
   getAllTracksFromNode,
   nameFromFileName,
-  updateTrackInTree,
   type Folder,
   type ScannedFolder,
 } from './model';
@@ -114,39 +113,6 @@ describe('createDurationFilter', () => {
     expect(filter(root, true, 4)).toEqual(filterTreeByDuration(root, true, 4));
     expect(ids(getAllTracksFromNode(filter(root, true, 4)))).toEqual(['r', 'a1', 'a2', 'b1']);
     expect(filter(root, false, 30)).toBe(root);
-  });
-});
-
-describe('updateTrackInTree', () => {
-  it('replaces every copy of the id, shares unchanged tracks and builds new folders', () => {
-    const same = track('same');
-    const sub = folder('S', [track('dup'), same]);
-    const root = folder('root', [track('dup')], [sub]);
-    const next = updateTrackInTree(root, 'dup', { name: 'New', coverUrl: 'data:x' });
-    expect(next).not.toBe(root);
-    expect(next.subfolders[0]).not.toBe(sub);
-    expect(next.subfolders[0].tracks[1]).toBe(same);
-    expect(
-      getAllTracksFromNode(next)
-        .filter((t) => t.id === 'dup')
-        .map((t) => t.name),
-    ).toEqual(['New', 'New']);
-    // The old tree still reads as it was.
-    expect(root.tracks[0].name).toBe('dup');
-  });
-
-  it('lays a field named without a value over the track too', () => {
-    const root = folder('root', [track('t', 60, { lyrics: 'la' })]);
-    const next = updateTrackInTree(root, 't', { lyrics: undefined });
-    expect('lyrics' in next.tracks[0]).toBe(true);
-    expect(next.tracks[0].lyrics).toBeUndefined();
-  });
-
-  it('returns a new but equal tree when no track matches', () => {
-    const root = folder('root', [track('a')], [folder('S', [track('b')])]);
-    const next = updateTrackInTree(root, 'nope', { name: 'x' });
-    expect(next).not.toBe(root);
-    expect(next).toEqual(root);
   });
 });
 

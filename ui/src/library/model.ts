@@ -103,20 +103,6 @@ export function createDurationFilter(): (folder: Folder, enabled: boolean, thres
 }
 
 /**
- * A new tree in which every track with `id` has the patch laid over it. A
- * field named in the patch replaces the track's, also when its value is
- * undefined. Folders are always new; tracks that do not match are shared.
- */
-export function updateTrackInTree(folder: Folder, id: string, patch: Partial<Track>): Folder {
-  const update = (node: Folder): Folder => ({
-    ...node,
-    tracks: node.tracks.map((track) => (track.id === id ? { ...track, ...patch } : track)),
-    subfolders: node.subfolders.map(update),
-  });
-  return update(folder);
-}
-
-/**
  * The page's name rule for a file name: drop the last extension (a final "."
  * and one or more characters that are neither "/" nor "."), then turn every
  * "_" and "-" into a space. Spaces are kept as they are.

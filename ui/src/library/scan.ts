@@ -1,7 +1,7 @@
 // The library's calls to the host: the folder dialog, the folder scan and the
 // reveal in the file manager. Components never reach the host themselves.
 import { getHost } from '../host';
-import { scanDirectoryNative } from '../bridge';
+import { hostFacade, scanDirectoryNative } from '../bridge';
 import { folderFromScan, type Folder } from './model';
 
 export const FOLDER_DIALOG_TITLE = 'בחר תיקיית מוזיקה / Select Music Folder';
@@ -35,10 +35,10 @@ export async function pickAndScanFolder(): Promise<Folder | null> {
 
 /** Whether the reveal-in-folder button can be offered (the facade is present). */
 export function canShowInFolder(): boolean {
-  return typeof window !== 'undefined' && typeof window.electronAPI?.showItemInFolder === 'function';
+  return hostFacade() !== null;
 }
 
 /** Asks the host to reveal a file; the facade logs failures itself. */
 export function showInFolder(path: string): void {
-  void window.electronAPI?.showItemInFolder(path);
+  void hostFacade()?.showItemInFolder(path);
 }

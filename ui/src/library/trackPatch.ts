@@ -7,8 +7,17 @@
 // cost little with ten thousand tracks: the tree is copied only along the way
 // from the root to the folders that hold the track, and a change that alters
 // nothing gives back the very same tree, so its owner can skip the update.
-import { UNKNOWN_ALBUM, UNKNOWN_ARTIST, withPatch, type Track } from '../domain/track';
+import {
+  UNKNOWN_ALBUM,
+  UNKNOWN_ARTIST,
+  withPatches,
+  type PatchOf,
+  type Track,
+  type TrackPatches,
+} from '../domain/track';
 import type { Folder } from './model';
+
+export type { TrackPatches } from '../domain/track';
 
 /** What a tag reader found: the host's metadata command or the page's own reader. */
 export interface TagResult {
@@ -46,28 +55,8 @@ export function enrichmentPatch(result: TagResult): Partial<Track> {
  * tree comes back.
  */
 export function patchTrackInTree(folder: Folder, id: string, patch: Partial<Track>): Folder {
-  let tracks = folder.tracks;
-  for (let i = 0; i < tracks.length; i += 1) {
-    const track = tracks[i];
-    if (track.id !== id) continue;
-    const patched = withPatch(track, patch);
-    if (patched === track) continue;
-    if (tracks === folder.tracks) tracks = tracks.slice();
-    tracks[i] = patched;
-  }
-  let subfolders = folder.subfolders;
-  for (let i = 0; i < subfolders.length; i += 1) {
-    const sub = subfolders[i];
-    const patched = patchTrackInTree(sub, id, patch);
-    if (patched === sub) continue;
-    if (subfolders === folder.subfolders) subfolders = subfolders.slice();
-    subfolders[i] = patched;
-  }
-  return tracks === folder.tracks && subfolders === folder.subfolders ? folder : { ...folder, tracks, subfolders };
+  return patchTree(folder, (trackId) => (trackId === id ? patch : undefined));
 }
-
-/** Patches of many tracks at once, by track id. */
-export type TrackPatches = ReadonlyMap<string, Partial<Track>>;
 
 /**
  * A tree with each patch laid over every track of its id, as
@@ -77,19 +66,16 @@ export type TrackPatches = ReadonlyMap<string, Partial<Track>>;
  */
 export function patchTracksInTree(folder: Folder, patches: TrackPatches): Folder {
   if (patches.size === 0) return folder;
-  let tracks = folder.tracks;
-  for (let i = 0; i < tracks.length; i += 1) {
-    const track = tracks[i];
-    const patch = patches.get(track.id);
-    const patched = patch ? withPatch(track, patch) : track;
-    if (patched === track) continue;
-    if (tracks === folder.tracks) tracks = tracks.slice();
-    tracks[i] = patched;
-  }
+  return patchTree(folder, (id) => patches.get(id));
+}
+
+/** The walk of both: only the folders on the way to a changed track are copied. */
+function patchTree(folder: Folder, patchOf: PatchOf): Folder {
+  const tracks = withPatches(folder.tracks, patchOf);
   let subfolders = folder.subfolders;
   for (let i = 0; i < subfolders.length; i += 1) {
     const sub = subfolders[i];
-    const patched = patchTracksInTree(sub, patches);
+    const patched = patchTree(sub, patchOf);
     if (patched === sub) continue;
     if (subfolders === folder.subfolders) subfolders = subfolders.slice();
     subfolders[i] = patched;

@@ -6,6 +6,7 @@
 // (getSnapshot/subscribe).
 import type { EngineEvents, EngineSource, PlayerId } from '../audio/engine';
 import { isLiveStream, withPatch, type Track } from '../domain/track';
+import { SnapshotStore } from '../kit/snapshotStore';
 import { entryAt, type PlayerView, type Queue } from '../queues/queueOps';
 import type { QueuePlayer } from '../queues/queueStore';
 import { nextRepeatMode, type RepeatMode } from './repeat';
@@ -87,9 +88,7 @@ export function initialPlayerState(): PlayerState {
   return { currentTrack: null, isPlaying: false, currentTime: 0, shuffle: false, repeatMode: 'off' };
 }
 
-export class PlaybackController implements QueuePlayer {
-  private state: PlayerState;
-  private readonly listeners = new Set<() => void>();
+export class PlaybackController extends SnapshotStore<PlayerState> implements QueuePlayer {
   private readonly detach: (() => void)[] = [];
   private started = false;
   /** Increases with every start request; an answer for an older one is dropped. */
@@ -100,19 +99,14 @@ export class PlaybackController implements QueuePlayer {
   private loaded: { track: Track; player: PlayerId } | null = null;
 
   constructor(private readonly deps: ControllerDeps) {
-    this.state = initialPlayerState();
+    super(initialPlayerState());
   }
 
   // ---- reading ------------------------------------------------------------------
 
-  getSnapshot = (): PlayerState => this.state;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
-  };
+  private get state(): PlayerState {
+    return this.getSnapshot();
+  }
 
   view(): PlayerView {
     return { isPlaying: this.state.isPlaying, currentTrack: this.state.currentTrack, shuffle: this.state.shuffle };
@@ -121,8 +115,7 @@ export class PlaybackController implements QueuePlayer {
   private set(patch: Partial<PlayerState>): void {
     const next = { ...this.state, ...patch };
     if (next.stopped && (next.isPlaying || next.currentTrack?.id !== this.state.currentTrack?.id)) next.stopped = false;
-    this.state = next;
-    for (const l of [...this.listeners]) l();
+    this.setSnapshot(next);
   }
 
   private log(message: string, detail?: unknown): void {

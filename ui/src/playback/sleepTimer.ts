@@ -4,6 +4,8 @@
 // timer: the settings view reads it through getSnapshot/subscribe, the
 // controller asks it at every Next whether the end-of-track stop is armed.
 
+import { SnapshotStore } from '../kit/snapshotStore';
+
 /** The countdowns the settings view offers, in minutes. */
 export const SLEEP_TIMER_MINUTES = [15, 30, 60] as const;
 
@@ -33,23 +35,18 @@ export function isSleepTimerActive(state: SleepTimerState): boolean {
   return state.remaining !== null || state.endOfSong;
 }
 
-export class SleepTimer {
-  private state: SleepTimerState = SLEEP_TIMER_OFF;
-  private readonly listeners = new Set<() => void>();
+export class SleepTimer extends SnapshotStore<SleepTimerState> {
   private tick: ReturnType<typeof setTimeout> | null = null;
   /** Set while a fade-out runs; its completion checks it is still the current one. */
   private fade: object | null = null;
 
-  constructor(private readonly deps: SleepTimerDeps) {}
+  constructor(private readonly deps: SleepTimerDeps) {
+    super(SLEEP_TIMER_OFF);
+  }
 
-  getSnapshot = (): SleepTimerState => this.state;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
-  };
+  private get state(): SleepTimerState {
+    return this.getSnapshot();
+  }
 
   /** A duration button: counts down from that many minutes; the end-of-track stop is disarmed. */
   startMinutes = (minutes: number): void => this.startCountdown(minutes * 60);
@@ -84,7 +81,7 @@ export class SleepTimer {
   dispose(): void {
     this.stopTick();
     this.stopFade();
-    this.state = SLEEP_TIMER_OFF;
+    this.setSnapshot(SLEEP_TIMER_OFF);
   }
 
   /**
@@ -96,8 +93,7 @@ export class SleepTimer {
   private set(next: SleepTimerState): void {
     this.stopTick();
     if (next.remaining !== 0) this.stopFade();
-    this.state = next;
-    for (const listener of [...this.listeners]) listener();
+    this.setSnapshot(next);
     const { remaining } = next;
     if (remaining === null) return;
     if (remaining > 0) {

@@ -6,6 +6,7 @@ import { UNKNOWN_ALBUM, UNKNOWN_ARTIST, type Track } from '../domain/track';
 import { pair, type Lang } from '../kit/strings';
 import { fullDecimal } from '../kit/fullDecimal';
 import { defaultQueueName, type Queue } from './queueOps';
+import { isRecord } from '../kit/isRecord';
 
 /** The one dialog filter, for saving and for opening. */
 export const PLAYLIST_FILTER = { name: 'JSON Playlist', extensions: ['json'] } as const;
@@ -121,10 +122,6 @@ export interface ImportOptions {
 /** An id for an entry read from a file without one; p is its position in the file. */
 export function importedTrackId(now: number, position: number, random: () => number): string {
   return `imported-${now}-${position}-${fullDecimal(random())}`;
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 class UnreadableEntry extends Error {}

@@ -4,8 +4,9 @@
 // effect the operation asks for. The store (queueStore.ts) carries the
 // effects out through the playback controller; nothing here touches the
 // player, storage or timers.
-import { type Track, UNKNOWN_ALBUM, UNKNOWN_ARTIST, withPatch } from '../domain/track';
+import { type Track, UNKNOWN_ALBUM, UNKNOWN_ARTIST, withPatches } from '../domain/track';
 import { shuffleList } from '../library/shuffle';
+import { isRecord } from '../kit/isRecord';
 
 export const QUEUE_COUNT = 20;
 /** Delay before the entry that replaces a removed current entry starts. */
@@ -275,15 +276,8 @@ export function updateTracksInQueues(state: QueuesState, fieldsById: ReadonlyMap
   // without a changed entry stays as it was (nothing to store).
   let changed = false;
   const queues = state.queues.map((q) => {
-    let tracks: Track[] | null = null;
-    q.tracks.forEach((t, i) => {
-      const fields = fieldsById.get(t.id);
-      const patched = fields ? withPatch(t, fields) : t;
-      if (patched === t) return;
-      tracks ??= q.tracks.slice();
-      tracks[i] = patched;
-    });
-    if (tracks === null) return q;
+    const tracks = withPatches(q.tracks, (id) => fieldsById.get(id));
+    if (tracks === q.tracks) return q;
     changed = true;
     return { ...q, tracks };
   });
@@ -304,10 +298,6 @@ export function loadLibraryIntoQueue(state: QueuesState, list: readonly Track[])
 }
 
 // ---- stored form ------------------------------------------------------------------
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 function text(value: unknown): string | undefined {
   if (typeof value === 'string') return value;

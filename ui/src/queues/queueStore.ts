@@ -17,6 +17,7 @@ import type { Track } from '../domain/track';
 import * as ops from './queueOps';
 import type { OpResult, PlayerView, Queue, QueuesState } from './queueOps';
 import type { StorageLike } from '../kit/storage';
+import { SnapshotStore } from '../kit/snapshotStore';
 
 export const QUEUES_STORAGE_KEY = 'tunova-queues';
 
@@ -62,15 +63,19 @@ export function serializeQueues(queues: readonly Queue[]): string {
   return JSON.stringify(ops.summarizeQueues(queues));
 }
 
-export class QueueStore {
-  private state: QueuesState = ops.initialQueuesState();
+export class QueueStore extends SnapshotStore<QueuesState> {
   private restored = false;
   private player: QueuePlayer | null = null;
-  private readonly listeners = new Set<() => void>();
   private delayedStart: ReturnType<typeof setTimeout> | null = null;
   private lazySave: ReturnType<typeof setTimeout> | null = null;
 
-  constructor(private readonly options: QueueStoreOptions = {}) {}
+  constructor(private readonly options: QueueStoreOptions = {}) {
+    super(ops.initialQueuesState());
+  }
+
+  private get state(): QueuesState {
+    return this.getSnapshot();
+  }
 
   /** Connects the player; the store and the controller need each other. */
   attachPlayer(player: QueuePlayer): void {
@@ -78,15 +83,6 @@ export class QueueStore {
   }
 
   // ---- reading ------------------------------------------------------------------
-
-  getSnapshot = (): QueuesState => this.state;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
-  };
 
   get activeQueue(): Queue {
     return ops.activeQueue(this.state);
@@ -100,17 +96,17 @@ export class QueueStore {
    */
   restoreQueues(): void {
     if (this.restored) return;
-    this.state = { queues: readStoredQueues(this.options.storage), activeQueueId: 0 };
+    const restored = { queues: readStoredQueues(this.options.storage), activeQueueId: 0 };
     this.restored = true;
-    this.save();
-    this.notify();
+    this.save(restored.queues);
+    this.setSnapshot(restored);
   }
 
-  private save(): void {
+  private save(queues: readonly Queue[] = this.state.queues): void {
     if (!this.restored) return;
     this.cancelLazySave();
     try {
-      this.options.storage?.setItem(QUEUES_STORAGE_KEY, serializeQueues(this.state.queues));
+      this.options.storage?.setItem(QUEUES_STORAGE_KEY, serializeQueues(queues));
     } catch {
       // A full store keeps the queues in memory; there is nothing useful to tell the user.
     }
@@ -136,19 +132,13 @@ export class QueueStore {
     if (this.lazySave !== null) this.save();
   };
 
-  private notify(): void {
-    for (const listener of [...this.listeners]) listener();
-  }
-
   private setState(next: QueuesState, storeLazily = false): void {
     if (next === this.state) return;
-    const queuesChanged = next.queues !== this.state.queues;
-    this.state = next;
-    if (queuesChanged) {
+    if (next.queues !== this.state.queues) {
       if (storeLazily) this.saveLater();
-      else this.save();
+      else this.save(next.queues);
     }
-    this.notify();
+    this.setSnapshot(next);
   }
 
   private playerView(): PlayerView {
@@ -244,6 +234,6 @@ export class QueueStore {
   dispose(): void {
     this.flushStorage();
     this.cancelDelayedStart();
-    this.listeners.clear();
+    this.dropListeners();
   }
 }

@@ -1,12 +1,13 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, screen } from '@testing-library/react';
+import { createElectronAPI, setHostFacade } from '../../bridge';
 import { installLinkGuard } from '../../host/link-guard';
 import { ExternalLink } from './ExternalLink';
 
 let dispose: () => void = () => {};
 afterEach(() => {
   dispose();
-  delete (window as { electronAPI?: unknown }).electronAPI;
+  setHostFacade(null);
 });
 
 describe('ExternalLink', () => {
@@ -14,7 +15,7 @@ describe('ExternalLink', () => {
     const guardOpen = vi.fn(() => Promise.resolve(null));
     dispose = installLinkGuard(document, guardOpen);
     const openExternal = vi.fn(() => Promise.resolve({ success: true }));
-    (window as { electronAPI?: unknown }).electronAPI = { openExternal };
+    setHostFacade({ ...createElectronAPI(), openExternal });
     render(<ExternalLink href="https://example.org/home">home</ExternalLink>);
 
     const event = fireEvent.click(screen.getByText('home'));

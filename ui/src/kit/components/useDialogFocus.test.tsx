@@ -84,4 +84,52 @@ describe('modal dialog focus', () => {
     fireEvent.keyDown(document.activeElement!, { key: 'Tab' });
     expect(focused()).toBe('First');
   });
+
+  it('with options: shown by its open flag, the chosen control focused first, keys inside kept from the page', () => {
+    function Editor({ open, onClose }: { open: boolean; onClose: () => void }) {
+      const ref = useRef<HTMLDivElement | null>(null);
+      const field = useRef<HTMLInputElement | null>(null);
+      useDialogFocus(ref, onClose, { open, initialFocus: field, ownKeys: true });
+      return (
+        <>
+          <button type="button">Opener</button>
+          {open && (
+            <div ref={ref} role="dialog" aria-modal="true" aria-label="Editor" tabIndex={-1}>
+              <button type="button">Close</button>
+              <input ref={field} aria-label="Title" />
+            </div>
+          )}
+        </>
+      );
+    }
+    const onClose = vi.fn();
+    const pageKeys = vi.fn();
+    window.addEventListener('keydown', pageKeys);
+    try {
+      const { rerender } = render(<Editor open={false} onClose={onClose} />);
+      const opener = screen.getByRole('button', { name: 'Opener' });
+      opener.focus();
+      // Closed, the dialog neither takes the keys nor keeps them from the page.
+      fireEvent.keyDown(opener, { key: 'Escape' });
+      expect(onClose).not.toHaveBeenCalled();
+      expect(pageKeys).toHaveBeenCalledTimes(1);
+
+      rerender(<Editor open onClose={onClose} />);
+      expect(focused()).toBe('Title');
+      fireEvent.keyDown(document.activeElement!, { key: ' ', code: 'Space' });
+      fireEvent.keyDown(document.activeElement!, { key: 'Tab' });
+      expect(focused()).toBe('Close');
+      expect(pageKeys).toHaveBeenCalledTimes(1);
+      // A key from outside the dialog still reaches the page.
+      fireEvent.keyDown(document.body, { key: ' ', code: 'Space' });
+      expect(pageKeys).toHaveBeenCalledTimes(2);
+
+      fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+      expect(onClose).toHaveBeenCalledTimes(1);
+      rerender(<Editor open={false} onClose={onClose} />);
+      expect(document.activeElement).toBe(opener);
+    } finally {
+      window.removeEventListener('keydown', pageKeys);
+    }
+  });
 });

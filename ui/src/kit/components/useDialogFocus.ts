@@ -1,7 +1,8 @@
-// Keyboard behaviour of a modal dialog (the queue drawer, the tag editor):
-// while it is shown the focus stays inside it (Tab and Shift+Tab wrap round),
-// Escape closes it, and when it goes the focus returns to the control that
-// was focused before it opened, so the keyboard user carries on from there.
+// The page's one keyboard behaviour of a modal dialog, used by the queue
+// drawer and the tag editor: while it is shown the focus stays inside it (Tab
+// and Shift+Tab wrap round), Escape closes it, and when it goes the focus
+// returns to the control that was focused before it opened, so the keyboard
+// user carries on from there.
 import { useEffect, useRef, type RefObject } from 'react';
 
 /** Everything the keyboard can reach inside `container`, in document order. */
@@ -43,24 +44,39 @@ export function wrapTarget(
   return null;
 }
 
+export interface DialogFocusOptions {
+  /** Whether the dialog is shown; a dialog that is always mounted passes its open flag. Shown by default. */
+  open?: boolean;
+  /** The control that takes the focus on opening, instead of the first reachable one. */
+  initialFocus?: RefObject<HTMLElement | null>;
+  /** Keys pressed inside the dialog are its own: the page's window-wide keys (Space, arrows) do not hear them. */
+  ownKeys?: boolean;
+}
+
 /**
- * Gives the element in `ref` a modal dialog's focus handling for as long as
- * the component using it is mounted. The first reachable element inside
- * takes the focus on opening (the container itself when there is none; it
- * then needs tabIndex={-1}). A handler inside that already acted on Escape
- * (a pop-up closing itself) calls preventDefault, and the dialog stays.
+ * Gives the element in `ref` a modal dialog's focus handling while it is
+ * shown. On opening, `initialFocus` takes the focus, else the first reachable
+ * element inside (else the container itself, which then needs
+ * tabIndex={-1}). A handler inside that already acted on Escape (a pop-up
+ * closing itself) calls preventDefault, and the dialog stays.
  */
-export function useDialogFocus(ref: RefObject<HTMLElement>, onClose: () => void): void {
+export function useDialogFocus(
+  ref: RefObject<HTMLElement | null>,
+  onClose: () => void,
+  { open = true, initialFocus, ownKeys = false }: DialogFocusOptions = {},
+): void {
   const latestClose = useRef(onClose);
   latestClose.current = onClose;
   useEffect(() => {
     const container = ref.current;
-    if (!container) return;
+    if (!open || !container) return;
     const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     if (!container.contains(document.activeElement))
-      (focusableIn(container)[0] ?? container).focus({ preventScroll: true });
+      (initialFocus?.current ?? focusableIn(container)[0] ?? container).focus({ preventScroll: true });
 
     const onKeyDown = (event: KeyboardEvent) => {
+      const inside = event.target instanceof Node && container.contains(event.target);
+      if (ownKeys && inside) event.stopPropagation();
       if (event.defaultPrevented) return;
       if (event.key === 'Escape') {
         event.preventDefault();
@@ -73,11 +89,12 @@ export function useDialogFocus(ref: RefObject<HTMLElement>, onClose: () => void)
         }
       }
     };
-    // On the document, after the dialog's own handlers have had their say.
+    // On the document, after the dialog's own handlers have had their say and
+    // before the page's window-wide keys.
     document.addEventListener('keydown', onKeyDown);
     return () => {
       document.removeEventListener('keydown', onKeyDown);
       if (opener && opener.isConnected) opener.focus({ preventScroll: true });
     };
-  }, [ref]);
+  }, [ref, open, initialFocus, ownKeys]);
 }

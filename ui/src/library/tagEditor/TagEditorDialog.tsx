@@ -3,15 +3,15 @@
 // and writes them into its file. The fields start from the track and start
 // again from it whenever the dialog opens or closes or the track's record
 // changes. The save's logic lives in tagEdit.ts; this is its face.
-import { useEffect, useReducer, useRef, useState, type ChangeEvent, type KeyboardEvent } from 'react';
+import { useEffect, useReducer, useRef, useState, type ChangeEvent } from 'react';
 import { Image as ImageIcon, MessageSquare, Pen, Save, X } from 'lucide-react';
 import type { Track } from '../../domain/track';
+import { useDialogFocus } from '../../kit/components/useDialogFocus';
 import { dirProps } from '../../kit/direction';
 import { pair, type Lang } from '../../kit/strings';
 import { editorReducer, initialEditorState, PreviewUrls, previewUrlOf, type ObjectUrls } from './editorState';
 import { errorText, saveTagEdits, type DraftField, type TagSaveDeps } from './tagEdit';
 import { tet, type TagEditorKey } from './strings';
-import { useModalFocus } from './useModalFocus';
 
 export interface TagEditorDialogProps {
   /** The current track; the dialog always edits it. */
@@ -70,7 +70,8 @@ export function TagEditorDialog({
   const latest = useRef({ onClose, onSave, saveDeps });
   latest.current = { onClose, onSave, saveDeps };
 
-  useModalFocus(dialogRef, titleFieldRef, isOpen, onClose);
+  // The page's window-wide keys (Space, arrows) are the dialog's own while it is open.
+  useDialogFocus(dialogRef, onClose, { open: isOpen, initialFocus: titleFieldRef, ownKeys: true });
 
   if (!isOpen) return null;
 
@@ -107,9 +108,6 @@ export function TagEditorDialog({
     dispatch({ type: 'saveEnded', session });
   };
 
-  // The page's window-wide keys (Space, arrows) are the dialog's own while it is open.
-  const keepKeys = (event: KeyboardEvent) => event.stopPropagation();
-
   return (
     <div
       className="fixed inset-0 z-[60] flex items-center justify-center bg-black/60 p-4 [backdrop-filter:blur(6px)]"
@@ -123,7 +121,6 @@ export function TagEditorDialog({
         aria-busy={saving}
         tabIndex={-1}
         dir={region.dir}
-        onKeyDown={keepKeys}
         className={`${region.className} w-full max-w-lg overflow-hidden rounded-2xl border border-white/10 bg-[#111111] text-white shadow-2xl focus:outline-none`}
         data-testid="tag-editor"
       >

@@ -2,7 +2,7 @@
 // rejects) and the page's own reading of a chosen picture. A file written is
 // loaded under a new address from then on, while a player already reading it
 // goes on with the content it started with.
-import { createElectronAPI, type ElectronAPI } from '../../bridge';
+import { createElectronAPI, hostFacade, type ElectronAPI } from '../../bridge';
 import { markFileRewritten } from '../../host/fileRevisions';
 import { readBlobAsBase64, type TagSaveDeps } from './tagEdit';
 
@@ -10,9 +10,7 @@ let fallback: ElectronAPI | null = null;
 
 /** The page's facade, as the main module installed it; a facade of our own where none was. */
 function facade(): ElectronAPI {
-  if (typeof window !== 'undefined' && window.electronAPI) return window.electronAPI;
-  fallback ??= createElectronAPI();
-  return fallback;
+  return hostFacade() ?? (fallback ??= createElectronAPI());
 }
 
 export const hostTagSave: TagSaveDeps = {

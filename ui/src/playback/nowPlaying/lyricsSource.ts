@@ -1,7 +1,7 @@
 // Where a track's synchronised lyrics come from: the LRC file beside its audio
 // file, read by the host, parsed once per track; and when, between two
 // position updates, the next line is due.
-import type { LrcResult } from '../../bridge';
+import { hostFacade, type LrcResult } from '../../bridge';
 import type { Track } from '../../domain/track';
 import { parseLrc, type LyricLine } from '../lrc';
 
@@ -10,7 +10,7 @@ export type ReadLrc = (audioPath: string) => Promise<LrcResult>;
 
 /** The facade's `readLrc`; a page without the facade fails as a call would. */
 export const readLrcThroughFacade: ReadLrc = (audioPath) => {
-  const api = typeof window === 'undefined' ? undefined : window.electronAPI;
+  const api = hostFacade();
   if (!api) return Promise.reject(new Error('The host facade is not available'));
   return api.readLrc(audioPath);
 };

@@ -31,6 +31,7 @@ import {
   type RestoredSettings,
   type Settings,
 } from '../../settings';
+import { isRecord } from '../../kit/isRecord';
 
 export const BACKUP_VERSION = '1.0.0';
 export const BACKUP_FILE_NAME = 'tunova_backup.json';
@@ -160,10 +161,6 @@ export type RestoreResult =
     };
 
 class InvalidBackup extends Error {}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 /** A member of an object, with null read as absent. */
 function member(object: Record<string, unknown>, key: string): unknown {

@@ -7,6 +7,7 @@ import type { StationStart } from '../../playback/controller';
 import type { Track } from '../../domain/track';
 import { isStationPlaying, radioTrack } from './radioTrack';
 import type { Station } from './stations';
+import { SnapshotStore } from '../../kit/snapshotStore';
 
 /** What went wrong with a station: it could not start, or it failed or stalled while playing. */
 export type StationTrouble = 'unreachable' | 'interrupted';
@@ -29,20 +30,14 @@ export interface StationPlayerDeps {
   onStreamStarted(listener: (url: string) => void): () => void;
 }
 
-export class StationPlayer {
-  private state: StationsState = { connecting: null, trouble: {} };
-  private readonly listeners = new Set<() => void>();
+export class StationPlayer extends SnapshotStore<StationsState> {
+  constructor(private readonly deps: StationPlayerDeps) {
+    super({ connecting: null, trouble: {} });
+  }
 
-  constructor(private readonly deps: StationPlayerDeps) {}
-
-  getSnapshot = (): StationsState => this.state;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
-  };
+  private get state(): StationsState {
+    return this.getSnapshot();
+  }
 
   /**
    * Listens for lost streams, and for streams that start (also from the
@@ -53,7 +48,7 @@ export class StationPlayer {
     const offLost = this.deps.onStreamLost((url) => this.mark(url, 'interrupted'));
     const offStarted = this.deps.onStreamStarted((url) => {
       const trouble = without(this.state.trouble, url);
-      if (trouble !== this.state.trouble) this.set({ ...this.state, trouble });
+      if (trouble !== this.state.trouble) this.setSnapshot({ ...this.state, trouble });
     });
     return () => {
       offLost();
@@ -68,20 +63,15 @@ export class StationPlayer {
       this.deps.pause();
       return;
     }
-    this.set({ connecting: station.url, trouble: without(this.state.trouble, station.url) });
+    this.setSnapshot({ connecting: station.url, trouble: without(this.state.trouble, station.url) });
     const outcome = await this.deps.playStation(radioTrack(station));
     // A later click may have started another station meanwhile; its state is its own.
-    if (this.state.connecting === station.url) this.set({ ...this.state, connecting: null });
+    if (this.state.connecting === station.url) this.setSnapshot({ ...this.state, connecting: null });
     if (outcome === 'failed') this.mark(station.url, 'unreachable');
   };
 
   private mark(url: string, trouble: StationTrouble): void {
-    this.set({ ...this.state, trouble: { ...this.state.trouble, [url]: trouble } });
-  }
-
-  private set(next: StationsState): void {
-    this.state = next;
-    for (const listener of [...this.listeners]) listener();
+    this.setSnapshot({ ...this.state, trouble: { ...this.state.trouble, [url]: trouble } });
   }
 }
 
