@@ -251,6 +251,24 @@ describe('read_lrc_file', () => {
   });
 
   it.each([
+    // Hebrew lyrics as Windows programs save them: windows-1255, and UTF-16 with its byte-order mark.
+    [
+      'windows-1255',
+      Buffer.from('[00:00.50]\xf9\xe5\xf8\xe4 \xf8\xe0\xf9\xe5\xf0\xe4, \xf9\xec\xe5\xed \xf2\xe5\xec\xed\n', 'latin1'),
+    ],
+    [
+      'UTF-16 with its mark',
+      Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('[00:00.50]שורה ראשונה, שלום עולם\n', 'utf16le')]),
+    ],
+  ])('reads lyrics saved in %s as text', async (_label, bytes) => {
+    writeFileSync(path.join(dir, 'tagged song.lrc'), bytes);
+    expectResolved(
+      await shared.app.invoke('read_lrc_file', { filePath: tagged }),
+      '[00:00.50]שורה ראשונה, שלום עולם\n',
+    );
+  });
+
+  it.each([
     ['an audio file without lyrics', 'plain.mp3', 'LRC file not found'],
     ['an empty path', '', 'Invalid file path'],
   ])('fails for %s', async (_label, name, error) => {
