@@ -370,6 +370,7 @@ static_assert(!std::is_constructible_v<FolderLengths, std::string, KnownLengths,
 // are unchanged and are read otherwise; what no lane met is forgotten.
 TEST(LengthSource, FilesMetWhileTheCacheLoadsAreSettledFromIt) {
     Library lib;
+    const std::string four = copyFixture("tone.wav", lib.dir, "Music/four.wav");
     LibraryCache cache(lib.cacheFile);
     scanWith(lib.root, &cache);
     const std::string one = lib.root + "/one.mp3", two = lib.root + "/two.flac";
@@ -391,19 +392,19 @@ TEST(LengthSource, FilesMetWhileTheCacheLoadsAreSettledFromIt) {
     EXPECT_NE(changed.slot, LengthTicket::kNoSlot);
     lane.settle();
     // Once the lengths are in, an unchanged file is answered at once.
-    const LengthTicket again = lane.lengthOf(one, stampOf(one), true);
-    EXPECT_EQ(again.slot, LengthTicket::kNoSlot);
+    const LengthTicket atOnce = lane.lengthOf(four, stampOf(four), true);
+    EXPECT_EQ(atOnce.slot, LengthTicket::kNoSlot);
+    EXPECT_NEAR(atOnce.length, fixtureLength("tone.wav"), 0.01);
     lengths.finish();
 
     EXPECT_NEAR(lengths.length(cached), fixtureLength("cbr.mp3"), 0.1);  // the cache's, not the file's
-    EXPECT_DOUBLE_EQ(lengths.length(again), lengths.length(cached));
     EXPECT_NEAR(lengths.length(changed), fixtureLength("cbr.mp3"), 0.1);
     EXPECT_EQ(lengths.length(notRegular), 0.0);
 
     // Album/three.mp3 was met by no lane: recording forgets it, and keeps
     // the length read afresh.
     lengths.record();
-    EXPECT_EQ(cache.size(), 2u);
+    EXPECT_EQ(cache.size(), 3u);
     const FolderLengths read = cache.lengthsUnder(lib.root);
     EXPECT_EQ(read.known().find(lib.root + "/Album/three.mp3"), KnownLengths::npos);
     const std::size_t entry = read.known().find(two);
