@@ -29,6 +29,7 @@
 #include "bridge/dispatch.h"
 #include "commands/library_cache.h"
 #include "commands/platform.h"
+#include "commands/audio_files.h"
 #include "commands/scanner.h"
 #include "commands/text.h"
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bridge/dispatch.h"
+#include "commands/audio_files.h"
 #include "commands/scanner.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "commands/library_cache.h"
+#include "commands/known_lengths.h"
 #include "support.h"
 
 namespace cmd = tunova::commands;

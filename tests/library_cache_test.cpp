@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <type_traits>
 
 #include "bridge/records.h"
+#include "commands/length_source.h"
 #include "commands/library_cache.h"
 #include "commands/platform.h"
 #include "commands/scanner.h"
@@ -170,11 +172,11 @@ TEST(LibraryCache, RescanReadsTheFolderPackedLengthsAndMendsThem) {
     // Packed lengths that are not sound: the rows answer, and the rescan
     // (which finds nothing changed) packs them anew.
     writeSql("UPDATE roots SET lengths = x'0102'");
-    EXPECT_EQ(cache.lengthsUnder(lib.root).size(), 3u);
+    EXPECT_EQ(cache.lengthsUnder(lib.root).known().size(), 3u);
     EXPECT_EQ(scanJson(lib.root, &cache), plain);
     // Without the rows, the packed lengths alone answer.
     writeSql("DELETE FROM lengths");
-    EXPECT_EQ(cache.lengthsUnder(lib.root).size(), 3u);
+    EXPECT_EQ(cache.lengthsUnder(lib.root).known().size(), 3u);
     EXPECT_EQ(scanJson(lib.root, &cache), plain);
 }
 
@@ -190,7 +192,8 @@ TEST(LibraryCache, ScanOfAnInnerFolderLeavesTheOuterOneRight) {
     EXPECT_EQ(scanJson(lib.root, &cache), scanJson(lib.root, nullptr));
     EXPECT_EQ(cache.size(), 3u);  // one, two, four
     // That rescan found changes, so it packed the lengths anew.
-    const KnownLengths known = cache.lengthsUnder(lib.root);
+    const FolderLengths read = cache.lengthsUnder(lib.root);
+    const KnownLengths& known = read.known();
     EXPECT_EQ(known.size(), 3u);
     EXPECT_NE(known.find(lib.root + "/Album/four.wav"), KnownLengths::npos);
 }
@@ -350,10 +353,63 @@ TEST(LibraryCache, ForgetsLibrariesNoLongerScanned) {
     }
     // The first library fell out of the kept ones with its files.
     EXPECT_EQ(cache.size(), static_cast<std::size_t>(2 * LibraryCache::kKeptRoots));
-    EXPECT_TRUE(cache.lengthsUnder(dir / "lib0").empty());
-    EXPECT_EQ(cache.lengthsUnder(dir / ("lib" + std::to_string(libraries - 1))).size(), 2u);
+    EXPECT_TRUE(cache.lengthsUnder(dir / "lib0").known().empty());
+    EXPECT_EQ(cache.lengthsUnder(dir / ("lib" + std::to_string(libraries - 1))).known().size(), 2u);
     // A folder beside another one whose name starts the same is not inside it.
-    EXPECT_TRUE(cache.lengthsUnder(dir / "lib").empty());
+    EXPECT_TRUE(cache.lengthsUnder(dir / "lib").known().empty());
+}
+
+// A scan is recorded only against the lengths read for it: nothing but the
+// cache makes them, and they cannot be copied to record a second scan.
+static_assert(!std::is_default_constructible_v<FolderLengths>);
+static_assert(!std::is_copy_constructible_v<FolderLengths>);
+static_assert(!std::is_constructible_v<FolderLengths, std::string, KnownLengths, bool>);
+
+// With a pool the cache's lengths are read only when a lane settles: the
+// files met before wait in their lane, then take the cached length when they
+// are unchanged and are read otherwise; what no lane met is forgotten.
+TEST(LengthSource, FilesMetWhileTheCacheLoadsAreSettledFromIt) {
+    Library lib;
+    const std::string four = copyFixture("tone.wav", lib.dir, "Music/four.wav");
+    LibraryCache cache(lib.cacheFile);
+    scanWith(lib.root, &cache);
+    const std::string one = lib.root + "/one.mp3", two = lib.root + "/two.flac";
+    swapContentKeepingStamp(one, "not audio any more");
+    writeFile(two, readFile(tunova::test::fixturePath("cbr.mp3")));
+    const auto stampOf = [](const std::string& path) {
+        const auto status = platform::fileStatus(path);
+        EXPECT_TRUE(status.ok()) << path;
+        return status.ok() ? FileStamp{status.value().size, status.value().modifiedNs} : FileStamp{};
+    };
+
+    LengthSource lengths(2, &cache, lib.root);
+    LengthSource::Lane& lane = lengths.lane();
+    const LengthTicket cached = lane.lengthOf(one, stampOf(one), true);
+    const LengthTicket changed = lane.lengthOf(two, stampOf(two), true);
+    const LengthTicket notRegular = lane.lengthOf(lib.root + "/Album", stampOf(lib.root + "/Album"), false);
+    // Nothing is known before the lane settles, so both wait in slots.
+    EXPECT_NE(cached.slot, LengthTicket::kNoSlot);
+    EXPECT_NE(changed.slot, LengthTicket::kNoSlot);
+    lane.settle();
+    // Once the lengths are in, an unchanged file is answered at once.
+    const LengthTicket atOnce = lane.lengthOf(four, stampOf(four), true);
+    EXPECT_EQ(atOnce.slot, LengthTicket::kNoSlot);
+    EXPECT_NEAR(atOnce.length, fixtureLength("tone.wav"), 0.01);
+    lengths.finish();
+
+    EXPECT_NEAR(lengths.length(cached), fixtureLength("cbr.mp3"), 0.1);  // the cache's, not the file's
+    EXPECT_NEAR(lengths.length(changed), fixtureLength("cbr.mp3"), 0.1);
+    EXPECT_EQ(lengths.length(notRegular), 0.0);
+
+    // Album/three.mp3 was met by no lane: recording forgets it, and keeps
+    // the length read afresh.
+    lengths.record();
+    EXPECT_EQ(cache.size(), 3u);
+    const FolderLengths read = cache.lengthsUnder(lib.root);
+    EXPECT_EQ(read.known().find(lib.root + "/Album/three.mp3"), KnownLengths::npos);
+    const std::size_t entry = read.known().find(two);
+    ASSERT_NE(entry, KnownLengths::npos);
+    EXPECT_EQ(read.known().length(entry).stamp, stampOf(two));
 }
 
 TEST(TagBatch, AnswersInOrderFromTheFilesAndThenFromTheCache) {

@@ -8,8 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
+#include <string_view>
 
 #include "bridge/records.h"
+#include "commands/audio_files.h"
+#include "commands/format.h"
 #include "commands/metadata.h"
 #include "commands/path_text.h"
 #include "commands/scanner.h"
@@ -82,9 +87,10 @@ TEST(ScanRules, AudioExtensionsAndNames) {
         {"a.b.mp3", true, "a.b"},     {"x - y.flac", true, "x   y"},
         {"track.Ogg", true, "track"}, {"t.m4a", true, "t"},
         {"t.aac", true, "t"},         {"t.wav", true, "t"},
-        {"song.mp4", false, ""},      {".mp3", false, ""},
-        {"song.opus", false, ""},     {"song.aiff", false, ""},
-        {"mp3", false, ""},           {"song.mp3.txt", false, ""},
+        {"Live.OGA", true, "Live"},   {"song.mp4", false, ""},
+        {".mp3", false, ""},          {"song.opus", false, ""},
+        {"song.aiff", false, ""},     {"mp3", false, ""},
+        {"song.mp3.txt", false, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(isAudioFileName(c.file), c.audio) << c.file;
@@ -92,6 +98,20 @@ TEST(ScanRules, AudioExtensionsAndNames) {
             EXPECT_EQ(trackNameFromFileName(c.file), c.name) << c.file;
         }
     }
+}
+
+// Every extension the player takes names a format its readers know, and the
+// Ogg ones an Ogg format, so a file the scan lists is never read blind.
+TEST(ScanRules, AudioExtensionsNameKnownFormats) {
+    const AudioFormat ogg[] = {AudioFormat::OggVorbis, AudioFormat::OggOpus, AudioFormat::OggSpeex,
+                               AudioFormat::OggFlac};
+    for (const std::string_view extension : kAudioExtensions) {
+        const AudioFormat format = formatFromExtension("/m/a." + std::string(extension));
+        EXPECT_NE(format, AudioFormat::Unknown) << extension;
+        EXPECT_EQ(isOggExtension(extension), std::find(std::begin(ogg), std::end(ogg), format) != std::end(ogg))
+            << extension;
+    }
+    for (const std::string_view extension : kOggExtensions) EXPECT_TRUE(isAudioExtension(extension)) << extension;
 }
 
 TEST(Scan, KeepsAudioSkipsFoldersAndLinks) {

@@ -1,8 +1,12 @@
 #include "library_cache.h"
 
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string_view>
@@ -67,37 +71,48 @@ std::pair<std::string, std::string> rangeUnder(std::string root) {
     return {std::move(prefix), std::move(end)};
 }
 
-void bindBlob(sqlite3_stmt* s, int index, std::string_view bytes) {
-    sqlite3_bind_blob(s, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+void bindBytes(SQLite::Statement& s, int index, std::string_view bytes) {
+    s.bind(index, bytes.data(), static_cast<int>(bytes.size()));
 }
 
-void bindText(sqlite3_stmt* s, int index, const std::optional<std::string>& text) {
+void bindText(SQLite::Statement& s, int index, const std::optional<std::string>& text) {
     if (text)
-        sqlite3_bind_text(s, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+        s.bind(index, *text);
     else
-        sqlite3_bind_null(s, index);
+        s.bind(index);
 }
 
-std::string columnBytes(sqlite3_stmt* s, int column) {
-    const void* data = sqlite3_column_blob(s, column);
-    const int size = sqlite3_column_bytes(s, column);
-    return data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)) : std::string();
+std::string_view bytesOf(const SQLite::Column& column) {
+    const void* data = column.getBlob();  // before its size, as SQLite asks
+    return data ? std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(column.getBytes()))
+                : std::string_view();
 }
 
-std::optional<std::string> columnText(sqlite3_stmt* s, int column) {
-    if (sqlite3_column_type(s, column) == SQLITE_NULL) return std::nullopt;
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-    return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, column)));
+std::optional<std::string> textOf(const SQLite::Column& column) {
+    if (column.isNull()) return std::nullopt;
+    const char* text = column.getText();
+    return std::string(text, static_cast<std::size_t>(column.getBytes()));
 }
 
-// Finalizes a statement when it goes out of scope.
-struct Statement {
-    sqlite3_stmt* s = nullptr;
-    Statement() = default;
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(s); }
-    explicit operator bool() const { return s != nullptr; }
+// Runs a statement that returns no rows, ready for its next use afterwards.
+void run(SQLite::Statement& s) {
+    s.exec();
+    s.reset();
+}
+
+// A statement kept for reuse: reset when one use of it ends, however it ends,
+// so the next use starts afresh.
+class Reused {
+public:
+    explicit Reused(SQLite::Statement& s) : s_(s) {}
+    Reused(const Reused&) = delete;
+    Reused& operator=(const Reused&) = delete;
+    ~Reused() { s_.tryReset(); }
+    SQLite::Statement* operator->() const { return &s_; }
+    SQLite::Statement& operator*() const { return s_; }
+
+private:
+    SQLite::Statement& s_;
 };
 
 // Errors that mean the file is not a sound cache of ours: damaged, not a
@@ -108,386 +123,259 @@ bool meansRebuild(int code) {
            primary == SQLITE_SCHEMA || primary == SQLITE_MISMATCH;
 }
 
-}  // namespace
-
-void KnownLengths::add(std::string_view path, const KnownLength& length) {
-    entries_.push_back(Entry{text_.size(), path.size(), length});
-    text_.append(path);
-}
-
-void KnownLengths::index() {
-    std::size_t capacity = 16;
-    while (capacity < 2 * entries_.size()) capacity *= 2;
-    slots_.assign(capacity, 0);
-    const std::size_t mask = capacity - 1;
-    for (std::size_t e = 0; e < entries_.size(); ++e) {
-        std::size_t i = std::hash<std::string_view>{}(path(e)) & mask;
-        while (slots_[i] != 0) i = (i + 1) & mask;
-        slots_[i] = static_cast<std::uint32_t>(e + 1);
+// Opens the cache in `file`, laying out the tables in a new, empty one.
+// Nothing for another program's database or an older layout of ours; throws
+// for a file that is not a database, is damaged, or is locked.
+std::optional<SQLite::Database> openDatabase(const std::string& file) {
+    // One thread at a time uses the connection, so SQLite's own locking of it
+    // on every call is not needed. Waiting longer for a lock than a start-up
+    // can afford is pointless: the cache is then replaced.
+    SQLite::Database db(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, 250);
+    sqlite3_extended_result_codes(db.getHandle(), 1);
+    const auto appId = db.execAndGet("PRAGMA application_id").getInt64();
+    const auto format = db.execAndGet("PRAGMA user_version").getInt64();
+    const auto tables = db.execAndGet("SELECT count(*) FROM sqlite_master").getInt64();
+    if (appId == 0 && format == 0 && tables == 0) {
+        // A new, empty file: lay out the tables.
+        SQLite::Transaction layout(db, SQLite::TransactionBehavior::IMMEDIATE);
+        db.exec(kSchema);
+        db.exec("PRAGMA application_id=" + std::to_string(kApplicationId) +
+                ";PRAGMA user_version=" + std::to_string(kFormat));
+        layout.commit();
+    } else if (appId != kApplicationId || format != kFormat) {
+        return std::nullopt;  // another program's database, or an older layout of ours
     }
+    // Write-ahead logging keeps each stored batch to one short append. A file
+    // system that cannot do it keeps the ordinary journal, which works too.
+    db.tryExec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
+    return db;
 }
 
-std::size_t KnownLengths::find(std::string_view wanted) const {
-    if (slots_.empty()) return npos;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>{}(wanted)&mask; slots_[i] != 0; i = (i + 1) & mask)
-        if (path(slots_[i] - 1) == wanted) return slots_[i] - 1;
-    return npos;
-}
-
-std::string_view KnownLengths::path(std::size_t entry) const {
-    return std::string_view(text_).substr(entries_[entry].offset, entries_[entry].size);
-}
-
-namespace {
-
-// A packed entry: size, modification time, length, and the path's size; the
-// paths follow all the entries, one after another.
-constexpr std::size_t kPackedEntry = 8 + 8 + 8 + 4;
-
-template <class T>
-void put(std::string& out, T value) {
-    out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-template <class T>
-T take(const char* at) {
-    T value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
-}  // namespace
-
-std::string KnownLengths::pack() const {
-    std::string out;
-    out.reserve(8 + entries_.size() * kPackedEntry + text_.size());
-    put<std::uint64_t>(out, entries_.size());
-    for (const auto& e : entries_) {
-        put<std::uint64_t>(out, e.length.stamp.size);
-        put<std::int64_t>(out, e.length.stamp.modifiedNs);
-        put<double>(out, e.length.duration);
-        put<std::uint32_t>(out, static_cast<std::uint32_t>(e.size));
-    }
-    out += text_;
-    return out;
-}
-
-std::optional<KnownLengths> KnownLengths::unpack(std::string_view bytes) {
-    if (bytes.size() < 8) return std::nullopt;
-    const auto count = take<std::uint64_t>(bytes.data());
-    if (count > (bytes.size() - 8) / kPackedEntry) return std::nullopt;
-    const std::string_view text = bytes.substr(8 + count * kPackedEntry);
+// The lengths stored row by row for the files under the folder `root`.
+KnownLengths readLengths(SQLite::Database& db, const std::string& root) {
+    SQLite::Statement rows(db, "SELECT path, size, mtime, duration FROM lengths WHERE path >= ?1 AND path < ?2");
+    const auto [from, to] = rangeUnder(root);
+    bindBytes(rows, 1, from);
+    bindBytes(rows, 2, to);
     KnownLengths known;
-    known.entries_.reserve(count);
-    std::size_t offset = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const char* at = bytes.data() + 8 + i * kPackedEntry;
-        KnownLength length{{take<std::uint64_t>(at), take<std::int64_t>(at + 8)}, take<double>(at + 16)};
-        const std::size_t size = take<std::uint32_t>(at + 24);
-        if (size > text.size() - offset) return std::nullopt;
-        known.entries_.push_back(Entry{offset, size, length});
-        offset += size;
+    while (rows.executeStep()) {
+        KnownLength entry;
+        entry.stamp.size = static_cast<std::uint64_t>(rows.getColumn(1).getInt64());
+        entry.stamp.modifiedNs = rows.getColumn(2).getInt64();
+        // SQLite keeps a length that is not a number as NULL.
+        const SQLite::Column duration = rows.getColumn(3);
+        entry.duration = duration.isNull() ? std::numeric_limits<double>::quiet_NaN() : duration.getDouble();
+        known.add(bytesOf(rows.getColumn(0)), entry);
     }
-    if (offset != text.size()) return std::nullopt;
-    known.text_.assign(text);
     known.index();
     return known;
 }
+
+}  // namespace
+
+// The statements used once per file stay prepared for the connection's life;
+// the others are prepared where they are used.
+struct LibraryCache::Connection {
+    explicit Connection(SQLite::Database opened)
+        : db(std::move(opened)),
+          tagsQuery(db, "SELECT size, mtime, title, artist, album, lyrics, picture FROM tags WHERE path = ?1") {}
+
+    SQLite::Database db;  // declared first, so it is closed after its statements
+    SQLite::Statement tagsQuery;
+};
 
 LibraryCache::LibraryCache(std::string file) : file_(std::move(file)) {
     if (tryOpen()) return;
     openFresh();
 }
 
-LibraryCache::~LibraryCache() { close(); }
-
-void LibraryCache::close() {
-    sqlite3_finalize(tagsQuery_);
-    tagsQuery_ = nullptr;
-    if (db_) sqlite3_close_v2(db_);
-    db_ = nullptr;
-}
+LibraryCache::~LibraryCache() = default;
 
 bool LibraryCache::openFresh() {
-    close();
+    db_.reset();
     // The old file goes with its journals. On a damaged or foreign file that
     // is the whole point; on one another process holds locked, that process
     // keeps its own copy and this one starts anew beside it.
     std::error_code ignored;
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file_ + suffix, ignored);
-    if (tryOpen()) return true;
-    close();
-    return false;
+    return tryOpen();
 }
 
 bool LibraryCache::tryOpen() {
-    close();
+    db_.reset();
     std::error_code ignored;
     const auto folder = std::filesystem::path(file_).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
-    // One thread at a time uses the connection, so SQLite's own locking of it
-    // on every call is not needed.
-    if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-        close();
-        return false;
+    try {
+        auto opened = openDatabase(file_);
+        if (!opened) return false;
+        db_ = std::make_unique<Connection>(std::move(*opened));
+        return true;
+    } catch (const SQLite::Exception&) {
+        return false;  // not a database, damaged, or locked
     }
-    sqlite3_extended_result_codes(db_, 1);
-    // Waiting longer for a lock than a start-up can afford is pointless: the
-    // cache is then replaced.
-    sqlite3_busy_timeout(db_, 250);
-
-    const auto pragma = [this](const char* sql) -> std::optional<long long> {
-        Statement st;
-        if (sqlite3_prepare_v2(db_, sql, -1, &st.s, nullptr) != SQLITE_OK) return std::nullopt;
-        if (sqlite3_step(st.s) != SQLITE_ROW) return std::nullopt;
-        return sqlite3_column_int64(st.s, 0);
-    };
-    const auto appId = pragma("PRAGMA application_id");
-    const auto format = pragma("PRAGMA user_version");
-    const auto tables = pragma("SELECT count(*) FROM sqlite_master");
-    if (!appId || !format || !tables) return false;  // not a database, damaged, or locked
-
-    if (*appId == 0 && *format == 0 && *tables == 0) {
-        // A new, empty file: lay out the tables.
-        const std::string create = "BEGIN IMMEDIATE;" + std::string(kSchema) +
-                                   "PRAGMA application_id=" + std::to_string(kApplicationId) +
-                                   ";PRAGMA user_version=" + std::to_string(kFormat) + ";COMMIT;";
-        if (sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    } else if (*appId != kApplicationId || *format != kFormat) {
-        return false;  // another program's database, or an older layout of ours
-    }
-    // Write-ahead logging keeps each stored batch to one short append. A file
-    // system that cannot do it keeps the ordinary journal, which works too.
-    sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    tagsQuery_ = prepare("SELECT size, mtime, title, artist, album, lyrics, picture FROM tags WHERE path = ?1");
-    return tagsQuery_ != nullptr;
-}
-
-sqlite3_stmt* LibraryCache::prepare(const char* sql) {
-    if (!db_) return nullptr;
-    sqlite3_stmt* s = nullptr;
-    const int rc = sqlite3_prepare_v2(db_, sql, -1, &s, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(s);
-        return nullptr;
-    }
-    return s;
 }
 
 void LibraryCache::failed(int code) {
-    if (!db_) return;
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (meansRebuild(code)) openFresh();
+    if (db_ && meansRebuild(code)) openFresh();
 }
 
-KnownLengths LibraryCache::lengthsUnder(const std::string& root) {
-    packedRoot_.clear();
-    if (!db_) return {};
-    const std::string rootKey = folderKey(root);
-    {
+FolderLengths LibraryCache::lengthsUnder(const std::string& root) {
+    std::string rootKey = folderKey(root);
+    if (!db_) return FolderLengths(std::move(rootKey), {}, false);
+    try {
         // The lengths as the last scan of this very folder left them.
-        Statement st;
-        st.s = prepare("SELECT lengths FROM roots WHERE path = ?1");
-        if (!st) {
-            failed(sqlite3_errcode(db_));
-            return {};
+        SQLite::Statement packed(db_->db, "SELECT lengths FROM roots WHERE path = ?1");
+        bindBytes(packed, 1, rootKey);
+        if (packed.executeStep()) {
+            const SQLite::Column lengths = packed.getColumn(0);
+            if (lengths.isBlob())
+                if (auto known = KnownLengths::unpack(bytesOf(lengths)))
+                    return FolderLengths(rootKey, std::move(*known), true);
         }
-        bindBlob(st.s, 1, rootKey);
-        if (sqlite3_step(st.s) == SQLITE_ROW && sqlite3_column_type(st.s, 0) == SQLITE_BLOB) {
-            const void* packed = sqlite3_column_blob(st.s, 0);
-            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(st.s, 0));
-            if (auto known = KnownLengths::unpack(std::string_view(static_cast<const char*>(packed), size))) {
-                packedRoot_ = rootKey;
-                return std::move(*known);
-            }
-        }
-    }
-    KnownLengths known;
-    if (const int rc = readLengths(rootKey, known); rc != SQLITE_OK) {
+        return FolderLengths(rootKey, readLengths(db_->db, rootKey), false);
+    } catch (const SQLite::Exception& e) {
         // A half-read answer would make files look new, never wrong; but a
         // damaged file is better replaced now.
-        failed(rc);
-        return {};
+        failed(e.getErrorCode());
+        return FolderLengths(std::move(rootKey), {}, false);
     }
-    return known;
 }
 
-int LibraryCache::readLengths(const std::string& root, KnownLengths& known) {
-    Statement st;
-    st.s = prepare("SELECT path, size, mtime, duration FROM lengths WHERE path >= ?1 AND path < ?2");
-    if (!st) return sqlite3_errcode(db_);
-    const auto [from, to] = rangeUnder(root);
-    bindBlob(st.s, 1, from);
-    bindBlob(st.s, 2, to);
-    int rc;
-    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-        KnownLength entry;
-        entry.stamp.size = static_cast<std::uint64_t>(sqlite3_column_int64(st.s, 1));
-        entry.stamp.modifiedNs = sqlite3_column_int64(st.s, 2);
-        // SQLite keeps a length that is not a number as NULL.
-        entry.duration = sqlite3_column_type(st.s, 3) == SQLITE_NULL ? std::numeric_limits<double>::quiet_NaN()
-                                                                     : sqlite3_column_double(st.s, 3);
-        const void* path = sqlite3_column_blob(st.s, 0);
-        known.add(std::string_view(static_cast<const char*>(path), path ? sqlite3_column_bytes(st.s, 0) : 0), entry);
-    }
-    if (rc != SQLITE_DONE) return rc;
-    known.index();
-    return SQLITE_OK;
-}
-
-void LibraryCache::recordScan(const std::string& root, const std::vector<std::pair<std::string, KnownLength>>& fresh,
-                              const std::vector<std::string>& gone) {
+void LibraryCache::recordScan(FolderLengths read, const ScanChanges& changes) {
     if (!db_) return;
-    const std::string rootKey = folderKey(root);
-    const bool changed = !fresh.empty() || !gone.empty();
-    // Whether the scan's lengths came packed (and sound), and whether the
-    // folder is the one scanned last.
-    const bool packed = packedRoot_ == rootKey;
-    bool latest = false;
-    {
-        Statement last;
-        last.s = prepare("SELECT scanned = (SELECT max(scanned) FROM roots) FROM roots WHERE path = ?1");
-        if (!last) return failed(sqlite3_errcode(db_));
-        bindBlob(last.s, 1, rootKey);
-        latest = sqlite3_step(last.s) == SQLITE_ROW && sqlite3_column_int(last.s, 0) != 0;
-    }
-    // An unchanged library scanned again writes nothing at all.
-    if (!changed && latest && packed) return;
-    const auto run = [this](sqlite3_stmt* s) {
-        const int rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
-    };
-    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return failed(rc);
-
-    Statement upsert, remove, removeTags, touchRoot, trimRoots, listRoots;
-    upsert.s = prepare("INSERT OR REPLACE INTO lengths(path, size, mtime, duration) VALUES(?1, ?2, ?3, ?4)");
-    remove.s = prepare("DELETE FROM lengths WHERE path = ?1");
-    removeTags.s = prepare("DELETE FROM tags WHERE path = ?1");
-    touchRoot.s = prepare(
-        "INSERT INTO roots(path, scanned) VALUES(?1, (SELECT coalesce(max(scanned), 0) + 1 FROM roots)) "
-        "ON CONFLICT(path) DO UPDATE SET scanned = excluded.scanned");
-    trimRoots.s =
-        prepare("DELETE FROM roots WHERE path NOT IN (SELECT path FROM roots ORDER BY scanned DESC LIMIT ?1)");
-    listRoots.s = prepare("SELECT path FROM roots");
-    if (!upsert || !remove || !removeTags || !touchRoot || !trimRoots || !listRoots)
-        return failed(sqlite3_errcode(db_));
-
-    for (const auto& [path, entry] : fresh) {
-        bindBlob(upsert.s, 1, path);
-        sqlite3_bind_int64(upsert.s, 2, static_cast<sqlite3_int64>(entry.stamp.size));
-        sqlite3_bind_int64(upsert.s, 3, entry.stamp.modifiedNs);
-        sqlite3_bind_double(upsert.s, 4, entry.duration);
-        if ((rc = run(upsert.s)) != SQLITE_OK) return failed(rc);
-    }
-    for (const auto& path : gone) {
-        bindBlob(remove.s, 1, path);
-        if ((rc = run(remove.s)) != SQLITE_OK) return failed(rc);
-        bindBlob(removeTags.s, 1, path);
-        if ((rc = run(removeTags.s)) != SQLITE_OK) return failed(rc);
-    }
-    bindBlob(touchRoot.s, 1, rootKey);
-    if ((rc = run(touchRoot.s)) != SQLITE_OK) return failed(rc);
-    sqlite3_bind_int(trimRoots.s, 1, kKeptRoots);
-    if ((rc = run(trimRoots.s)) != SQLITE_OK) return failed(rc);
-
-    // Forget every file outside the folders kept: those of a library the
-    // user has left, and tags read for files that were never in one.
-    std::vector<std::pair<std::string, std::string>> ranges;
-    while ((rc = sqlite3_step(listRoots.s)) == SQLITE_ROW) ranges.push_back(rangeUnder(columnBytes(listRoots.s, 0)));
-    if (rc != SQLITE_DONE) return failed(rc);
-    std::string kept = "0";
-    for (std::size_t i = 0; i < ranges.size(); ++i)
-        kept += " OR (path >= ?" + std::to_string(2 * i + 1) + " AND path < ?" + std::to_string(2 * i + 2) + ")";
-    for (const char* table : {"lengths", "tags"}) {
-        Statement prune;
-        prune.s = prepare(("DELETE FROM " + std::string(table) + " WHERE NOT (" + kept + ")").c_str());
-        if (!prune) return failed(sqlite3_errcode(db_));
-        for (std::size_t i = 0; i < ranges.size(); ++i) {
-            bindBlob(prune.s, static_cast<int>(2 * i + 1), ranges[i].first);
-            bindBlob(prune.s, static_cast<int>(2 * i + 2), ranges[i].second);
+    try {
+        SQLite::Database& db = db_->db;
+        const std::string& rootKey = read.root_;
+        const bool changed = !changes.fresh.empty() || !changes.gone.empty();
+        // Whether the folder is the one scanned last.
+        bool latest = false;
+        {
+            SQLite::Statement last(db, "SELECT scanned = (SELECT max(scanned) FROM roots) FROM roots WHERE path = ?1");
+            bindBytes(last, 1, rootKey);
+            latest = last.executeStep() && last.getColumn(0).getInt() != 0;
         }
-        if ((rc = run(prune.s)) != SQLITE_OK) return failed(rc);
-    }
+        // An unchanged library scanned again writes nothing at all.
+        if (!changed && latest && read.packed_) return;
 
-    // The lengths under the folder as they now stand, packed for its next rescan.
-    if (changed || !packed) {
-        KnownLengths now;
-        if ((rc = readLengths(rootKey, now)) != SQLITE_OK) return failed(rc);
-        Statement keep;
-        keep.s = prepare("UPDATE roots SET lengths = ?2 WHERE path = ?1");
-        if (!keep) return failed(sqlite3_errcode(db_));
-        bindBlob(keep.s, 1, rootKey);
-        bindBlob(keep.s, 2, now.pack());
-        if ((rc = run(keep.s)) != SQLITE_OK) return failed(rc);
-    }
+        SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement upsert(db,
+                                 "INSERT OR REPLACE INTO lengths(path, size, mtime, duration) VALUES(?1, ?2, ?3, ?4)");
+        for (const auto& [path, entry] : changes.fresh) {
+            bindBytes(upsert, 1, path);
+            upsert.bind(2, static_cast<std::int64_t>(entry.stamp.size));
+            upsert.bind(3, static_cast<std::int64_t>(entry.stamp.modifiedNs));
+            upsert.bind(4, entry.duration);
+            run(upsert);
+        }
+        SQLite::Statement remove(db, "DELETE FROM lengths WHERE path = ?1");
+        SQLite::Statement removeTags(db, "DELETE FROM tags WHERE path = ?1");
+        for (const auto& path : changes.gone) {
+            bindBytes(remove, 1, path);
+            run(remove);
+            bindBytes(removeTags, 1, path);
+            run(removeTags);
+        }
+        SQLite::Statement touchRoot(
+            db,
+            "INSERT INTO roots(path, scanned) VALUES(?1, (SELECT coalesce(max(scanned), 0) + 1 FROM roots)) "
+            "ON CONFLICT(path) DO UPDATE SET scanned = excluded.scanned");
+        bindBytes(touchRoot, 1, rootKey);
+        run(touchRoot);
+        SQLite::Statement trimRoots(
+            db, "DELETE FROM roots WHERE path NOT IN (SELECT path FROM roots ORDER BY scanned DESC LIMIT ?1)");
+        trimRoots.bind(1, kKeptRoots);
+        run(trimRoots);
 
-    rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) failed(rc);
+        // Forget every file outside the folders kept: those of a library the
+        // user has left, and tags read for files that were never in one.
+        std::vector<std::pair<std::string, std::string>> ranges;
+        {
+            SQLite::Statement listRoots(db, "SELECT path FROM roots");
+            while (listRoots.executeStep()) ranges.push_back(rangeUnder(std::string(bytesOf(listRoots.getColumn(0)))));
+        }
+        std::string kept = "0";
+        for (std::size_t i = 0; i < ranges.size(); ++i)
+            kept += " OR (path >= ?" + std::to_string(2 * i + 1) + " AND path < ?" + std::to_string(2 * i + 2) + ")";
+        for (const char* table : {"lengths", "tags"}) {
+            SQLite::Statement prune(db, "DELETE FROM " + std::string(table) + " WHERE NOT (" + kept + ")");
+            for (std::size_t i = 0; i < ranges.size(); ++i) {
+                bindBytes(prune, static_cast<int>(2 * i + 1), ranges[i].first);
+                bindBytes(prune, static_cast<int>(2 * i + 2), ranges[i].second);
+            }
+            run(prune);
+        }
+
+        // The lengths under the folder as they now stand, packed for its next rescan.
+        if (changed || !read.packed_) {
+            SQLite::Statement keep(db, "UPDATE roots SET lengths = ?2 WHERE path = ?1");
+            bindBytes(keep, 1, rootKey);
+            bindBytes(keep, 2, readLengths(db, rootKey).pack());
+            run(keep);
+        }
+        transaction.commit();
+    } catch (const SQLite::Exception& e) {
+        failed(e.getErrorCode());
+    }
 }
 
 std::optional<CachedTags> LibraryCache::tags(const std::string& path, const FileStamp& stamp) {
-    if (!tagsQuery_) return std::nullopt;
-    sqlite3_stmt* s = tagsQuery_;
-    bindBlob(s, 1, path);
-    std::optional<CachedTags> found;
-    const int rc = sqlite3_step(s);
-    if (rc == SQLITE_ROW && static_cast<std::uint64_t>(sqlite3_column_int64(s, 0)) == stamp.size &&
-        sqlite3_column_int64(s, 1) == stamp.modifiedNs) {
+    if (!db_) return std::nullopt;
+    try {
+        const Reused query(db_->tagsQuery);
+        bindBytes(*query, 1, path);
+        if (!query->executeStep() || static_cast<std::uint64_t>(query->getColumn(0).getInt64()) != stamp.size ||
+            query->getColumn(1).getInt64() != stamp.modifiedNs)
+            return std::nullopt;
         CachedTags tags;
-        tags.title = columnText(s, 2);
-        tags.artist = columnText(s, 3);
-        tags.album = columnText(s, 4);
-        tags.lyrics = columnText(s, 5);
-        tags.hasPicture = sqlite3_column_int(s, 6) != 0;
-        found = std::move(tags);
+        tags.title = textOf(query->getColumn(2));
+        tags.artist = textOf(query->getColumn(3));
+        tags.album = textOf(query->getColumn(4));
+        tags.lyrics = textOf(query->getColumn(5));
+        tags.hasPicture = query->getColumn(6).getInt() != 0;
+        return tags;
+    } catch (const SQLite::Exception& e) {
+        failed(e.getErrorCode());
+        return std::nullopt;
     }
-    sqlite3_reset(s);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) failed(rc);
-    return found;
 }
 
 void LibraryCache::storeTags(const std::vector<std::pair<std::string, std::pair<FileStamp, CachedTags>>>& items) {
     if (!db_ || items.empty()) return;
-    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return failed(rc);
-    Statement upsert;
-    upsert.s = prepare(
-        "INSERT OR REPLACE INTO tags(path, size, mtime, title, artist, album, lyrics, picture) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-    if (!upsert) return failed(sqlite3_errcode(db_));
-    for (const auto& [path, item] : items) {
-        const auto& [stamp, tags] = item;
-        bindBlob(upsert.s, 1, path);
-        sqlite3_bind_int64(upsert.s, 2, static_cast<sqlite3_int64>(stamp.size));
-        sqlite3_bind_int64(upsert.s, 3, stamp.modifiedNs);
-        bindText(upsert.s, 4, tags.title);
-        bindText(upsert.s, 5, tags.artist);
-        bindText(upsert.s, 6, tags.album);
-        bindText(upsert.s, 7, tags.lyrics);
-        sqlite3_bind_int(upsert.s, 8, tags.hasPicture ? 1 : 0);
-        rc = sqlite3_step(upsert.s);
-        sqlite3_reset(upsert.s);
-        if (rc != SQLITE_DONE) return failed(rc);
+    try {
+        SQLite::Transaction transaction(db_->db, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement upsert(
+            db_->db,
+            "INSERT OR REPLACE INTO tags(path, size, mtime, title, artist, album, lyrics, picture) "
+            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        for (const auto& [path, item] : items) {
+            const auto& [stamp, tags] = item;
+            bindBytes(upsert, 1, path);
+            upsert.bind(2, static_cast<std::int64_t>(stamp.size));
+            upsert.bind(3, static_cast<std::int64_t>(stamp.modifiedNs));
+            bindText(upsert, 4, tags.title);
+            bindText(upsert, 5, tags.artist);
+            bindText(upsert, 6, tags.album);
+            bindText(upsert, 7, tags.lyrics);
+            upsert.bind(8, tags.hasPicture ? 1 : 0);
+            run(upsert);
+        }
+        transaction.commit();
+    } catch (const SQLite::Exception& e) {
+        failed(e.getErrorCode());
     }
-    rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) failed(rc);
 }
 
 std::size_t LibraryCache::size() {
     if (!db_) return 0;
-    Statement st;
-    st.s = prepare("SELECT count(*) FROM (SELECT path FROM lengths UNION SELECT path FROM tags)");
-    if (!st) return 0;
-    const int rc = sqlite3_step(st.s);
-    if (rc != SQLITE_ROW) {
-        failed(rc);
+    try {
+        return static_cast<std::size_t>(
+            db_->db.execAndGet("SELECT count(*) FROM (SELECT path FROM lengths UNION SELECT path FROM tags)")
+                .getInt64());
+    } catch (const SQLite::Exception& e) {
+        failed(e.getErrorCode());
         return 0;
     }
-    return static_cast<std::size_t>(sqlite3_column_int64(st.s, 0));
 }
 
 }  // namespace tunova::commands

@@ -12,24 +12,15 @@
 //
 // Paths are the system's bytes (platform.h). One thread at a time.
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include "known_lengths.h"
 
 namespace tunova::commands {
-
-// The identity of a file's content as far as the cache is concerned.
-struct FileStamp {
-    std::uint64_t size = 0;
-    std::int64_t modifiedNs = 0;
-    bool operator==(const FileStamp&) const = default;
-};
 
 // A file's tags as the tag pass needs them: the texts, and whether there is
 // an embedded picture (its bytes stay in the file and are served from there).
@@ -42,47 +33,36 @@ struct CachedTags {
     bool operator==(const CachedTags&) const = default;
 };
 
-// One file's length as the scan stores it.
-struct KnownLength {
-    FileStamp stamp;
-    double duration = 0;
-};
-
-// The lengths known for the files under a folder, found by path. A rescan
-// loads ten thousand of them at once and looks up every file it meets, so
-// they live in one block of text with a flat index instead of a node and a
-// string each.
-class KnownLengths {
+// The lengths the cache knew under a folder when its scan began. Only the
+// cache makes one (lengthsUnder), and recording the scan (recordScan) takes it
+// back: a scan is always recorded against what was read for it, and what
+// changed is judged by that.
+class FolderLengths {
 public:
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    FolderLengths(FolderLengths&&) noexcept = default;
+    FolderLengths& operator=(FolderLengths&&) noexcept = default;
+    FolderLengths(const FolderLengths&) = delete;
+    FolderLengths& operator=(const FolderLengths&) = delete;
 
-    // Adds a file; paths are unique. Call index() after the last one.
-    void add(std::string_view path, const KnownLength& length);
-    // Makes find() see everything added.
-    void index();
-
-    // The number of the entry for `path`, or npos.
-    std::size_t find(std::string_view path) const;
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    std::string_view path(std::size_t entry) const;
-    const KnownLength& length(std::size_t entry) const { return entries_[entry].length; }
-
-    // Every entry in one block of bytes, and back: nothing when the bytes are
-    // not such a block. The block is only read by the program that wrote it.
-    std::string pack() const;
-    static std::optional<KnownLengths> unpack(std::string_view bytes);
+    const KnownLengths& known() const { return known_; }
 
 private:
-    struct Entry {
-        std::size_t offset;  // of the path in text_
-        std::size_t size;
-        KnownLength length;
-    };
-    std::string text_;
-    std::vector<Entry> entries_;
-    // Open addressing over a power-of-two table: entry number + 1, 0 when free.
-    std::vector<std::uint32_t> slots_;
+    friend class LibraryCache;
+    FolderLengths(std::string root, KnownLengths known, bool packed)
+        : root_(std::move(root)), known_(std::move(known)), packed_(packed) {}
+
+    std::string root_;  // the folder's key
+    KnownLengths known_;
+    // Whether they came from the folder's packed lengths (and those were
+    // sound): a scan that changes nothing then leaves them as they are.
+    bool packed_ = false;
+};
+
+// What a scan found that the cache did not know: lengths read afresh (with
+// each file's stamp), and the paths of files it knew that are gone.
+struct ScanChanges {
+    std::vector<std::pair<std::string, KnownLength>> fresh;
+    std::vector<std::string> gone;
 };
 
 class LibraryCache {
@@ -102,16 +82,15 @@ public:
     // Lengths of every file known under the folder `root` (not the folder
     // itself), by path: as the folder's last scan packed them when there are
     // such, else from the files' rows.
-    KnownLengths lengthsUnder(const std::string& root);
+    FolderLengths lengthsUnder(const std::string& root);
 
-    // After a scan of `root`: stores the lengths read afresh, forgets the
-    // files under it that the scan no longer found, and remembers the folder
-    // among the recently scanned ones. Files outside the few most recently
-    // scanned folders are forgotten too, so the cache never outgrows the
-    // libraries in use. Packs the folder's lengths for its next rescan unless
-    // nothing changed since lengthsUnder() read them packed.
-    void recordScan(const std::string& root, const std::vector<std::pair<std::string, KnownLength>>& fresh,
-                    const std::vector<std::string>& gone);
+    // After a scan of the folder whose lengths `read` holds: stores the
+    // lengths read afresh, forgets the files under it that the scan no longer
+    // found, and remembers the folder among the recently scanned ones. Files
+    // outside the few most recently scanned folders are forgotten too, so the
+    // cache never outgrows the libraries in use. Packs the folder's lengths
+    // for its next rescan unless nothing changed since they were read packed.
+    void recordScan(FolderLengths read, const ScanChanges& changes);
 
     // The tags of the file at `path` if they were stored for this very stamp.
     std::optional<CachedTags> tags(const std::string& path, const FileStamp& stamp);
@@ -126,22 +105,17 @@ public:
     static constexpr int kKeptRoots = 4;
 
 private:
-    // Reads the lengths under `root` row by row into `known`; an SQLite code.
-    int readLengths(const std::string& root, KnownLengths& known);
+    // The open database with the statements prepared on it.
+    struct Connection;
+
     bool openFresh();
     bool tryOpen();
-    void close();
     // Called after an SQLite error: a damaged or foreign file is replaced by
     // an empty cache. Other errors (a busy database) just skip the step.
     void failed(int code);
-    sqlite3_stmt* prepare(const char* sql);
 
     std::string file_;
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* tagsQuery_ = nullptr;
-    // The folder whose packed lengths the last lengthsUnder() read (empty when
-    // it read rows): a scan of it that changes nothing leaves them as they are.
-    std::string packedRoot_;
+    std::unique_ptr<Connection> db_;
 };
 
 }  // namespace tunova::commands

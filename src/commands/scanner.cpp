@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <future>
 #include <mutex>
 #include <numeric>
 #include <string_view>
@@ -14,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "audio_length.h"
-#include "library_cache.h"
+#include "audio_files.h"
+#include "length_source.h"
 #include "path_text.h"
 #include "platform.h"
 #include "text.h"
@@ -43,104 +39,9 @@ constexpr std::string_view kSkippedDirectoryNames[] = {
 };
 // clang-format on
 
-constexpr std::string_view kAudioExtensions[] = {"mp3", "wav", "ogg", "m4a", "aac", "flac"};
-
-// Lengths are read by a small pool while the walk goes on. Each track gets a
-// slot; the tree is filled in from the slots once every length is known, so
-// the result does not depend on which thread finished first.
-class LengthPool {
-public:
-    explicit LengthPool(unsigned threads) {
-        for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { run(); });
-    }
-    LengthPool(const LengthPool&) = delete;
-    LengthPool& operator=(const LengthPool&) = delete;
-    ~LengthPool() { finish(); }
-
-    // A new slot holding 0 until read() or set() fills it.
-    std::size_t slot() {
-        std::lock_guard lock(mutex_);
-        lengths_.push_back(0.0);
-        return lengths_.size() - 1;
-    }
-
-    // Sets a slot's length, known without reading.
-    void set(std::size_t slot, double length) {
-        std::lock_guard lock(mutex_);
-        lengths_[slot] = length;
-    }
-
-    // Has the length of the file at `path` read into the slot.
-    void read(std::size_t slot, std::string path) {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(Job{std::move(path), slot});
-        ready_.notify_one();
-    }
-
-    // Returns the slot that will hold the length of the file at `path`.
-    std::size_t submit(std::string path) {
-        const std::size_t s = slot();
-        read(s, std::move(path));
-        return s;
-    }
-
-    // Waits for every length, then stops the workers.
-    void finish() {
-        {
-            std::lock_guard lock(mutex_);
-            closed_ = true;
-        }
-        ready_.notify_all();
-        for (auto& w : workers_)
-            if (w.joinable()) w.join();
-    }
-
-    double length(std::size_t slot) const { return lengths_[slot]; }
-
-private:
-    struct Job {
-        std::string path;
-        std::size_t slot;
-    };
-
-    void run() {
-        while (true) {
-            std::unique_lock lock(mutex_);
-            ready_.wait(lock, [this] { return !jobs_.empty() || closed_; });
-            if (jobs_.empty()) return;  // closed and drained
-            Job job = std::move(jobs_.front());
-            jobs_.pop_front();
-            // A deque keeps references stable while the walk appends.
-            double& out = lengths_[job.slot];
-            lock.unlock();
-            const double length = readAudioLength(job.path);
-            lock.lock();
-            out = length;
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<double> lengths_;
-    std::deque<Job> jobs_;
-    bool closed_ = false;
-    std::vector<std::thread> workers_;
-};
-
-// A track whose length is known already (from the cache) needs no slot.
-constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
-
 struct PendingTrack {
     ScannedTrack track;
-    std::size_t slot = kNoSlot;
-};
-
-// A length read afresh, to be stored in the cache once it is known.
-struct FreshLength {
-    std::string path;  // the system's bytes
-    FileStamp stamp;
-    std::size_t slot = 0;
-    double duration = 0;  // when read on the walking thread
+    LengthTicket length;
 };
 
 struct PendingFolder {
@@ -150,11 +51,10 @@ struct PendingFolder {
     std::vector<PendingTrack> tracks;
 };
 
-// What the walkers of one scan share: the length pool, the progress counts
-// and the warnings (called by one walker at a time).
+// What the walkers of one scan share: the progress counts and the warnings
+// (called by one walker at a time).
 struct WalkShared {
-    WalkShared(LengthPool* p, const ScanProgressFn& prog, ScanWarningFn w)
-        : pool(p), progress(prog), warnTo(std::move(w)) {}
+    WalkShared(const ScanProgressFn& prog, ScanWarningFn w) : progress(prog), warnTo(std::move(w)) {}
 
     void warn(const std::string& message) {
         std::lock_guard lock(warnMutex);
@@ -170,7 +70,6 @@ struct WalkShared {
         progress(ScanCounts{filesSeen.load(), tracksFound.load()});
     }
 
-    LengthPool* pool;
     const ScanProgressFn& progress;
     std::atomic<std::size_t> filesSeen{0};
     std::atomic<std::size_t> tracksFound{0};
@@ -186,58 +85,8 @@ class Walker {
 public:
     // `helpers`: walkers of other threads that take the root's subfolders
     // with this one (each of them walks whole subtrees).
-    Walker(WalkShared& shared, KnownLengths known, unsigned helpers = 0)
-        : shared_(shared), pool_(shared.pool), ownKnown_(std::move(known)), helpers_(helpers) {}
-
-    // The cache's lengths are read by `load` on this walker's thread once the
-    // helpers have begun to walk, so the read adds no thread to those walking.
-    // Files met before they are in get their slots at once and are settled
-    // then.
-    void knownFrom(std::function<KnownLengths()> load) {
-        load_ = std::move(load);
-        loading_ = knownPromise_.get_future().share();
-        knownReady_ = false;
-    }
-
-    // Waits for the cache's lengths (reading them first when that is this
-    // walker's job) and settles the files this walker met before them.
-    void settleKnown() {
-        if (knownReady_) return;
-        if (load_) {
-            const auto load = std::exchange(load_, nullptr);
-            // A cache that cannot be read is one that knows nothing.
-            try {
-                knownPromise_.set_value(load());
-            } catch (...) {
-                knownPromise_.set_value(KnownLengths{});
-            }
-        }
-        known_ = &loading_.get();
-        knownReady_ = true;
-        for (auto& d : deferred_) {
-            if (const auto known = takeKnown(d.path, d.stamp)) {
-                pool_->set(d.slot, *known);
-                continue;
-            }
-            if (tracking_) fresh_.push_back(d);
-            pool_->read(d.slot, std::move(d.path));
-        }
-        deferred_.clear();
-    }
-
-    // Lengths read afresh during the walk (for the cache).
-    std::vector<FreshLength>& fresh() { return fresh_; }
-    // Files the cache knew under the root that no walker met (after settleKnown).
-    std::vector<std::string> unseen() const {
-        // Each file is met once, so when as many were met as the cache knew, none is gone.
-        if (met_.size() == known_->size()) return {};
-        std::vector<bool> met(known_->size());
-        for (const std::size_t entry : met_) met[entry] = true;
-        std::vector<std::string> gone;
-        for (std::size_t entry = 0; entry < met.size(); ++entry)
-            if (!met[entry]) gone.emplace_back(known_->path(entry));
-        return gone;
-    }
+    Walker(WalkShared& shared, LengthSource& lengths, unsigned helpers = 0)
+        : shared_(shared), lengths_(lengths), lane_(lengths.lane()), helpers_(helpers) {}
 
     // Scans one directory; nothing when it cannot be listed.
     std::optional<PendingFolder> scan(const std::string& path, std::string name) {
@@ -279,23 +128,8 @@ public:
             PendingTrack track;
             track.track.name = trackNameFromFileName(std::move(displayName));
             track.track.size = status->size;
-            // Only regular files are opened: opening a named pipe or a device
-            // that happens to carry an audio extension could block the scan.
-            const FileStamp stamp{status->size, status->modifiedNs};
-            if (status->kind != platform::FileKind::Regular) {
-                if (pool_) track.slot = pool_->slot();
-            } else if (!knownLoaded()) {
-                track.slot = pool_->slot();
-                deferred_.push_back(FreshLength{fullPath, stamp, track.slot, 0});
-            } else if (const auto known = takeKnown(fullPath, stamp)) {
-                track.track.duration = *known;
-            } else if (pool_) {
-                track.slot = pool_->submit(fullPath);
-                if (tracking_) fresh_.push_back(FreshLength{fullPath, stamp, track.slot, 0});
-            } else {
-                track.track.duration = readAudioLength(fullPath);
-                if (tracking_) fresh_.push_back(FreshLength{fullPath, stamp, 0, track.track.duration});
-            }
+            track.length = lane_.lengthOf(fullPath, FileStamp{status->size, status->modifiedNs},
+                                          status->kind == platform::FileKind::Regular);
             // A path of UTF-8 names is its own text.
             track.track.path = nameIsText && pathIsText ? std::move(fullPath) : pathToText(fullPath);
             folder.tracks.push_back(std::move(track));
@@ -316,16 +150,11 @@ public:
         return folder;
     }
 
-    // Whether lengths read afresh are collected for a cache.
-    void trackFresh(bool on) { tracking_ = on; }
-
 private:
-    // A helper: walks whole subfolders of the root with the root's cache
-    // lengths, or with the promise of them while they load.
+    // A helper: walks whole subfolders of the root, with a lane of its own.
     struct Helper {};
     Walker(Helper, const Walker& root)
-        : shared_(root.shared_), pool_(root.pool_), known_(root.known_), loading_(root.loading_),
-          knownReady_(root.knownReady_), tracking_(root.tracking_), depth_(1) {}
+        : shared_(root.shared_), lengths_(root.lengths_), lane_(root.lengths_.lane()), depth_(1) {}
 
     // Walks the root's subfolders on this thread and the helpers' threads, each
     // taking the next one in listing order, and adds them to `folder` in that order.
@@ -343,37 +172,16 @@ private:
         for (auto& helper : helpers)
             threads.emplace_back([&take, &helper] {
                 take(helper);
-                helper.settleKnown();
+                helper.lane_.settle();
             });
-        settleKnown();
+        // The cache's lengths are read here, while the helpers walk.
+        lane_.settle();
         ++depth_;
         take(*this);
         --depth_;
         for (auto& t : threads) t.join();
-        for (auto& helper : helpers) {
-            fresh_.insert(fresh_.end(), std::make_move_iterator(helper.fresh_.begin()),
-                          std::make_move_iterator(helper.fresh_.end()));
-            met_.insert(met_.end(), helper.met_.begin(), helper.met_.end());
-        }
         for (auto& sub : walked)
             if (sub && (!sub->tracks.empty() || !sub->subfolders.empty())) folder.subfolders.push_back(std::move(*sub));
-    }
-
-    // Whether the cache's lengths are in; the files met before are settled then.
-    bool knownLoaded() {
-        if (!knownReady_ && loading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) settleKnown();
-        return knownReady_;
-    }
-
-    // The cached length of the file at `path` if it is unchanged. The file
-    // counts as met either way, so what no walker met is gone.
-    std::optional<double> takeKnown(const std::string& path, const FileStamp& stamp) {
-        const std::size_t entry = known_->find(path);
-        if (entry == KnownLengths::npos) return std::nullopt;
-        met_.push_back(entry);
-        const KnownLength& known = known_->length(entry);
-        if (known.stamp == stamp) return known.duration;
-        return std::nullopt;
     }
 
     // Sorts by the lower-cased names compared as UTF-8 bytes; equal keys keep
@@ -415,32 +223,23 @@ private:
     }
 
     WalkShared& shared_;
-    LengthPool* pool_;
-    KnownLengths ownKnown_;                   // the root walker's when known from the start
-    const KnownLengths* known_ = &ownKnown_;  // shared by all walkers of a scan
-    std::vector<std::size_t> met_;            // entries of known_ this walker met
-    std::function<KnownLengths()> load_;      // the root walker's job until done
-    std::promise<KnownLengths> knownPromise_;
-    std::shared_future<KnownLengths> loading_;
-    bool knownReady_ = true;
-    std::vector<FreshLength> deferred_;  // regular files met while the cache's lengths were loading
-    std::vector<FreshLength> fresh_;
-    bool tracking_ = false;
+    LengthSource& lengths_;
+    LengthSource::Lane& lane_;
     int depth_ = 0;
     unsigned helpers_ = 0;
 };
 
-ScannedFolder resolve(PendingFolder&& pending, const LengthPool* pool) {
+ScannedFolder resolve(PendingFolder&& pending, const LengthSource& lengths) {
     ScannedFolder folder;
     folder.name = std::move(pending.name);
     folder.path = pathToText(pending.path);
     folder.tracks.reserve(pending.tracks.size());
     for (auto& t : pending.tracks) {
-        if (pool && t.slot != kNoSlot) t.track.duration = pool->length(t.slot);
+        t.track.duration = lengths.length(t.length);
         folder.tracks.push_back(std::move(t.track));
     }
     folder.subfolders.reserve(pending.subfolders.size());
-    for (auto& s : pending.subfolders) folder.subfolders.push_back(resolve(std::move(s), pool));
+    for (auto& s : pending.subfolders) folder.subfolders.push_back(resolve(std::move(s), lengths));
     return folder;
 }
 
@@ -451,13 +250,6 @@ bool isSkippedDirectoryName(const std::string& directoryName) {
     if (!lower.empty() && lower.front() == '.') return true;
     return std::find(std::begin(kSkippedDirectoryNames), std::end(kSkippedDirectoryNames), lower) !=
            std::end(kSkippedDirectoryNames);
-}
-
-bool isAudioFileName(const std::string& fileName) {
-    const auto dot = fileName.rfind('.');
-    if (dot == std::string::npos || dot == 0) return false;
-    const std::string ext = unicodeLower(std::string_view(fileName).substr(dot + 1));
-    return std::find(std::begin(kAudioExtensions), std::end(kAudioExtensions), ext) != std::end(kAudioExtensions);
 }
 
 std::string trackNameFromFileName(std::string fileName) {
@@ -476,29 +268,17 @@ Result<ScannedFolder> scanDirectory(const std::string& dirPath, const ScanOption
     unsigned threads = options.parseThreads;
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
 
-    std::optional<LengthPool> pool;
-    if (threads > 1) pool.emplace(threads);
-    WalkShared shared(pool ? &*pool : nullptr, options.progress,
-                      options.warning ? options.warning : ScanWarningFn(platform::logWarning));
     LibraryCache* cache = options.cache && options.cache->usable() ? options.cache : nullptr;
+    LengthSource lengths(threads, cache, dirPath);
+    WalkShared shared(options.progress, options.warning ? options.warning : ScanWarningFn(platform::logWarning));
     // With more than one core, the root's subfolders are walked on as many threads.
-    Walker walker(shared, cache && !pool ? cache->lengthsUnder(dirPath) : KnownLengths{}, pool ? threads - 1 : 0);
-    // With a pool, the cache's lengths are read while the helpers walk.
-    if (cache && pool) walker.knownFrom([cache, &dirPath] { return cache->lengthsUnder(dirPath); });
-    walker.trackFresh(cache != nullptr);
+    Walker walker(shared, lengths, threads > 1 ? threads - 1 : 0);
     auto root = walker.scan(dirPath, toUtf8Lossy(*name));
-    walker.settleKnown();
-    if (pool) pool->finish();
+    lengths.finish();
     shared.report(true);
     if (!root) return Error{errors::kFailedToScanDirectory};
-    if (cache) {
-        std::vector<std::pair<std::string, KnownLength>> fresh;
-        fresh.reserve(walker.fresh().size());
-        for (auto& f : walker.fresh())
-            fresh.emplace_back(std::move(f.path), KnownLength{f.stamp, pool ? pool->length(f.slot) : f.duration});
-        cache->recordScan(dirPath, fresh, walker.unseen());
-    }
-    ScannedFolder result = resolve(std::move(*root), pool ? &*pool : nullptr);
+    lengths.record();
+    ScannedFolder result = resolve(std::move(*root), lengths);
     // The root keeps the path exactly as it was given.
     result.path = pathToText(dirPath);
     return result;

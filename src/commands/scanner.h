@@ -42,10 +42,11 @@ struct ScanOptions {
 // display, with U+FFFD for bytes that are not UTF-8.
 Result<ScannedFolder> scanDirectory(const std::string& dirPath, const ScanOptions& options = {});
 
+// Which files are audio files is told by audio_files.h.
+
 // The display name made from a file name: the stem with every "-" and "_"
 // turned into a space.
 std::string trackNameFromFileName(std::string fileName);
-bool isAudioFileName(const std::string& fileName);
 bool isSkippedDirectoryName(const std::string& directoryName);
 
 }  // namespace tunova::commands

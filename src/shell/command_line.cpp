@@ -1,6 +1,6 @@
 #include "command_line.h"
 
-#include "commands/scanner.h"
+#include "commands/audio_files.h"
 
 #include <QDir>
 #include <QFileInfo>

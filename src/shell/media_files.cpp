@@ -1,5 +1,7 @@
 #include "media_files.h"
 
+#include "commands/audio_files.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -10,10 +12,8 @@ namespace tunova::shell {
 
 namespace {
 
-// The formats the player plays: those the folder scan lists, and ".oga",
-// which the page addresses as Ogg when a dropped file carries that name.
-constexpr std::string_view kAudioExtensions[] = {"mp3", "wav", "ogg", "oga", "m4a", "aac", "flac"};
-constexpr std::string_view kOggExtensions[] = {"ogg", "oga"};
+using commands::kAudioExtensions;
+using commands::kOggExtensions;
 
 // Companions of a track that later features read by address: the LRC lyrics
 // file beside it, and a folder's cover picture shown when the tracks carry

@@ -10,15 +10,16 @@
 namespace tunova::shell {
 
 // True when the file address (/file/) may serve a file with this name or
-// path: the audio formats the player plays, plus the companions of a track
-// that the page reads by address (see media_files.cpp for the lists).
+// path: the audio formats the player plays (commands/audio_files.h), plus the
+// companions of a track that the page reads by address (media_files.cpp).
 bool isServableMediaName(const QString& fileName);
 
 // True when the cover address (/cover/) may read the picture embedded in it:
 // the audio formats the player plays.
 bool isAudioMediaName(const QString& fileName);
 
-// True when the decoded address (/decoded/) may serve it: Ogg files only.
+// True when the decoded address (/decoded/) may serve it: the Ogg ones among
+// the audio formats.
 bool isDecodableMediaName(const QString& fileName);
 
 }  // namespace tunova::shell

@@ -2,6 +2,7 @@
 // path under /file/ (byte for byte, with Range), Ogg files decoded to WAV
 // under /decoded/ and the pictures embedded in audio files under /cover/; every path segment is encodeURIComponent-ed, so spaces,
 // "#", "%" and any script survive the trip.
+import { isOggExtension } from './audioFiles';
 
 export const APP_ORIGIN = 'tunova://app';
 export const OGG_PROBE_URL = `${APP_ORIGIN}/probe/vorbis.ogg`;
@@ -25,15 +26,15 @@ export function coverAddress(path: string, version: string): string {
   return `${localAddress(path, 'cover')}?v=${encodeURIComponent(version)}`;
 }
 
-// Ogg files that may hold Vorbis. ".opus" files are left out: the engine
-// plays Opus itself (the host would decode them too if asked).
-const OGG_EXTENSIONS = new Set(['ogg', 'oga']);
-
-/** Whether `path` names an Ogg file that may hold Vorbis (by extension), which may need decoding. */
+/**
+ * Whether `path` names an Ogg file that may hold Vorbis (by extension), which
+ * may need decoding. ".opus" files are not among them: the engine plays Opus
+ * itself (the host would decode them too if asked).
+ */
 export function isOggPath(path: string): boolean {
   const name = path.split(/[\\/]/).pop() ?? '';
   const dot = name.lastIndexOf('.');
-  return dot > 0 && OGG_EXTENSIONS.has(name.slice(dot + 1).toLowerCase());
+  return dot > 0 && isOggExtension(name.slice(dot + 1));
 }
 
 /** The address a media element should play: decoded WAV for Ogg when the engine cannot play it. */

@@ -75,12 +75,24 @@ describe('collectDroppedTracks', () => {
     expect(track).not.toHaveProperty('coverUrl');
   });
 
-  it('keeps the six audio extensions in any case; a name without a dot is not one', () => {
+  it("keeps the player's audio extensions in any case; a name without a dot is not one", () => {
     expect(
-      ['a.mp3', 'b.MP3', 'c.wav', 'd.ogg', 'e.m4a', 'f.Flac', 'g.aac', 'h.txt', 'mp3', 'i.mp3.jpg', '.mp3'].map(
-        isAudioFileName,
-      ),
-    ).toEqual([true, true, true, true, true, true, true, false, false, false, true]);
+      [
+        'a.mp3',
+        'b.MP3',
+        'c.wav',
+        'd.ogg',
+        'e.m4a',
+        'f.Flac',
+        'g.aac',
+        'j.OGA',
+        'h.txt',
+        'mp3',
+        'i.mp3.jpg',
+        '.mp3',
+        'k.opus',
+      ].map(isAudioFileName),
+    ).toEqual([true, true, true, true, true, true, true, true, false, false, false, true, false]);
   });
 
   it('sorts the whole drop by name across folders, reads every batch of a large folder, and gives each drop new ids', async () => {

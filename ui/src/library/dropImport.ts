@@ -10,13 +10,12 @@
 // and read through the host like library tracks, so the tag editor, lyrics
 // and show-in-folder work for them and they stay playable after a restart.
 import { UNKNOWN_ARTIST, type Track } from '../domain/track';
+import { isAudioExtension } from '../host/audioFiles';
 import { fullDecimal } from '../kit/fullDecimal';
 import { getAudioDuration } from './audioDuration';
 import { nameFromFileName } from './model';
 
 export const DROPPED_ALBUM = 'Dropped Files';
-
-const AUDIO_EXTENSIONS = new Set(['.mp3', '.wav', '.ogg', '.m4a', '.flac', '.aac']);
 
 /** A dropped file's content as the walk reads it. */
 export interface DroppedFile extends Blob {
@@ -42,10 +41,10 @@ export interface DropImportDeps {
   log?: (message: string, error: unknown) => void;
 }
 
-/** Whether a file name ends in one of the six audio extensions, in any case. */
+/** Whether a file name ends in one of the player's audio extensions, in any case. */
 export function isAudioFileName(name: string): boolean {
   const dot = name.lastIndexOf('.');
-  return dot >= 0 && AUDIO_EXTENSIONS.has(name.slice(dot).toLowerCase());
+  return dot >= 0 && isAudioExtension(name.slice(dot + 1));
 }
 
 function join(prefix: string, name: string): string {
