@@ -65,24 +65,30 @@ describe('pitch core', () => {
     expect(state.delayL.every((v) => v === 0)).toBe(true);
   });
 
+  // Each case runs a second of audio and a fine spectrum: about a second, and
+  // several times that on a loaded machine (the whole suite on two cores).
   it.each([
     [6, 622],
     [-6, 311],
     [1, 466],
     [-1, 415],
-  ])('moves a 440 Hz sine at %i semitones to about %i Hz', (pitch, expected) => {
-    const input = sine(440, RATE); // one second
-    const { outL, outR } = run(pitch, input);
-    // Skip the first window, which still reads the silent start of the line.
-    const tail = outL.subarray(RATE / 2);
-    const found = dominantFrequency(tail, 200, 900);
-    // The sweeping taps put sidebands one sweep rate (about 10 Hz at +6) apart
-    // around the shifted tone; the strongest line lies within 2 % of it, far
-    // from the 440 Hz input and less than a semitone (6 %) from the target.
-    expect(Math.abs(found - expected) / expected).toBeLessThan(0.02);
-    // Identical channels in, identical channels out.
-    expect(Array.from(outR)).toEqual(Array.from(outL));
-  });
+  ])(
+    'moves a 440 Hz sine at %i semitones to about %i Hz',
+    (pitch, expected) => {
+      const input = sine(440, RATE); // one second
+      const { outL, outR } = run(pitch, input);
+      // Skip the first window, which still reads the silent start of the line.
+      const tail = outL.subarray(RATE / 2);
+      const found = dominantFrequency(tail, 200, 900);
+      // The sweeping taps put sidebands one sweep rate (about 10 Hz at +6) apart
+      // around the shifted tone; the strongest line lies within 2 % of it, far
+      // from the 440 Hz input and less than a semitone (6 %) from the target.
+      expect(Math.abs(found - expected) / expected).toBeLessThan(0.02);
+      // Identical channels in, identical channels out.
+      expect(Array.from(outR)).toEqual(Array.from(outL));
+    },
+    30_000,
+  );
 
   it('keeps the output as long as the input and the level steady', () => {
     const input = sine(440, RATE);

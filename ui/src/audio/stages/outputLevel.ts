@@ -1,30 +1,8 @@
 // The output level: the main gain, carrying the volume (0 while muted) and
 // the sleep timer's fade-out, which the engine sets step by step.
-import { outputLevel as levelOf, setNow, type SoundSettings, type Stage, type StageKind } from './stage';
+import { GainStage, outputLevel as levelOf, setNow, type SoundSettings, type StageKind } from './stage';
 
-export class OutputLevel implements Stage {
-  private readonly node: GainNode;
-
-  constructor(
-    private readonly ctx: BaseAudioContext,
-    level: number,
-  ) {
-    this.node = ctx.createGain();
-    this.node.gain.setValueAtTime(level, ctx.currentTime);
-  }
-
-  get input(): AudioNode {
-    return this.node;
-  }
-
-  get output(): AudioNode {
-    return this.node;
-  }
-
-  get nodes(): readonly AudioNode[] {
-    return [this.node];
-  }
-
+export class OutputLevel extends GainStage {
   set(level: number): void {
     setNow(this.node.gain, level, this.ctx.currentTime);
   }

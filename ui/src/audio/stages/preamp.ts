@@ -1,26 +1,11 @@
 // The equalizer's pre-amplifier: a gain in front of the pitch stage, neutral
 // while the equalizer is off.
 import { preampLinear } from '../eq';
-import { setNow, type SoundSettings, type Stage, type StageKind } from './stage';
+import { GainStage, setNow, type SoundSettings, type StageKind } from './stage';
 
-export class Preamp implements Stage {
-  private readonly node: GainNode;
-
-  constructor(private readonly ctx: BaseAudioContext) {
-    this.node = ctx.createGain();
-    this.node.gain.setValueAtTime(1, ctx.currentTime);
-  }
-
-  get input(): AudioNode {
-    return this.node;
-  }
-
-  get output(): AudioNode {
-    return this.node;
-  }
-
-  get nodes(): readonly AudioNode[] {
-    return [this.node];
+export class Preamp extends GainStage {
+  constructor(ctx: BaseAudioContext) {
+    super(ctx, 1);
   }
 
   /** The gain in dB, or 0 dB while the equalizer is off. */

@@ -66,6 +66,31 @@ export interface Stage {
   dispose?(): void;
 }
 
+/** A stage of one gain node, which is its input, its output and all it owns. */
+export abstract class GainStage implements Stage {
+  protected readonly node: GainNode;
+
+  constructor(
+    protected readonly ctx: BaseAudioContext,
+    gain: number,
+  ) {
+    this.node = ctx.createGain();
+    this.node.gain.setValueAtTime(gain, ctx.currentTime);
+  }
+
+  get input(): AudioNode {
+    return this.node;
+  }
+
+  get output(): AudioNode {
+    return this.node;
+  }
+
+  get nodes(): readonly AudioNode[] {
+    return [this.node];
+  }
+}
+
 /** A kind of stage: its name in the graph and how one is made. */
 export interface StageKind<Name extends string = string, S extends Stage = Stage> {
   readonly name: Name;
