@@ -4,13 +4,14 @@
 // the page (library tree, every queue, the current track) shows the new
 // values at once, and a track that is playing while its file is rewritten
 // keeps playing, also past the part the player had read before the write.
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, renameSync } from 'node:fs';
 import path from 'node:path';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, newProfile, waitFor, type PageWindow } from './harness/app';
-import { TONE_FORMATS, makePng, makeTaggedTone, tempDir } from './harness/fixtures';
+import { systemPython } from './harness/env';
+import { TONE_FORMATS, makePng, makeTaggedTone, makeTone, tempDir } from './harness/fixtures';
 import { MonitorRecorder, medianTone } from './harness/sound';
 
 interface Entry {
@@ -245,6 +246,84 @@ describe('tag editor', () => {
     }
     expect(desktop.console.filter((line) => line.includes('Error saving tag edits'))).toEqual([]);
   }, 240_000);
+
+  it('writes only what the user changed, and stays on its track (typing kept) when that track ends', async () => {
+    const dir = path.join(tempDir('tag-editor-changed'), 'Untagged');
+    mkdirSync(dir);
+    // Untagged files, as ffmpeg writes them without metadata: the editor shows
+    // their file names and "Unknown Artist" / "Unknown Album".
+    const mp3 = path.join(dir, 'a untagged.mp3');
+    const m4a = path.join(dir, 'b untagged.m4a');
+    renameSync(makeTone(dir, format('mp3'), 35, 440), mp3);
+    renameSync(makeTone(dir, format('m4a'), 35, 550), m4a);
+    const desktop = await launchWithLibrary('tag-editor-changed', dir, 2);
+    await desktop.run(
+      (all: string[]) => {
+        const p = (window as unknown as EditorWindow).__tunovaPlayback;
+        p.queues.loadLibraryIntoQueue(
+          all.map((file) => ({ id: file, name: file, artist: '', album: '', duration: 35, size: 1, path: file })),
+        );
+        p.queues.onPlayTrackAtIndex(0);
+      },
+      [mp3, m4a],
+    );
+    const playing = (id: string) =>
+      waitFor(`${path.basename(id)} to play`, () =>
+        desktop.run((want: string) => {
+          const { currentTrack, isPlaying } = (
+            window as unknown as EditorWindow
+          ).__tunovaPlayback.controller.getSnapshot();
+          return isPlaying && currentTrack?.id === want && currentTrack.metadataLoaded === true;
+        }, id),
+      );
+    await playing(mp3);
+
+    // Open on the MP3 and type a title; the MP3 then ends and the M4A plays.
+    await showView(desktop, 'מתנגן עכשיו');
+    await desktop.click('[data-testid="edit-tags"]');
+    await waitFor('the tag editor', () => desktop.run(() => document.querySelector('[role="dialog"]') !== null));
+    await retype(desktop, 'title', 'Only A Title');
+    await desktop.run(() => (window as unknown as EditorWindow).__tunovaPlayback.engine.seek(34.5));
+    await playing(m4a);
+    const fields = await desktop.run(() =>
+      ['title', 'artist'].map(
+        (f) => (document.querySelector(`[data-testid="tag-editor-${f}"]`) as HTMLInputElement | null)?.value ?? null,
+      ),
+    );
+    expect(fields).toEqual(['Only A Title', 'Unknown Artist']);
+    await desktop.click('[data-testid="tag-editor-save"]');
+    await waitFor('the editor to close after saving', () =>
+      desktop.run(() => document.querySelector('[role="dialog"]') === null),
+    );
+
+    // Then the M4A (no lyrics): only its title.
+    await desktop.click('[data-testid="edit-tags"]');
+    await waitFor('the tag editor', () => desktop.run(() => document.querySelector('[role="dialog"]') !== null));
+    await retype(desktop, 'title', 'Only B Title');
+    await desktop.click('[data-testid="tag-editor-save"]');
+    await waitFor('the editor to close after saving', () =>
+      desktop.run(() => document.querySelector('[role="dialog"]') === null),
+    );
+
+    // What the files hold, read by an independent reader (mutagen).
+    const { stdout } = await promisify(execFile)(systemPython, [
+      '-c',
+      'import json, sys, mutagen\n' +
+        'out = {}\n' +
+        'for p in sys.argv[1:]:\n' +
+        '    f = mutagen.File(p)\n' +
+        '    out[p] = {k: str(v) for k, v in (f.tags or {}).items()}\n' +
+        'print(json.dumps(out))',
+      mp3,
+      m4a,
+    ]);
+    const tags = JSON.parse(stdout) as Record<string, Record<string, string>>;
+    const keysOf = (file: string) => Object.keys(tags[file]).filter((k) => !['TSSE', '©too'].includes(k));
+    expect(keysOf(mp3)).toEqual(['TIT2']);
+    expect(tags[mp3].TIT2).toBe('Only A Title');
+    expect(keysOf(m4a)).toEqual(['©nam']);
+    expect(tags[m4a]['©nam']).toContain('Only B Title');
+  }, 120_000);
 
   // Large files (more than the player reads ahead) with a large new cover, so
   // the tags grow and the audio moves within the rewritten file; the seek

@@ -121,10 +121,10 @@ describe('TagEditorDialog', () => {
     type('artist', '  New Artist  ');
     type('lyrics', '\n first line\nsecond line \n');
     await save();
+    // Only what was changed: the album left as it was is not written.
     expect(writeTags).toHaveBeenCalledWith('/music/song.mp3', {
       title: '',
       artist: 'New Artist',
-      album: 'Old Album',
       unsyncedLyrics: 'first line\nsecond line',
     });
     const saveButton = screen.getByTestId('tag-editor-save') as HTMLButtonElement;
@@ -137,7 +137,6 @@ describe('TagEditorDialog', () => {
     expect(onSave).toHaveBeenCalledWith('/music/song.mp3', {
       name: '',
       artist: 'New Artist',
-      album: 'Old Album',
       lyrics: 'first line\nsecond line',
       coverUrl: song.coverUrl,
     });
@@ -172,7 +171,7 @@ describe('TagEditorDialog', () => {
     expect(writeTags).not.toHaveBeenCalled();
   });
 
-  it('replaces the fields when the current track changes while open, discarding the edits', () => {
+  it('replaces the fields when another track is handed in while open, discarding the edits', () => {
     const { rerender } = setup();
     type('title', 'half-typed');
     const next: Track = {
@@ -187,10 +186,10 @@ describe('TagEditorDialog', () => {
     expect(field('title').value).toBe('Next Song');
     expect(field('lyrics').value).toBe('');
     expect(screen.queryByTestId('tag-editor-preview')).toBeNull();
-    // A new record of the same track (its tags read, its length learned) also starts over.
-    type('title', 'again');
-    rerender({ track: { ...next, duration: 99 } });
-    expect(field('title').value).toBe('Next Song');
+    // A new record of the same track (its tags read again) keeps what the user typed and refreshes the rest.
+    type('title', 'typed');
+    rerender({ track: { ...next, name: 'Tag Title', artist: 'Tag Artist', duration: 99 } });
+    expect([field('title').value, field('artist').value]).toEqual(['typed', 'Tag Artist']);
   });
 
   it('previews a chosen picture, and cancelling writes nothing and releases it', () => {

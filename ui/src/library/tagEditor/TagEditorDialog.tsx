@@ -54,13 +54,14 @@ export function TagEditorDialog({
   const titleFieldRef = useRef<HTMLInputElement>(null);
   const pictureInputRef = useRef<HTMLInputElement>(null);
 
-  // Opening, closing and every new record of the track discard the edits.
-  // The reset happens while rendering, so no frame shows one track's edits
-  // under another track.
+  // Opening, closing and another track discard the edits; a new record of
+  // the same track refreshes the fields the user has not touched. Both happen
+  // while rendering, so no frame shows one track's edits under another track.
   const [seen, setSeen] = useState({ track, isOpen });
   if (seen.track !== track || seen.isOpen !== isOpen) {
     setSeen({ track, isOpen });
-    dispatch({ type: 'reset', track });
+    const sameTrack = seen.isOpen === isOpen && seen.track.id === track.id;
+    dispatch({ type: sameTrack ? 'refresh' : 'reset', track });
   }
   const sessionRef = useRef(state.session);
   sessionRef.current = state.session;

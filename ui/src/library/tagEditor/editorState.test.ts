@@ -26,11 +26,24 @@ describe('editorReducer', () => {
     const next = editorReducer(state, { type: 'reset', track: track('two') });
     expect(next).toEqual({
       draft: { title: 'two', artist: 'A', album: 'B', lyrics: '' },
+      original: { title: 'two', artist: 'A', album: 'B', lyrics: '' },
       picture: null,
       saving: false,
       failure: null,
       session: state.session + 1,
     });
+  });
+
+  it('a refresh of the same track keeps the fields the user edited and takes the new texts in the others', () => {
+    let state = initialEditorState(track('one'));
+    state = editorReducer(state, { type: 'edit', field: 'title', value: 'typed' });
+    // Typed back to what it was: untouched again.
+    state = editorReducer(state, { type: 'edit', field: 'album', value: 'B' });
+    const fresh = { ...track('tagged'), artist: 'Tag Artist', album: 'Tag Album', lyrics: 'la' };
+    const next = editorReducer(state, { type: 'refresh', track: fresh });
+    expect(next.draft).toEqual({ title: 'typed', artist: 'Tag Artist', album: 'Tag Album', lyrics: 'la' });
+    expect(next.original).toEqual({ title: 'tagged', artist: 'Tag Artist', album: 'Tag Album', lyrics: 'la' });
+    expect(next.session).toBe(state.session);
   });
 
   it('a save’s end touches only the session it started in', () => {

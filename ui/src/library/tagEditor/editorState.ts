@@ -1,16 +1,19 @@
 // The dialog's state as a pure reducer, and the owner of the preview
 // addresses made for chosen pictures.
 //
-// Every reset (opening, closing, and any new record of the track while open)
-// starts a new session. A save belongs to the session it started in: when it
-// ends after a reset, its outcome still reaches the track's copies (the file
-// was written), but it no longer touches the dialog, which by then shows
-// another session's texts.
+// Every reset (opening, closing, another track) starts a new session. A new
+// record of the same track while open (its tags read again) refreshes the
+// fields the user has not touched and keeps those they have. A save belongs to
+// the session it started in: when it ends after a reset, its outcome still
+// reaches the track's copies (the file was written), but it no longer touches
+// the dialog, which by then shows another session's texts.
 import type { Track } from '../../domain/track';
 import { draftOf, type ChosenPicture, type DraftField, type SaveFailure, type TagDraft } from './tagEdit';
 
 export interface EditorState {
   draft: TagDraft;
+  /** The texts the track's record gave; a field whose draft still equals its original is untouched. */
+  original: TagDraft;
   picture: ChosenPicture | null;
   saving: boolean;
   failure: SaveFailure | null;
@@ -19,6 +22,7 @@ export interface EditorState {
 
 export type EditorAction =
   | { type: 'reset'; track: Track }
+  | { type: 'refresh'; track: Track }
   | { type: 'edit'; field: DraftField; value: string }
   | { type: 'choosePicture'; picture: ChosenPicture }
   | { type: 'saveStarted' }
@@ -26,13 +30,26 @@ export type EditorAction =
   | { type: 'saveEnded'; session: number };
 
 export function initialEditorState(track: Track, session = 0): EditorState {
-  return { draft: draftOf(track), picture: null, saving: false, failure: null, session };
+  const draft = draftOf(track);
+  return { draft, original: draft, picture: null, saving: false, failure: null, session };
+}
+
+const FIELDS: readonly DraftField[] = ['title', 'artist', 'album', 'lyrics'];
+
+/** The track's new texts in the fields the user left as they were; their own in the others. */
+function refreshed(state: EditorState, track: Track): EditorState {
+  const original = draftOf(track);
+  const draft = { ...state.draft };
+  for (const field of FIELDS) if (state.draft[field] === state.original[field]) draft[field] = original[field];
+  return { ...state, draft, original };
 }
 
 export function editorReducer(state: EditorState, action: EditorAction): EditorState {
   switch (action.type) {
     case 'reset':
       return initialEditorState(action.track, state.session + 1);
+    case 'refresh':
+      return refreshed(state, action.track);
     case 'edit':
       return { ...state, draft: { ...state.draft, [action.field]: action.value } };
     case 'choosePicture':

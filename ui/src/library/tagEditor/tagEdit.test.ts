@@ -62,34 +62,31 @@ describe('fullPathOf', () => {
 });
 
 describe('tagsToWrite and savedPatch', () => {
-  const draft = { title: '  New Title ', artist: '\tNew Artist\n', album: ' ', lyrics: '\n line one\nline two \n' };
+  const original = { title: 'untagged file', artist: 'Unknown Artist', album: 'Unknown Album', lyrics: '' };
+  const draft = { title: '  New Title ', artist: '\tUnknown Artist\n', album: ' ', lyrics: '\n line one\nline two \n' };
 
-  it('always sends the four trimmed texts, and the picture only when one was chosen', () => {
-    expect(tagsToWrite(draft)).toEqual({
+  it('sends only the texts the user changed, trimmed, and the picture only when one was chosen', () => {
+    // The artist shown as a placeholder and left alone is never written; the album cleared is.
+    expect(tagsToWrite(draft, original)).toEqual({
       title: 'New Title',
-      artist: 'New Artist',
       album: '',
       unsyncedLyrics: 'line one\nline two',
     });
-    expect(tagsToWrite(draft, { base64: 'AAEC', mime: '' })).toEqual({
-      title: 'New Title',
-      artist: 'New Artist',
-      album: '',
-      unsyncedLyrics: 'line one\nline two',
+    expect(tagsToWrite(original, original, { base64: 'AAEC', mime: '' })).toEqual({
       coverImageBase64: 'AAEC',
       coverImageMime: '',
     });
+    expect(tagsToWrite({ ...original, title: ' untagged file ' }, original)).toEqual({});
   });
 
-  it('patches the trimmed texts and the preview as the cover, leaving the cover out without one', () => {
-    expect(savedPatch(draft, 'blob:page/1')).toEqual({
+  it('patches the changed texts and the preview as the cover, leaving the cover out without one', () => {
+    expect(savedPatch(draft, original, 'blob:page/1')).toEqual({
       name: 'New Title',
-      artist: 'New Artist',
       album: '',
       lyrics: 'line one\nline two',
       coverUrl: 'blob:page/1',
     });
-    const withoutCover = savedPatch(draft, null);
+    const withoutCover = savedPatch(draft, original, null);
     expect('coverUrl' in withoutCover).toBe(false);
     expect('metadataLoaded' in withoutCover).toBe(false);
   });
@@ -105,21 +102,21 @@ describe('saveTagEdits', () => {
   }
   const draft = { title: ' T ', artist: 'A', album: 'B', lyrics: '' };
 
-  it('writes the trimmed texts to the track’s path and gives the patch; unchanged texts are written too', async () => {
+  it('writes the changed texts, trimmed, to the track’s path and gives the patch; unchanged ones are left out', async () => {
     const d = deps();
+    // The track has no lyrics, and the empty lyrics field is left as it was.
     const outcome = await saveTagEdits(track({ coverUrl: 'data:image/png;base64,old' }), draft, null, d);
-    expect(d.writeTags).toHaveBeenCalledWith('/music/a.mp3', {
-      title: 'T',
-      artist: 'A',
-      album: 'B',
-      unsyncedLyrics: '',
-    });
+    expect(d.writeTags).toHaveBeenCalledWith('/music/a.mp3', { title: 'T', artist: 'A', album: 'B' });
     expect(d.readBase64).not.toHaveBeenCalled();
     expect(outcome).toEqual({
       ok: true,
-      patch: { name: 'T', artist: 'A', album: 'B', lyrics: '', coverUrl: 'data:image/png;base64,old' },
+      patch: { name: 'T', artist: 'A', album: 'B', coverUrl: 'data:image/png;base64,old' },
     });
     expect(d.log).not.toHaveBeenCalled();
+    // Only the title changed: only the title is written.
+    const titleOnly = deps();
+    await saveTagEdits(track(), { title: 'New', artist: 'Artist', album: 'Album', lyrics: '' }, null, titleOnly);
+    expect(titleOnly.writeTags).toHaveBeenCalledWith('/music/a.mp3', { title: 'New' });
   });
 
   it('sends a chosen picture’s bytes and type, and its preview becomes the cover', async () => {

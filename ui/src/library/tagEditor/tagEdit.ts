@@ -53,17 +53,31 @@ export function fullPathOf(track: Track): string | null {
 }
 
 /**
- * The record for the host's tag writer. The four texts always go, trimmed,
- * changed or not; the picture only when one was chosen, so that otherwise the
- * file keeps the picture it has.
+ * The texts the user changed, trimmed: a field whose text (trimmed) is still
+ * the one the editor started from is not among them, so what a field only
+ * showed (the file name for a title, "Unknown Artist") never reaches the file.
  */
-export function tagsToWrite(draft: TagDraft, cover?: { base64: string; mime: string }): Mp3Tags {
-  const tags: Mp3Tags = {
-    title: draft.title.trim(),
-    artist: draft.artist.trim(),
-    album: draft.album.trim(),
-    unsyncedLyrics: draft.lyrics.trim(),
-  };
+export function changedTexts(draft: TagDraft, original: TagDraft): Partial<TagDraft> {
+  const changed: Partial<TagDraft> = {};
+  for (const field of Object.keys(draft) as DraftField[]) {
+    const text = draft[field].trim();
+    if (text !== original[field].trim()) changed[field] = text;
+  }
+  return changed;
+}
+
+/**
+ * The record for the host's tag writer: only the texts the user changed, and
+ * the picture only when one was chosen, so the file keeps everything else it
+ * has.
+ */
+export function tagsToWrite(draft: TagDraft, original: TagDraft, cover?: { base64: string; mime: string }): Mp3Tags {
+  const changed = changedTexts(draft, original);
+  const tags: Mp3Tags = {};
+  if (changed.title !== undefined) tags.title = changed.title;
+  if (changed.artist !== undefined) tags.artist = changed.artist;
+  if (changed.album !== undefined) tags.album = changed.album;
+  if (changed.lyrics !== undefined) tags.unsyncedLyrics = changed.lyrics;
   if (cover) {
     tags.coverImageBase64 = cover.base64;
     tags.coverImageMime = cover.mime;
@@ -77,13 +91,13 @@ export function tagsToWrite(draft: TagDraft, cover?: { base64: string; mime: str
  * own cover), and is left out when there is neither. Whether the tags were
  * read is not the editor's business.
  */
-export function savedPatch(draft: TagDraft, previewUrl: string | null): Partial<Track> {
-  const patch: Partial<Track> = {
-    name: draft.title.trim(),
-    artist: draft.artist.trim(),
-    album: draft.album.trim(),
-    lyrics: draft.lyrics.trim(),
-  };
+export function savedPatch(draft: TagDraft, original: TagDraft, previewUrl: string | null): Partial<Track> {
+  const changed = changedTexts(draft, original);
+  const patch: Partial<Track> = {};
+  if (changed.title !== undefined) patch.name = changed.title;
+  if (changed.artist !== undefined) patch.artist = changed.artist;
+  if (changed.album !== undefined) patch.album = changed.album;
+  if (changed.lyrics !== undefined) patch.lyrics = changed.lyrics;
   if (previewUrl) patch.coverUrl = previewUrl;
   return patch;
 }
@@ -126,7 +140,8 @@ function messageOf(error: unknown): string | undefined {
 }
 
 /**
- * Writes the draft (and the chosen picture) into the track's file. On success
+ * Writes what the user changed in the draft (and the chosen picture) into
+ * the track's file: the texts are compared with the track's own. On success
  * gives the patch for every copy of the track; on failure says why, after
  * logging it. Never rejects.
  */
@@ -142,10 +157,12 @@ export async function saveTagEdits(
   };
   const filePath = fullPathOf(track);
   if (filePath === null) return fail({ kind: 'path' }, 'no file path for the track');
+  const original = draftOf(track);
   let tags: Mp3Tags;
   try {
     tags = tagsToWrite(
       draft,
+      original,
       picture ? { base64: await deps.readBase64(picture.file), mime: picture.mime } : undefined,
     );
   } catch (error) {
@@ -164,7 +181,7 @@ export async function saveTagEdits(
       result.error || 'the tag writer reported no success',
     );
   }
-  return { ok: true, patch: savedPatch(draft, picture ? picture.url : (track.coverUrl ?? null)) };
+  return { ok: true, patch: savedPatch(draft, original, picture ? picture.url : (track.coverUrl ?? null)) };
 }
 
 /** Reads a picture file as standard Base64 (the data URL's part after its comma). */
