@@ -184,3 +184,88 @@ describe('the queue panel with pointer and keys', () => {
     expect(await panel()).toMatchObject({ label: 'Evening', rows: ['tone 440', 'tone 770', 'tone 660'], active: null });
   });
 });
+
+describe("the active queue's name in the header", () => {
+  const LONG = 'A queue name long enough to need an ellipsis somewhere';
+
+  /** The name's box, whether its text is cut, the tooltip, and the title's box. */
+  const header = () =>
+    app.run(() => {
+      const name = document.querySelector<HTMLElement>('[data-testid="queue-button"] span.truncate');
+      const title = document.querySelector<HTMLElement>('[data-testid="queue-header"] h2');
+      const box = (e: Element | null) => {
+        const r = e?.getBoundingClientRect();
+        return r ? { left: r.left, right: r.right } : null;
+      };
+      return {
+        width: name?.clientWidth ?? 0,
+        cut: name ? name.scrollWidth > name.clientWidth : null,
+        tooltip: document.querySelector('[data-testid="queue-button"]')?.getAttribute('title') ?? null,
+        title: box(title),
+        editor: box(document.querySelector('[data-testid="rename-editor"]')),
+      };
+    });
+
+  const rename = (name: string) =>
+    app.run((n: string) => {
+      const s = (window as unknown as PageWindow).__tunovaPlayback as {
+        queues: { onRenameQueue(id: number, name: string): void };
+      };
+      s.queues.onRenameQueue(0, n);
+      return true;
+    }, name);
+
+  const setLang = (lang: string) =>
+    app.run((l: string) => {
+      const s = (window as unknown as PageWindow).__tunovaPlayback as {
+        settings: { set(k: string, v: unknown): void };
+      };
+      s.settings.set('lang', l);
+      return true;
+    }, lang);
+
+  it('takes the room it needs in the drawer and the pinned column, in both languages, and the editor keeps off the title', async () => {
+    for (const lang of ['he', 'en']) {
+      await setLang(lang);
+      for (const place of ['drawer', 'pinned']) {
+        await rename('Evening');
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        let h = await header();
+        expect({ lang, place, cut: h.cut, room: h.width > 40 }).toEqual({ lang, place, cut: false, room: true });
+        await rename(LONG);
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        h = await header();
+        // Cut only past a sensible width, with the whole name on hover.
+        expect({ lang, place, width: h.width >= 110, tooltip: h.tooltip }).toEqual({
+          lang,
+          place,
+          width: true,
+          tooltip: LONG,
+        });
+        // The rename field beside the title, not over it.
+        await app.click('[data-testid="queue-rename"]');
+        await waitFor('the rename editor', async () => (await header()).editor !== null);
+        h = await header();
+        const apart = h.editor!.left >= h.title!.right - 0.5 || h.editor!.right <= h.title!.left + 0.5;
+        expect({ lang, place, apart }).toEqual({ lang, place, apart: true });
+        await app.press('Escape');
+        await waitFor('the editor to close', async () => (await header()).editor === null);
+        if (place === 'drawer') {
+          // Pin the panel into its column.
+          await app.click('[data-testid="queue-header"] button[aria-pressed="false"]');
+          await waitFor('the pinned column', () =>
+            app.run(() => document.querySelector('[data-testid="queue-drawer"]') === null),
+          );
+        } else {
+          await app.click('[data-testid="queue-header"] button[aria-pressed="true"]');
+        }
+      }
+      // Unpinned, the panel is a drawer again (open or closed): open it for the next language.
+      await new Promise((resolve) => setTimeout(resolve, 400));
+      if (lang === 'he' && !(await app.run(() => document.querySelector('[data-testid="queue-drawer"]') !== null)))
+        await openDrawer();
+    }
+    await rename('Evening');
+    await setLang('he');
+  });
+});

@@ -83,7 +83,8 @@ export function QueueHeader({
       className="relative flex items-center justify-between gap-2 border-b border-line px-3 py-3"
       data-testid="queue-header"
     >
-      <div className="flex shrink-0 items-center gap-1">
+      {/* The title gives way when the row is short of room; the queue's name keeps its own. */}
+      <div className="flex min-w-0 items-center gap-1">
         {onClose && (
           <button
             type="button"
@@ -111,10 +112,9 @@ export function QueueHeader({
           </button>
         )}
         <ListMusic className="ms-1 h-4 w-4 shrink-0 text-brand" aria-hidden />
-        <h2 className="whitespace-nowrap text-sm font-bold text-primary">{qpt(lang, 'queueTitle')}</h2>
+        <h2 className="truncate text-sm font-bold text-primary">{qpt(lang, 'queueTitle')}</h2>
       </div>
-      {/* The queue's name gives way first when the row is short of room. */}
-      <div className="flex min-w-0 items-center justify-end gap-1">
+      <div className="flex shrink-0 items-center justify-end gap-1">
         {editing ? (
           <RenameEditor
             text={state.renameText ?? ''}
@@ -131,10 +131,14 @@ export function QueueHeader({
               aria-haspopup="true"
               aria-expanded={state.pickerOpen}
               data-testid="queue-button"
+              title={queueLabel(queue, lang)}
               onClick={() => update((s) => ({ pickerOpen: !s.pickerOpen }))}
-              className="flex min-w-0 max-w-[9rem] items-center gap-1.5 rounded-lg border border-line bg-card px-2 py-1 text-xs font-semibold text-primary transition-colors duration-150 hover:bg-card-hover focus:outline-none focus-visible:ring-2 focus-visible:ring-brand/60"
+              className="flex max-w-[12rem] items-center gap-1.5 rounded-lg border border-line bg-card px-2 py-1 text-xs font-semibold text-primary transition-colors duration-150 hover:bg-card-hover focus:outline-none focus-visible:ring-2 focus-visible:ring-brand/60"
             >
-              <span className="truncate">{queueLabel(queue, lang)}</span>
+              {/* The user's name, in its own reading direction; an ellipsis only past the button's width. */}
+              <span className="truncate" dir="auto">
+                {queueLabel(queue, lang)}
+              </span>
               {count > 0 && (
                 <span
                   className="shrink-0 rounded-full bg-brand px-1.5 text-[10px] font-bold leading-4 text-black"

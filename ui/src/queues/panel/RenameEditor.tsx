@@ -41,7 +41,8 @@ export function RenameEditor({ text, lang, onTextChange, onSave, onCancel }: Ren
         onChange={(event) => onTextChange(event.target.value)}
         onKeyDown={onKeyDown}
         aria-label={qpt(lang, 'renameField')}
-        className="field-dark w-24 rounded-md border border-brand/40 px-2 py-1 text-right text-xs focus:border-brand focus:outline-none"
+        dir="auto"
+        className="field-dark w-40 max-w-[12rem] rounded-md border border-brand/40 px-2 py-1 text-start text-xs focus:border-brand focus:outline-none"
       />
       <button
         type="button"
