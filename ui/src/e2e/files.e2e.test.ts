@@ -301,7 +301,8 @@ describe('playlist files', () => {
     await clickButton('ייבוא רשימת השמעה מ-JSON');
     expect(await nextMessage()).toBe('רשימת ההשמעה יובאה בהצלחה!\n2 קבצים מהרשימה לא נמצאו ולא נוספו.');
     const imported = await activeQueue();
-    expect(imported.name).toBe('תור 5');
+    // No "#PLAYLIST:" line: the queue takes the file's name.
+    expect(imported.name).toBe('hand made');
     expect(imported.tracks.map((t) => [t.path, t.name])).toEqual(tones.map((p, i) => [p, `tone ${TONES[i]}`]));
 
     // An imported entry plays.

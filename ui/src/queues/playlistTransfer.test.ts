@@ -178,8 +178,8 @@ describe('import', () => {
     ].join('\n');
     const page = fakePage('/lists/mix.m3u', { '/lists/mix.m3u': text }, ['/lists/here.mp3', '/abs/there.ogg']);
     await importPlaylist(page.target, page.deps);
-    // No "#PLAYLIST:" name: the queue keeps its own.
-    expect(page.target.onRenameQueue).not.toHaveBeenCalled();
+    // No "#PLAYLIST:" name: the queue is named after the file.
+    expect(page.target.onRenameQueue).toHaveBeenCalledWith(2, 'mix');
     const [tracks] = page.target.onReorderQueue.mock.calls[0];
     expect(tracks.map((t) => [t.path, t.name, t.artist, t.duration])).toEqual([
       ['/lists/here.mp3', 'Here', 'Band', 12],

@@ -128,7 +128,16 @@ async function readM3u(text: string, path: string, deps: TransferDeps): Promise<
   if (result.tracks.length === 0 && leftOut > 0) {
     return { ok: false, text: transferText(deps.lang, 'noneFound'), kind: 'warning' };
   }
-  return { ok: true, name: result.name ?? null, tracks: result.tracks, leftOut };
+  // Without a "#PLAYLIST:" name the queue takes the file's, as other players name such lists.
+  return { ok: true, name: result.name ?? fileStem(path), tracks: result.tracks, leftOut };
+}
+
+/** The file name without its folder and its last extension: "Evening Mix" of "/m/Evening Mix.m3u". */
+function fileStem(path: string): string | null {
+  const name = path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
+  const dot = name.lastIndexOf('.');
+  const stem = dot > 0 ? name.slice(0, dot) : name;
+  return stem.trim() !== '' ? stem : null;
 }
 
 function readJson(text: string, deps: TransferDeps): ReadOutcome {
