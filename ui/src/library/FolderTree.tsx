@@ -147,7 +147,7 @@ const FolderRow = memo(function FolderRow({
           className={`h-4 w-4 ${expanded ? 'text-brand' : 'text-secondary'}`}
         />
         <span className="max-w-[160px] truncate text-sm font-medium text-primary" title={folder.name}>
-          {folder.name}
+          <bdi>{folder.name}</bdi>
         </span>
         <span
           data-testid="folder-count"

@@ -65,9 +65,15 @@ export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
     <>
       <Glyph name="music" className="h-4 w-4 text-muted group-hover:text-brand" />
       <span className="block min-w-0 flex-1">
-        <span className="block truncate text-sm font-medium text-primary">{track.name}</span>
+        <span className="block truncate text-sm font-medium text-primary">
+          <bdi>{track.name}</bdi>
+        </span>
         <span className="flex min-w-0 items-center gap-2 text-[11px] text-muted">
-          {artist !== null && <span className="shrink-0 truncate max-w-[40%]">{artist}</span>}
+          {artist !== null && (
+            <span className="shrink-0 truncate max-w-[40%]">
+              <bdi>{artist}</bdi>
+            </span>
+          )}
           <span dir="ltr" title={track.path} className="min-w-0 truncate text-left font-mono text-[10px] select-all">
             {track.path}
           </span>

@@ -100,11 +100,11 @@ function TrackZone({ track, lang }: { track: Track | null; lang: Lang }) {
           <Cover track={track} lang={lang} />
           <div className="min-w-0">
             <div className="truncate text-sm font-semibold text-primary" title={track.name}>
-              {track.name}
+              <bdi>{track.name}</bdi>
             </div>
             {isKnownArtist(track.artist) && (
               <div className="truncate text-xs text-secondary" title={track.artist}>
-                {track.artist}
+                <bdi>{track.artist}</bdi>
               </div>
             )}
           </div>

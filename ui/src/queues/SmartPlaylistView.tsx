@@ -151,9 +151,13 @@ const SmartRow = memo(function SmartRow({ track, position, lang, current, rating
       )}
       <span className="min-w-0 flex-1">
         <span className={`block truncate text-sm font-medium ${current ? 'text-brand' : 'text-primary'}`}>
-          {track.name}
+          <bdi>{track.name}</bdi>
         </span>
-        {isKnownArtist(track.artist) && <span className="block truncate text-xs text-muted">{track.artist}</span>}
+        {isKnownArtist(track.artist) && (
+          <span className="block truncate text-xs text-muted">
+            <bdi>{track.artist}</bdi>
+          </span>
+        )}
       </span>
       {rating > 0 && (
         <span className="flex shrink-0 items-center gap-0.5" aria-label={`${rating}/5`} role="img">

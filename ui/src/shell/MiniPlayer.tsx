@@ -70,11 +70,11 @@ export function MiniPlayer({ lang, currentTrack, isPlaying, onPlayPause, onNext,
             </div>
             <div className="w-full text-center">
               <div className="truncate text-sm font-bold text-primary" title={currentTrack.name}>
-                {currentTrack.name}
+                <bdi>{currentTrack.name}</bdi>
               </div>
               {isKnownArtist(currentTrack.artist) && (
                 <div className="truncate text-xs text-secondary" title={currentTrack.artist}>
-                  {currentTrack.artist}
+                  <bdi>{currentTrack.artist}</bdi>
                 </div>
               )}
             </div>

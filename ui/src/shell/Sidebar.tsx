@@ -101,7 +101,9 @@ export function Sidebar({
               </div>
             )}
             <div className="min-w-0">
-              <div className="truncate text-xs font-semibold text-primary">{currentTrack.name}</div>
+              <div className="truncate text-xs font-semibold text-primary">
+                <bdi>{currentTrack.name}</bdi>
+              </div>
               <div className="truncate text-[10px] text-brand">
                 {isPlaying ? `▶ ${t(lang, 'playingText')}` : `⏸ ${t(lang, 'pausedText')}`}
               </div>
@@ -115,7 +117,9 @@ export function Sidebar({
             data-testid="library-line"
           >
             <FolderIcon className="h-3.5 w-3.5 shrink-0" aria-hidden />
-            <span className="truncate">{rootFolder.name}</span>
+            <span className="truncate">
+              <bdi>{rootFolder.name}</bdi>
+            </span>
           </div>
         ) : (
           <div className="text-xs text-muted" data-testid="library-line">

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { Track } from '../../domain/track';
-import { artistAlbumLine, CoverTab, type CoverTabProps } from './CoverTab';
+import { artistAlbumParts, CoverTab, type CoverTabProps } from './CoverTab';
 
 const file: Track = {
   id: '/m/A song.mp3',
@@ -148,13 +148,13 @@ describe('CoverTab cover', () => {
   });
 });
 
-describe('artistAlbumLine', () => {
+describe('artistAlbumParts', () => {
   it.each([
-    ['both', { artist: 'Band', album: 'Record' }, 'Band · Record'],
-    ['no known artist', { artist: 'Unknown Artist', album: 'Record' }, 'Record'],
-    ['no known album', { artist: 'Band', album: 'Unknown Album' }, 'Band'],
-    ['neither', { artist: 'Unknown Artist', album: 'Unknown Album' }, ''],
-  ])('%s', (_label, fields, line) => {
-    expect(artistAlbumLine(fields)).toBe(line);
+    ['both', { artist: 'Band', album: 'Record' }, ['Band', 'Record']],
+    ['no known artist', { artist: 'Unknown Artist', album: 'Record' }, ['Record']],
+    ['no known album', { artist: 'Band', album: 'Unknown Album' }, ['Band']],
+    ['neither', { artist: 'Unknown Artist', album: 'Unknown Album' }, []],
+  ])('%s', (_label, fields, parts) => {
+    expect(artistAlbumParts(fields)).toEqual(parts);
   });
 });

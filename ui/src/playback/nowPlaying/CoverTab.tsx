@@ -1,7 +1,7 @@
 // The cover tab: the track's picture (or its generated cover) with the edit
 // button, the title and the artist · album line, and for a file (not a live
 // stream) the stars, the play count, the speed control and the file's path.
-import { useState } from 'react';
+import { Fragment, useState } from 'react';
 import { Disc3, FolderOpen, Pencil, Star } from 'lucide-react';
 import { isKnownArtist, isLiveStream, UNKNOWN_ALBUM, type Track } from '../../domain/track';
 import { generatedCover } from '../../kit/cover';
@@ -29,13 +29,13 @@ export interface CoverTabProps {
 
 const focusRing = 'focus:outline-none focus-visible:ring-2 focus-visible:ring-brand/60';
 
-/** The artist · album line: the placeholders are left out, and the separator unless both show. */
-export function artistAlbumLine(track: Pick<Track, 'artist' | 'album'>): string {
+/** The artist and the album as the cover tab shows them (joined by " · "), the placeholders left out. */
+export function artistAlbumParts(track: Pick<Track, 'artist' | 'album'>): string[] {
   const parts = [
     isKnownArtist(track.artist) ? track.artist : '',
     track.album && track.album !== UNKNOWN_ALBUM ? track.album : '',
   ];
-  return parts.filter((p) => p !== '').join(' · ');
+  return parts.filter((p) => p !== '');
 }
 
 function CoverPicture({ lang, track, onEditTags }: Pick<CoverTabProps, 'lang' | 'track' | 'onEditTags'>) {
@@ -62,7 +62,7 @@ function CoverPicture({ lang, track, onEditTags }: Pick<CoverTabProps, 'lang' | 
         >
           <Disc3 className="h-24 w-24 text-white/15" aria-hidden />
           <p className="line-clamp-2 text-center text-sm font-semibold text-white/60">
-            {track.album && track.album !== UNKNOWN_ALBUM ? track.album : track.name}
+            <bdi>{track.album && track.album !== UNKNOWN_ALBUM ? track.album : track.name}</bdi>
           </p>
         </div>
       )}
@@ -175,16 +175,21 @@ function PathRow({ lang, path, onShowInFolder }: { lang: Lang; path: string; onS
 export function CoverTab(props: CoverTabProps) {
   const { lang, track } = props;
   const file = !isLiveStream(track);
-  const line = artistAlbumLine(track);
+  const parts = artistAlbumParts(track);
   return (
     <div className="flex w-full max-w-sm flex-col items-center gap-4" data-testid="cover-tab">
       <CoverPicture lang={lang} track={track} onEditTags={props.onEditTags} />
       <div className="flex w-full flex-col items-center gap-1 text-center">
         <h2 className="line-clamp-2 text-xl font-bold text-primary" title={track.name}>
-          {track.name}
+          <bdi>{track.name}</bdi>
         </h2>
         <p className="min-h-[1.25rem] text-sm text-muted" data-testid="artist-album">
-          {line}
+          {parts.map((part, i) => (
+            <Fragment key={i}>
+              {i > 0 && ' · '}
+              <bdi>{part}</bdi>
+            </Fragment>
+          ))}
         </p>
       </div>
       {file && <Stars lang={lang} rating={props.rating} playCount={props.playCount} onRate={props.onRate} />}

@@ -122,9 +122,13 @@ export const QueueRow = memo(function QueueRow(props: QueueRowProps) {
             <span
               className={`block truncate text-sm ${isActive ? 'font-bold text-brand' : 'font-medium text-primary'}`}
             >
-              {track.name}
+              <bdi>{track.name}</bdi>
             </span>
-            {artist !== null && <span className="block truncate text-[11px] text-muted">{artist}</span>}
+            {artist !== null && (
+              <span className="block truncate text-[11px] text-muted">
+                <bdi>{artist}</bdi>
+              </span>
+            )}
           </span>
         </button>
         <div className={`${buttons} shrink-0 items-center gap-0.5`}>

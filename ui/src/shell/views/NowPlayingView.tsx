@@ -49,8 +49,14 @@ function PlainCover({ lang, track, isPlaying }: { lang: Lang; track: Track; isPl
         </div>
       )}
       <div className="text-center">
-        <h2 className="text-xl font-bold text-primary">{track.name}</h2>
-        {isKnownArtist(track.artist) && <p className="text-sm text-secondary">{track.artist}</p>}
+        <h2 className="text-xl font-bold text-primary">
+          <bdi>{track.name}</bdi>
+        </h2>
+        {isKnownArtist(track.artist) && (
+          <p className="text-sm text-secondary">
+            <bdi>{track.artist}</bdi>
+          </p>
+        )}
       </div>
     </div>
   );
