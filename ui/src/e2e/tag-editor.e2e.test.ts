@@ -256,6 +256,8 @@ describe('tag editor', () => {
     const m4a = path.join(dir, 'b untagged.m4a');
     renameSync(makeTone(dir, format('mp3'), 35, 440), mp3);
     renameSync(makeTone(dir, format('m4a'), 35, 550), m4a);
+    // The earlier test's player goes first: two would share the media controls' name.
+    await app?.kill();
     const desktop = await launchWithLibrary('tag-editor-changed', dir, 2);
     await desktop.run(
       (all: string[]) => {
