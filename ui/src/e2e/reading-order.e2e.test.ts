@@ -1,12 +1,14 @@
-// Names from the user's files keep their own reading order in the Hebrew
-// interface: "01 First Light" reads so (not "First Light 01") and "Artist
-// Edited אמן" keeps its Latin words first, in the library tree, the queue,
-// the player bar and the now-playing view. Measured on the
-// rendered text: where the first character lies against a later one.
+// Names from the user's files and typing keep their own reading order in the
+// Hebrew interface: "01 First Light" reads so (not "First Light 01") and
+// "Artist Edited אמן" keeps its Latin words first, in the library tree, the
+// queue, the player bar, the now-playing view, the smart lists and the
+// mini-player; so do a queue's name and a search echoed in a heading.
+// Measured on the rendered text: where the first character lies against a
+// later one.
 import path from 'node:path';
 import { renameSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DesktopApp, newProfile, waitFor } from './harness/app';
+import { DesktopApp, newProfile, waitFor, type PageWindow } from './harness/app';
 import { makeTaggedTone, makeTone, tempDir, type ToneFormat } from './harness/fixtures';
 
 const WAV: ToneFormat = { name: 'WAV', ext: 'wav', codec: ['-c:a', 'pcm_s16le'] };
@@ -69,13 +71,34 @@ beforeAll(async () => {
     app.run((n: string) => document.querySelector('footer')?.textContent?.includes(n) ?? false, DIGITS_FIRST),
   );
   // The queue drawer open beside the library.
-  await app.click('footer button[title="תור השמעה"]');
+  // Paused, so no play is counted while the views are checked (the never-played list keeps both tracks).
+  await app.run(() => {
+    (
+      (window as unknown as PageWindow).__tunovaPlayback as { controller: { onPlayPause(): void } }
+    ).controller.onPlayPause();
+    return true;
+  });
+  await toggleQueueDrawer(true);
   await waitFor('the queue panel', () => app.run(() => document.querySelector('[data-testid="queue-row"]') !== null));
 }, 120_000);
 
 afterAll(async () => {
   await app?.kill();
 });
+
+/** Opens or shuts the queue drawer with the player bar's button, and waits for it to finish moving. */
+async function toggleQueueDrawer(open: boolean) {
+  const toggle = '[data-testid="queue-toggle"]';
+  const drawerWidth = () =>
+    app.run(() => document.querySelector('[data-testid="queue-drawer"]')?.getBoundingClientRect().width ?? 0);
+  const isOpen = await app.run(
+    (t: string) => document.querySelector(t)?.getAttribute('aria-pressed') === 'true',
+    toggle,
+  );
+  if (isOpen !== open) await app.click(toggle);
+  if (open) await waitFor('the drawer at its full width', async () => (await drawerWidth()) >= 319);
+  else await waitFor('the drawer shut', async () => (await drawerWidth()) === 0);
+}
 
 /** Shows a view of the sidebar, as its button does. */
 const showView = (label: string, testId: string) =>
@@ -123,5 +146,85 @@ describe('names in the Hebrew interface', () => {
       ),
     );
     await expectOwnOrder('[data-testid="library-view"]', true);
+  });
+
+  it('read in their own order in the smart lists', async () => {
+    // The queue drawer shut first: a click outside it only shuts it.
+    await toggleQueueDrawer(false);
+    // Nothing has played to its end, so "never played" holds both tracks.
+    const list = async (kind: string, text: string) => {
+      await app.click(`[data-testid="smart-list-${kind}"]`);
+      await waitFor(`the ${kind} list`, () =>
+        app.run(
+          (t: string) => document.querySelector('[data-testid="smart-list-view"]')?.textContent?.includes(t) ?? false,
+          text,
+        ),
+      );
+    };
+    await list('never', MIXED_ARTIST);
+    await expectOwnOrder('[data-testid="smart-list-view"]', true);
+    await app.click('[data-testid="smart-list-view"] header button');
+    await waitFor('the library again', () =>
+      app.run(() => document.querySelector('[data-testid="smart-list-view"]') === null),
+    );
+  });
+
+  it('keep a search echoed in the results heading in its own order', async () => {
+    const query = '01 F';
+    await app.click('[data-testid="library-view"] input[type="text"]');
+    await app.typeText(query);
+    await waitFor('the search results', () =>
+      app.run(
+        () => document.querySelector('[data-testid="library-search-results"] [data-testid="track-row"]') !== null,
+      ),
+    );
+    const heading = await readsFromTheLeft(
+      '[data-testid="library-view"] h2, [data-testid="library-view"] h3',
+      query,
+      0,
+      3,
+    );
+    expect(heading.length).toBeGreaterThan(0);
+    expect(heading.every(Boolean)).toBe(true);
+  });
+
+  it("read a queue's name in its own order in the queue header", async () => {
+    const name = '07 Mix';
+    await toggleQueueDrawer(true);
+    await app.click('[data-testid="queue-drawer"] [data-testid="queue-rename"]');
+    await waitFor('the rename field', () =>
+      app.run(() => document.activeElement?.closest('[data-testid="rename-editor"]') !== null),
+    );
+    await app.run(() => {
+      (document.activeElement as HTMLInputElement).select();
+      return true;
+    });
+    await app.typeText(name);
+    await app.press('Enter');
+    await waitFor('the new name in the header', () =>
+      app.run(
+        (n: string) =>
+          document
+            .querySelector('[data-testid="queue-drawer"] [data-testid="queue-header"]')
+            ?.textContent?.includes(n) ?? false,
+        name,
+      ),
+    );
+    const order = await readsFromTheLeft('[data-testid="queue-drawer"] [data-testid="queue-header"]', name, 0, 3);
+    expect(order.length).toBeGreaterThan(0);
+    expect(order.every(Boolean)).toBe(true);
+    await toggleQueueDrawer(false);
+  });
+
+  it('read in their own order in the mini-player', async () => {
+    await app.click('[data-testid="brand-row"] button');
+    await waitFor('the mini-player', () =>
+      app.run(() => document.querySelector('[data-testid="mini-player"]') !== null),
+    );
+    await expectOwnOrder('[data-testid="mini-player"]', false);
+    await app.click('[data-testid="mini-player"] header button');
+    await waitFor('the full window again', () =>
+      app.run(() => document.querySelector('[data-testid="sidebar"]') !== null),
+    );
   });
 });
