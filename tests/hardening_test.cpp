@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
@@ -25,6 +28,7 @@
 #include "bridge/dispatch.h"
 #include "bridge/records.h"
 #include "commands/scanner.h"
+#include "commands/text.h"
 #include "support.h"
 
 using tunova::bridge::dispatch;
@@ -117,6 +121,53 @@ Outcome asOtherUser(const std::function<Outcome()>& body) {
     ::waitpid(child, &status, 0);
     if (message.empty()) return {false, "child failed with status " + std::to_string(status)};
     return {message[0] == '1', message.substr(1)};
+}
+
+// Runs `body` in a child process with a small file system of its own (a
+// tmpfs of `bytes`, mounted over `dir` in a mount namespace only the child
+// sees) and returns what the body found wrong, empty when nothing. Where this
+// system allows no namespace for the tests, the answer is nullopt.
+std::optional<std::string> onSmallDisk(const std::string& dir, std::size_t bytes,
+                                       const std::function<std::string()>& body) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return "pipe failed";
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        const auto writeMap = [](const char* file, const std::string& text) {
+            const int fd = ::open(file, O_WRONLY);
+            const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            if (fd >= 0) ::close(fd);
+            return ok;
+        };
+        if (uid == 0) {
+            if (::unshare(CLONE_NEWNS) != 0) ::_exit(77);
+        } else if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeMap("/proc/self/setgroups", "deny") ||
+                   !writeMap("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                   !writeMap("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+            ::_exit(77);
+        }
+        const std::string size = "size=" + std::to_string(bytes);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", dir.c_str(), "tmpfs", 0, size.c_str()) != 0)
+            ::_exit(77);
+        const std::string found = body();
+        if (!found.empty() && ::write(pipeFds[1], found.data(), found.size()) < 0) ::_exit(4);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string found;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) found.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed with status " + std::to_string(status);
+    return found;
 }
 
 }  // namespace
@@ -365,6 +416,44 @@ TEST(Hardening, HardLinkedFilesStayLinkedAndAllNamesSeeTheChange) {
         EXPECT_EQ(st.st_nlink, 2u) << name;
     }
     EXPECT_EQ(countEntries(dir.path()), 4u);
+}
+
+// A file with a second name is written in place. On a disk with room for the
+// prepared copy but not for the track to grow by its new cover, the write
+// fails before the first byte of the track changes: both names keep exactly
+// the old bytes, and no temporary file is left.
+TEST(Hardening, InPlaceTagWritesOnAFullDiskFailWithTheTrackAsItWas) {
+    TempDir dir;
+    const std::string track = readFile(tunova::test::fixturePath("cbr.mp3"));
+    std::string picture = "\xFF\xD8\xFF\xE0";
+    for (std::size_t i = 0; picture.size() < 200 * 1024; ++i) picture.push_back(static_cast<char>((i * 7919) >> 5));
+    picture += "\xFF\xD9";
+    const std::string cover = tunova::commands::base64Encode(picture.data(), picture.size());
+
+    const auto found = onSmallDisk(dir.path(), 4 << 20, [&]() -> std::string {
+        writeFile(dir / "song.mp3", track);
+        if (::link((dir / "song.mp3").c_str(), (dir / "also.mp3").c_str()) != 0) return "link failed";
+        // Leave room for the prepared copy (the track and its cover) and half a cover more.
+        struct statvfs fs {};
+        if (::statvfs(dir.path().c_str(), &fs) != 0) return "statvfs failed";
+        const std::size_t free = fs.f_bavail * fs.f_frsize;
+        const std::size_t keep = track.size() + picture.size() * 3 / 2;
+        if (free < keep) return "the disk is too small for the test";
+        writeFile(dir / "filler", std::string(free - keep, 'x'));
+
+        const Outcome outcome = dispatch(
+            "write_mp3_tags", args(Json{{"filePath", dir / "song.mp3"}, {"tags", Json{{"coverImageBase64", cover}}}}));
+        std::string wrong;
+        if (outcome.ok) wrong += "the write succeeded; ";
+        if (outcome.text.find("No space left on device") == std::string::npos)
+            wrong += "answer: " + outcome.text + "; ";
+        for (const char* name : {"song.mp3", "also.mp3"})
+            if (readFile(dir / name) != track) wrong += std::string(name) + " changed; ";
+        if (countEntries(dir.path()) != 3u) wrong += "a temporary file was left; ";
+        return wrong;
+    });
+    if (!found) GTEST_SKIP() << "this system gives the tests no mount namespace for a small disk";
+    EXPECT_EQ(*found, "");
 }
 
 TEST(Hardening, FilesOfOtherOwnersAndInReadOnlyFoldersAreWrittenInPlace) {

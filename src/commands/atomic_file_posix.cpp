@@ -74,6 +74,12 @@ int openRegular(const std::string& path, int flags, int* error) {
 
 // Writes the prepared content (`from`, read from its start) over the file at
 // `path` and cuts it to the content's length.
+//
+// Content that grows the file needs new blocks, which a nearly full disk may
+// not have: found out half-way through the copy, the file would be left with
+// the new start over the old audio. So the room for the whole new content is
+// claimed before the first byte changes, and a refusal leaves the file
+// exactly as it was (its length put back).
 Result<Unit> writeInPlace(int from, const std::string& path) {
     struct stat prepared {};
     if (::fstat(from, &prepared) != 0) return osError(errno);
@@ -81,6 +87,22 @@ Result<Unit> writeInPlace(int from, const std::string& path) {
     int error = 0;
     const int to = openRegular(path, O_WRONLY, &error);
     if (to < 0) return error == EINVAL ? Result<Unit>(Error{errors::kNotARegularFile}) : osError(error);
+    struct stat current {};
+    if (::fstat(to, &current) != 0) {
+        const int e = errno;
+        ::close(to);
+        return osError(e);
+    }
+    if (prepared.st_size > current.st_size) {
+        // From the start: a sparse file's holes need blocks too when written over.
+        const int refused = ::posix_fallocate(to, 0, prepared.st_size);
+        if (refused != 0) {
+            // Whatever part of the room was claimed goes again; the content before it was never touched.
+            (void)::ftruncate(to, current.st_size);
+            ::close(to);
+            return osError(refused);
+        }
+    }
     auto copied = copyAll(from, to);
     if (copied && ::ftruncate(to, prepared.st_size) != 0) copied = osError(errno);
     if (copied && ::fsync(to) != 0) copied = osError(errno);
