@@ -27,6 +27,7 @@
 
 #include "bridge/dispatch.h"
 #include "bridge/records.h"
+#include "commands/page_store.h"
 #include "commands/scanner.h"
 #include "commands/text.h"
 #include "support.h"
@@ -450,6 +451,43 @@ TEST(Hardening, InPlaceTagWritesOnAFullDiskFailWithTheTrackAsItWas) {
         for (const char* name : {"song.mp3", "also.mp3"})
             if (readFile(dir / name) != track) wrong += std::string(name) + " changed; ";
         if (countEntries(dir.path()) != 3u) wrong += "a temporary file was left; ";
+        return wrong;
+    });
+    if (!found) GTEST_SKIP() << "this system gives the tests no mount namespace for a small disk";
+    EXPECT_EQ(*found, "");
+}
+
+// The page's records on a disk that fills up: the write that finds no room
+// fails and says so, the store keeps what it had, and once there is room
+// again the next write succeeds and everything is there on the next open.
+TEST(Hardening, ThePagesRecordsRecoverOnceAFullDiskHasRoomAgain) {
+    TempDir dir;
+    const auto found = onSmallDisk(dir.path(), 2 << 20, [&]() -> std::string {
+        const std::string file = dir / "page-store.sqlite3";
+        std::string wrong;
+        {
+            tunova::commands::PageStore store(file);
+            if (!store.write({{"tunova-lang", "he"}})) return "the first write failed";
+            struct statvfs fs {};
+            if (::statvfs(dir.path().c_str(), &fs) != 0) return "statvfs failed";
+            writeFile(dir / "filler", std::string(fs.f_bavail * fs.f_frsize - 16 * 1024, 'x'));
+            const auto refused = store.write({{"tunova-queues", std::string(512 * 1024, 'q')}, {"tunova-lang", "en"}});
+            if (refused)
+                wrong += "a write with no room succeeded; ";
+            else if (refused.error().find("No space left on device") == std::string::npos)
+                wrong += "answer: " + refused.error() + "; ";
+            const auto kept = store.readAll();
+            if (!kept || kept.value() != std::vector<std::pair<std::string, std::string>>{{"tunova-lang", "he"}})
+                wrong += "the store changed after the refusal; ";
+            ::unlink((dir / "filler").c_str());
+            if (!store.write({{"tunova-queues", std::string(512 * 1024, 'q')}, {"tunova-lang", "en"}}))
+                wrong += "no write succeeded once there was room; ";
+        }
+        tunova::commands::PageStore reopened(file);
+        const auto all = reopened.readAll();
+        if (!all || all.value().size() != 2 || all.value()[0].second != "en" ||
+            all.value()[1].second.size() != 512 * 1024)
+            wrong += "the later write was not there on the next open; ";
         return wrong;
     });
     if (!found) GTEST_SKIP() << "this system gives the tests no mount namespace for a small disk";

@@ -74,20 +74,27 @@ QWebEngineScript webChannelScript() {
     return script;
 }
 
-// Ends the event loop once the page has written what it stores lazily
-// (queue changes wait a moment before they are stored). The page is told
-// through a window event run as script: its listeners run synchronously, so
-// when the script's answer arrives every storage write has been issued, and
-// the profile commits them when it closes. A page that does not answer (a
-// hung or crashed renderer) is not waited for beyond a short grace period.
-void quitAfterPageFlush(QWebEnginePage* page) {
+// Ends the event loop once the page has handed over what it has not yet
+// stored. The page is told through a window event run as script: its
+// listeners run synchronously (queue changes that wait a moment are issued
+// then), and the script's answer is the page's records not yet on disk (a
+// "page_store_write" argument object, or null), written here before the
+// loop ends. A page that does not answer (a hung or crashed renderer) is not
+// waited for beyond a short grace period.
+void quitAfterPageFlush(QWebEnginePage* page, shell::HostObject* host) {
     static bool quitting = false;
     if (quitting) return;
     quitting = true;
     constexpr int kGraceMs = 2000;
     QTimer::singleShot(kGraceMs, qApp, [] { QCoreApplication::exit(0); });
-    page->runJavaScript(QStringLiteral("window.dispatchEvent(new Event('tunova-before-quit'))"),
-                        [](const QVariant&) { QCoreApplication::exit(0); });
+    page->runJavaScript(QStringLiteral("window.dispatchEvent(new Event('tunova-before-quit'));"
+                                       "typeof window.__tunovaUnsavedRecords === 'function' ? "
+                                       "window.__tunovaUnsavedRecords() : null"),
+                        [host](const QVariant& unsaved) {
+                            if (unsaved.typeId() == QMetaType::QString && !unsaved.toString().isEmpty())
+                                host->writePageRecordsNow(unsaved.toString());
+                            QCoreApplication::exit(0);
+                        });
 }
 
 }  // namespace
@@ -175,9 +182,9 @@ int run(const QStringList& startPaths, int handOffExitCode) {
     });
     QObject::connect(tray, &Tray::showRequested, window, &MainWindow::showAndFocus);
     // Quit from the tray, MPRIS, a termination signal or the session's end
-    // all take the one road below exec(): the page goes, then the profile,
-    // which commits the page's storage.
-    const auto quit = [page] { quitAfterPageFlush(page); };
+    // all take the one road below exec(): the page hands over its last
+    // records, then goes, then the profile.
+    const auto quit = [page, host] { quitAfterPageFlush(page, host); };
     QObject::connect(tray, &Tray::quitRequested, qApp, quit);
     QObject::connect(window, &MainWindow::quitRequested, qApp, quit);
     auto* quitSignals = new QuitSignals(qApp);

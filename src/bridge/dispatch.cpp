@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/metadata.h"
+#include "commands/page_store.h"
 #include "commands/path_text.h"
 #include "commands/scanner.h"
 #include "commands/shell_commands.h"
@@ -74,6 +75,26 @@ struct Arguments {
             auto native = cmd::nativePathFromText(text);
             if (!native) throw ArgumentError(describe(key, "a path cannot contain a NUL character"));
             out.emplace_back(std::move(text), std::move(*native));
+        }
+        return out;
+    }
+
+    // Changes to the page's records: each key's new text, or null to remove it.
+    std::vector<cmd::PageStore::Change> changes(const char* key) const {
+        const Json& value = require(key);
+        if (!value.is_object())
+            throw ArgumentError(
+                describe(key, std::string("invalid type: ") + value.type_name() + ", expected an object"));
+        std::vector<cmd::PageStore::Change> out;
+        out.reserve(value.size());
+        for (const auto& [name, item] : value.items()) {
+            if (item.is_null())
+                out.emplace_back(name, std::nullopt);
+            else if (item.is_string())
+                out.emplace_back(name, item.get<std::string>());
+            else
+                throw ArgumentError(describe(key, std::string("invalid type: ") + item.type_name() + " for `" + name +
+                                                      "`, expected a string or null"));
         }
         return out;
     }
@@ -166,7 +187,13 @@ Outcome nullOr(cmd::Result<cmd::Unit>&& result) {
 struct Context {
     const ProgressFn& progress;
     cmd::LibraryCache* cache;
+    cmd::PageStore* pageStore;
 };
+
+cmd::PageStore& pageStoreOf(const Context& context) {
+    if (!context.pageStore) throw std::runtime_error("the player's records are not open here");
+    return *context.pageStore;
+}
 
 using Handler = Outcome (*)(const Arguments&, const Context&);
 
@@ -225,6 +252,19 @@ const std::unordered_map<std::string_view, Handler>& commandTable() {
              const std::string content = a.string("content");
              return nullOr(cmd::writeTextFile(filePath, content));
          }},
+        // The page's own records, read once at its start and written as they change.
+        {"page_store_load",
+         [](const Arguments&, const Context& context) {
+             auto entries = pageStoreOf(context).readAll();
+             if (!entries) return Outcome{false, entries.error()};
+             Json object = Json::object();
+             for (auto& [key, value] : entries.value()) object[key] = std::move(value);
+             return Outcome{true, object.dump(-1, ' ', false, Json::error_handler_t::replace)};
+         }},
+        {"page_store_write",
+         [](const Arguments& a, const Context& context) {
+             return nullOr(pageStoreOf(context).write(a.changes("changes")));
+         }},
         {"show_item_in_folder",
          [](const Arguments& a, const Context&) { return nullOr(cmd::showItemInFolder(a.path("filePath"))); }},
         {"open_external_url",
@@ -236,14 +276,14 @@ const std::unordered_map<std::string_view, Handler>& commandTable() {
 }  // namespace
 
 Outcome dispatch(std::string_view command, std::string_view argsJson, const ProgressFn& progress,
-                 cmd::LibraryCache* cache) noexcept {
+                 cmd::LibraryCache* cache, cmd::PageStore* pageStore) noexcept {
     // The one place where failures of every kind become the single error text.
     try {
         const auto& table = commandTable();
         const auto it = table.find(command);
         if (it == table.end()) return Outcome{false, "Command " + std::string(command) + " not found"};
         const Arguments args = parseArguments(command, argsJson);
-        return it->second(args, Context{progress, cache});
+        return it->second(args, Context{progress, cache, pageStore});
     } catch (const ArgumentError& e) {
         return Outcome{false, e.what()};
     } catch (const std::exception& e) {

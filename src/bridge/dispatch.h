@@ -10,7 +10,8 @@
 
 namespace tunova::commands {
 class LibraryCache;
-}
+class PageStore;
+}  // namespace tunova::commands
 
 namespace tunova::bridge {
 
@@ -37,8 +38,9 @@ struct Outcome {
 // With a `cache`, the folder scan and the batch tag command take what it
 // knows about unchanged files instead of reading them, and store what they
 // read; their results are the same either way. The caller keeps the cache and
-// passes it from one thread at a time.
+// passes it from one thread at a time. The page's records ("page_store_load",
+// "page_store_write") need a `pageStore`, kept and passed the same way.
 Outcome dispatch(std::string_view command, std::string_view argsJson, const ProgressFn& progress = {},
-                 commands::LibraryCache* cache = nullptr) noexcept;
+                 commands::LibraryCache* cache = nullptr, commands::PageStore* pageStore = nullptr) noexcept;
 
 }  // namespace tunova::bridge

@@ -4,6 +4,7 @@
 #include "answer_store.h"
 #include "bridge/dispatch.h"
 #include "commands/library_cache.h"
+#include "commands/page_store.h"
 #include "dialog_filters.h"
 #include "window_control.h"
 
@@ -86,17 +87,49 @@ void showMessageBox(QWidget* parent, const QString& text, const QString& title, 
 
 HostObject::HostObject(QWidget* dialogParent, WindowControl* window, QObject* parent)
     : QObject(parent), m_dialogParent(dialogParent), m_window(window), m_thread(new QThread), m_worker(new QObject),
-      m_cacheFile(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                  QStringLiteral("/library.sqlite3")) {
+      m_cacheFile(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/library.sqlite3")),
+      m_storeThread(new QThread), m_storeWorker(new QObject),
+      m_pageStore(std::make_unique<commands::PageStore>(
+          QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                            QStringLiteral("/page-store.sqlite3"))
+              .toStdString())) {
     m_thread->setObjectName(QStringLiteral("tunova-commands"));
     m_worker->moveToThread(m_thread);
     connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start();
+    m_storeThread->setObjectName(QStringLiteral("tunova-records"));
+    m_storeWorker->moveToThread(m_storeThread);
+    connect(m_storeThread, &QThread::finished, m_storeWorker, &QObject::deleteLater);
+    m_storeThread->start();
 }
 
 HostObject::~HostObject() { shutdown(); }
 
+bool HostObject::writePageRecordsNow(const QString& argsJson) {
+    if (!m_storeThread) return false;
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        m_storeWorker,
+        [this, &ok, args = argsJson.toStdString()] {
+            const bridge::Outcome outcome = bridge::dispatch("page_store_write", args, {}, nullptr, m_pageStore.get());
+            if (!outcome.ok) qCWarning(lcHost) << "the page's last changes were not kept:" << outcome.text.c_str();
+            ok = outcome.ok;
+        },
+        Qt::BlockingQueuedConnection);
+    return ok;
+}
+
 bool HostObject::shutdown() {
+    if (m_storeThread) {
+        // The writes asked for so far run first (in order, before this empty
+        // call returns); a write is short, so this is waited for.
+        QMetaObject::invokeMethod(
+            m_storeWorker, [] {}, Qt::BlockingQueuedConnection);
+        m_storeThread->quit();
+        m_storeThread->wait();
+        delete m_storeThread;
+        m_storeThread = nullptr;
+    }
     if (!m_thread) return true;
     m_thread->quit();
     if (!m_thread->wait(3000)) {
@@ -143,6 +176,17 @@ commands::LibraryCache* HostObject::cache() {
 
 void HostObject::invoke(int id, const QString& command, const QString& argsJson) {
     if (!m_thread) return;
+    if (command.startsWith(QLatin1String("page_store_"))) {
+        if (!m_storeThread) return;
+        QMetaObject::invokeMethod(
+            m_storeWorker,
+            [this, id, command = command.toStdString(), args = argsJson.toStdString()] {
+                const bridge::Outcome outcome = bridge::dispatch(command, args, {}, nullptr, m_pageStore.get());
+                answer(id, outcome.ok, outcome.text);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     QMetaObject::invokeMethod(
         m_worker,
         [this, id, command = command.toStdString(), args = argsJson.toStdString()] {

@@ -8,6 +8,8 @@
 // folder scan never freezes the window, the tray or the engine (whose browser
 // thread is the GUI thread); replies are emitted on the GUI thread. The scan
 // and the batch tag command share one library cache (commands/library_cache.h).
+// The page's records (commands/page_store.h) have a thread of their own, so a
+// change is on disk at once even while a long scan runs.
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -25,7 +27,8 @@ class QWidget;
 
 namespace tunova::commands {
 class LibraryCache;
-}
+class PageStore;
+}  // namespace tunova::commands
 
 namespace tunova::shell {
 
@@ -42,9 +45,14 @@ public:
     HostObject(QWidget* dialogParent, WindowControl* window, QObject* parent = nullptr);
     ~HostObject() override;
 
-    // Stops the command thread; false if a command was still running after
+    // Stops the command threads; false if a command was still running after
     // the grace period (the caller then ends the process without waiting).
+    // Writes to the page's records already asked for are finished first.
     bool shutdown();
+
+    // Writes changes to the page's records (a "page_store_write" argument
+    // object) and waits for the answer: the page's last changes at quit.
+    bool writePageRecordsNow(const QString& argsJson);
 
     // Sends an event to every page listener; `payloadJson` is JSON text.
     void emitEvent(const QString& name, const QString& payloadJson);
@@ -110,6 +118,10 @@ private:
     QString m_cacheFile;
     std::unique_ptr<commands::LibraryCache> m_cache;
     commands::LibraryCache* cache();
+    // The page's records, in the user's data folder; used only on their own thread.
+    QThread* m_storeThread;
+    QObject* m_storeWorker;
+    std::unique_ptr<commands::PageStore> m_pageStore;
     // Sends a command's answer to the page (from the command thread).
     void answer(int id, bool ok, const std::string& text);
     std::shared_ptr<AnswerStore> m_answers;
