@@ -42,7 +42,7 @@ TEST(PageStore, ChangesAreKeptAcrossOpensAndRemovalsRemove) {
 
 TEST(PageStore, AFileThatIsNotAStoreIsMovedAsideNotOverwritten) {
     for (const std::string& content : {std::string("not a database at all, but someone's words"),
-                                      std::string("SQLite format 3\0", 16) + std::string(4096, '\x7f')}) {
+                                       std::string("SQLite format 3\0", 16) + std::string(4096, '\x7f')}) {
         TempDir dir;
         const std::string file = dir / "page-store.sqlite3";
         writeFile(file, content);

@@ -15,15 +15,16 @@ namespace {
 constexpr std::int64_t kApplicationId = 0x54756e73;
 constexpr int kFormat = 1;
 
-constexpr const char* kSchema = "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID";
+constexpr const char* kSchema =
+    "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID";
 
 // A failure as the page reads it: a full disk in the words every other
 // command uses for it, anything else in SQLite's.
 Error failure(const SQLite::Exception& e) {
     const int primary = e.getErrorCode() & 0xff;
     if (primary == SQLITE_FULL) return osError(ENOSPC);
-    if (primary == SQLITE_IOERR && (e.getExtendedErrorCode() == SQLITE_IOERR_WRITE ||
-                                    e.getExtendedErrorCode() == SQLITE_IOERR_FSYNC))
+    if (primary == SQLITE_IOERR &&
+        (e.getExtendedErrorCode() == SQLITE_IOERR_WRITE || e.getExtendedErrorCode() == SQLITE_IOERR_FSYNC))
         return Error{std::string("Could not write the player's records: ") + e.what()};
     return Error{std::string("The player's records: ") + e.what()};
 }
@@ -72,9 +73,9 @@ Result<PageStore::Connection*> PageStore::connection() {
     } catch (const SQLite::Exception& e) {
         if (!notOurs(e.getErrorCode())) return failure(e);
         // Kept for whoever wants to look into it; the player starts a new store.
-        const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
+        const auto stamp =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         const std::string aside = file_ + ".unreadable-" + std::to_string(stamp);
         std::filesystem::rename(file_, aside, error);
         if (error) return Error{"Could not move the unreadable records aside: " + error.message()};
@@ -107,8 +108,9 @@ Result<Unit> PageStore::write(const std::vector<Change>& changes) {
     SQLite::Database& db = connection.value()->db;
     try {
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement put(db, "INSERT INTO entries (key, value) VALUES (?1, ?2) "
-                                  "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+        SQLite::Statement put(db,
+                              "INSERT INTO entries (key, value) VALUES (?1, ?2) "
+                              "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
         SQLite::Statement remove(db, "DELETE FROM entries WHERE key = ?1");
         for (const auto& [key, value] : changes) {
             SQLite::Statement& statement = value ? put : remove;

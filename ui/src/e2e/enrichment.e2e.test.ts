@@ -162,7 +162,8 @@ describe('tag enrichment', () => {
       playback.queues.loadLibraryIntoQueue([track]);
       // Tags read for it are stored a moment later, not at once.
       playback.queues.updateTrackInQueues('/m/a.mp3', { name: 'Read From Tags' });
-      return JSON.parse(localStorage.getItem('tunova-queues')!)[0].trackMeta[0].name as string;
+      return JSON.parse((window as unknown as PageWindow).__tunovaRecords.getItem('tunova-queues')!)[0].trackMeta[0]
+        .name as string;
     });
     expect(stored).toBe('a');
     expect(await quitThroughTray(first)).toEqual({ code: 0, signal: null });

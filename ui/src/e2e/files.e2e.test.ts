@@ -375,7 +375,7 @@ describe('backup and restore', () => {
           st.soundCheck,
         ],
         stored: ['tunova-lang', 'theme', 'tunova-track-stats', 'tunova-bookmarks'].map((k) =>
-          window.localStorage.getItem(k),
+          (window as unknown as PageWindow).__tunovaRecords.getItem(k),
         ),
       };
     });

@@ -135,7 +135,9 @@ describe('folder library', () => {
     ).toEqual(['Root track']);
     expect(await app.run(() => document.body.textContent?.includes('Shorts'))).toBe(false);
     expect(await app.run(() => document.querySelector('[data-testid="library-line"]')?.textContent)).toBe('Music Lib');
-    expect(await app.run(() => window.localStorage.getItem('tunova-library-path'))).toBe(libraryRoot);
+    expect(await app.run(() => (window as unknown as PageWindow).__tunovaRecords.getItem('tunova-library-path'))).toBe(
+      libraryRoot,
+    );
 
     // A row's hover buttons are left out until the row is hovered or focused,
     // and the keyboard still reaches them: Tab from a focused row lands on its
@@ -240,7 +242,7 @@ describe('folder library', () => {
     await waitFor('English', () =>
       app.run(() => document.querySelector('[data-testid="settings-view"]')?.getAttribute('dir') === 'ltr'),
     );
-    expect(await app.run(() => window.localStorage.getItem('tunova-lang'))).toBe('en');
+    expect(await app.run(() => (window as unknown as PageWindow).__tunovaRecords.getItem('tunova-lang'))).toBe('en');
     expect(await app.run(() => document.querySelector('[data-testid="settings-view"] h2')?.textContent)).toBe(
       'Audio & Interface Settings',
     );

@@ -434,11 +434,12 @@ describe('ratings and bookmarks', () => {
     await launch();
 
     const stored = await app.run(() => ({
-      stats: JSON.parse(window.localStorage.getItem('tunova-track-stats') ?? 'null') as Record<
-        string,
-        { rating?: number }
-      >,
-      bookmarks: Object.keys(JSON.parse(window.localStorage.getItem('tunova-bookmarks') ?? 'null') as object),
+      stats: JSON.parse(
+        (window as unknown as PageWindow).__tunovaRecords.getItem('tunova-track-stats') ?? 'null',
+      ) as Record<string, { rating?: number }>,
+      bookmarks: Object.keys(
+        JSON.parse((window as unknown as PageWindow).__tunovaRecords.getItem('tunova-bookmarks') ?? 'null') as object,
+      ),
     }));
     expect(stored.stats[files.c]).toMatchObject({ rating: 4 });
     expect(stored.bookmarks).toEqual([files.c]);

@@ -301,7 +301,8 @@ describe('the tray', () => {
     const path = (await view()).path!;
     const skipsBefore = await app.run(
       (p: string) =>
-        (JSON.parse(window.localStorage.getItem('tunova-track-stats') ?? '{}')[p]?.skipCount as number) ?? 0,
+        (JSON.parse((window as unknown as PageWindow).__tunovaRecords.getItem('tunova-track-stats') ?? '{}')[p]
+          ?.skipCount as number) ?? 0,
       path,
     );
     const rec = await record(5500, async () => {
@@ -311,7 +312,8 @@ describe('the tray', () => {
     expectCrossfade(rec, 440, 660);
     const skipsAfter = await app.run(
       (p: string) =>
-        (JSON.parse(window.localStorage.getItem('tunova-track-stats') ?? '{}')[p]?.skipCount as number) ?? 0,
+        (JSON.parse((window as unknown as PageWindow).__tunovaRecords.getItem('tunova-track-stats') ?? '{}')[p]
+          ?.skipCount as number) ?? 0,
       path,
     );
     expect(skipsAfter).toBe(skipsBefore + 1);

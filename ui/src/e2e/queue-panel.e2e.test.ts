@@ -92,8 +92,10 @@ beforeAll(async () => {
       trackMeta: files.map((file, i) => ({ id: file, name: `tone ${TONES[i]}`, artist: 'Tester', album: 'Tones' })),
     },
   ];
-  await app.run((value: string) => {
-    window.localStorage.setItem('tunova-queues', value);
+  await app.run(async (value: string) => {
+    const records = (window as unknown as PageWindow).__tunovaRecords;
+    records.setItem('tunova-queues', value);
+    await records.flush();
     window.location.reload();
     return true;
   }, JSON.stringify(stored));

@@ -409,7 +409,9 @@ describe('after a restart', () => {
           eq: s.engine.currentEQSettings,
           soundCheck: s.engine.isSoundCheckEnabled(),
         },
-        stored: ['tunova-lang', 'theme', 'tunova-sound-check'].map((k) => window.localStorage.getItem(k)),
+        stored: ['tunova-lang', 'theme', 'tunova-sound-check'].map((k) =>
+          (window as unknown as PageWindow).__tunovaRecords.getItem(k),
+        ),
         look: document.documentElement.className,
       };
     });

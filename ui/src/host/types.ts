@@ -2,7 +2,7 @@
 // directly: they go through `ui/src/bridge` (typed commands) or this interface,
 // so tests can swap in `createFakeHost()` from `./fake`.
 
-/** The eight host commands, and the batch form of the tag command. */
+/** The eight host commands, the batch form of the tag command, and the page's records. */
 export type CommandName =
   | 'scan_directory_native'
   | 'parse_metadata_native'
@@ -12,7 +12,9 @@ export type CommandName =
   | 'read_text_file'
   | 'write_text_file'
   | 'show_item_in_folder'
-  | 'open_external_url';
+  | 'open_external_url'
+  | 'page_store_load'
+  | 'page_store_write';
 
 /**
  * A request of the tray or the desktop's media controls (MPRIS), as the host

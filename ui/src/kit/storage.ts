@@ -1,12 +1,22 @@
-// The page's one way to its local storage. Storage can be missing, refuse to
-// be read (a locked-down profile) or refuse to write (full, disabled); the page
-// then keeps working on what it holds in memory. Stores take a `StorageLike`
-// so tests hand them a plain map.
+// The page's one way to its stored records. In the program they are the
+// host's (pageRecords.ts), installed before the page renders; elsewhere (page
+// tests, a plain browser) the engine's local storage. Storage can be missing,
+// refuse to be read or refuse to write; the page then keeps working on what
+// it holds in memory. Stores take a `StorageLike` so tests hand them a plain
+// map.
 
 export type StorageLike = Pick<Storage, 'getItem' | 'setItem'>;
 
-/** The page's local storage, or null where there is none. */
+let installed: StorageLike | null = null;
+
+/** Makes `storage` the page's storage, from now on. */
+export function installPageStorage(storage: StorageLike): void {
+  installed = storage;
+}
+
+/** The page's storage, or null where there is none. */
 export function pageStorage(): StorageLike | null {
+  if (installed) return installed;
   try {
     return globalThis.localStorage ?? null;
   } catch {

@@ -51,6 +51,8 @@ import { QueueDrawer } from './QueueDrawer';
 import { requestWindowLayout } from './window';
 import { Sidebar } from './Sidebar';
 import { DropOverlay, ScanOverlay } from './overlays';
+import { RecordsAlert } from './RecordsAlert';
+import type { PageRecords } from '../kit/pageRecords';
 import { MiniPlayer } from './MiniPlayer';
 import { TrackAnnouncer } from './TrackAnnouncer';
 import { NowPlayingView } from './views/NowPlayingView';
@@ -87,7 +89,7 @@ function BackgroundGlows() {
   );
 }
 
-export function App() {
+export function App({ records }: { records?: PageRecords } = {}) {
   const [view, setView] = useState<View>('library');
   const [nowPlayingTab, setNowPlayingTab] = useState<NowPlayingTab>('vinyl');
   const queueUi = useQueuePanelState();
@@ -151,8 +153,13 @@ export function App() {
     setMiniPlayer(entering);
   }, [isMiniPlayer]);
 
-  // The track change is announced in both layouts.
-  const announcer = <TrackAnnouncer lang={lang} track={playback.currentTrack} />;
+  // The track change is announced, and a refused write of the records said, in both layouts.
+  const announcer = (
+    <>
+      <TrackAnnouncer lang={lang} track={playback.currentTrack} />
+      {records && <RecordsAlert records={records} lang={lang} />}
+    </>
+  );
   if (isMiniPlayer) {
     return (
       <>

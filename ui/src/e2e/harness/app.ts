@@ -16,6 +16,12 @@ const execFileAsync = promisify(execFile);
 export type PageWindow = Window & {
   __tunovaHost: HostApi;
   __tunovaHostReady: Promise<HostApi>;
+  /** The page's records (settings, queues, statistics, bookmarks), kept by the host. */
+  __tunovaRecords: {
+    getItem(key: string): string | null;
+    setItem(key: string, value: string): void;
+    flush(): Promise<void>;
+  };
   [key: string]: unknown;
 };
 
@@ -257,8 +263,10 @@ export class DesktopApp {
    * host transport and playback session are up.
    */
   async reloadWithLibrary(folder: string): Promise<void> {
-    await this.run((f: string) => {
-      window.localStorage.setItem('tunova-library-path', f);
+    await this.run(async (f: string) => {
+      const records = (window as unknown as PageWindow).__tunovaRecords;
+      records.setItem('tunova-library-path', f);
+      await records.flush();
       window.location.reload();
       return true;
     }, folder);
@@ -268,12 +276,16 @@ export class DesktopApp {
     await waitFor('the playback session', () => this.evaluate<boolean>("typeof window.__tunovaPlayback === 'object'"));
   }
 
-  /** Waits until the page's host transport is connected (`window.__tunovaHostReady`). */
+  /**
+   * Waits until the page's host transport is connected (`window.__tunovaHostReady`)
+   * and its records are read (`window.__tunovaRecords`).
+   */
   async waitForHost(): Promise<void> {
     await waitFor('window.__tunovaHostReady', () =>
       this.evaluate<boolean>('typeof window.__tunovaHostReady === "object" && window.__tunovaHostReady !== null', 5000),
     );
     await this.evaluate('window.__tunovaHostReady.then(() => true)', 20000);
+    await waitFor("the page's records", () => this.evaluate<boolean>("typeof window.__tunovaRecords === 'object'"));
   }
 
   /** Evaluates an expression in the page, awaiting a promise result. */

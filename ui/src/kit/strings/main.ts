@@ -60,7 +60,9 @@ type MainKey =
   | 'systemInfoTitle'
   | 'systemInfoText1'
   | 'systemInfoText2'
-  | 'systemInfoText3';
+  | 'systemInfoText3'
+  // The page's records
+  | 'recordsRefused';
 
 export type { MainKey };
 
@@ -125,6 +127,8 @@ export const mainTable: StringTable<MainKey> = {
     systemInfoText1: 'Tunova Desktop v1.0.0 Redesigned',
     systemInfoText2: 'נבנה עם React, TypeScript, Tailwind CSS ו-Web Audio API על גבי Qt WebEngine.',
     systemInfoText3: 'האפליקציה פועלת באופן מקומי לחלוטין ואינה אוספת מידע או דורשת חיבור אינטרנט.',
+    recordsRefused:
+      'לא ניתן לשמור את השינויים שלך ({reason}). הם שמורים בזיכרון בינתיים, והנגן ינסה לשמור אותם שוב בכל כמה שניות.',
   },
   en: {
     nowPlaying: 'Now Playing',
@@ -181,6 +185,8 @@ export const mainTable: StringTable<MainKey> = {
     systemInfoText1: 'Tunova Desktop v1.0.0 Redesigned',
     systemInfoText2: 'Built with React, TypeScript, Tailwind CSS and the Web Audio API on Qt WebEngine.',
     systemInfoText3: 'The app works completely locally and does not collect any data or require internet.',
+    recordsRefused:
+      'Your changes could not be saved ({reason}). The player keeps them meanwhile and tries again every few seconds.',
   },
 };
 
