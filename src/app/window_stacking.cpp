@@ -28,8 +28,8 @@ constexpr uint32_t kRemove = 0;
 constexpr uint32_t kAdd = 1;
 constexpr uint32_t kFromApplication = 1;
 
-void askWindowManager(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t state, bool add,
-                      xcb_atom_t first, xcb_atom_t second) {
+void askWindowManager(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t state, bool add, xcb_atom_t first,
+                      xcb_atom_t second) {
     const Reply<xcb_query_tree_reply_t> tree(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr), &std::free);
     if (!tree) return;
@@ -42,8 +42,7 @@ void askWindowManager(xcb_connection_t* connection, xcb_window_t window, xcb_ato
     event.data.data32[1] = first;
     event.data.data32[2] = second;
     event.data.data32[3] = kFromApplication;
-    xcb_send_event(connection, 0, tree->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(connection, 0, tree->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
 }
 
