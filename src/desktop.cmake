@@ -4,6 +4,8 @@
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent DBus Gui Quick Widgets WebEngineCore WebEngineWidgets WebChannel)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbisenc vorbis ogg)
 pkg_check_modules(OPUSFILE REQUIRED IMPORTED_TARGET opusfile)
+# The window's stacking on X11 (app/window_stacking.cpp).
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 find_program(NPM_EXECUTABLE npm REQUIRED)
 
 set(tunova_src ${CMAKE_CURRENT_LIST_DIR})
@@ -98,6 +100,7 @@ add_executable(tunova-desktop
   ${tunova_src}/app/quit_signals.cpp
   ${tunova_src}/app/rendering.cpp
   ${tunova_src}/app/tray.cpp
+  ${tunova_src}/app/window_stacking.cpp
   ${tunova_src}/shell/scheme_handler.cpp
   ${tunova_src}/shell/host_object.cpp
   ${tunova_src}/shell/web_page.cpp
@@ -119,4 +122,5 @@ target_link_libraries(tunova-desktop PRIVATE
   tunova_single_instance
   tunova_bridge
   Qt6::Quick Qt6::Widgets Qt6::WebEngineWidgets Qt6::WebChannel
+  PkgConfig::XCB
   tunova_warnings)

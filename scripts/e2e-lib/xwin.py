@@ -2,7 +2,7 @@
 """Top-level X windows of a process, and closing one as a window manager would.
 
   xwin.py list PID      JSON list of PID's top-level windows (id, title, mapped,
-                        geometry, minimum size, override-redirect)
+                        geometry, minimum size, override-redirect, type, state)
   xwin.py close WINDOW  send WM_DELETE_WINDOW (the title bar's close button)
   xwin.py input WINDOW ACTION...
                         real input through the XTEST extension, pointer over
@@ -11,6 +11,14 @@
   xwin.py drop WINDOW PATH...
                         drop files and folders on the window's centre through
                         the XDND protocol, as a file manager does
+  xwin.py configure WINDOW X Y WIDTH HEIGHT
+                        move and resize the window, as the user does through
+                        a window manager
+  xwin.py watch         until ended, one JSON line per change of a top-level
+                        window (created, mapped, unmapped, destroyed, moved or
+                        resized) and per _NET_WM_STATE request a client sends
+                        to the window manager; a first line {"event": "ready"}
+                        says the watch is on
 
 Under Xvfb there is no window manager, so the tests ask the program to close
 its window with the same client message a window manager sends.
@@ -67,6 +75,7 @@ def list_windows(pid):
             'minWidth': hints.min_width if hints else None,
             'minHeight': hints.min_height if hints else None,
             'windowType': [d.get_atom_name(a) for a in (prop(d, win, '_NET_WM_WINDOW_TYPE') or [])],
+            'state': [d.get_atom_name(a) for a in (prop(d, win, '_NET_WM_STATE') or [])],
         })
     print(json.dumps(out))
 
@@ -173,6 +182,42 @@ def drop_paths(window_id, paths):
     raise SystemExit('the drop did not finish (dropped: %s)' % dropped)
 
 
+def configure_window(window_id, x, y, width, height):
+    d = display.Display()
+    win = d.create_resource_object('window', window_id)
+    win.configure(x=x, y=y, width=width, height=height)
+    d.sync()
+
+
+def watch_windows():
+    d = display.Display()
+    root = d.screen().root
+    # Substructure: the top-level windows' own changes. Structure: client
+    # messages sent to the root for the window manager (_NET_WM_STATE).
+    root.change_attributes(event_mask=X.SubstructureNotifyMask | X.StructureNotifyMask)
+    d.sync()
+    net_wm_state = d.intern_atom('_NET_WM_STATE')
+    names = {X.CreateNotify: 'created', X.MapNotify: 'mapped', X.UnmapNotify: 'unmapped',
+             X.DestroyNotify: 'destroyed', X.ConfigureNotify: 'configured'}
+
+    def emit(record):
+        print(json.dumps(record), flush=True)
+
+    emit({'event': 'ready'})
+    while True:
+        event = d.next_event()
+        if event.type == X.ClientMessage and event.client_type == net_wm_state:
+            action, first, second = event.data[1][0:3]
+            atoms = [d.get_atom_name(a) for a in (first, second) if a]
+            emit({'event': 'state', 'window': event.window.id, 'action': action, 'atoms': atoms})
+        elif event.type in names and not event.send_event:
+            # (A client withdrawing its window also sends an UnmapNotify of its own.)
+            record = {'event': names[event.type], 'window': event.window.id}
+            if event.type == X.ConfigureNotify:
+                record.update(x=event.x, y=event.y, width=event.width, height=event.height)
+            emit(record)
+
+
 def main(argv):
     if len(argv) == 3 and argv[1] == 'list':
         list_windows(int(argv[2]))
@@ -180,6 +225,10 @@ def main(argv):
         close_window(int(argv[2], 0))
     elif len(argv) >= 4 and argv[1] == 'drop':
         drop_paths(int(argv[2], 0), argv[3:])
+    elif len(argv) == 7 and argv[1] == 'configure':
+        configure_window(int(argv[2], 0), *(int(v) for v in argv[3:]))
+    elif len(argv) == 2 and argv[1] == 'watch':
+        watch_windows()
     elif len(argv) >= 4 and argv[1] == 'input':
         send_input(int(argv[2], 0), argv[3:])
     else:

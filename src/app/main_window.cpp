@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "window_stacking.h"
+
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QMimeData>
 #include <QWebEngineView>
 #include <QWheelEvent>
+#include <QWindow>
 
 namespace tunova::app {
 
@@ -92,7 +95,7 @@ QString MainWindow::setSize(int width, int height) {
         setMinimumSize(width, height);
     } else {
         setMinimumSize(kMinWidth, kMinHeight);
-        if (windowFlags() & Qt::WindowStaysOnTopHint) setAlwaysOnTop(false);
+        keepOnTop(false);
     }
     resize(width, height);
     return {};
@@ -100,13 +103,61 @@ QString MainWindow::setSize(int width, int height) {
 
 QString MainWindow::setAlwaysOnTop(bool onTop) {
     if (onTop && !m_mini) return QStringLiteral("Keeping the window on top is only allowed in the mini player");
-    if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == onTop) return {};
-    // Changing a window flag hides the window; show it again only if it was
-    // showing (a hidden window stays in the tray).
-    const bool wasVisible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    if (wasVisible) show();
+    keepOnTop(onTop);
     return {};
+}
+
+QString MainWindow::setMiniPlayer(bool mini) {
+    if (mini == m_mini) {
+        keepOnTop(mini);
+        return {};
+    }
+    if (mini) {
+        // The mini-player takes the window's place as it stands; the full
+        // window's own place and size wait for the way back.
+        m_fullMaximized = isMaximized();
+        m_fullGeometry = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+        const QPoint at = geometry().topLeft();
+        if (isMaximized() || isFullScreen()) showNormal();
+        m_mini = true;
+        setMinimumSize(m_miniSize.boundedTo(QSize(kMiniWidth, kMiniHeight)));
+        setGeometry(QRect(at, m_miniSize));
+        keepOnTop(true);
+    } else {
+        if (!isMaximized() && !isFullScreen()) m_miniSize = size();
+        if (isMaximized() || isFullScreen()) showNormal();
+        m_mini = false;
+        keepOnTop(false);
+        // The size first: a minimum above the size would resize the window on its own.
+        if (m_fullGeometry.isValid())
+            setGeometry(m_fullGeometry);
+        else
+            resize(kWidth, kHeight);
+        setMinimumSize(kMinWidth, kMinHeight);
+        if (m_fullMaximized) showMaximized();
+    }
+    return {};
+}
+
+void MainWindow::keepOnTop(bool onTop) {
+    if (onTop == m_onTop) return;
+    m_onTop = onTop;
+    applyOnTop();
+}
+
+void MainWindow::applyOnTop() {
+    // Not the widget's window flags: changing them hides the window and makes
+    // its native window anew. A window not made yet takes the state when it
+    // is shown (showEvent).
+    QWindow* handle = windowHandle();
+    if (handle && !setKeptAboveX11(handle, m_onTop)) handle->setFlag(Qt::WindowStaysOnTopHint, m_onTop);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    // A window manager forgets a window's state while it is hidden (in the
+    // tray); the mini-player asks again before it shows.
+    if (m_onTop) applyOnTop();
+    QMainWindow::showEvent(event);
 }
 
 }  // namespace tunova::app

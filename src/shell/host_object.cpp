@@ -347,6 +347,12 @@ void HostObject::windowRequest(int id, const QString& action, const QString& arg
             error = QStringLiteral("Always-on-top needs a boolean");
         else
             error = m_window->setAlwaysOnTop(onTop.toBool());
+    } else if (action == QLatin1String("setMiniPlayer")) {
+        const QJsonValue mini = args.value(QStringLiteral("mini"));
+        if (!mini.isBool())
+            error = QStringLiteral("The mini-player switch needs a boolean");
+        else
+            error = m_window->setMiniPlayer(mini.toBool());
     } else {
         error = QStringLiteral("Window request not allowed: %1").arg(action);
     }

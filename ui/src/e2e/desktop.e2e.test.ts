@@ -17,6 +17,7 @@ import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, newProfile, startAgain, waitFor, type PageWindow, type Profile } from './harness/app';
 import { makeTaggedTone, tempDir, type ToneFormat } from './harness/fixtures';
+import { playbackStatusChanges } from './harness/mprisSignals';
 
 const run = promisify(execFile);
 const MP3: ToneFormat = { name: 'MP3', ext: 'mp3', codec: ['-c:a', 'libmp3lame', '-b:a', '96k'] };
@@ -181,6 +182,28 @@ describe('the command line and MPRIS with the real player', () => {
       return at >= 7 && at < 12;
     });
     await seeked('8 s back', from, (at) => at >= 7 && at < 11);
+  });
+
+  it('stays Playing through Next, Previous and seeks while playing', async () => {
+    await statusIs('Playing');
+    const from = signals.length;
+    await playerctl('next');
+    await titleIs('Two');
+    await until('Two to play', async () => (await page()).position > 0.5);
+    await playerctl('position', '12');
+    await until('the position near 12 s', async () => (await page()).position >= 12);
+    await playerctl('position', '4+');
+    await until('the position 4 s on', async () => (await page()).position >= 16);
+    await playerctl('previous');
+    await titleIs('One');
+    await until('One to play', async () => (await page()).position > 0.5);
+    // Time for a late report to arrive.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const span = signals.slice(from);
+    // The watch saw the span: the two track changes are in it.
+    expect(span.match(/string "Metadata"/g)?.length ?? 0).toBeGreaterThanOrEqual(2);
+    expect(playbackStatusChanges(span).filter((c) => c.status !== 'Playing')).toEqual([]);
+    expect(await playerctl('status')).toBe('Playing');
   });
 
   it('follows volume, rate, loop and shuffle requests', async () => {

@@ -2,20 +2,27 @@
 // HTTPS server (a host-resolver rule given to the web engine), which serves a
 // plain audio stream, a live HLS stream, a station that stalls, and a host
 // that refuses connections. The sound of each station is checked at the sink,
-// its card's states in the page, and the queue is never touched.
+// its card's states in the page, and the queue is never touched. The
+// desktop's media controls (MPRIS) hear Playing only once a stream's sound
+// flows.
+import { execFile } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
+import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, waitFor, type PageWindow } from './harness/app';
 import { TONE_FORMATS, makeTone, tempDir } from './harness/fixtures';
+import { MprisMonitor } from './harness/mprisSignals';
 import { medianTone, recordFor, rms, audibleSpan } from './harness/sound';
 import { StreamServer, makeHlsSegments } from './harness/streams';
 
+const run = promisify(execFile);
 const PLAIN_HZ = 440;
 const HLS_HZ = 660;
 
 let app: DesktopApp;
 let server: StreamServer;
+let mpris: MprisMonitor;
 
 interface CardState {
   state: string | null;
@@ -81,6 +88,11 @@ const player = () =>
 const waitForSound = (seconds: number) =>
   waitFor(`${seconds} s of the stream`, async () => ((await player()).radioTime > seconds ? true : null), 20000);
 
+async function playerctlStatus(): Promise<string> {
+  const { stdout } = await run('playerctl', ['--player=tunova', 'status']);
+  return stdout.trim();
+}
+
 const button = (id: string) => `[data-station="${id}"] [data-testid="station-button"]`;
 
 beforeAll(async () => {
@@ -100,6 +112,7 @@ beforeAll(async () => {
     // Nothing listens on port 9 here: the station's connection is refused.
     'MAP stream.geulafm.co.il 127.0.0.1:9',
   ].join(',');
+  mpris = await MprisMonitor.start();
   app = await DesktopApp.launch({ webEngineArgs: [`--host-resolver-rules=${rules}`, '--ignore-certificate-errors'] });
   await waitFor('the page root', () => app.run(() => document.querySelector('[data-testid="sidebar"]') !== null));
   // A queue with a current entry, which no station may change.
@@ -120,6 +133,7 @@ beforeAll(async () => {
 }, 120_000);
 
 afterAll(async () => {
+  mpris?.stop();
   await app?.kill();
   await server?.close();
 });
@@ -127,6 +141,13 @@ afterAll(async () => {
 describe('live radio', () => {
   it('plays a plain stream from its card as the radio track, outside the queue, and stops it', async () => {
     const queueBefore = (await player()).queue;
+    // When the radio player's sound began to flow, by the wall clock, as dbus-monitor stamps its signals.
+    await app.run(() => {
+      const w = window as unknown as PageWindow;
+      const radio = (w.__tunovaPlayback as { engine: { radioElement: HTMLMediaElement } }).engine.radioElement;
+      radio.addEventListener('playing', () => (w.__e2eRadioFlowing ??= Date.now()));
+    });
+    const mark = mpris.mark();
     const heard = await recordFor(3000, async () => {
       await app.click(button('kcm'));
       await waitForCard('kcm', 'playing');
@@ -148,8 +169,17 @@ describe('live radio', () => {
     expect(tone.purity).toBeGreaterThan(0.8);
     expect(server.requests.get('/live-new')).toBeGreaterThan(0);
 
+    // The media controls hear Playing, and not before the sound flowed.
+    const playingAnnounced = await waitFor('MPRIS Playing', () =>
+      mpris.statusesSince(mark).find((c) => c.status === 'Playing'),
+    );
+    const flowing = await app.run(() => (window as unknown as PageWindow).__e2eRadioFlowing as number);
+    expect(playingAnnounced.at).toBeGreaterThanOrEqual(flowing);
+
+    const stopMark = mpris.mark();
     await app.click(button('kcm'));
     await waitForCard('kcm', 'idle');
+    await waitFor('MPRIS Paused', () => mpris.statusesSince(stopMark).some((c) => c.status === 'Paused'));
     await new Promise((resolve) => setTimeout(resolve, 500));
     const after = await recordFor(1500);
     expect(rms(after.samples)).toBeLessThan(0.005);
@@ -178,6 +208,7 @@ describe('live radio', () => {
     expect(await waitForCard('geula-fm', 'error')).toEqual({ state: 'error', error: 'לא ניתן להתחבר לתחנה' });
     expect((await player()).isPlaying).toBe(false);
 
+    const stallMark = mpris.mark();
     await app.click(button('kol-play'));
     await waitForCard('kol-play', 'connecting');
     // The stalled start holds up nothing: navigation answers at once.
@@ -190,6 +221,9 @@ describe('live radio', () => {
     // Given up after the start limit.
     expect(await waitForCard('kol-play', 'error', 30000)).toEqual({ state: 'error', error: 'לא ניתן להתחבר לתחנה' });
     expect((await player()).isPlaying).toBe(false);
+    // No sound ever came: the media controls never heard Playing, and hear Paused at the end.
+    await waitFor('MPRIS Paused', async () => (await playerctlStatus()) === 'Paused');
+    expect(mpris.statusesSince(stallMark).map((c) => c.status)).not.toContain('Playing');
 
     // A working station still plays, and its sound is heard.
     const heard = await recordFor(2000, async () => {

@@ -9,6 +9,7 @@ import { DesktopApp, waitFor, type PageWindow, type XWindow } from './harness/ap
 import { makeLinkedTree, makeTone, tempDir } from './harness/fixtures';
 import { shareAppHearingMediaActions } from './harness/shared';
 import { TrayBus, type TrayItem } from './harness/tray';
+import { XWatch } from './harness/xwatch';
 
 const run = promisify(execFile);
 
@@ -247,6 +248,64 @@ describe('page requests', () => {
     await setSize(1250, 800);
     const normal = await mainWindowWhen('the normal size', (w) => w.width === 1250 && w.height === 800);
     expect({ minWidth: normal.minWidth, minHeight: normal.minHeight }).toEqual({ minWidth: 900, minHeight: 650 });
+  });
+});
+
+describe('the mini-player', () => {
+  it('switches in the same native window, in place and never hidden; each layout comes back with its own size', async () => {
+    const full = await mainWindowWhen('the main window to be shown', (w) => w.mapped);
+    // The user has put the full window somewhere else, at another size.
+    const fullPlace = { x: 70, y: 40, width: 1100, height: 720 };
+    await shared.app.configureWindow(full.id, fullPlace);
+    await mainWindowWhen('the full window at its new place', (w) => w.x === 70 && w.width === 1100);
+    const watch = await XWatch.start();
+    const enter = () => shared.app.click('[title="עבור למצב מיני-נגן"]');
+    const leave = () => shared.app.click('[data-testid="mini-player"] header button');
+    const place = (w: XWindow) => ({ id: w.id, x: w.x, y: w.y, width: w.width, height: w.height });
+    const onTopRequests = () =>
+      watch
+        .changes()
+        .filter((c) => c.event === 'state' && c.window === full.id && c.atoms.includes('_NET_WM_STATE_ABOVE'))
+        .map((c) => (c.event === 'state' ? c.action : -1));
+    try {
+      await enter();
+      const mini = await mainWindowWhen('the mini-player', (w) => w.width === 320 && w.height === 370);
+      expect(place(mini)).toEqual({ id: full.id, x: 70, y: 40, width: 320, height: 370 });
+      // Kept on top: asked of the window manager for this same window.
+      await waitFor('the on-top request', () => onTopRequests().includes(1));
+      // Hidden to the tray and shown again: the same window, asking to be kept on top before it shows.
+      await shared.app.closeWindow(full.id);
+      await mainWindowWhen('the mini-player to hide', (w) => !w.mapped);
+      await item.click('Show Player');
+      const shown = await mainWindowWhen('the mini-player to come back', (w) => w.mapped);
+      expect(place(shown)).toEqual(place(mini));
+      expect(shown.state).toContain('_NET_WM_STATE_ABOVE');
+
+      // The user moves the mini-player and makes it a little larger.
+      await shared.app.configureWindow(full.id, { x: 500, y: 300, width: 360, height: 420 });
+      await mainWindowWhen('the mini-player at its new place', (w) => w.x === 500 && w.width === 360);
+      await leave();
+      const back = await mainWindowWhen('the full window', (w) => w.width === 1100 && w.height === 720);
+      expect(place(back)).toEqual({ id: full.id, ...fullPlace });
+      expect({ minWidth: back.minWidth, minHeight: back.minHeight }).toEqual({ minWidth: 900, minHeight: 650 });
+      await waitFor('on top to be dropped', () => onTopRequests().length > 1);
+      expect(onTopRequests()).toEqual([1, 0]);
+
+      // Again: the mini-player comes at the size the user gave it, where the window is.
+      await enter();
+      const again = await mainWindowWhen('the mini-player again', (w) => w.width < 900);
+      expect(place(again)).toEqual({ id: full.id, x: 70, y: 40, width: 360, height: 420 });
+      await leave();
+      const last = await mainWindowWhen('the full window again', (w) => w.width >= 900);
+      expect(place(last)).toEqual({ id: full.id, ...fullPlace });
+
+      // Never hidden or destroyed on the way but by the tray (a window made
+      // anew has another id, see above).
+      const lifecycle = watch.changes().filter((c) => c.event !== 'configured' && c.event !== 'state');
+      expect(lifecycle.filter((c) => c.window === full.id).map((c) => c.event)).toEqual(['unmapped', 'mapped']);
+    } finally {
+      watch.stop();
+    }
   });
 });
 

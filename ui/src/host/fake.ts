@@ -76,9 +76,13 @@ export function createFakeHost(): FakeHost {
     async setAlwaysOnTop(onTop) {
       windowRequests.push({ alwaysOnTop: onTop });
     },
+    async setMiniPlayer(mini) {
+      windowRequests.push({ miniPlayer: mini });
+    },
     async windowRequest(action, args) {
       if (action === 'setSize') return host.setWindowSize(Number(args?.width), Number(args?.height));
       if (action === 'setAlwaysOnTop') return host.setAlwaysOnTop(Boolean(args?.onTop));
+      if (action === 'setMiniPlayer') return host.setMiniPlayer(Boolean(args?.mini));
       throw `Window request not allowed: ${action}`;
     },
     reportPlayerState(state) {

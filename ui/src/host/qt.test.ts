@@ -127,7 +127,8 @@ describe('createQtHost', () => {
 
   it('passes dialogs and window requests through, with their refusals', async () => {
     const { win, sent } = fakeQtWindow((method, id, args, reply) => {
-      if (method === 'windowRequest' && args[0] !== 'setSize') reply(id, false, 'not allowed');
+      if (method === 'windowRequest' && !['setSize', 'setMiniPlayer'].includes(String(args[0])))
+        reply(id, false, 'not allowed');
       else if (method === 'saveFileDialog') reply(id, true, '"/home/u/q.json"');
       else reply(id, true, 'null');
     });
@@ -136,12 +137,14 @@ describe('createQtHost', () => {
     await expect(host.openFolderDialog()).resolves.toBeNull();
     await expect(host.setWindowSize(320, 370)).resolves.toBeUndefined();
     await expect(host.setAlwaysOnTop(true)).rejects.toBe('not allowed');
+    await expect(host.setMiniPlayer(false)).resolves.toBeUndefined();
     await expect(host.windowRequest('minimize')).rejects.toBe('not allowed');
     expect(sent.map((s) => [s.method, ...s.args])).toEqual([
       ['saveFileDialog', '{"suggestedName":"q.json"}'],
       ['openFolderDialog', '{}'],
       ['windowRequest', 'setSize', '{"width":320,"height":370}'],
       ['windowRequest', 'setAlwaysOnTop', '{"onTop":true}'],
+      ['windowRequest', 'setMiniPlayer', '{"mini":false}'],
       ['windowRequest', 'minimize', '{}'],
     ]);
   });

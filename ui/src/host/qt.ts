@@ -230,6 +230,9 @@ export function createQtHost(win: Window = window): QtHost {
     setAlwaysOnTop(onTop) {
       return host.windowRequest('setAlwaysOnTop', { onTop });
     },
+    setMiniPlayer(mini) {
+      return host.windowRequest('setMiniPlayer', { mini });
+    },
     fileUrl(path) {
       return localAddress(path, 'file');
     },

@@ -138,8 +138,15 @@ export interface HostApi {
   setWindowSize(width: number, height: number): Promise<void>;
   setAlwaysOnTop(onTop: boolean): Promise<void>;
   /**
-   * Any other window request by name ("setSize" and "setAlwaysOnTop" are the
-   * two above); the host refuses every other one with an error string.
+   * Switches the same window to the mini-player (its last size, kept on top,
+   * where the window stands) or back to the full window (its size and place
+   * from before the switch, maximized if it was). The window is never hidden
+   * or made anew on the way.
+   */
+  setMiniPlayer(mini: boolean): Promise<void>;
+  /**
+   * Any other window request by name ("setSize", "setAlwaysOnTop" and
+   * "setMiniPlayer" are the three above); the host refuses every other one with an error string.
    */
   windowRequest(action: string, args?: Record<string, unknown>): Promise<void>;
   /**

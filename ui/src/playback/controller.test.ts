@@ -14,7 +14,9 @@ class FakeEngine extends Emitter<EngineEvents> implements ControllerEngine {
   streamUrl: string | null = null;
   /** Rejects the stream start in progress, as the player does when it is paused before the stream came. */
   abortStream: (() => void) | null = null;
-  /** Stream addresses whose start waits until `abortStream`. */
+  /** Lets the stream start in progress succeed, as the player does once the sound flows. */
+  releaseStream: (() => void) | null = null;
+  /** Stream addresses whose start waits until `abortStream` or `releaseStream`. */
   slow = new Set<string>();
   calls: string[] = [];
   refused = new Set<string>();
@@ -41,7 +43,10 @@ class FakeEngine extends Emitter<EngineEvents> implements ControllerEngine {
     this.streamUrl = url;
     try {
       if (this.slow.has(url))
-        await new Promise((_, reject) => (this.abortStream = () => reject(new Error('AbortError'))));
+        await new Promise<void>((resolve, reject) => {
+          this.abortStream = () => reject(new Error('AbortError'));
+          this.releaseStream = resolve;
+        });
       await this.check(url);
     } catch (error) {
       this.streamUrl = null;
@@ -612,6 +617,30 @@ describe('stations', () => {
     // Leaving a live stream counts neither a play nor a skip for it.
     expect(t.stats.countPlay).not.toHaveBeenCalled();
     expect(t.stats.countSkip).not.toHaveBeenCalled();
+  });
+
+  it('is connecting until the stream sounds; a pause, a failure or another track ends that', async () => {
+    const t = setup();
+    t.engine.slow.add(station.path);
+    const starting = t.controller.playStation(station);
+    expect(t.state()).toMatchObject({ currentTrack: station, isPlaying: true, connecting: true });
+    t.engine.releaseStream?.();
+    expect(await starting).toBe('started');
+    expect(t.state()).toMatchObject({ isPlaying: true, connecting: false });
+
+    const cases: [string, () => Promise<unknown>, Record<string, unknown>][] = [
+      ['paused', async () => t.controller.onPlayPause(), { isPlaying: false, connecting: false }],
+      ['failed', async () => t.engine.abortStream?.(), { isPlaying: false, connecting: false }],
+      ['overtaken by a track', () => t.playList([t1]), { currentTrack: t1, isPlaying: true, connecting: false }],
+    ];
+    for (const [what, end, after] of cases) {
+      const next = t.controller.playStation(station);
+      expect(t.state().connecting, what).toBe(true);
+      await end();
+      t.engine.abortStream?.();
+      await next;
+      expect(t.state(), what).toMatchObject(after);
+    }
   });
 
   it('logs a stream that cannot start and leaves its track current, paused', async () => {

@@ -32,6 +32,12 @@ export interface PlayerState {
    * start, until something plays or another track becomes current.
    */
   readonly stopped?: boolean;
+  /**
+   * A station is being joined: it is current and meant to play, but its
+   * stream's sound does not flow yet. Cleared once it flows, and by anything
+   * that pauses or makes another track current.
+   */
+  readonly connecting?: boolean;
 }
 
 /** The part of the audio engine the controller drives. */
@@ -114,7 +120,9 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
 
   private set(patch: Partial<PlayerState>): void {
     const next = { ...this.state, ...patch };
-    if (next.stopped && (next.isPlaying || next.currentTrack?.id !== this.state.currentTrack?.id)) next.stopped = false;
+    const trackChanged = next.currentTrack?.id !== this.state.currentTrack?.id;
+    if (next.stopped && (next.isPlaying || trackChanged)) next.stopped = false;
+    if (next.connecting && !('connecting' in patch) && (!next.isPlaying || trackChanged)) next.connecting = false;
     this.setSnapshot(next);
   }
 
@@ -262,19 +270,21 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
 
   /**
    * Plays a live station on the radio player, outside every queue: the
-   * station's track becomes current and playing at once, then the stream
-   * starts. A stream that cannot start is logged and leaves the track
-   * current, paused.
+   * station's track becomes current and playing at once, connecting until
+   * the stream's sound flows (the engine's start resolves then). A stream
+   * that cannot start is logged and leaves the track current, paused.
    */
   playStation = async (station: Track): Promise<StationStart> => {
     const token = ++this.playToken;
     const { engine } = this.deps;
     engine.pause();
     this.loaded = null;
-    this.set({ currentTrack: station, isPlaying: true, currentTime: 0 });
+    this.set({ currentTrack: station, isPlaying: true, currentTime: 0, connecting: true });
     try {
       await engine.playStream(station.path);
-      return token === this.playToken ? 'started' : 'superseded';
+      if (token !== this.playToken) return 'superseded';
+      if (this.state.connecting) this.set({ connecting: false });
+      return 'started';
     } catch (error) {
       if (token !== this.playToken) return 'superseded';
       // Paused before the stream came: the player gave the start up, nothing failed.

@@ -70,6 +70,10 @@ describe('the player state report', () => {
       canSeek: false,
       speed: 1,
     });
+    // Playing only once its sound flows; paused is paused, connecting or not.
+    const connecting = { ...initialPlayerState(), currentTrack: station, isPlaying: true, connecting: true };
+    expect(playerReport(connecting, sound).status).toBe('stopped');
+    expect(playerReport({ ...connecting, isPlaying: false }, sound).status).toBe('paused');
   });
 });
 

@@ -30,7 +30,7 @@ export function playerReport(state: PlayerState, sound: SoundState): PlayerState
   const track = state.currentTrack;
   const live = track !== null && isLiveStream(track);
   return {
-    status: !track || state.stopped ? 'stopped' : state.isPlaying ? 'playing' : 'paused',
+    status: reportedStatus(state),
     track: track
       ? {
           id: track.id,
@@ -50,6 +50,16 @@ export function playerReport(state: PlayerState, sound: SoundState): PlayerState
     repeat: state.repeatMode,
     canSeek: track !== null && !live,
   };
+}
+
+/**
+ * Playing only while sound flows: a station still connecting is stopped (it
+ * is neither sounding nor paused), until its stream's sound comes.
+ */
+function reportedStatus(state: PlayerState): NonNullable<PlayerStateReport['status']> {
+  if (!state.currentTrack || state.stopped) return 'stopped';
+  if (!state.isPlaying) return 'paused';
+  return state.connecting ? 'stopped' : 'playing';
 }
 
 /** Whether two reports differ in anything but the position. */

@@ -171,21 +171,21 @@ describe('App onboarding folder choice', () => {
 });
 
 describe('App mini-player', () => {
-  it('asks for the small always-on-top window and back, with the controls disabled while nothing is current', async () => {
+  it('asks the window for the mini-player and back, with the controls disabled while nothing is current', async () => {
     render(<App />);
     await act(async () => fireEvent.click(screen.getByTitle('עבור למצב מיני-נגן')));
     const mini = screen.getByTestId('mini-player');
     expect(within(mini).getByText('אין שיר מתנגן')).toBeTruthy();
     for (const button of within(mini).getAllByRole('button').slice(1))
       expect((button as HTMLButtonElement).disabled).toBe(true);
-    expect(host.windowRequests).toEqual([{ size: [320, 370] }, { alwaysOnTop: true }]);
+    expect(host.windowRequests).toEqual([{ miniPlayer: true }]);
     await act(async () => fireEvent.click(within(mini).getByText('נגן מלא')));
     expect(screen.queryByTestId('mini-player')).toBeNull();
-    expect(host.windowRequests.slice(2)).toEqual([{ size: [1250, 800] }, { alwaysOnTop: false }]);
+    expect(host.windowRequests).toEqual([{ miniPlayer: true }, { miniPlayer: false }]);
   });
 
   it('flips the layout even when the window refuses, and logs it', async () => {
-    host.setWindowSize = async () => {
+    host.setMiniPlayer = async () => {
       throw 'refused';
     };
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});

@@ -48,6 +48,8 @@ export interface XWindow {
   minWidth: number | null;
   minHeight: number | null;
   windowType: string[];
+  /** The window's own _NET_WM_STATE (under Xvfb no window manager changes it). */
+  state: string[];
 }
 
 export interface Exit {
@@ -363,6 +365,15 @@ export class DesktopApp {
   /** Asks the window to close, as a window manager does for the title bar's close button. */
   async closeWindow(windowId: number): Promise<void> {
     await execFileAsync(systemPython, [xwin, 'close', String(windowId)]);
+  }
+
+  /** Moves and resizes a window, as the user does through a window manager. */
+  async configureWindow(
+    windowId: number,
+    place: { x: number; y: number; width: number; height: number },
+  ): Promise<void> {
+    const { x, y, width, height } = place;
+    await execFileAsync(systemPython, [xwin, 'configure', String(windowId), ...[x, y, width, height].map(String)]);
   }
 
   /**
