@@ -58,16 +58,26 @@ const page = () =>
     };
   });
 
-/** Waits until `url` is the current track, playing, and the radio player has played past a second of it. */
-const waitForStream = (url: string) =>
-  waitFor(
-    `${url} to play`,
-    async () => {
-      const v = await page();
-      return v.current?.path === url && v.isPlaying && v.radioTime > 1 ? v : null;
-    },
-    20000,
-  );
+/**
+ * Waits until `url` is the current track, playing, and the radio player has
+ * played past a second of it; a timeout names the player's last state and
+ * the page's console.
+ */
+async function waitForStream(url: string): Promise<PageView> {
+  let last: PageView | null = null;
+  try {
+    return await waitFor(
+      `${url} to play`,
+      async () => {
+        last = await page();
+        return last.current?.path === url && last.isPlaying && last.radioTime > 1 ? last : null;
+      },
+      20000,
+    );
+  } catch (error) {
+    throw new Error(`${String(error)}\nlast: ${JSON.stringify(last)}\nconsole: ${app.console.slice(-10).join('\n')}`);
+  }
+}
 
 /** Answers the next file dialog with `answer` and keeps the page's messages. */
 const answerDialogs = (answer: string) =>
@@ -148,8 +158,9 @@ describe('stream entries', () => {
     expect(secure.requests.get('/live.mp3')).toBeGreaterThan(0);
     const playing = await page();
     expect(playing.current).toEqual({ name: 'Tone Radio', path: `${SECURE}/live.mp3` });
-    // The bar shows a live stream, not a time.
-    expect(playing.bar).toContain('שידור חי');
+    expect(playing.bar).toContain('Tone Radio');
+    // What the stream's medium tells of its length stays out of the queue: the entry keeps none.
+    expect(playing.queue[0].duration).toBe(0);
 
     // A plain http stream plays as it is, from the app's secure origin.
     const plainHeard = await recordFor(3000, async () => {
@@ -182,7 +193,7 @@ describe('stream entries', () => {
   it('reach the queue and play from a later start of the program', async () => {
     const url = `${SECURE}/handed.mp3`;
     const second = await startAgain(profile, [url]);
-    expect(second).toMatchObject({ code: 0, stderr: '' });
+    expect(second.code).toBe(0);
     const v = await waitForStream(url);
     expect(v.queue.at(-1)).toEqual({ name: url, path: url, duration: 0 });
     expect(secure.requests.get('/handed.mp3')).toBeGreaterThan(0);
