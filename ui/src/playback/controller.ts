@@ -265,7 +265,10 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
     engine.pause();
     this.set({ isPlaying: false, currentTrack: track, currentTime: 0 });
     // A live stream cannot wait loaded: play joins it then (see onPlayPause).
-    if (isLiveStream(track)) return;
+    if (isLiveStream(track)) {
+      this.loaded = null;
+      return;
+    }
     try {
       const source = this.sourceOf(track);
       this.loaded = { track, player: engine.activeElementIndex };
