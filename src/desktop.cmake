@@ -18,6 +18,13 @@ add_library(tunova_byte_range STATIC ${tunova_src}/shell/byte_range.cpp)
 target_include_directories(tunova_byte_range PUBLIC ${tunova_src})
 target_link_libraries(tunova_byte_range PRIVATE tunova_warnings)
 
+# The rule for stream addresses given from outside the page: Qt Core only, so
+# the command line, the single-instance socket and MPRIS share it.
+add_library(tunova_stream_address STATIC
+  ${tunova_src}/shell/stream_address.cpp ${tunova_src}/shell/stream_address.h)
+target_include_directories(tunova_stream_address PUBLIC ${tunova_src})
+target_link_libraries(tunova_stream_address PUBLIC Qt6::Core PRIVATE tunova_warnings)
+
 # Pure pieces of the shell (addresses, command line, Ogg-to-WAV device, probe
 # file, the choice of rendering path): Qt Core only, so host tests link them
 # without a display.
@@ -35,7 +42,7 @@ add_library(tunova_shell_core STATIC
 target_include_directories(tunova_shell_core PUBLIC ${tunova_src})
 target_compile_definitions(tunova_shell_core PRIVATE TUNOVA_VERSION="${PROJECT_VERSION}")
 target_link_libraries(tunova_shell_core
-  PUBLIC Qt6::Core tunova_byte_range
+  PUBLIC Qt6::Core tunova_byte_range tunova_stream_address
   PRIVATE tunova_commands PkgConfig::VORBIS PkgConfig::OPUSFILE tunova_warnings)
 
 # MPRIS 2 on the session bus and the cover files it points clients at: Qt
@@ -45,7 +52,8 @@ add_library(tunova_mpris STATIC
   ${tunova_src}/shell/cover_file.cpp ${tunova_src}/shell/cover_file.h)
 set_target_properties(tunova_mpris PROPERTIES AUTOMOC ON)
 target_include_directories(tunova_mpris PUBLIC ${tunova_src})
-target_link_libraries(tunova_mpris PUBLIC Qt6::Core Qt6::DBus PRIVATE Qt6::Concurrent tunova_commands tunova_warnings)
+target_link_libraries(tunova_mpris PUBLIC Qt6::Core Qt6::DBus
+  PRIVATE Qt6::Concurrent tunova_commands tunova_stream_address tunova_warnings)
 
 # One player per profile: the lock and the local socket a later start hands
 # its command line over. Qt Core and Network only, so its test needs no display.
@@ -61,7 +69,8 @@ add_library(tunova_single_instance STATIC
   ${tunova_src}/shell/single_instance.cpp ${tunova_src}/shell/single_instance.h)
 set_target_properties(tunova_single_instance PROPERTIES AUTOMOC ON)
 target_include_directories(tunova_single_instance PUBLIC ${tunova_src})
-target_link_libraries(tunova_single_instance PUBLIC Qt6::Core Qt6::Network PRIVATE tunova_warnings)
+target_link_libraries(tunova_single_instance PUBLIC Qt6::Core Qt6::Network
+  PRIVATE tunova_stream_address tunova_warnings)
 
 # The page: built by Vite into the build folder (never into ui/dist, so
 # parallel builds do not race), then listed and compiled into a compressed

@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "stream_address.h"
 #include "commands/audio_files.h"
 
 #include <QDir>
@@ -88,7 +89,13 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& workin
             }
             path = url.toLocalFile();
         } else if (argument.contains(QLatin1String("://"))) {
-            problems << QStringLiteral("only local files can be opened: %1").arg(argument);
+            // A stream's address goes to the page as it is; nothing on disk is looked up for it.
+            if (const auto stream = streamAddress(argument)) {
+                result.paths << *stream;
+            } else {
+                problems
+                    << QStringLiteral("only local files and http or https streams can be opened: %1").arg(argument);
+            }
             continue;
         }
         if (path.isEmpty()) {
@@ -140,12 +147,13 @@ QString versionText() { return QStringLiteral("Tunova Desktop %1").arg(programVe
 
 QString helpText() {
     return QStringLiteral(
-        "Usage: tunova-desktop [OPTION] [FILE|FOLDER|PLAYLIST...]\n"
+        "Usage: tunova-desktop [OPTION] [FILE|FOLDER|PLAYLIST|URL...]\n"
         "Play the music files on your computer.\n"
         "\n"
         "The files are added to the active queue and the first of them plays.\n"
         "Folders are searched for audio files (MP3, WAV, Ogg, M4A, AAC, FLAC);\n"
-        "playlists (M3U, M3U8 or the player's JSON playlists) add their tracks.\n"
+        "playlists (M3U, M3U8 or the player's JSON playlists) add their tracks;\n"
+        "http and https addresses play as live streams.\n"
         "While the player runs, starting it again hands the files to it and\n"
         "shows its window.\n"
         "\n"

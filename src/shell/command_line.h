@@ -1,5 +1,5 @@
 #pragma once
-// The program's command line: `tunova-desktop [OPTION] [FILE|FOLDER|PLAYLIST …]`.
+// The program's command line: `tunova-desktop [OPTION] [FILE|FOLDER|PLAYLIST|URL …]`.
 //
 // Read before the application object exists, so `--help`, `--version` and a
 // mistake are answered without a display. Qt's own options (-platform,
@@ -11,6 +11,8 @@
 // player. One bad path does not cancel the others: they are opened and the
 // bad ones named; only a line with nothing left to open fails. Paths come out
 // absolute and cleaned; `file:` addresses are taken as the paths they name.
+// An http or https address is a live stream: it is passed on as an address
+// (addresses.h, streamAddress), never looked up on disk.
 
 #include <QString>
 #include <QStringList>
@@ -20,7 +22,8 @@ namespace tunova::shell {
 struct CommandLine {
     enum class Action { Run, Help, Version, Fail };
     Action action = Action::Run;
-    // For Run: the files, folders and playlists to open, in the given order.
+    // For Run: the files, folders, playlists and stream addresses to open, in
+    // the given order.
     QStringList paths;
     // What went wrong, one problem per line (without the program's name), and
     // the exit code (2: a usage mistake, 1: a file problem). For Fail nothing

@@ -6,6 +6,7 @@
 #include "commands/library_cache.h"
 #include "commands/page_store.h"
 #include "dialog_filters.h"
+#include "stream_address.h"
 #include "window_control.h"
 
 #include <QDir>
@@ -155,8 +156,11 @@ void HostObject::openPaths(const QStringList& paths) {
         return;
     }
     QJsonArray items;
-    for (const QString& path : paths)
-        items.append(QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("folder"), QFileInfo(path).isDir()}});
+    for (const QString& path : paths) {
+        // A stream's address is never looked up on disk.
+        const bool folder = !streamAddress(path) && QFileInfo(path).isDir();
+        items.append(QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("folder"), folder}});
+    }
     emitEvent(QStringLiteral("open-files"), QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact)));
 }
 

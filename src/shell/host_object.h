@@ -57,10 +57,11 @@ public:
     // Sends an event to every page listener; `payloadJson` is JSON text.
     void emitEvent(const QString& name, const QString& payloadJson);
 
-    // Files, folders and playlists to open (the command line, a later start,
-    // a desktop's "Open with"): sent to the page as "open-files" once the page
-    // has said it listens (readyToOpen), held until then. Each path goes with
-    // whether it is a folder, as it is at the moment of sending.
+    // Files, folders, playlists and stream addresses to open (the command
+    // line, a later start, a desktop's "Open with"): sent to the page as
+    // "open-files" once the page has said it listens (readyToOpen), held until
+    // then. Each path goes with whether it is a folder, as it is at the moment
+    // of sending (a stream address never is).
     void openPaths(const QStringList& paths);
     // The page is (re)loading: hold what comes until it listens again.
     void pageLoading() { m_pageReadyToOpen = false; }

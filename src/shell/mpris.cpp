@@ -1,5 +1,7 @@
 #include "mpris.h"
 
+#include "stream_address.h"
+
 #include <QCryptographicHash>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
@@ -211,7 +213,9 @@ public:
     bool hasTrackList() const { return false; }
     QString identity() const { return QStringLiteral("Tunova Desktop"); }
     QString desktopEntry() const { return QStringLiteral("tunova-desktop"); }
-    QStringList supportedUriSchemes() const { return {QStringLiteral("file")}; }
+    QStringList supportedUriSchemes() const {
+        return {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")};
+    }
     QStringList supportedMimeTypes() const {
         return {QStringLiteral("audio/mpeg"), QStringLiteral("audio/wav"),  QStringLiteral("audio/x-wav"),
                 QStringLiteral("audio/ogg"),  QStringLiteral("audio/mp4"),  QStringLiteral("audio/x-m4a"),
@@ -508,9 +512,14 @@ void Mpris::refuse(const QString& error) {
 }
 
 void Mpris::openUri(const QString& uri) {
+    // A live stream goes to the page as its address; the web engine fetches it.
+    if (const auto stream = streamAddress(uri)) {
+        request({MprisAction::Kind::Open, 0, false, *stream});
+        return;
+    }
     const QUrl url(uri, QUrl::StrictMode);
     if (!url.isValid() || !url.isLocalFile()) {
-        refuse(QStringLiteral("Only file: addresses can be opened: %1").arg(uri));
+        refuse(QStringLiteral("Only file:, http: and https: addresses can be opened: %1").arg(uri));
         return;
     }
     const QString path = url.toLocalFile();

@@ -47,8 +47,8 @@
 // {"action":"set-position","position":S,"track":ID} (absolute, seconds, for
 // the page's track ID: the page ignores it when another track is current by
 // the time it arrives),
-// {"action":"open","path":P} (a local file to add to the active queue and
-// play), {"action":"volume","volume":V}, {"action":"speed","speed":R},
+// {"action":"open","path":P} (a local file, or the http(s) address of a live
+// stream, to add to the active queue and play), {"action":"volume","volume":V}, {"action":"speed","speed":R},
 // {"action":"shuffle","shuffle":B}, {"action":"repeat","repeat":M}.
 
 #include <QDBusConnection>
@@ -197,9 +197,9 @@ public:
     void request(const MprisAction& action);
     void seekBy(qint64 offsetUs);
     void setPosition(const QString& trackPath, qint64 positionUs);
-    // A bus caller whose `uri` is not a local file that exists gets an
-    // InvalidArgs error. An unknown loop status is logged and ignored (Qt
-    // gives property writes no way to answer with an error).
+    // A bus caller whose `uri` is neither a local file that exists nor a
+    // stream address (addresses.h, streamAddress) gets an InvalidArgs error. An unknown loop status is logged and
+    // ignored (Qt gives property writes no way to answer with an error).
     void openUri(const QString& uri);
     void requestVolume(double volume);
     void requestRate(double rate);

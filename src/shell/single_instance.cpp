@@ -1,5 +1,7 @@
 #include "single_instance.h"
 
+#include "stream_address.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -54,8 +56,14 @@ bool parseOpenRequest(const QByteArray& line, QStringList* paths) {
     QStringList result;
     for (const QJsonValue& value : open.toArray()) {
         const QString path = value.toString();
-        if (!value.isString() || path.contains(QChar(u'\0')) || !QDir::isAbsolutePath(path)) return false;
-        result << path;
+        if (!value.isString() || path.contains(QChar(u'\0'))) return false;
+        if (QDir::isAbsolutePath(path)) {
+            result << path;
+        } else if (const auto stream = streamAddress(path)) {
+            result << *stream;
+        } else {
+            return false;
+        }
     }
     *paths = result;
     return true;

@@ -65,7 +65,7 @@ private:
 };
 
 // Builds the one-line request and reads it back; reading gives false for
-// anything but a list of absolute paths.
+// anything but a list of absolute paths and stream addresses (addresses.h).
 QByteArray openRequestLine(const QStringList& paths);
 bool parseOpenRequest(const QByteArray& line, QStringList* paths);
 

@@ -93,9 +93,9 @@ TEST_F(CommandLineTest, MistakesAreNamedWithANonZeroExit) {
         {{"-x"}, 2, "tunova-desktop: unknown option '-x'\nTry 'tunova-desktop --help' for more information.\n"},
         {{"missing.mp3"}, 1, "tunova-desktop: no such file or folder: missing.mp3\n"},
         {{"notes.txt"}, 1, "tunova-desktop: not an audio file or playlist: notes.txt\n"},
-        {{"https://example.com/a.mp3"},
+        {{"ftp://example.com/a.mp3"},
          1,
-         "tunova-desktop: only local files can be opened: https://example.com/a.mp3\n"},
+         "tunova-desktop: only local files and http or https streams can be opened: ftp://example.com/a.mp3\n"},
         {{"file://otherhost/a.mp3"}, 1, "tunova-desktop: no such file or folder: file://otherhost/a.mp3\n"},
         {{"-dash.mp3"},
          2,
@@ -114,6 +114,28 @@ TEST_F(CommandLineTest, MistakesAreNamedWithANonZeroExit) {
         EXPECT_EQ(line.exitCode, c.exitCode) << args;
         EXPECT_TRUE(line.paths.isEmpty()) << args;
         EXPECT_EQ(tunova::shell::failureText(line).toStdString(), c.text) << args;
+    }
+}
+
+// http and https addresses are live streams, passed on as addresses in their
+// place among the files; nothing else with a scheme is taken.
+TEST_F(CommandLineTest, StreamAddressesPassOnAsAddresses) {
+    const CommandLine line =
+        parse({QStringLiteral("song.mp3"), QStringLiteral("https://radio.example/live.mp3"),
+               QStringLiteral("HTTP://Radio.Example:8000/stream?id=1&q=%D7%A9"), QStringLiteral("list.m3u8")});
+    EXPECT_EQ(line.action, Action::Run) << line.error.toStdString();
+    EXPECT_EQ(line.paths, (QStringList{at(QStringLiteral("song.mp3")), QStringLiteral("https://radio.example/live.mp3"),
+                                       QStringLiteral("http://radio.example:8000/stream?id=1&q=%D7%A9"),
+                                       at(QStringLiteral("list.m3u8"))}));
+
+    for (const char* refused : {"https://", "http:///live.mp3", "https://user:secret@radio.example/live.mp3",
+                                "https://radio.example/a b.mp3", "https://radio.example/a\tb", "ftp://radio.example/a",
+                                "javascript://radio.example/%0Aalert(1)", "rtsp://radio.example/live"}) {
+        const CommandLine bad = parse({QString::fromUtf8(refused)});
+        EXPECT_EQ(bad.action, Action::Fail) << refused;
+        EXPECT_TRUE(bad.paths.isEmpty()) << refused;
+        EXPECT_EQ(bad.error.toStdString(),
+                  std::string("only local files and http or https streams can be opened: ") + refused);
     }
 }
 

@@ -155,7 +155,8 @@ TEST_F(MprisBus, RootInterfaceDescribesThePlayer) {
     EXPECT_TRUE(get(kRoot, QStringLiteral("CanRaise")).toBool());
     EXPECT_TRUE(get(kRoot, QStringLiteral("CanQuit")).toBool());
     EXPECT_FALSE(get(kRoot, QStringLiteral("HasTrackList")).toBool());
-    EXPECT_EQ(get(kRoot, QStringLiteral("SupportedUriSchemes")).toStringList(), QStringList{QStringLiteral("file")});
+    EXPECT_EQ(get(kRoot, QStringLiteral("SupportedUriSchemes")).toStringList(),
+              (QStringList{QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")}));
     EXPECT_TRUE(get(kRoot, QStringLiteral("SupportedMimeTypes")).toStringList().contains(QStringLiteral("audio/flac")));
 
     call(kRoot, QStringLiteral("Raise"));
@@ -353,7 +354,7 @@ TEST_F(MprisBus, PropertyWritesBecomeActions) {
     EXPECT_EQ(actions, expected);
 }
 
-TEST_F(MprisBus, OpenUriTakesExistingLocalFilesOnly) {
+TEST_F(MprisBus, OpenUriTakesExistingLocalFilesAndStreamAddressesOnly) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("a b#1.mp3"));
@@ -364,15 +365,20 @@ TEST_F(MprisBus, OpenUriTakesExistingLocalFilesOnly) {
     const QDBusMessage ok =
         call(kPlayer, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
     EXPECT_EQ(ok.type(), QDBusMessage::ReplyMessage);
+    const QDBusMessage stream = call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("https://example.com/a.mp3")});
+    EXPECT_EQ(stream.type(), QDBusMessage::ReplyMessage);
     for (const QString& uri :
-         {QStringLiteral("https://example.com/a.mp3"), QUrl::fromLocalFile(dir.filePath("missing.mp3")).toString(),
-          QUrl::fromLocalFile(dir.path()).toString(), QStringLiteral("not a uri at all")}) {
+         {QUrl::fromLocalFile(dir.filePath("missing.mp3")).toString(), QUrl::fromLocalFile(dir.path()).toString(),
+          QStringLiteral("not a uri at all"), QStringLiteral("ftp://example.com/a.mp3"),
+          QStringLiteral("https://user:secret@example.com/a.mp3"), QStringLiteral("https:///a.mp3")}) {
         const QDBusMessage refused = call(kPlayer, QStringLiteral("OpenUri"), {uri});
         EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage) << uri.toStdString();
     }
-    ASSERT_EQ(actions.size(), 1u);
+    ASSERT_EQ(actions.size(), 2u);
     EXPECT_EQ(actions[0].kind, Kind::Open);
     EXPECT_EQ(actions[0].path, file);
+    EXPECT_EQ(actions[1].kind, Kind::Open);
+    EXPECT_EQ(actions[1].path, QStringLiteral("https://example.com/a.mp3"));
 }
 
 TEST_F(MprisBus, PlayerctlSeesAndSteersThePlayer) {

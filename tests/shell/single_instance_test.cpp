@@ -52,8 +52,9 @@ protected:
     QTemporaryDir home;
 };
 
-TEST(OpenRequest, CarriesAbsolutePathsOnly) {
-    const QStringList paths{QStringLiteral("/music/שיר \"1\".mp3"), QStringLiteral("/music/Album")};
+TEST(OpenRequest, CarriesAbsolutePathsAndStreamAddressesOnly) {
+    const QStringList paths{QStringLiteral("/music/שיר \"1\".mp3"), QStringLiteral("/music/Album"),
+                            QStringLiteral("https://radio.example/live.mp3?x=1")};
     const QByteArray line = tunova::shell::openRequestLine(paths);
     EXPECT_TRUE(line.endsWith('\n'));
     EXPECT_EQ(line.count('\n'), 1) << "one request is one line";
@@ -61,8 +62,9 @@ TEST(OpenRequest, CarriesAbsolutePathsOnly) {
     ASSERT_TRUE(tunova::shell::parseOpenRequest(line, &read));
     EXPECT_EQ(read, paths);
 
-    for (const char* bad : {"", "not json", "[]", R"({"open":"/a.mp3"})", R"({"open":["relative.mp3"]})",
-                            R"({"open":[3]})", R"({"open":["/a\u0000b.mp3"]})"}) {
+    for (const char* bad :
+         {"", "not json", "[]", R"({"open":"/a.mp3"})", R"({"open":["relative.mp3"]})", R"({"open":[3]})",
+          R"({"open":["/a\u0000b.mp3"]})", R"({"open":["ftp://host/a.mp3"]})", R"({"open":["file:///a.mp3"]})"}) {
         QStringList untouched{QStringLiteral("kept")};
         EXPECT_FALSE(tunova::shell::parseOpenRequest(QByteArray(bad), &untouched)) << bad;
         EXPECT_EQ(untouched, QStringList{QStringLiteral("kept")}) << bad;

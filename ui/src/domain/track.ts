@@ -69,6 +69,25 @@ export function withPatches(tracks: readonly Track[], patchOf: PatchOf): readonl
 export function isLiveStream(track: Pick<Track, 'id'>): boolean {
   return /^https?:\/\//i.test(track.id);
 }
+
+/**
+ * Whether `text` is an address a live stream may be played from: an absolute
+ * http or https address with a host, without a user name or password, with
+ * no white space or control characters (the host's rule for the command line
+ * and the media controls is the same). Such an address is only ever handed to
+ * the web engine to fetch; it never names a local file.
+ */
+export function isStreamAddress(text: string): boolean {
+  // "http:///x" would be read as the host "x"; an address must name its host right after the slashes.
+  if (!/^https?:\/\/[^/\\]/i.test(text) || /[\s\u0000-\u001f\u007f]/.test(text) || text.length > 8192) return false;
+  let url: URL;
+  try {
+    url = new URL(text);
+  } catch {
+    return false;
+  }
+  return url.hostname !== '' && url.username === '' && url.password === '';
+}
 export const UNKNOWN_ALBUM = 'Unknown Album';
 
 /**

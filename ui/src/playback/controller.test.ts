@@ -692,3 +692,57 @@ describe('stations', () => {
     expect(t.state()).toMatchObject({ currentTrack: station, isPlaying: false });
   });
 });
+
+describe('stream entries of a queue', () => {
+  // As a playlist's stream line becomes a queue entry: its address as id and path, no length.
+  const entry = track('http://radio.test/stream.mp3', { name: 'Live', duration: 0, size: 0 });
+
+  it('plays on the radio player, never as a file, and Next goes on in the queue', async () => {
+    const t = setup();
+    await t.playList([t1, entry, t3]);
+    t.controller.onNext();
+    await flush();
+    expect(t.engine.calls).toEqual(['pause', `stream ${entry.path}`]);
+    expect(t.state()).toMatchObject({ currentTrack: entry, isPlaying: true });
+
+    t.controller.onNext();
+    await flush();
+    expect(t.state().currentTrack).toBe(t3);
+    expect(t.engine.calls.some((c) => c.includes(`url:${entry.path}`))).toBe(false);
+    expect(t.stats.countPlay).not.toHaveBeenCalled();
+    expect(t.stats.countSkip).not.toHaveBeenCalled();
+  });
+
+  it('passes over an entry whose stream cannot start, as over a file that cannot', async () => {
+    const t = setup();
+    t.engine.refused.add(entry.path);
+    await t.playList([t1, entry, t3]);
+    t.controller.onNext();
+    for (let k = 0; k < 4; k++) await flush();
+    expect(t.logs.map(([m]) => m)).toEqual(['Radio play error:']);
+    expect(t.state()).toMatchObject({ currentTrack: t3, isPlaying: true });
+    expect(t.index()).toBe(2);
+  });
+
+  it('loads nothing for an entry made current while paused; Play joins its stream', async () => {
+    const t = setup();
+    t.controller.loadTrack(entry);
+    expect(t.engine.calls).toEqual(['pause']);
+    t.controller.onPlayPause();
+    await flush();
+    expect(t.engine.calls).toEqual(['pause', 'pause', `stream ${entry.path}`]);
+    expect(t.state()).toMatchObject({ currentTrack: entry, isPlaying: true });
+  });
+
+  it.each([
+    ['ended', t3, true],
+    ['stalled', entry, false],
+  ] as const)('after a loss by "%s" the current track is as expected', async (reason, current, playing) => {
+    const t = setup();
+    await t.playList([t1, entry, t3], 1);
+    t.engine.fire('radiofailure', { url: entry.path, reason });
+    await flush();
+    expect(t.state()).toMatchObject({ currentTrack: current, isPlaying: playing });
+    expect(t.stats.countPlay).not.toHaveBeenCalled();
+  });
+});

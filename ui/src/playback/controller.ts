@@ -153,11 +153,16 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
         if (t !== this.state.currentTime) this.set({ currentTime: t });
       }),
       engine.on('loadedmetadata', ({ player, duration }) => this.fillDuration(player, duration)),
-      // A station that fails or stalls after it started leaves its track current, paused.
-      engine.on('radiofailure', ({ url }) => {
+      // A station that fails or stalls after it started leaves its track
+      // current, paused. A queue's stream entry that comes to its end (an
+      // address of a whole file, not a broadcast) is followed by the next
+      // entry, as a file's end is.
+      engine.on('radiofailure', ({ url, reason }) => {
         const current = this.state.currentTrack;
-        if (current && isLiveStream(current) && current.path === url && this.state.isPlaying)
-          this.set({ isPlaying: false });
+        if (!current || !isLiveStream(current) || current.path !== url || !this.state.isPlaying) return;
+        const queue = this.deps.queues.activeQueue;
+        if (reason === 'ended' && entryAt(queue, queue.currentIndex)?.path === url) this.next(true, false);
+        else this.set({ isPlaying: false });
       }),
     );
     return () => this.dispose();
@@ -181,6 +186,14 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
    * while something plays and a crossfade length is set, the new track fades in.
    */
   playTrack = async (track: Track, instant = false): Promise<void> => {
+    if (isLiveStream(track)) {
+      // A stream line of a playlist plays as a station does, on the radio
+      // player; one that cannot start is passed over like a file that cannot.
+      const outcome = await this.playStation(track);
+      if (outcome === 'failed') this.failed();
+      else if (outcome === 'started') this.failures = 0;
+      return;
+    }
     const token = ++this.playToken;
     try {
       const source = this.sourceOf(track);
@@ -259,6 +272,11 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
     const { engine } = this.deps;
     engine.pause();
     this.set({ isPlaying: false, currentTrack: track, currentTime: 0 });
+    // A live stream cannot wait loaded: play joins it then (see onPlayPause).
+    if (isLiveStream(track)) {
+      this.loaded = null;
+      return;
+    }
     try {
       const source = this.sourceOf(track);
       this.loaded = { track, player: engine.activeElementIndex };
@@ -269,10 +287,11 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
   };
 
   /**
-   * Plays a live station on the radio player, outside every queue: the
-   * station's track becomes current and playing at once, connecting until
-   * the stream's sound flows (the engine's start resolves then). A stream
-   * that cannot start is logged and leaves the track current, paused.
+   * Plays a live stream on the radio player: a station, outside every queue,
+   * or a queue's stream entry (through playTrack). The track becomes current
+   * and playing at once, connecting until the stream's sound flows (the
+   * engine's start resolves then). A stream that cannot start is logged and
+   * leaves the track current, paused.
    */
   playStation = async (station: Track): Promise<StationStart> => {
     const token = ++this.playToken;
@@ -413,7 +432,8 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
 
   private countStats(track: Track, automatic: boolean): void {
     const stats = this.deps.stats;
-    if (!stats || !track.path) return;
+    // A live stream is no file whose plays are counted.
+    if (!stats || !track.path || isLiveStream(track)) return;
     if (automatic) {
       stats.countPlay(track.path, this.now());
       return;

@@ -1,14 +1,15 @@
 // Opening files from outside the page: the command line, a later start of
 // the program, the desktop's "Open with" (all through the host's
-// "open-files") and the media controls' OpenUri. Each item becomes tracks: an
-// audio file one track, a folder its audio files as the library scan finds
-// them, a playlist (M3U, M3U8 or the player's JSON playlist) its entries. All
-// of them go to the end of the active queue in the given order and the first
-// plays. What cannot be opened is named in one message; the rest still plays.
+// "open-files") and the media controls' OpenUri. Each item becomes tracks: a
+// stream's http(s) address one live-stream track, an audio file one track, a
+// folder its audio files as the library scan finds them, a playlist (M3U,
+// M3U8 or the player's JSON playlist) its entries. All of them go to the end
+// of the active queue in the given order and the first plays. What cannot be
+// opened is named in one message; the rest still plays.
 //
 // Requests are handled one after the other, so two quick starts of the
 // program keep their order in the queue.
-import type { Track } from '../domain/track';
+import { isStreamAddress, type Track } from '../domain/track';
 import type { OpenRequestItem } from '../host/types';
 import { createLookup, type Lang, type StringTable } from '../kit/strings';
 import { parseM3u, trackFromEntry, tracksFromM3u } from '../queues/m3u';
@@ -73,6 +74,9 @@ export function trackOfFile(path: string): Track {
 /** The tracks of one item, or the problem that kept it from giving any. */
 async function tracksOfItem(item: OpenRequestItem, deps: OpenFilesDeps): Promise<Track[] | OpenProblem> {
   const { path } = item;
+  // A stream's address is played as it is: nothing is read or scanned for it.
+  if (isStreamAddress(path))
+    return [trackFromEntry({ kind: 'stream', location: path, duration: 0, artist: '', title: '' })];
   try {
     if (item.folder) {
       const tracks = await deps.scanFolder(path);

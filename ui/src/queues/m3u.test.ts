@@ -129,6 +129,25 @@ describe('parseM3u', () => {
     expect(parseM3u(line, playlist).entries.map((e) => e.location)).toEqual([location]);
   });
 
+  // A line with an http(s) scheme is a stream only when it is a whole address the web engine can fetch.
+  it.each([
+    ['https://radio.example/live.mp3', 'stream'],
+    ['HTTP://Radio.Example:8000/;stream?id=1#x', 'stream'],
+    ['http://[::1]/live', 'stream'],
+    ['http://', 'unsupported'],
+    ['https:///live.mp3', 'unsupported'],
+    ['https://user:secret@radio.example/live', 'unsupported'],
+    ['https://radio.example/a b.mp3', 'unsupported'],
+    ['http://radio.example/a\tb', 'unsupported'],
+    ['ftp://radio.example/live.mp3', 'unsupported'],
+    ['javascript://radio.example/%0Aalert(1)', 'unsupported'],
+  ])('%s is taken as %s', (line, kind) => {
+    const parsed = parseM3u(line, '/m/l.m3u');
+    if (kind === 'stream')
+      expect(parsed.entries).toEqual([{ kind, location: line, duration: 0, artist: '', title: '' }]);
+    else expect(parsed).toEqual({ entries: [], unsupported: [line] });
+  });
+
   it('applies an #EXTINF line to the next location only', () => {
     const { entries } = parseM3u('#EXTINF:5,T\n\n#EXTINF:abc,\na.mp3\nb.mp3\n#EXTINF:9,dangling', '/m/l.m3u');
     expect(entries.map((e) => [e.location, e.duration, e.title])).toEqual([

@@ -13,7 +13,7 @@
 // Both '/' and '\' paths are understood, since playlists move between Linux
 // and Windows.
 
-import { UNKNOWN_ALBUM, UNKNOWN_ARTIST, type Track } from '../domain/track';
+import { isStreamAddress, UNKNOWN_ALBUM, UNKNOWN_ARTIST, type Track } from '../domain/track';
 import { nameFromFileName } from '../library/model';
 
 /** Dialog filter for M3U playlists, in the host's dialog-filter form. */
@@ -174,7 +174,7 @@ function parseExtInf(body: string): ExtInf {
  * a line that names nothing this player can open.
  */
 function resolveLine(line: string, folder: string): Pick<M3uEntry, 'kind' | 'location'> | null {
-  if (STREAM_RE.test(line)) return { kind: 'stream', location: line };
+  if (STREAM_RE.test(line)) return isStreamAddress(line) ? { kind: 'stream', location: line } : null;
   if (/^file:\/\//i.test(line)) {
     const path = pathFromFileUri(line);
     return path === null ? null : { kind: 'file', location: path };

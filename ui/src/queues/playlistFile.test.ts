@@ -1,6 +1,6 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import type { Track } from '../domain/track';
+import { isLiveStream, type Track } from '../domain/track';
 import { fullDecimal } from '../kit/fullDecimal';
 import { parsePlaylist, playlistMessage, serializePlaylist, suggestedPlaylistFileName } from './playlistFile';
 
@@ -150,6 +150,17 @@ describe('import', () => {
     const keep = (t: Track) => [t.name, t.artist, t.album, t.duration, t.size, t.path];
     expect(back.tracks.map(keep)).toEqual(tracks.map(keep));
     expect(back.tracks.map((t) => t.id)).toEqual(['imported-1700000000000-0-0.5', 'imported-1700000000000-1-0.5']);
+  });
+
+  it('keeps a stream entry known by its address, so it plays as a live stream', () => {
+    const stream = track({ id: 'https://radio.example/live', path: 'https://radio.example/live', name: 'Live' });
+    const back = parsePlaylist(serializePlaylist({ id: 0, name: 'Q', tracks: [stream, track()] }), opts);
+    if (!back.ok) throw new Error('import failed');
+    expect(back.tracks.map((t) => [t.id, t.path])).toEqual([
+      ['https://radio.example/live', 'https://radio.example/live'],
+      ['imported-1700000000000-1-0.5', track().path],
+    ]);
+    expect(back.tracks.map(isLiveStream)).toEqual([true, false]);
   });
 
   it.each([

@@ -2,7 +2,7 @@
 // read through the host's dialogs and text-file commands. This module holds
 // the format only — building the text, suggesting the file name and turning a
 // file's text into tracks — so the panel wires dialogs and commands around it.
-import { UNKNOWN_ALBUM, UNKNOWN_ARTIST, type Track } from '../domain/track';
+import { isStreamAddress, UNKNOWN_ALBUM, UNKNOWN_ARTIST, type Track } from '../domain/track';
 import { pair, type Lang } from '../kit/strings';
 import { fullDecimal } from '../kit/fullDecimal';
 import { defaultQueueName, type Queue } from './queueOps';
@@ -148,14 +148,16 @@ function trackOfEntry(entry: unknown, position: number, now: number, random: () 
   const where = `track ${position}`;
   if (!isRecord(entry)) throw new UnreadableEntry(`${where} is not an object`);
   const id = textField(entry, 'id', where, '');
+  const path = textField(entry, 'path', where, '');
   return {
-    id: id !== '' ? id : importedTrackId(now, position, random),
+    // A stream is known by its address, as everywhere in the page, so it plays as a live stream.
+    id: isStreamAddress(path) ? path : id !== '' ? id : importedTrackId(now, position, random),
     name: textField(entry, 'name', where, UNKNOWN_TRACK),
     artist: textField(entry, 'artist', where, UNKNOWN_ARTIST),
     album: textField(entry, 'album', where, UNKNOWN_ALBUM),
     duration: amountField(entry, 'duration', where),
     size: amountField(entry, 'size', where),
-    path: textField(entry, 'path', where, ''),
+    path,
     coverUrl: null,
     lyrics: null,
     // The file names the tags already, so they are not read again when the entry plays.

@@ -1,13 +1,14 @@
-// Live streams served on 127.0.0.1 for the radio tests. The stations' real
-// addresses cannot be reached from the test machine, so the program is
+// Live streams served on 127.0.0.1 for the radio and stream-entry tests. The
+// real addresses cannot be reached from the test machine, so the program is
 // started with a host-resolver rule that sends their hosts to this server
 // (and with certificate errors ignored, since the stations speak HTTPS and
-// this server's certificate is made on the spot). Nothing in the program
-// knows about it.
+// this server's certificate is made on the spot; a plain HTTP server stands
+// for the many streams that speak HTTP). Nothing in the program knows about
+// it.
 import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
-import { createServer, type Server } from 'node:https';
-import type { ServerResponse } from 'node:http';
+import { createServer as createHttpServer, type Server as HttpServer, type ServerResponse } from 'node:http';
+import { createServer, type Server as HttpsServer } from 'node:https';
 import type { Socket } from 'node:net';
 import path from 'node:path';
 
@@ -90,12 +91,13 @@ export class StreamServer {
   private hlsStart = new Map<string, number>();
 
   private constructor(
-    private readonly server: Server,
+    private readonly server: HttpServer | HttpsServer,
     readonly port: number,
   ) {}
 
-  static async start(dir: string, routes: Record<string, Route>): Promise<StreamServer> {
-    const server = createServer(makeCertificate(dir));
+  /** Serves `routes` over HTTPS, or over plain HTTP when `plain` is set (as many Icecast servers speak). */
+  static async start(dir: string, routes: Record<string, Route>, plain = false): Promise<StreamServer> {
+    const server: HttpServer | HttpsServer = plain ? createHttpServer() : createServer(makeCertificate(dir));
     let self: StreamServer | null = null;
     server.on('connection', (socket: Socket) => {
       self?.sockets.add(socket);

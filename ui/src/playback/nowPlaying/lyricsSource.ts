@@ -2,7 +2,7 @@
 // file, read by the host, parsed once per track; and when, between two
 // position updates, the next line is due.
 import { hostFacade, type LrcResult } from '../../bridge';
-import type { Track } from '../../domain/track';
+import { isLiveStream, type Track } from '../../domain/track';
 import { parseLrc, type LyricLine } from '../lrc';
 
 /** The host's LRC lookup: the text of the LRC file beside an audio file. */
@@ -18,12 +18,13 @@ export const readLrcThroughFacade: ReadLrc = (audioPath) => {
 /**
  * The track's own audio file path: that of its in-memory file where the file
  * carries a known path (a dropped file), else the track's `path`; null when
- * there is neither.
+ * there is neither, and for a live stream.
  */
 export function audioPathOf(track: Track): string | null {
   const own = (track.file as { path?: unknown } | undefined)?.path;
   if (typeof own === 'string' && own !== '') return own;
-  return track.path ? track.path : null;
+  // A live stream's address names no file, so nothing beside it is looked for.
+  return track.path && !isLiveStream(track) ? track.path : null;
 }
 
 /**

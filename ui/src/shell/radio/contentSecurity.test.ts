@@ -1,7 +1,8 @@
 // The page's content-security policy lets scripts connect only to the app's
 // own origin (and local blob:/data: addresses) and to the hosts of the HLS
 // radio stations, whose playlists and segments hls.js loads by XHR; media
-// elements open only the app's addresses and the stations' streams.
+// elements open the app's addresses and http(s) streams, the stations' and
+// those a playlist, the command line or the media controls name.
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { isHlsAddress } from '../../audio/streams';
@@ -27,14 +28,14 @@ describe('content-security policy', () => {
     expect(policyOfPage().get('connect-src')?.sort()).toEqual(["'self'", 'blob:', 'data:', ...hlsOrigins].sort());
   });
 
-  it('plays media from the app, local addresses and the origins of every station, nothing else', () => {
-    const origins = [...new Set(STATIONS.map((s) => new URL(s.url).origin))];
-    expect(policyOfPage().get('media-src')?.sort()).toEqual(["'self'", 'blob:', 'data:', ...origins].sort());
+  it('plays media from the app, local addresses and http(s) streams of any host, nothing else', () => {
+    expect(policyOfPage().get('media-src')?.sort()).toEqual(["'self'", 'blob:', 'data:', 'http:', 'https:'].sort());
   });
 
-  it('has no catch-all source for connections or media', () => {
+  // Media's sources are pinned exactly above.
+  it('has no catch-all source for connections', () => {
     const policy = policyOfPage();
-    for (const directive of ['connect-src', 'media-src', 'default-src']) {
+    for (const directive of ['connect-src', 'default-src']) {
       for (const wide of ['*', 'http:', 'https:', 'ws:', 'wss:'])
         expect(policy.get(directive) ?? [], directive).not.toContain(wide);
     }
