@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include <unistd.h>
+
 #include "bridge/dispatch.h"
 #include "bridge/records.h"
 #include "support.h"
@@ -39,6 +41,9 @@ TEST(Dispatch, ArgumentErrorsNameTheKeyAndTheCommand) {
         {"parse_metadata_batch", R"({"filePaths":"/a.mp3"})", "`filePaths`", "array"},
         {"parse_metadata_batch", R"({"filePaths":["/a.mp3",3]})", "`filePaths`", "number"},
         {"parse_metadata_batch", R"({"filePaths":["/a\u0000.mp3"]})", "`filePaths`", "NUL"},
+        {"parse_metadata_batch", R"({"filePaths":[],"withLengths":"yes"})", "`withLengths`", "boolean"},
+        {"audio_files_exist", "{}", "`filePaths`", "`audio_files_exist`"},
+        {"audio_files_exist", R"({"filePaths":[null]})", "`filePaths`", "null"},
     };
     for (const auto& c : cases) {
         const auto outcome = dispatch(c.command, c.args);
@@ -194,6 +199,38 @@ TEST(Records, LargeScanTextWrittenInTwoHalvesMatchesTheJsonLibrary) {
         root.subfolders.push_back(std::move(folder));
     }
     EXPECT_EQ(tunova::bridge::scanJsonText(root), tunova::bridge::toJson(root).dump());
+}
+
+TEST(Dispatch, AudioFilesExistAnswersEachPathInOrder) {
+    TempDir dir;
+    const std::string track = tunova::test::copyFixture("cbr.mp3", dir, "song.mp3");
+    const std::string upper = tunova::test::copyFixture("cbr.mp3", dir, "LOUD.MP3");
+    tunova::test::writeFile(dir / "notes.txt", "text");
+    tunova::test::makeDirs(dir / "folder.mp3");
+    ASSERT_EQ(::symlink(track.c_str(), (dir / "link.mp3").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "gone.mp3").c_str(), (dir / "dangling.mp3").c_str()), 0);
+    const std::vector<std::string> paths = {
+        track, dir / "gone.mp3", dir / "notes.txt", dir / "folder.mp3", dir / "link.mp3", dir / "dangling.mp3", upper,
+        track};
+    const auto outcome = dispatch("audio_files_exist", Json{{"filePaths", paths}}.dump());
+    ASSERT_TRUE(outcome.ok) << outcome.text;
+    EXPECT_EQ(Json::parse(outcome.text), Json({true, false, false, false, true, false, true, true}));
+    EXPECT_EQ(dispatch("audio_files_exist", R"({"filePaths":[]})").text, "[]");
+}
+
+TEST(Dispatch, BatchTagRecordsCarryLengthsWhenAsked) {
+    TempDir dir;
+    const std::string plain = tunova::test::copyFixture("cbr.mp3", dir);
+    const Json args = {{"filePaths", {plain, dir / "gone.mp3"}}, {"withLengths", true}};
+    const auto outcome = dispatch("parse_metadata_batch", args.dump());
+    ASSERT_TRUE(outcome.ok) << outcome.text;
+    const Json list = Json::parse(outcome.text);
+    ASSERT_EQ(list.size(), 2u);
+    ASSERT_TRUE(list[0]["duration"].is_number()) << list[0].dump();
+    EXPECT_NEAR(list[0]["duration"].get<double>(), 3.0, 0.1);
+    // A file that could not be read has no length.
+    EXPECT_FALSE(list[1].contains("duration"));
+    EXPECT_EQ(list[1]["error"], "File not found");
 }
 
 TEST(Dispatch, BatchTagRecordsEchoPathsAndVersionTheCover) {

@@ -449,6 +449,35 @@ TEST(TagBatch, AnswersInOrderFromTheFilesAndThenFromTheCache) {
     EXPECT_EQ(changed[0].tags.title, "M4A Title");
 }
 
+TEST(TagBatch, AnswersLengthsWhenAskedAlsoForFilesTheCacheKnows) {
+    TempDir dir;
+    const std::string flac = copyFixture("tagged.flac", dir);
+    const std::string mp3 = copyFixture("cbr.mp3", dir);
+    const std::vector<std::string> paths = {flac, dir / "missing.mp3", mp3};
+    LibraryCache cache(dir / "cache.sqlite3");
+    TagBatchOptions options;
+    options.cache = &cache;
+
+    // Without the flag no length is read.
+    for (const auto& entry : readTagBatch(paths, options)) EXPECT_FALSE(entry.duration);
+    ASSERT_EQ(cache.size(), 2u);
+
+    // With it, the files whose tags come from the cache are still measured.
+    options.lengths = true;
+    for (unsigned threads : {1u, 2u}) {
+        options.threads = threads;
+        const auto entries = readTagBatch(paths, options);
+        ASSERT_EQ(entries.size(), 3u);
+        EXPECT_EQ(entries[0].tags.title, "Flac Title");
+        ASSERT_TRUE(entries[0].duration);
+        EXPECT_NEAR(*entries[0].duration, 2.5, 0.05);
+        EXPECT_EQ(entries[1].error, "File not found");
+        EXPECT_FALSE(entries[1].duration);
+        ASSERT_TRUE(entries[2].duration);
+        EXPECT_NEAR(*entries[2].duration, 3.0, 0.1);
+    }
+}
+
 TEST(TagBatch, StopsAtTheBudgetWithAnswersInOrder) {
     TempDir dir;
     const std::string a = copyFixture("tagged.flac", dir, "a.flac");

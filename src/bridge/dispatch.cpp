@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "commands/audio_files.h"
 #include "commands/metadata.h"
 #include "commands/page_store.h"
 #include "commands/path_text.h"
@@ -47,6 +48,16 @@ struct Arguments {
             throw ArgumentError(
                 describe(key, std::string("invalid type: ") + value.type_name() + ", expected a string"));
         return value.get<std::string>();
+    }
+
+    // A flag that may be left out (false then).
+    bool optionalFlag(const char* key) const {
+        const auto it = object.find(key);
+        if (it == object.end() || it->is_null()) return false;
+        if (!it->is_boolean())
+            throw ArgumentError(
+                describe(key, std::string("invalid type: ") + it->type_name() + ", expected a boolean"));
+        return it->get<bool>();
     }
 
     // A path argument: text as the page holds it, turned back into the
@@ -227,10 +238,23 @@ const std::unordered_map<std::string_view, Handler>& commandTable() {
              for (const auto& p : paths) native.push_back(p.second);
              cmd::TagBatchOptions options;
              options.cache = context.cache;
+             options.lengths = a.optionalFlag("withLengths");
              const auto entries = cmd::readTagBatch(native, options);
              Json list = Json::array();
              for (std::size_t i = 0; i < entries.size(); ++i) list.push_back(toJson(paths[i].first, entries[i]));
              return Outcome{true, list.dump(-1, ' ', false, Json::error_handler_t::replace)};
+         }},
+        // Which of many paths name audio files the player can open, in one
+        // call for a whole playlist: booleans in the order of the paths.
+        {"audio_files_exist",
+         [](const Arguments& a, const Context&) {
+             const auto paths = a.paths("filePaths");
+             std::vector<std::string> native;
+             native.reserve(paths.size());
+             for (const auto& p : paths) native.push_back(p.second);
+             Json list = Json::array();
+             for (const bool exists : cmd::audioFilesExist(native)) list.push_back(exists);
+             return Outcome{true, list.dump()};
          }},
         {"write_mp3_tags",
          [](const Arguments& a, const Context&) {

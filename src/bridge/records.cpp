@@ -67,6 +67,7 @@ Json toJson(const std::string& filePath, const commands::TagBatchEntry& entry) {
                             ? Json(std::to_string(entry.stamp.size) + "-" + std::to_string(entry.stamp.modifiedNs))
                             : Json(nullptr);
     j["error"] = optionalString(entry.error);
+    if (entry.duration) j["duration"] = std::isfinite(*entry.duration) ? Json(*entry.duration) : Json(nullptr);
     return j;
 }
 

@@ -18,7 +18,9 @@ Json toJson(const commands::MetadataResult& metadata);
 // One answer of "parse_metadata_batch": the path as the page sent it, the
 // tags (null where the file holds no such item), "coverVersion" (text that
 // changes whenever the file does; null when the file holds no picture) and
-// "error" (null, or why the file could not be read, the tags then null).
+// "error" (null, or why the file could not be read, the tags then null);
+// when lengths were asked for, a file that could be read also has
+// "duration" (seconds, 0 when unknown).
 Json toJson(const std::string& filePath, const commands::TagBatchEntry& entry);
 
 // The scan tree as JSON text, written directly: the same text as

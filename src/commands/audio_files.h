@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tunova::commands {
 
@@ -23,5 +24,10 @@ bool isOggExtension(std::string_view extension);
 // Whether a file name (UTF-8) ends in an audio extension, in any case. A name
 // that is nothing but the extension (".mp3") is not an audio file's.
 bool isAudioFileName(const std::string& fileName);
+
+// For each path (the system's bytes), whether it names a regular file (after
+// following links) with an audio name: a file the player can open. One
+// status call per path; nothing is read.
+std::vector<bool> audioFilesExist(const std::vector<std::string>& paths);
 
 }  // namespace tunova::commands

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "audio_length.h"
 #include "metadata.h"
 #include "platform.h"
 
@@ -27,8 +28,10 @@ CachedTags fromFile(FileTags&& read) {
 std::vector<TagBatchEntry> readTagBatch(const std::vector<std::string>& paths, const TagBatchOptions& options) {
     LibraryCache* cache = options.cache && options.cache->usable() ? options.cache : nullptr;
     std::vector<TagBatchEntry> entries(paths.size());
-    // Indexes of the files that must be opened, in order.
+    // Indexes of the files that must be opened, in order, and for each
+    // whether its tags came from the cache (only its length is then read).
     std::vector<std::size_t> toRead;
+    std::vector<bool> tagsKnown(paths.size(), false);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         TagBatchEntry& entry = entries[i];
         // The same checks, in the same order, as the one-file command.
@@ -51,7 +54,8 @@ std::vector<TagBatchEntry> readTagBatch(const std::vector<std::string>& paths, c
         if (cache) {
             if (auto known = cache->tags(paths[i], entry.stamp)) {
                 entry.tags = std::move(*known);
-                continue;
+                tagsKnown[i] = true;
+                if (!options.lengths) continue;
             }
         }
         toRead.push_back(i);
@@ -68,12 +72,17 @@ std::vector<TagBatchEntry> readTagBatch(const std::vector<std::string>& paths, c
             if (k > 0 && std::chrono::steady_clock::now() >= deadline) return;
             std::size_t expected = k;
             if (!next.compare_exchange_weak(expected, k + 1)) continue;
-            TagBatchEntry& entry = entries[toRead[k]];
-            auto read = readFileTags(paths[toRead[k]]);
-            if (read)
+            const std::size_t i = toRead[k];
+            TagBatchEntry& entry = entries[i];
+            if (!tagsKnown[i]) {
+                auto read = readFileTags(paths[i]);
+                if (!read) {
+                    entry.error = read.error();
+                    continue;
+                }
                 entry.tags = fromFile(std::move(read).value());
-            else
-                entry.error = read.error();
+            }
+            if (options.lengths) entry.duration = readAudioLength(paths[i]);
         }
     };
     unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
@@ -92,7 +101,7 @@ std::vector<TagBatchEntry> readTagBatch(const std::vector<std::string>& paths, c
         std::vector<std::pair<std::string, std::pair<FileStamp, CachedTags>>> store;
         for (std::size_t k = 0; k < started; ++k) {
             const TagBatchEntry& entry = entries[toRead[k]];
-            if (!entry.error) store.push_back({paths[toRead[k]], {entry.stamp, entry.tags}});
+            if (!entry.error && !tagsKnown[toRead[k]]) store.push_back({paths[toRead[k]], {entry.stamp, entry.tags}});
         }
         cache->storeTags(store);
     }

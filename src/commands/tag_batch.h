@@ -20,6 +20,9 @@ struct TagBatchEntry {
     std::optional<std::string> error;
     CachedTags tags;
     FileStamp stamp;
+    // The play length in seconds (0 when it cannot be read), when lengths
+    // were asked for and the file could be read.
+    std::optional<double> duration;
 };
 
 struct TagBatchOptions {
@@ -31,6 +34,10 @@ struct TagBatchOptions {
     std::chrono::milliseconds budget{250};
     // Threads that read files; 0 means one per core.
     unsigned threads = 0;
+    // Whether each answer carries the file's play length too. The cache
+    // holds no lengths for single files, so every file is then opened, also
+    // one whose tags the cache knows; such reads count against the budget.
+    bool lengths = false;
 };
 
 // Answers for the first files of `paths` (the system's bytes), in order: all

@@ -1,4 +1,4 @@
-// Typed calls of the host's eight commands and the batch tag command. Each resolves with the command's
+// Typed calls of the host's eight commands, the batch tag command and the batch existence check. Each resolves with the command's
 // result and rejects with the host's error text (a string).
 import { getHost } from '../host';
 import type { BatchTagRecord, MetadataResult, Mp3Tags, ScannedFolder } from './records';
@@ -15,9 +15,23 @@ export function parseMetadataNative(filePath: string): Promise<MetadataResult> {
  * Tags of many files at once, answered by the host from its cache where the
  * files are unchanged. The answer may hold fewer entries than paths (the host
  * stops reading files after a while); they are the first ones, in order.
+ * With `withLengths` each file that could be read also has its play length
+ * (every file is then opened, so the answer may stop sooner).
  */
-export function parseMetadataBatch(filePaths: readonly string[]): Promise<BatchTagRecord[]> {
-  return getHost().invoke<BatchTagRecord[]>('parse_metadata_batch', { filePaths });
+export function parseMetadataBatch(
+  filePaths: readonly string[],
+  options: { withLengths?: boolean } = {},
+): Promise<BatchTagRecord[]> {
+  const args = options.withLengths ? { filePaths, withLengths: true } : { filePaths };
+  return getHost().invoke<BatchTagRecord[]>('parse_metadata_batch', args);
+}
+
+/**
+ * For each path, whether it names an audio file the player can open (a
+ * regular file with an audio name); one call for a whole list, in order.
+ */
+export function audioFilesExist(filePaths: readonly string[]): Promise<boolean[]> {
+  return getHost().invoke<boolean[]>('audio_files_exist', { filePaths });
 }
 
 export function writeMp3Tags(filePath: string, tags: Mp3Tags): Promise<true> {

@@ -56,4 +56,6 @@ export interface BatchTagRecord {
   coverVersion: string | null;
   /** Why the file could not be read (the tags are then null). */
   error: string | null;
+  /** Seconds (0 when unknown), only when lengths were asked for and the file could be read. */
+  duration?: number | null;
 }

@@ -19,6 +19,11 @@ export interface Track {
   lyrics?: string | null;
   metadataLoaded?: boolean;
   file?: TrackFile;
+  /**
+   * Set on an entry whose file was found missing (or which names none) when
+   * it was imported: the queue marks it and offers to remove such entries.
+   */
+  unavailable?: boolean;
 }
 
 export const UNKNOWN_ARTIST = 'Unknown Artist';

@@ -9,7 +9,7 @@ import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, newProfile, waitFor, type PageWindow, type Profile } from './harness/app';
-import { makeTone, tempDir, type ToneFormat } from './harness/fixtures';
+import { makePng, makeTone, tempDir, writeTaggedMp3, type ToneFormat } from './harness/fixtures';
 import { levelOver, medianTone, recordFor } from './harness/sound';
 import { quitThroughTray } from './harness/tray';
 
@@ -320,6 +320,106 @@ describe('playlist files', () => {
     await clickButton('ייבוא רשימת השמעה מ-JSON');
     expect(await nextMessage()).toBe('אף אחד מהקבצים ברשימת ההשמעה לא נמצא. התור לא שונה.');
     expect(await activeQueue()).toEqual(playing);
+  });
+
+  it('a JSON playlist from elsewhere: tags, lengths and covers read at once, entries without a file marked and removable, unreadable ones named', async () => {
+    const elsewhere = path.join(tempDir('files-elsewhere'), 'Trip');
+    mkdirSync(elsewhere);
+    const plain = makeTone(elsewhere, { name: 'MP3', ext: 'mp3', codec: ['-c:a', 'libmp3lame', '-b:a', '128k'] }, 6);
+    const tagged = path.join(elsewhere, 'tagged.mp3');
+    writeTaggedMp3(plain, tagged, {
+      title: 'שיר מתויג',
+      artist: 'Tagged Artist',
+      album: 'Tagged Album',
+      lyrics: 'la',
+      picture: { mime: 'image/png', data: makePng(path.join(elsewhere, 'cover.png')) },
+    });
+    copyFileSync(tones[1], path.join(elsewhere, 'beside.wav'));
+    const file = path.join(elsewhere, 'trip.json');
+    writeFileSync(
+      file,
+      JSON.stringify({
+        name: 'Trip',
+        tracks: [
+          { name: 'Old name', artist: 'Old artist', path: tagged },
+          { name: 'Beside', path: 'beside.wav' },
+          { name: 'Gone', path: path.join(elsewhere, 'gone.mp3') },
+          { name: 'Nowhere' },
+          { name: 'Bad', path: 7 },
+        ],
+      }),
+    );
+    await switchQueue(7);
+    await answerDialogs(file);
+    await clickButton('ייבוא רשימת השמעה מ-JSON');
+    expect((await nextMessage()).split('\n')).toEqual([
+      'רשימת ההשמעה יובאה בהצלחה!',
+      'ל-2 שירים ברשימה אין קובץ זמין (הקובץ חסר או שלא צוין נתיב). הם מסומנים בתור כלא זמינים, ואפשר להסיר אותם משם.',
+      'פריט אחד ברשימה לא נקרא ולא נוסף:',
+      'פריט 5: השדה "path" אינו טקסט',
+    ]);
+    const imported = await activeQueue();
+    expect(imported.name).toBe('Trip');
+    expect(imported.tracks.map((t) => t.path)).toEqual([
+      tagged,
+      path.join(elsewhere, 'beside.wav'),
+      path.join(elsewhere, 'gone.mp3'),
+      '',
+    ]);
+
+    // The tags, the length and the cover arrive without the entry being played.
+    const first = () =>
+      app.run(() => {
+        const s = (window as unknown as PageWindow).__tunovaPlayback as Session;
+        const q = s.queues.getSnapshot();
+        const t = q.queues[q.activeQueueId].tracks[0] as TrackView & { coverUrl?: string | null };
+        return { name: t.name, artist: t.artist, album: t.album, duration: t.duration, cover: t.coverUrl ?? null };
+      });
+    const read = await waitFor('the tags of the imported entry', async () => {
+      const t = await first();
+      return t.name === 'שיר מתויג' && t.duration > 0 && t.cover ? t : null;
+    });
+    expect(read).toMatchObject({ artist: 'Tagged Artist', album: 'Tagged Album' });
+    expect(read.duration).toBeGreaterThan(5.5);
+    expect(read.duration).toBeLessThan(6.5);
+    const cover = await app.run(async (url: string) => {
+      const answer = await new Promise<{ status: number; type: string }>((resolve) => {
+        const request = new XMLHttpRequest();
+        request.onload = () =>
+          resolve({ status: request.status, type: request.getResponseHeader('content-type') ?? '' });
+        request.onerror = () => resolve({ status: 0, type: '' });
+        request.open('GET', url);
+        request.send();
+      });
+      return answer;
+    }, read.cover!);
+    expect(cover).toMatchObject({ status: 200, type: 'image/png' });
+
+    // The rows say which entries are unavailable, and one button removes them.
+    const marks = () =>
+      app.run(() =>
+        [...document.querySelectorAll('[data-testid="queue-row"]')].map(
+          (row) => row.querySelector('[data-testid="row-unavailable"]')?.textContent ?? null,
+        ),
+      );
+    expect(await marks()).toEqual([null, null, 'לא זמין', 'לא זמין']);
+    await clickButton('הסרת השירים שהקובץ שלהם לא נמצא מהתור (2)');
+    await waitFor('the unavailable entries to go', async () =>
+      (await activeQueue()).tracks.length === 2 ? true : null,
+    );
+    expect(await marks()).toEqual([null, null]);
+    expect(await app.run(() => document.querySelector('[data-testid="remove-unavailable"]') === null)).toBe(true);
+
+    // Exported and imported again, the entry gets its cover back.
+    const again = path.join(elsewhere, 'again.json');
+    await answerDialogs(again);
+    await clickButton('ייצוא רשימת השמעה ל-JSON');
+    expect(await nextMessage()).toBe('רשימת ההשמעה יוצאה בהצלחה!');
+    await switchQueue(8);
+    await answerDialogs(again);
+    await clickButton('ייבוא רשימת השמעה מ-JSON');
+    expect(await nextMessage()).toBe('רשימת ההשמעה יובאה בהצלחה!');
+    await waitFor('the cover after the round trip', async () => ((await first()).cover ? true : null));
   });
 
   it('an M3U written in a legacy code page (Latin-1) imports like a UTF-8 one', async () => {

@@ -7,6 +7,7 @@ export type CommandName =
   | 'scan_directory_native'
   | 'parse_metadata_native'
   | 'parse_metadata_batch'
+  | 'audio_files_exist'
   | 'write_mp3_tags'
   | 'read_lrc_file'
   | 'read_text_file'

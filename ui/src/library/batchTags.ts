@@ -1,8 +1,10 @@
 // The batch tag command's records as the enrichment takes them: tags as a
 // tag result, the embedded picture as the host's address for it (the page
-// never holds a picture's bytes), a failure as its error text.
+// never holds a picture's bytes), a failure as its error text, and the
+// length when the host measured it.
 import type { BatchTagRecord } from '../bridge';
 import type { BatchTagAnswer } from './enrichment';
+import type { TagResult } from './trackPatch';
 
 export function batchAnswersFrom(
   records: readonly BatchTagRecord[],
@@ -10,15 +12,14 @@ export function batchAnswersFrom(
 ): BatchTagAnswer[] {
   return records.map((record) => {
     if (typeof record.error === 'string') return { path: record.filePath, error: record.error };
-    return {
-      path: record.filePath,
-      result: {
-        title: record.title,
-        artist: record.artist,
-        album: record.album,
-        lyrics: record.lyrics,
-        coverUrl: record.coverVersion === null ? null : coverUrl(record.filePath, record.coverVersion),
-      },
+    const result: TagResult = {
+      title: record.title,
+      artist: record.artist,
+      album: record.album,
+      lyrics: record.lyrics,
+      coverUrl: record.coverVersion === null ? null : coverUrl(record.filePath, record.coverVersion),
     };
+    if (typeof record.duration === 'number') result.duration = record.duration;
+    return { path: record.filePath, result };
   });
 }

@@ -69,12 +69,14 @@ export interface TreeEnrichment {
   treeLoaded(root: Folder | null): void;
   /**
    * Makes `patchTree` the owner of the tree's copies of each track (and
-   * `patchTreeMany`, when given, of many tracks' copies in one update);
-   * returns the detach. Until one is attached, tags reach the other copies only.
+   * `patchTreeMany`, when given, of many tracks' copies in one update;
+   * `readTree`, when given, answers what the tree holds); returns the detach. Until one is attached, tags reach the other copies only.
    */
   attachTree(
     patchTree: (id: string, patch: Partial<Track>) => void,
     patchTreeMany?: (patches: TrackPatches) => void,
+    /** The tree as it stands now, so tracks added from outside can take the tags the library has read. */
+    readTree?: () => Folder | null,
   ): () => void;
 }
 

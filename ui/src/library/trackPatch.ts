@@ -26,6 +26,8 @@ export interface TagResult {
   album?: string | null;
   coverUrl?: string | null;
   lyrics?: string | null;
+  /** Seconds, when the reader measured the file (0 when it could not). */
+  duration?: number | null;
 }
 
 const filled = (value: string | null | undefined): value is string => typeof value === 'string' && value !== '';

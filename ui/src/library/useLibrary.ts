@@ -70,7 +70,13 @@ export function useLibrary(scan: LibraryScanHooks, settings: SettingsStore, enri
   const updateTracks = useCallback((patches: TrackPatches) => {
     setRootFolder((root) => (root ? patchTracksInTree(root, patches) : root));
   }, []);
-  useEffect(() => enrichment?.attachTree(updateTrack, updateTracks), [enrichment, updateTrack, updateTracks]);
+  const rootRef = useRef(rootFolder);
+  rootRef.current = rootFolder;
+  const readTree = useCallback(() => rootRef.current, []);
+  useEffect(
+    () => enrichment?.attachTree(updateTrack, updateTracks, readTree),
+    [enrichment, updateTrack, updateTracks, readTree],
+  );
 
   return useMemo(
     () => ({ rootFolder, onRootFolderLoaded: loadTree, updateTrack }),

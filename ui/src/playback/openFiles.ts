@@ -12,8 +12,8 @@
 import { isStreamAddress, type Track } from '../domain/track';
 import type { OpenRequestItem } from '../host/types';
 import { createLookup, type Lang, type StringTable } from '../kit/strings';
-import { parseM3u, trackFromEntry, tracksFromM3u } from '../queues/m3u';
-import { parsePlaylist } from '../queues/playlistFile';
+import { parseM3u, resolveAgainstPlaylist, trackFromEntry, tracksFromM3u } from '../queues/m3u';
+import { faultLines, locateEntries, parsePlaylist, type PlaylistFault } from '../queues/playlistFile';
 
 export interface OpenFilesDeps {
   /** The audio files under a folder, as the library scan finds them. */
@@ -22,6 +22,8 @@ export interface OpenFilesDeps {
   readText(path: string): Promise<string>;
   /** Appends to the active queue and plays the first. */
   appendAndPlay(tracks: Track[]): void;
+  /** The tracks have joined the queue: their tags are read (in the background). */
+  tagsOfAdded?(tracks: readonly Track[]): void;
   /** Shows a message to the user (a non-blocking box). */
   message(text: string): void;
   lang(): Lang;
@@ -30,9 +32,11 @@ export interface OpenFilesDeps {
 export type OpenProblem =
   | { kind: 'no-audio'; path: string }
   | { kind: 'unreadable'; path: string; error: string }
-  | { kind: 'not-a-playlist'; path: string };
+  | { kind: 'not-a-playlist'; path: string; faults?: readonly PlaylistFault[] }
+  /** A playlist some of whose entries could not be read; the others were opened. */
+  | { kind: 'entries-left-out'; path: string; faults: readonly PlaylistFault[] };
 
-type OpenKey = 'title' | 'noAudio' | 'unreadable' | 'notAPlaylist';
+type OpenKey = 'title' | 'noAudio' | 'unreadable' | 'notAPlaylist' | 'entriesLeftOut';
 
 const strings: StringTable<OpenKey> = {
   he: {
@@ -40,22 +44,29 @@ const strings: StringTable<OpenKey> = {
     noAudio: '{path}: אין בה קובצי שמע',
     unreadable: '{path}: {error}',
     notAPlaylist: '{path}: אינו קובץ רשימת השמעה',
+    entriesLeftOut: '{path}: {count} פריטים לא נקראו ולא נוספו:',
   },
   en: {
     title: 'Some items could not be opened:',
     noAudio: '{path}: no audio files in it',
     unreadable: '{path}: {error}',
     notAPlaylist: '{path}: not a playlist file',
+    entriesLeftOut: '{path}: {count} entries could not be read and were left out:',
   },
 };
 const ot = createLookup(strings, 'own-column');
 
 /** The one message naming every problem of a request. */
 export function problemsMessage(lang: Lang, problems: readonly OpenProblem[]): string {
-  const lines = problems.map((p) => {
-    if (p.kind === 'no-audio') return ot(lang, 'noAudio', { path: p.path });
-    if (p.kind === 'unreadable') return ot(lang, 'unreadable', { path: p.path, error: p.error });
-    return ot(lang, 'notAPlaylist', { path: p.path });
+  const lines = problems.flatMap((p) => {
+    if (p.kind === 'no-audio') return [ot(lang, 'noAudio', { path: p.path })];
+    if (p.kind === 'unreadable') return [ot(lang, 'unreadable', { path: p.path, error: p.error })];
+    // The reasons follow their file, indented under it.
+    const reasons = faultLines(lang, p.faults ?? []).map((line) => `  ${line}`);
+    if (p.kind === 'entries-left-out') {
+      return [ot(lang, 'entriesLeftOut', { path: p.path, count: p.faults.length }), ...reasons];
+    }
+    return [ot(lang, 'notAPlaylist', { path: p.path }), ...reasons];
   });
   return [ot(lang, 'title'), ...lines].join('\n');
 }
@@ -71,8 +82,11 @@ export function trackOfFile(path: string): Track {
   return trackFromEntry({ kind: 'file', location: path, duration: 0, artist: '', title: '' });
 }
 
-/** The tracks of one item, or the problem that kept it from giving any. */
-async function tracksOfItem(item: OpenRequestItem, deps: OpenFilesDeps): Promise<Track[] | OpenProblem> {
+/** The tracks of one item, or the problem that kept it from giving any (and one it met on the way). */
+async function tracksOfItem(
+  item: OpenRequestItem,
+  deps: OpenFilesDeps,
+): Promise<Track[] | OpenProblem | { tracks: Track[]; problem: OpenProblem }> {
   const { path } = item;
   // A stream's address is played as it is: nothing is read or scanned for it.
   if (isStreamAddress(path))
@@ -89,7 +103,11 @@ async function tracksOfItem(item: OpenRequestItem, deps: OpenFilesDeps): Promise
     }
     if (extension === 'json') {
       const playlist = parsePlaylist(await deps.readText(path));
-      return playlist.ok ? playlist.tracks : { kind: 'not-a-playlist', path };
+      if (!playlist.ok) return { kind: 'not-a-playlist', path, faults: playlist.faults };
+      // Paths relative to the playlist's folder are read as an M3U playlist's are.
+      const tracks = locateEntries(playlist.tracks, (relative) => resolveAgainstPlaylist(path, relative));
+      const skipped = playlist.faults.filter((fault) => fault.kind !== 'name');
+      return skipped.length > 0 ? { tracks, problem: { kind: 'entries-left-out', path, faults: skipped } } : tracks;
     }
     return [trackOfFile(path)];
   } catch (error) {
@@ -107,7 +125,10 @@ export async function tracksOfItems(
   for (const item of items) {
     const result = await tracksOfItem(item, deps);
     if (Array.isArray(result)) tracks.push(...result);
-    else problems.push(result);
+    else if ('problem' in result) {
+      tracks.push(...result.tracks);
+      problems.push(result.problem);
+    } else problems.push(result);
   }
   return { tracks, problems };
 }
@@ -126,6 +147,7 @@ export class FileOpener {
         const { tracks, problems } = await tracksOfItems(items, this.deps);
         if (this.disposed) return;
         this.deps.appendAndPlay(tracks);
+        this.deps.tagsOfAdded?.(tracks);
         if (problems.length > 0) this.deps.message(problemsMessage(this.deps.lang(), problems));
       })
       // One failed request must not stop the ones after it.

@@ -267,8 +267,49 @@ describe('playback session: opening files from outside', () => {
       '/m/Empty: אין בה קובצי שמע',
       '/m/Gone: Directory does not exist',
       '/lists/other.json: אינו קובץ רשימת השמעה',
+      '  בקובץ אין רשימת "tracks"',
     ]);
     expect(session.controller.getSnapshot().currentTrack?.id).toBe('/m/ok.mp3');
+  });
+
+  it('reads the tags and lengths of what it opened in one batch and lays them over the queue', async () => {
+    const asked: unknown[] = [];
+    host.handle('parse_metadata_batch', (args) => {
+      asked.push(args);
+      return (args.filePaths as string[]).map((filePath) => ({
+        filePath,
+        title: `Title of ${filePath}`,
+        artist: filePath.endsWith('j.mp3') ? null : 'Tagged',
+        album: null,
+        lyrics: null,
+        coverVersion: filePath === '/m/one.flac' ? '5-6' : null,
+        error: null,
+        duration: 90.5,
+      }));
+    });
+    host.emit('open-files', [
+      { path: '/m/one.flac', folder: false },
+      { path: '/m/Album', folder: true },
+      { path: '/lists/mix.m3u8', folder: false },
+      { path: '/lists/saved.json', folder: false },
+    ]);
+    await vi.waitFor(() => expect(session.queues.activeQueue.tracks.at(-1)?.metadataLoaded).toBe(true));
+    // One request for every file with lengths; the stream is not asked about. (The
+    // file that starts playing is also read on its own, as any track is before it plays.)
+    expect(asked.filter((args) => (args as { withLengths?: boolean }).withLengths)).toEqual([
+      { filePaths: ['/m/one.flac', '/m/Album/1.mp3', '/m/Album/2.mp3', '/m/s.mp3', '/m/j.mp3'], withLengths: true },
+    ]);
+    const byId = new Map(session.queues.activeQueue.tracks.map((t) => [t.id, t]));
+    expect(byId.get('/m/one.flac')).toMatchObject({
+      name: 'Title of /m/one.flac',
+      artist: 'Tagged',
+      duration: 90.5,
+      coverUrl: host.coverUrl('/m/one.flac', '5-6'),
+    });
+    expect(byId.get('/m/s.mp3')).toMatchObject({ name: 'Title of /m/s.mp3', artist: 'Tagged', duration: 90.5 });
+    // The player bar's track is patched too.
+    expect(session.controller.getSnapshot().currentTrack).toMatchObject({ name: 'Title of /m/one.flac' });
+    expect(byId.get('https://radio.example/live')?.metadataLoaded).toBe(true);
   });
 
   it('opens the file the media controls name (OpenUri)', async () => {

@@ -10,6 +10,7 @@ import { getHost } from '../host';
 import { revisedAddress } from '../host/fileRevisions';
 import type { Track } from '../domain/track';
 import { batchAnswersFrom } from '../library/batchTags';
+import { AddedTagReader } from '../library/addedTags';
 import { MetadataEnricher, type BatchTagAnswer, type TreeEnrichment } from '../library/enrichment';
 import {
   applyTrackPatch,
@@ -18,7 +19,7 @@ import {
   type TrackCopies,
   type TrackPatches,
 } from '../library/trackPatch';
-import { getAllTracksFromNode } from '../library/model';
+import { getAllTracksFromNode, type Folder } from '../library/model';
 import { scanDirectory } from '../library/scan';
 import { pageStorage, type StorageLike } from '../kit/storage';
 import { QueueStore } from '../queues/queueStore';
@@ -64,6 +65,12 @@ export interface PlaybackSession {
   readonly sleepTimer: SleepTimer;
   /** Lays a change of one track over every copy of it: the library tree, every queue entry, the current track. */
   patchTrack(id: string, patch: Partial<Track>): void;
+  /**
+   * Tracks from outside the library (a drop, the command line, a playlist)
+   * have joined a queue: their tags and lengths are read in the background
+   * and reach every copy.
+   */
+  tagsOfAdded(tracks: readonly Track[]): void;
   /** Restores the queues and starts the controller; returns the clean-up, which also stops the tag pass. */
   start(): () => void;
 }
@@ -81,6 +88,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
   const sound = new SoundControls(settings);
   let patchTree: ((id: string, patch: Partial<Track>) => void) | null = null;
   let patchTreeMany: ((patches: TrackPatches) => void) | null = null;
+  let readTree: (() => Folder | null) | null = null;
   // The controller and the enricher need each other: the enricher patches the
   // current track, the controller asks it for a track's tags before playing.
   const controller: PlaybackController = new PlaybackController({
@@ -114,6 +122,25 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
             batchAnswersFrom(await parseMetadataBatch(paths), (path, version) => host.coverUrl(path, version))),
     copies,
   });
+  // Tags of tracks added from outside the library: with their lengths, which
+  // a single file or a playlist entry may lack.
+  const readAddedBatch =
+    options.parseMetadataBatch ??
+    (options.parseMetadata
+      ? undefined
+      : async (paths: readonly string[]) =>
+          batchAnswersFrom(await parseMetadataBatch(paths, { withLengths: true }), (path, version) =>
+            host.coverUrl(path, version),
+          ));
+  // The tree's tracks by id, made again only when the tree has changed.
+  let treeIndex: { root: Folder; byId: Map<string, Track> } | null = null;
+  const libraryTrack = (id: string): Track | undefined => {
+    const root = readTree?.() ?? null;
+    if (!root) return undefined;
+    if (treeIndex?.root !== root) treeIndex = { root, byId: new Map(getAllTracksFromNode(root).map((t) => [t.id, t])) };
+    return treeIndex.byId.get(id);
+  };
+  const addedTags = readAddedBatch ? new AddedTagReader({ readBatch: readAddedBatch, copies, libraryTrack }) : null;
   // Once its fade is over the timer pauses through the controller, so the
   // playing flag follows the engine.
   const sleepTimer = new SleepTimer({
@@ -124,13 +151,16 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
   queues.attachPlayer(controller);
   const enrichment: TreeEnrichment = {
     treeLoaded: (root) => enricher.treeLoaded(root),
-    attachTree(owner, ownerOfMany) {
+    attachTree(owner, ownerOfMany, ownerTree) {
       patchTree = owner;
       patchTreeMany = ownerOfMany ?? null;
+      readTree = ownerTree ?? null;
       return () => {
         if (patchTree === owner) {
           patchTree = null;
           patchTreeMany = null;
+          readTree = null;
+          treeIndex = null;
         }
       };
     },
@@ -147,6 +177,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     enrichment,
     sleepTimer,
     patchTrack: (id, patch) => applyTrackPatch(copies, id, patch, EVERY_COPY),
+    tagsOfAdded: (tracks) => void addedTags?.read(tracks),
     start() {
       if (!started) {
         started = true;
@@ -175,6 +206,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
         scanFolder: async (path) => getAllTracksFromNode(await scanDirectory(path)),
         readText: readTextFile,
         appendAndPlay: (tracks) => queues.appendAndPlay(tracks),
+        tagsOfAdded: (tracks) => void addedTags?.read(tracks),
         message: (text) => void host.message(text, { kind: 'warning' }).catch(() => undefined),
         lang: () => settings.get('lang'),
       });
@@ -197,6 +229,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
         unspin();
         unlisten();
         enricher.dispose();
+        addedTags?.dispose();
         sleepTimer.dispose();
         stop();
         unbind();

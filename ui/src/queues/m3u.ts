@@ -117,6 +117,15 @@ function resolveRelative(folder: string, relative: string): string {
   return `${root}${sep}${segments.join(sep)}`;
 }
 
+/**
+ * A file path named by a playlist that lies at `playlistPath`: a relative one
+ * resolved against the playlist's folder, an absolute one as it is.
+ */
+export function resolveAgainstPlaylist(playlistPath: string, location: string): string {
+  const folder = folderOf(playlistPath);
+  return isAbsolute(location) || folder === '' ? location : resolveRelative(folder, location);
+}
+
 /** A `file://` address as a local path, or null when it is not one this machine can open. */
 function pathFromFileUri(uri: string): string | null {
   const rest = uri.slice('file://'.length);

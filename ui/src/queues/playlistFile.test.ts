@@ -2,7 +2,16 @@ import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { isLiveStream, type Track } from '../domain/track';
 import { fullDecimal } from '../kit/fullDecimal';
-import { parsePlaylist, playlistMessage, serializePlaylist, suggestedPlaylistFileName } from './playlistFile';
+import {
+  faultLines,
+  faultText,
+  locateEntries,
+  markUnavailable,
+  parsePlaylist,
+  playlistMessage,
+  serializePlaylist,
+  suggestedPlaylistFileName,
+} from './playlistFile';
 
 function track(extra: Partial<Track> = {}): Track {
   return {
@@ -102,6 +111,7 @@ describe('import', () => {
     expect(parsePlaylist(text, opts)).toEqual({
       ok: true,
       name: 'Road',
+      faults: [],
       tracks: [
         {
           id: 'imported-1700000000000-0-0.5',
@@ -113,7 +123,7 @@ describe('import', () => {
           path: '/m/1.mp3',
           coverUrl: null,
           lyrics: null,
-          metadataLoaded: true,
+          metadataLoaded: false,
         },
         {
           id: 'imported-1700000000000-1-0.5',
@@ -125,7 +135,7 @@ describe('import', () => {
           path: '/m/2.mp3',
           coverUrl: null,
           lyrics: null,
-          metadataLoaded: true,
+          metadataLoaded: false,
         },
         {
           id: 'keep-me',
@@ -137,7 +147,7 @@ describe('import', () => {
           path: '',
           coverUrl: null,
           lyrics: null,
-          metadataLoaded: true,
+          metadataLoaded: false,
         },
       ],
     });
@@ -164,29 +174,66 @@ describe('import', () => {
   });
 
   it.each([
-    ['an empty track list', '{"tracks":[]}', { ok: true, name: null, tracks: [] }],
-    ['an empty name', '{"name":"","tracks":[]}', { ok: true, name: null, tracks: [] }],
-    ['no tracks member', '{"name":"x"}', { ok: false, message: 'invalidFormat' }],
-    ['tracks not a list', '{"tracks":{}}', { ok: false, message: 'invalidFormat' }],
-    ['a list at the top', '[{"tracks":[]}]', { ok: false, message: 'invalidFormat' }],
-    ['null', 'null', { ok: false, message: 'invalidFormat' }],
+    ['an empty track list', '{"tracks":[]}', { ok: true, name: null, tracks: [], faults: [] }],
+    ['an empty name', '{"name":"","tracks":[]}', { ok: true, name: null, tracks: [], faults: [] }],
+    ['no tracks member', '{"name":"x"}', { ok: false, message: 'invalidFormat', faults: [{ kind: 'noTrackList' }] }],
+    ['tracks not a list', '{"tracks":{}}', { ok: false, message: 'invalidFormat', faults: [{ kind: 'noTrackList' }] }],
+    [
+      'a list at the top',
+      '[{"tracks":[]}]',
+      { ok: false, message: 'invalidFormat', faults: [{ kind: 'noTrackList' }] },
+    ],
+    ['null', 'null', { ok: false, message: 'invalidFormat', faults: [{ kind: 'noTrackList' }] }],
   ])('%s', (_, text, expected) => {
     expect(parsePlaylist(text, opts)).toEqual(expected);
   });
 
   it.each([
-    ['text that is not JSON', '{"tracks": [', /JSON/],
-    ['an entry that is not an object', '{"tracks":[{"name":"ok"},null]}', /track 1 is not an object/],
-    ['a name that is not text', '{"tracks":[{"name":5}]}', /track 0: "name" is not text/],
-    ['a negative length', '{"tracks":[{"duration":-1}]}', /track 0: "duration"/],
-    ['a size that is text', '{"tracks":[{"size":"9"}]}', /track 0: "size"/],
-    ['a playlist name that is not text', '{"name":["x"],"tracks":[]}', /the playlist: "name"/],
-  ])('fails the whole import on %s', (_, text, error) => {
+    ['an entry that is not an object', '{"tracks":[{"path":"/m/ok.mp3"},null]}', 'entry 2: not an object'],
+    ['a path that is not text', '{"tracks":[{"path":"/m/ok.mp3"},{"path":7}]}', 'entry 2: "path" is not text'],
+    ['a name that is not text', '{"tracks":[{"name":5},{"path":"/m/ok.mp3"}]}', 'entry 1: "name" is not text'],
+    [
+      'a negative length',
+      '{"tracks":[{"path":"/m/ok.mp3"},{"duration":-1}]}',
+      'entry 2: "duration" is not a number of 0 or more',
+    ],
+    [
+      'a size that is text',
+      '{"tracks":[{"size":"9"},{"path":"/m/ok.mp3"}]}',
+      'entry 1: "size" is not a number of 0 or more',
+    ],
+  ])('leaves out %s, keeps the rest and says why', (_, text, reason) => {
     const result = parsePlaylist(text, opts);
-    expect(result.ok).toBe(false);
+    if (!result.ok) throw new Error('import refused');
+    expect(result.tracks.map((t) => t.path)).toEqual(['/m/ok.mp3']);
+    expect(result.faults.map((fault) => faultText('en', fault))).toEqual([reason]);
+  });
+
+  it('refuses a file none of whose entries can be read, naming each reason', () => {
+    const result = parsePlaylist('{"tracks":[3,{"artist":["x"]}]}', opts);
+    expect(result).toMatchObject({ ok: false, message: 'importFailed' });
     if (result.ok) return;
-    expect(result.message).toBe('importFailed');
-    expect(result.error).toMatch(error);
+    expect(result.faults.map((fault) => faultText('en', fault))).toEqual([
+      'entry 1: not an object',
+      'entry 2: "artist" is not text',
+    ]);
+    expect(result.faults.map((fault) => faultText('he', fault))).toEqual([
+      'פריט 1: אינו אובייקט',
+      'פריט 2: השדה "artist" אינו טקסט',
+    ]);
+    expect(result.error).toBe('entry 1: not an object; entry 2: "artist" is not text');
+  });
+
+  it("refuses text that is not JSON, saying so and logging the parser's error", () => {
+    const result = parsePlaylist('{"tracks": [', opts);
+    expect(result).toMatchObject({ ok: false, message: 'importFailed', faults: [{ kind: 'notJson' }] });
+    expect(!result.ok && result.error).toMatch(/JSON/);
+  });
+
+  it('passes over a playlist name that is not text and keeps the entries', () => {
+    const result = parsePlaylist('{"name":["x"],"tracks":[{"path":"/m/a.mp3"}]}', opts);
+    expect(result).toMatchObject({ ok: true, name: null, faults: [{ kind: 'name' }] });
+    expect(result.ok && result.tracks).toHaveLength(1);
   });
 
   it('writes the random part of an id in full decimal form', () => {
@@ -231,5 +278,39 @@ describe('messages', () => {
     ['invalidFormat', 'קובץ לא תקין.', 'Invalid playlist file format.'],
   ] as const)('%s', (key, he, en) => {
     expect([playlistMessage('he', key), playlistMessage('en', key)]).toEqual([he, en]);
+  });
+});
+
+describe('entries without a file', () => {
+  const entry = (path: string): Track => track({ id: `id ${path}`, path });
+
+  it('resolves paths relative to the playlist against its folder and leaves the others alone', () => {
+    const resolve = (relative: string) => `/lists/${relative}`;
+    const paths = ['/m/a.mp3', 'C:\\M\\b.mp3', '\\\\nas\\c.mp3', 'sub/d.mp3', '', 'https://radio.example/live'];
+    expect(locateEntries(paths.map(entry), resolve).map((t) => t.path)).toEqual([
+      '/m/a.mp3',
+      'C:\\M\\b.mp3',
+      '\\\\nas\\c.mp3',
+      '/lists/sub/d.mp3',
+      '',
+      'https://radio.example/live',
+    ]);
+  });
+
+  it('marks entries with no path or a file that does not exist; streams are not judged', () => {
+    const tracks = ['/m/here.mp3', '/m/gone.mp3', '', 'https://radio.example/live'].map(entry);
+    const marked = markUnavailable(tracks, (path) => path === '/m/here.mp3');
+    expect(marked.map((t) => t.unavailable === true)).toEqual([false, true, true, false]);
+    expect(marked[0]).toBe(tracks[0]);
+  });
+
+  it('names at most three faults, then how many more', () => {
+    const faults = [1, 2, 3, 4, 5].map((n) => ({ kind: 'notObject' as const, entry: n }));
+    expect(faultLines('en', faults)).toEqual([
+      'entry 1: not an object',
+      'entry 2: not an object',
+      'entry 3: not an object',
+      'and 2 more.',
+    ]);
   });
 });

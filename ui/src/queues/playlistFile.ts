@@ -2,8 +2,8 @@
 // read through the host's dialogs and text-file commands. This module holds
 // the format only — building the text, suggesting the file name and turning a
 // file's text into tracks — so the panel wires dialogs and commands around it.
-import { isStreamAddress, UNKNOWN_ALBUM, UNKNOWN_ARTIST, type Track } from '../domain/track';
-import { pair, type Lang } from '../kit/strings';
+import { isLiveStream, isStreamAddress, UNKNOWN_ALBUM, UNKNOWN_ARTIST, type Track } from '../domain/track';
+import { pair, pit, type Lang } from '../kit/strings';
 import { fullDecimal } from '../kit/fullDecimal';
 import { defaultQueueName, type Queue } from './queueOps';
 import { isRecord } from '../kit/isRecord';
@@ -97,6 +97,37 @@ export function serializePlaylist(queue: Pick<Queue, 'id' | 'name' | 'tracks'>):
 
 // ---- import ------------------------------------------------------------------------
 
+/**
+ * Why the file, or one of its entries, could not be read. Entries are
+ * numbered from 1, as a person counts them in the file.
+ */
+export type PlaylistFault =
+  | { readonly kind: 'notJson' }
+  | { readonly kind: 'noTrackList' }
+  | { readonly kind: 'notObject'; readonly entry: number }
+  | { readonly kind: 'notText'; readonly entry: number; readonly field: string }
+  | { readonly kind: 'notAmount'; readonly entry: number; readonly field: string }
+  /** The playlist's own name is not text: it is passed over and the queue keeps its name. */
+  | { readonly kind: 'name' };
+
+/** The text of a fault, in the interface language. */
+export function faultText(lang: Lang, fault: PlaylistFault): string {
+  switch (fault.kind) {
+    case 'notJson':
+      return pit(lang, 'faultNotJson');
+    case 'noTrackList':
+      return pit(lang, 'faultNoTrackList');
+    case 'notObject':
+      return pit(lang, 'faultNotObject', { entry: fault.entry });
+    case 'notText':
+      return pit(lang, 'faultNotText', { entry: fault.entry, field: fault.field });
+    case 'notAmount':
+      return pit(lang, 'faultNotAmount', { entry: fault.entry, field: fault.field });
+    case 'name':
+      return pit(lang, 'faultName');
+  }
+}
+
 export type PlaylistParseResult =
   | {
       readonly ok: true;
@@ -104,11 +135,15 @@ export type PlaylistParseResult =
       readonly name: string | null;
       /** The new entries of the active queue, replacing the old ones. */
       readonly tracks: Track[];
+      /** What was passed over: entries that could not be read (left out) and a playlist name that is not text. */
+      readonly faults: PlaylistFault[];
     }
   | {
       readonly ok: false;
-      /** `invalidFormat` when there is no `tracks` array; `importFailed` when the text or an entry cannot be read. */
+      /** `invalidFormat` when there is no `tracks` list; `importFailed` when the text or every entry cannot be read. */
       readonly message: 'invalidFormat' | 'importFailed';
+      /** Why, for the user. */
+      readonly faults: PlaylistFault[];
       /** For the log line after IMPORT_LOG_PREFIX (absent for the invalid format, which is not logged). */
       readonly error?: string;
     };
@@ -124,44 +159,50 @@ export function importedTrackId(now: number, position: number, random: () => num
   return `imported-${now}-${position}-${fullDecimal(random())}`;
 }
 
-class UnreadableEntry extends Error {}
+class UnreadableEntry extends Error {
+  constructor(readonly fault: PlaylistFault) {
+    super(faultText('en', fault));
+  }
+}
 
 /** A text field: missing, null or empty gives the fallback; any other non-text makes the entry unreadable. */
-function textField(entry: Record<string, unknown>, field: string, where: string, fallback: string): string {
+function textField(entry: Record<string, unknown>, field: string, number: number, fallback: string): string {
   const value = entry[field];
   if (value === undefined || value === null || value === '') return fallback;
-  if (typeof value !== 'string') throw new UnreadableEntry(`${where}: "${field}" is not text`);
+  if (typeof value !== 'string') throw new UnreadableEntry({ kind: 'notText', entry: number, field });
   return value;
 }
 
 /** A length or size: missing or null gives 0; anything but a finite number of 0 or more makes the entry unreadable. */
-function amountField(entry: Record<string, unknown>, field: string, where: string): number {
+function amountField(entry: Record<string, unknown>, field: string, number: number): number {
   const value = entry[field];
   if (value === undefined || value === null) return 0;
   if (typeof value !== 'number' || !Number.isFinite(value) || value < 0) {
-    throw new UnreadableEntry(`${where}: "${field}" is not a number of 0 or more`);
+    throw new UnreadableEntry({ kind: 'notAmount', entry: number, field });
   }
   return value;
 }
 
 function trackOfEntry(entry: unknown, position: number, now: number, random: () => number): Track {
-  const where = `track ${position}`;
-  if (!isRecord(entry)) throw new UnreadableEntry(`${where} is not an object`);
-  const id = textField(entry, 'id', where, '');
-  const path = textField(entry, 'path', where, '');
+  const number = position + 1;
+  if (!isRecord(entry)) throw new UnreadableEntry({ kind: 'notObject', entry: number });
+  const id = textField(entry, 'id', number, '');
+  const path = textField(entry, 'path', number, '');
   return {
     // A stream is known by its address, as everywhere in the page, so it plays as a live stream.
     id: isStreamAddress(path) ? path : id !== '' ? id : importedTrackId(now, position, random),
-    name: textField(entry, 'name', where, UNKNOWN_TRACK),
-    artist: textField(entry, 'artist', where, UNKNOWN_ARTIST),
-    album: textField(entry, 'album', where, UNKNOWN_ALBUM),
-    duration: amountField(entry, 'duration', where),
-    size: amountField(entry, 'size', where),
+    name: textField(entry, 'name', number, UNKNOWN_TRACK),
+    artist: textField(entry, 'artist', number, UNKNOWN_ARTIST),
+    album: textField(entry, 'album', number, UNKNOWN_ALBUM),
+    duration: amountField(entry, 'duration', number),
+    size: amountField(entry, 'size', number),
     path,
     coverUrl: null,
     lyrics: null,
-    // The file names the tags already, so they are not read again when the entry plays.
-    metadataLoaded: true,
+    // The file holds names but no covers or lyrics: the tags are read when
+    // the entries are added (and, failing that, when an entry plays). A
+    // stream has none to read.
+    metadataLoaded: isStreamAddress(path),
   };
 }
 
@@ -169,24 +210,78 @@ function trackOfEntry(entry: unknown, position: number, now: number, random: () 
  * Reads a playlist file's text. Nothing is changed here; the caller applies
  * a successful result (rename when `name` is set, then replace the entries)
  * and shows the message of a failed one, so a file that cannot be read leaves
- * the queue as it was. Never throws.
+ * the queue as it was. An entry that cannot be read is left out and named in
+ * `faults`; only a file with no entry that can be read fails. Never throws.
  */
 export function parsePlaylist(text: string, options: ImportOptions = {}): PlaylistParseResult {
   let parsed: unknown;
   try {
     parsed = JSON.parse(text);
   } catch (error) {
-    return { ok: false, message: 'importFailed', error: String(error) };
+    return { ok: false, message: 'importFailed', faults: [{ kind: 'notJson' }], error: String(error) };
   }
-  if (!isRecord(parsed) || !Array.isArray(parsed.tracks)) return { ok: false, message: 'invalidFormat' };
+  if (!isRecord(parsed) || !Array.isArray(parsed.tracks)) {
+    return { ok: false, message: 'invalidFormat', faults: [{ kind: 'noTrackList' }] };
+  }
   const now = options.now ?? Date.now();
   const random = options.random ?? Math.random;
-  try {
-    const name = textField(parsed, 'name', 'the playlist', '');
-    const tracks = parsed.tracks.map((entry, position) => trackOfEntry(entry, position, now, random));
-    return { ok: true, name: name !== '' ? name : null, tracks };
-  } catch (error) {
-    // Only UnreadableEntry is expected here; anything else still means the file cannot be imported.
-    return { ok: false, message: 'importFailed', error: error instanceof Error ? error.message : String(error) };
+  const faults: PlaylistFault[] = [];
+  const tracks: Track[] = [];
+  parsed.tracks.forEach((entry: unknown, position: number) => {
+    try {
+      tracks.push(trackOfEntry(entry, position, now, random));
+    } catch (error) {
+      if (!(error instanceof UnreadableEntry)) throw error;
+      faults.push(error.fault);
+    }
+  });
+  if (tracks.length === 0 && faults.length > 0) {
+    return { ok: false, message: 'importFailed', faults, error: faults.map((f) => faultText('en', f)).join('; ') };
   }
+  const name = parsed.name;
+  const named = typeof name === 'string' && name !== '';
+  if (name !== undefined && name !== null && typeof name !== 'string') faults.unshift({ kind: 'name' });
+  return { ok: true, name: named ? name : null, tracks, faults };
+}
+
+/** Faults named one a line, at most `max` of them, then how many more there are. */
+export function faultLines(lang: Lang, faults: readonly PlaylistFault[], max = 3): string[] {
+  const lines = faults.slice(0, max).map((fault) => faultText(lang, fault));
+  if (faults.length > max) lines.push(pit(lang, 'moreFaults', { count: faults.length - max }));
+  return lines;
+}
+
+/** Whether a path names a local file as a path on its own, not relative to some folder. */
+function isAbsolutePath(path: string): boolean {
+  return path.startsWith('/') || /^[a-z]:[\\/]/i.test(path) || path.startsWith('\\\\');
+}
+
+/**
+ * The entries with their paths made absolute where the file gave them
+ * relative to the playlist's folder (as an M3U playlist's are read).
+ * `resolve` joins such a path to the folder of the playlist file.
+ */
+export function locateEntries(tracks: readonly Track[], resolve: (relative: string) => string): Track[] {
+  return tracks.map((track) => {
+    if (track.path === '' || isLiveStream({ id: track.path }) || isAbsolutePath(track.path)) return track;
+    const path = resolve(track.path);
+    return path === track.path ? track : { ...track, path };
+  });
+}
+
+/** The local file paths of the entries that name one, for the caller to check. */
+export function filePathsToCheck(tracks: readonly Track[]): string[] {
+  return tracks.filter((track) => track.path !== '' && !isLiveStream({ id: track.path })).map((track) => track.path);
+}
+
+/**
+ * The entries with those that cannot be played marked `unavailable`: no path
+ * at all, or a file path that `exists` denies. Streams are not judged.
+ */
+export function markUnavailable(tracks: readonly Track[], exists: (path: string) => boolean): Track[] {
+  return tracks.map((track) => {
+    if (track.path === '') return { ...track, unavailable: true };
+    if (isLiveStream({ id: track.path }) || exists(track.path)) return track;
+    return { ...track, unavailable: true };
+  });
 }

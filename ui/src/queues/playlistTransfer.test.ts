@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { Track } from '../domain/track';
 import type { MessageOptions } from '../host';
 import {
+  existingAudioFiles,
   exportPlaylist,
   importPlaylist,
   isM3uPath,
@@ -50,6 +51,7 @@ function fakePage(answer: unknown, files: Record<string, string> = {}, existing:
     activeQueueId: 2,
     onRenameQueue: vi.fn<(id: number, name: string) => void>(),
     onReorderQueue: vi.fn<(tracks: Track[]) => void>(),
+    onTracksAdded: vi.fn<(tracks: readonly Track[]) => void>(),
   };
   return { deps, messages, logs, written, dialogs, target };
 }
@@ -109,7 +111,7 @@ describe('import', () => {
   const playlistJson = JSON.stringify({ name: 'Morning', tracks: [{ name: 'One', path: '/m/1.mp3', duration: 5 }] });
 
   it('a JSON file replaces the entries and renames the queue', async () => {
-    const page = fakePage('/l/p.json', { '/l/p.json': playlistJson });
+    const page = fakePage('/l/p.json', { '/l/p.json': playlistJson }, ['/m/1.mp3']);
     await importPlaylist(page.target, page.deps);
     expect(page.target.onRenameQueue).toHaveBeenCalledWith(2, 'Morning');
     const [tracks] = page.target.onReorderQueue.mock.calls[0];
@@ -124,10 +126,64 @@ describe('import', () => {
         path: '/m/1.mp3',
         coverUrl: null,
         lyrics: null,
-        metadataLoaded: true,
+        metadataLoaded: false,
       },
     ]);
+    // The new entries' tags are read once they are in the queue.
+    expect(page.target.onTracksAdded).toHaveBeenCalledWith(tracks);
     expect(page.messages).toEqual([{ text: 'Playlist imported successfully!', kind: undefined }]);
+  });
+
+  it('a JSON file keeps entries without a file, marked, resolves relative paths and says how many', async () => {
+    const text = JSON.stringify({
+      name: 'Trip',
+      tracks: [
+        { name: 'Here', path: '/m/here.mp3' },
+        { name: 'Gone', path: '/m/gone.mp3' },
+        { name: 'Beside', path: 'beside.mp3' },
+        { name: 'Lost', path: '../lost.mp3' },
+        { name: 'Nowhere' },
+        { name: 'Radio', path: 'https://radio.example/live' },
+      ],
+    });
+    const page = fakePage('/l/trip.json', { '/l/trip.json': text }, ['/m/here.mp3', '/l/beside.mp3']);
+    const asked: string[][] = [];
+    const existingFiles = page.deps.existingFiles!;
+    page.deps.existingFiles = (paths) => {
+      asked.push([...paths]);
+      return existingFiles(paths);
+    };
+    await importPlaylist(page.target, page.deps);
+    // One check for the whole list; streams and entries without a path are not asked about.
+    expect(asked).toEqual([['/m/here.mp3', '/m/gone.mp3', '/l/beside.mp3', '/lost.mp3']]);
+    const [tracks] = page.target.onReorderQueue.mock.calls[0];
+    expect(tracks.map((t) => [t.name, t.path, t.unavailable === true])).toEqual([
+      ['Here', '/m/here.mp3', false],
+      ['Gone', '/m/gone.mp3', true],
+      ['Beside', '/l/beside.mp3', false],
+      ['Lost', '/lost.mp3', true],
+      ['Nowhere', '', true],
+      ['Radio', 'https://radio.example/live', false],
+    ]);
+    expect(page.messages.map((m) => m.text)).toEqual([
+      'Playlist imported successfully!\n3 entries of the playlist have no file that can be found (the file is missing or no path is given). They are marked unavailable in the queue, where you can remove them.',
+    ]);
+  });
+
+  it('a JSON file with entries that cannot be read imports the rest and names the reasons', async () => {
+    const text = JSON.stringify({ tracks: [{ path: '/m/a.mp3' }, { path: 7 }, 'x', { path: '/m/b.mp3' }] });
+    const page = fakePage('/l/p.json', { '/l/p.json': text }, ['/m/a.mp3', '/m/b.mp3']);
+    await importPlaylist(page.target, { ...page.deps, lang: 'he' });
+    const [tracks] = page.target.onReorderQueue.mock.calls[0];
+    expect(tracks.map((t) => t.path)).toEqual(['/m/a.mp3', '/m/b.mp3']);
+    expect(page.messages.map((m) => m.text.split('\n'))).toEqual([
+      [
+        'רשימת ההשמעה יובאה בהצלחה!',
+        '2 פריטים ברשימה לא נקראו ולא נוספו:',
+        'פריט 2: השדה "path" אינו טקסט',
+        'פריט 3: אינו אובייקט',
+      ],
+    ]);
   });
 
   it.each([
@@ -145,15 +201,21 @@ describe('import', () => {
       '/l/p.json',
       { '/l/p.json': '{"tracks": [' },
       [['Failed to import playlist:', expect.stringContaining('SyntaxError')]],
-      ['Failed to import playlist.'],
+      ['Failed to import playlist.\nReason: the file is not JSON text'],
     ],
-    ['JSON without a tracks list', '/l/p.json', { '/l/p.json': '{"name":"x"}' }, [], ['Invalid playlist file format.']],
     [
-      'an entry that cannot be read',
+      'JSON without a tracks list',
+      '/l/p.json',
+      { '/l/p.json': '{"name":"x"}' },
+      [],
+      ['Invalid playlist file format.\nReason: the file has no "tracks" list'],
+    ],
+    [
+      'no entry that can be read',
       '/l/p.json',
       { '/l/p.json': '{"tracks":[{"duration":"long"}]}' },
-      [['Failed to import playlist:', expect.stringContaining('duration')]],
-      ['Failed to import playlist.'],
+      [['Failed to import playlist:', 'entry 1: "duration" is not a number of 0 or more']],
+      ['Failed to import playlist.\nReason: entry 1: "duration" is not a number of 0 or more'],
     ],
   ])('%s changes nothing', async (_what, answer, files, logs, messages) => {
     const page = fakePage(answer, files);
@@ -228,4 +290,12 @@ it('tells M3U files by their extension', () => {
     false,
     false,
   ]);
+});
+
+it('asks the host about every distinct path in one call', async () => {
+  const check = vi.fn(async (paths: readonly string[]) => paths.map((p) => p.endsWith('a.mp3')));
+  expect(await existingAudioFiles(['/m/a.mp3', '/m/b.mp3', '/m/a.mp3'], check)).toEqual(new Set(['/m/a.mp3']));
+  expect(check.mock.calls).toEqual([[['/m/a.mp3', '/m/b.mp3']]]);
+  expect(await existingAudioFiles([], check)).toEqual(new Set());
+  expect(check).toHaveBeenCalledTimes(1);
 });

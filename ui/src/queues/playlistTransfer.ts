@@ -5,17 +5,23 @@
 //
 // An import reads and checks the whole file before anything changes: a file
 // that cannot be read, or names no file that exists, leaves the queue as it
-// was.
-import { userFiles, type UserFilesOverrides } from '../bridge';
+// was. The files a playlist names are checked in one host call. An M3U
+// playlist's missing files are left out; a JSON playlist's entries without a
+// file are kept, marked unavailable (the queue offers to remove them), since
+// the file still names what they were.
+import { audioFilesExist, userFiles, type UserFilesOverrides } from '../bridge';
 import type { Track } from '../domain/track';
 import type { DialogFilter, MessageOptions } from '../host';
-import { existingAudioFiles } from '../host/fileProbe';
-import { createLookup, type Lang, type StringTable } from '../kit/strings';
-import { M3U_FILTER, exportM3u8, filePathsOf, parseM3u, tracksFromM3u } from './m3u';
+import { createLookup, pit, type Lang, type StringTable } from '../kit/strings';
+import { M3U_FILTER, exportM3u8, filePathsOf, parseM3u, resolveAgainstPlaylist, tracksFromM3u } from './m3u';
 import {
   EXPORT_LOG_PREFIX,
   IMPORT_LOG_PREFIX,
   PLAYLIST_FILTER,
+  faultLines,
+  filePathsToCheck,
+  locateEntries,
+  markUnavailable,
   parsePlaylist,
   playlistMessage,
   serializePlaylist,
@@ -56,10 +62,15 @@ export function isM3uPath(path: string): boolean {
   return /\.m3u8?$/i.test(path);
 }
 
+/** The note about `count` tracks left out; none when there are none. */
+function notesOf(lang: Lang, count: number, one: TransferKey, many: TransferKey): string[] {
+  if (count <= 0) return [];
+  return [count === 1 ? transferText(lang, one) : transferText(lang, many, { count })];
+}
+
 /** A message with, when `count` is above 0, the note about what was left out. */
 function withNote(lang: Lang, message: string, count: number, one: TransferKey, many: TransferKey): string {
-  if (count <= 0) return message;
-  return `${message}\n${count === 1 ? transferText(lang, one) : transferText(lang, many, { count })}`;
+  return [message, ...notesOf(lang, count, one, many)].join('\n');
 }
 
 /** What the transfer needs from the page around it; the host's by default. */
@@ -70,6 +81,17 @@ export type TransferDeps = UserFilesOverrides & {
   now?: () => number;
   random?: () => number;
 };
+
+/** The host's answer for many paths in one call, as the set of those that exist. */
+export async function existingAudioFiles(
+  paths: readonly string[],
+  check: (paths: readonly string[]) => Promise<boolean[]> = audioFilesExist,
+): Promise<Set<string>> {
+  const unique = [...new Set(paths)];
+  if (unique.length === 0) return new Set();
+  const answers = await check(unique);
+  return new Set(unique.filter((_, i) => answers[i] === true));
+}
 
 function resolved(deps: TransferDeps) {
   return {
@@ -110,10 +132,12 @@ export interface ImportTarget {
   activeQueueId: number;
   onRenameQueue(id: number, name: string): void;
   onReorderQueue(tracks: Track[]): void;
+  /** The entries have joined the queue: their tags are read (in the background). */
+  onTracksAdded?(tracks: readonly Track[]): void;
 }
 
 type ReadOutcome =
-  | { ok: true; name: string | null; tracks: Track[]; leftOut: number }
+  | { ok: true; name: string | null; tracks: Track[]; notes: string[] }
   | { ok: false; text: string; kind: MessageOptions['kind'] };
 
 async function readM3u(text: string, path: string, deps: TransferDeps): Promise<ReadOutcome> {
@@ -128,8 +152,9 @@ async function readM3u(text: string, path: string, deps: TransferDeps): Promise<
   if (result.tracks.length === 0 && leftOut > 0) {
     return { ok: false, text: transferText(deps.lang, 'noneFound'), kind: 'warning' };
   }
+  const notes = notesOf(deps.lang, leftOut, 'missingOne', 'missingMany');
   // Without a "#PLAYLIST:" name the queue takes the file's, as other players name such lists.
-  return { ok: true, name: result.name ?? fileStem(path), tracks: result.tracks, leftOut };
+  return { ok: true, name: result.name ?? fileStem(path), tracks: result.tracks, notes };
 }
 
 /** The file name without its folder and its last extension: "Evening Mix" of "/m/Evening Mix.m3u". */
@@ -140,11 +165,41 @@ function fileStem(path: string): string | null {
   return stem.trim() !== '' ? stem : null;
 }
 
-function readJson(text: string, deps: TransferDeps): ReadOutcome {
+async function readJson(text: string, path: string, deps: TransferDeps): Promise<ReadOutcome> {
+  const { lang } = deps;
+  const io = resolved(deps);
   const result = parsePlaylist(text, { now: deps.now?.(), random: deps.random });
-  if (result.ok) return { ok: true, name: result.name, tracks: result.tracks, leftOut: 0 };
-  if (result.error !== undefined) resolved(deps).log(IMPORT_LOG_PREFIX, result.error);
-  return { ok: false, text: playlistMessage(deps.lang, result.message), kind: 'error' };
+  if (!result.ok) {
+    if (result.error !== undefined) io.log(IMPORT_LOG_PREFIX, result.error);
+    const reasons = faultLines(lang, result.faults);
+    const why = pit(lang, 'refusedBecause', { reason: reasons.join('\n') });
+    return { ok: false, text: `${playlistMessage(lang, result.message)}\n${why}`, kind: 'error' };
+  }
+  // Paths relative to the playlist's folder are read as an M3U playlist's are.
+  const located = locateEntries(result.tracks, (relative) => resolveAgainstPlaylist(path, relative));
+  const existing = await io.existingFiles(filePathsToCheck(located));
+  const tracks = markUnavailable(located, (file) => existing.has(file));
+  const notes: string[] = [];
+  const unavailable = tracks.filter((track) => track.unavailable === true);
+  if (unavailable.length > 0) {
+    io.log(
+      'Playlist entries without a file:',
+      unavailable.map((track) => track.path),
+    );
+    notes.push(
+      unavailable.length === 1
+        ? pit(lang, 'unavailableOne')
+        : pit(lang, 'unavailableMany', { count: unavailable.length }),
+    );
+  }
+  const skipped = result.faults.filter((fault) => fault.kind !== 'name');
+  const nameFault = result.faults.filter((fault) => fault.kind === 'name');
+  if (skipped.length > 0) {
+    notes.push(skipped.length === 1 ? pit(lang, 'skippedOne') : pit(lang, 'skippedMany', { count: skipped.length }));
+    notes.push(...faultLines(lang, skipped));
+  }
+  notes.push(...faultLines(lang, nameFault));
+  return { ok: true, name: result.name, tracks, notes };
 }
 
 /**
@@ -160,7 +215,7 @@ export async function importPlaylist(target: ImportTarget, deps: TransferDeps): 
     const path = await io.openFileDialog(PLAYLIST_DIALOG_FILTERS);
     if (path === null) return;
     const text = await io.readText(path);
-    outcome = isM3uPath(path) ? await readM3u(text, path, deps) : readJson(text, deps);
+    outcome = isM3uPath(path) ? await readM3u(text, path, deps) : await readJson(text, path, deps);
   } catch (error) {
     io.log(IMPORT_LOG_PREFIX, error);
     io.message(playlistMessage(lang, 'importFailed'), { kind: 'error' });
@@ -172,5 +227,6 @@ export async function importPlaylist(target: ImportTarget, deps: TransferDeps): 
   }
   if (outcome.name !== null) target.onRenameQueue(target.activeQueueId, outcome.name);
   target.onReorderQueue(outcome.tracks);
-  io.message(withNote(lang, playlistMessage(lang, 'imported'), outcome.leftOut, 'missingOne', 'missingMany'));
+  target.onTracksAdded?.(outcome.tracks);
+  io.message([playlistMessage(lang, 'imported'), ...outcome.notes].join('\n'));
 }

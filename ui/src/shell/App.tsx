@@ -120,7 +120,16 @@ export function App({ records }: { records?: PageRecords } = {}) {
   const tagEditor = useTagEditor({ currentTrack: playback.currentTrack, onSave: playback.session.patchTrack });
 
   const { onPlayTracks, onAddTracks, loadLibraryIntoQueue } = playback;
-  useDropImport(onAddTracks, exclusionEnabled, exclusionThreshold);
+  // Dropped files join the queue at once; their tags follow in the background.
+  const { tagsOfAdded } = playback.session;
+  const onAddDropped = useCallback(
+    (tracks: Track[]) => {
+      onAddTracks(tracks);
+      tagsOfAdded(tracks);
+    },
+    [onAddTracks, tagsOfAdded],
+  );
+  useDropImport(onAddDropped, exclusionEnabled, exclusionThreshold);
   const onPlayTracksFromViews = useCallback((tracks: Track[]) => onPlayTracks(tracks), [onPlayTracks]);
   const { controller } = playback.session;
   // A smart playlist's row plays its track at once and leaves every queue as it is.

@@ -36,10 +36,11 @@ export function ConnectedQueuePanel({ session, lang, isPinned, onClose, onToggle
           },
           onRenameQueue: store.onRenameQueue,
           onReorderQueue: store.onReorderQueue,
+          onTracksAdded: session.tagsOfAdded,
         },
         { lang },
       ),
-    [store, lang],
+    [store, lang, session],
   );
   return (
     <QueuePanel

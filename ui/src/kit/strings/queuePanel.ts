@@ -36,7 +36,11 @@ type QueuePanelKey =
   | 'moveToQueue'
   | 'moveHeading'
   | 'closeChooser'
-  | 'entries';
+  | 'entries'
+  | 'unavailable'
+  | 'unavailableTitle'
+  | 'removeUnavailable'
+  | 'removeUnavailableTitle';
 
 export const queuePanelStrings: StringTable<QueuePanelKey> = {
   he: {
@@ -74,6 +78,10 @@ export const queuePanelStrings: StringTable<QueuePanelKey> = {
     moveHeading: 'העבר שיר לתור:',
     closeChooser: 'סגור',
     entries: 'שירי התור',
+    unavailable: 'לא זמין',
+    unavailableTitle: 'הקובץ של שיר זה לא נמצא',
+    removeUnavailable: 'הסר {count} לא זמינים',
+    removeUnavailableTitle: 'הסרת השירים שהקובץ שלהם לא נמצא מהתור ({count})',
   },
   en: {
     closeQueue: 'Close Queue',
@@ -110,6 +118,10 @@ export const queuePanelStrings: StringTable<QueuePanelKey> = {
     moveHeading: 'Move track to queue:',
     closeChooser: 'Close',
     entries: 'Queue entries',
+    unavailable: 'Unavailable',
+    unavailableTitle: "This entry's file cannot be found",
+    removeUnavailable: 'Remove {count} unavailable',
+    removeUnavailableTitle: 'Remove the entries whose files cannot be found from the queue ({count})',
   },
 };
 

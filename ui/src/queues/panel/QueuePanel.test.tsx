@@ -249,6 +249,33 @@ describe('toolbar', () => {
   });
 });
 
+describe('unavailable entries', () => {
+  const marked = [
+    track('a', 'Alpha', 'Noa'),
+    { ...track('gone', 'Gone'), unavailable: true },
+    track('c', 'Gamma'),
+    { ...track('', 'Nowhere'), unavailable: true },
+  ];
+
+  it('marks them in words that are part of the row name, and removes them all in one step', () => {
+    const { ops } = setup({ lang: 'en', queues: queuesWith({ id: 2, tracks: marked }), currentTrack: null });
+    const names = rows().map((row) => within(row).getAllByRole('button')[0].textContent);
+    expect(names).toEqual(['1AlphaNoa', '2GoneUnavailable', '3Gamma', '4NowhereUnavailable']);
+    expect(within(rows()[1]).getAllByRole('button')[0].getAttribute('title')).toBe("This entry's file cannot be found");
+    fireEvent.click(button('Remove the entries whose files cannot be found from the queue (2)'));
+    expect(ops.onReorderQueue.mock.calls[0][0].map((t: Track) => t.name)).toEqual(['Alpha', 'Gamma']);
+  });
+
+  it('offers no removal while every entry is available; Hebrew names the marker in Hebrew', () => {
+    setup({ lang: 'en' });
+    expect(screen.queryByTestId('remove-unavailable')).toBeNull();
+    cleanup();
+    setup({ queues: queuesWith({ id: 2, tracks: marked }), currentTrack: null });
+    expect(screen.getAllByTestId('row-unavailable').map((label) => label.textContent)).toEqual(['לא זמין', 'לא זמין']);
+    expect(screen.getByTestId('remove-unavailable').textContent).toBe('הסר 2 לא זמינים');
+  });
+});
+
 describe('search', () => {
   it('filters by name or artist, keeps each entry its number in the whole queue, and says when nothing matches', () => {
     const { ops } = setup({ lang: 'en' });

@@ -100,6 +100,7 @@ export function QueuePanel(props: QueuePanelProps) {
         onDuplicateQueue={props.onDuplicateQueue}
         onShuffleQueue={props.onShuffleQueue}
         onClearQueue={props.onClearQueue}
+        onReorderQueue={props.onReorderQueue}
         onImportPlaylist={props.onImportPlaylist}
         onExportPlaylist={props.onExportPlaylist}
       />

@@ -2,7 +2,9 @@
 // active row, and on any row under the pointer), name over artist, and at the
 // far end four buttons shown while the pointer is over the row or the focus
 // is in it: move to another queue, move up, move down and remove. A click on
-// the row plays the entry; the buttons' clicks stay theirs.
+// the row plays the entry; the buttons' clicks stay theirs. An entry marked
+// unavailable (its file was not found) is dimmed and says so in words, which
+// are part of the row's accessible name.
 import { memo, useLayoutEffect, useRef, useState, type MouseEvent, type ReactNode } from 'react';
 import { isKnownArtist } from '../../domain/track';
 import { Glyph } from '../../kit/components/Glyph';
@@ -71,6 +73,7 @@ export const QueueRow = memo(function QueueRow(props: QueueRowProps) {
   const { entry, isActive, isLast, lang, chooserOpen } = props;
   const { track, index } = entry;
   const artist = isKnownArtist(track.artist) ? track.artist : null;
+  const unavailable = track.unavailable === true;
   // The buttons are left out of rendering until the row is hovered or holds
   // the focus (a screen of hidden buttons costs as much as the rows), and stay
   // while this row's move chooser is open.
@@ -103,6 +106,7 @@ export const QueueRow = memo(function QueueRow(props: QueueRowProps) {
         <button
           type="button"
           data-row-main
+          title={unavailable ? qpt(lang, 'unavailableTitle') : undefined}
           className="flex h-full min-w-0 flex-1 items-center gap-2 rounded-lg ps-2 text-start focus:outline-none focus-visible:ring-2 focus-visible:ring-brand/60"
         >
           <span className="flex w-7 shrink-0 items-center justify-center text-[11px] text-muted [font-variant-numeric:tabular-nums]">
@@ -118,7 +122,7 @@ export const QueueRow = memo(function QueueRow(props: QueueRowProps) {
               </>
             )}
           </span>
-          <span className="min-w-0 flex-1">
+          <span className={`min-w-0 flex-1 ${unavailable ? 'opacity-50' : ''}`}>
             <span
               className={`block truncate text-sm ${isActive ? 'font-bold text-brand' : 'font-medium text-primary'}`}
             >
@@ -130,6 +134,14 @@ export const QueueRow = memo(function QueueRow(props: QueueRowProps) {
               </span>
             )}
           </span>
+          {unavailable && (
+            <span
+              data-testid="row-unavailable"
+              className="shrink-0 rounded border border-red-500/40 px-1 text-[10px] font-medium text-red-400"
+            >
+              {qpt(lang, 'unavailable')}
+            </span>
+          )}
         </button>
         <div className={`${buttons} shrink-0 items-center gap-0.5`}>
           <RowButton

@@ -1,16 +1,18 @@
 // The toolbar under the header: import always; export and duplicate only
 // while the queue has entries, with the duplicate chooser under the toolbar;
-// and at the far end the number of entries, shuffle and clear.
+// the removal of entries marked unavailable while there are any; and at the
+// far end the number of entries, shuffle and clear.
 //
 // Import and export are operations of the playlist files, handed in by the
 // root. Until it hands them in, the two buttons stay disabled rather than
 // doing nothing on a click that looks like it worked.
-import { Copy, Download, Shuffle, Trash2, Upload } from 'lucide-react';
+import { FileX, Copy, Download, Shuffle, Trash2, Upload } from 'lucide-react';
 import type { ReactNode } from 'react';
+import type { Track } from '../../domain/track';
 import { qpt, type Lang } from '../../kit/strings';
 import type { Queue } from '../queueOps';
 import { QueueChooser } from './QueueChooser';
-import { otherQueues } from './queuePanelModel';
+import { otherQueues, unavailableCount, withoutUnavailable } from './queuePanelModel';
 
 export interface QueueToolbarProps {
   queues: readonly Queue[];
@@ -23,6 +25,8 @@ export interface QueueToolbarProps {
   onDuplicateQueue: (sourceId: number, targetId: number) => void;
   onShuffleQueue: () => void;
   onClearQueue: () => void;
+  /** Replaces the entries (here: with those marked unavailable left out). */
+  onReorderQueue: (tracks: Track[]) => void;
   onImportPlaylist?: () => void;
   onExportPlaylist?: () => void;
 }
@@ -34,12 +38,14 @@ interface ToolButtonProps {
   onClick?: () => void;
   className?: string;
   pressed?: boolean;
+  testId?: string;
 }
 
-function ToolButton({ label, title, icon, onClick, className = '', pressed }: ToolButtonProps) {
+function ToolButton({ label, title, icon, onClick, className = '', pressed, testId }: ToolButtonProps) {
   return (
     <button
       type="button"
+      data-testid={testId}
       title={title}
       aria-label={title}
       aria-pressed={pressed}
@@ -58,6 +64,7 @@ const plain = 'border-line bg-card text-secondary enabled:hover:bg-card-hover en
 export function QueueToolbar(props: QueueToolbarProps) {
   const { queues, queue, activeQueueId, lang, duplicateOpen } = props;
   const hasEntries = queue.tracks.length > 0;
+  const unavailable = unavailableCount(queue.tracks);
   return (
     <div
       className="relative flex flex-wrap items-center justify-between gap-x-2 gap-y-1 border-b border-line px-3 py-2"
@@ -89,6 +96,16 @@ export function QueueToolbar(props: QueueToolbarProps) {
               className={duplicateOpen ? 'border-brand bg-brand/10 text-brand' : plain}
             />
           </>
+        )}
+        {unavailable > 0 && (
+          <ToolButton
+            label={qpt(lang, 'removeUnavailable', { count: unavailable })}
+            title={qpt(lang, 'removeUnavailableTitle', { count: unavailable })}
+            icon={<FileX className="h-3.5 w-3.5" aria-hidden />}
+            onClick={() => props.onReorderQueue(withoutUnavailable(queue.tracks))}
+            className="border-red-500/40 bg-red-500/10 text-red-400 hover:bg-red-500/20"
+            testId="remove-unavailable"
+          />
         )}
       </div>
       {hasEntries && (

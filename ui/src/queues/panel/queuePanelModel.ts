@@ -128,3 +128,15 @@ export function positionOfIndex(entries: readonly QueueEntry[], index: number): 
   }
   return -1;
 }
+
+/** How many entries are marked unavailable (their file was not found when they were imported). */
+export function unavailableCount(tracks: readonly Track[]): number {
+  let count = 0;
+  for (const track of tracks) if (track.unavailable === true) count += 1;
+  return count;
+}
+
+/** The entries without those marked unavailable. */
+export function withoutUnavailable(tracks: readonly Track[]): Track[] {
+  return tracks.filter((track) => track.unavailable !== true);
+}
