@@ -93,7 +93,10 @@ describe('export', () => {
       ),
     );
     expect(m3u.messages).toEqual([
-      { text: 'Playlist exported successfully!\n1 track without a file on disk was left out.', kind: undefined },
+      {
+        text: 'Playlist exported successfully!\n1 track was left out: it was dropped into the window, and the player does not know where it is on disk.',
+        kind: undefined,
+      },
     ]);
   });
 
@@ -175,6 +178,7 @@ describe('import', () => {
       'file:///abs/there.ogg',
       '/abs/missing.flac',
       'http://radio.example/stream',
+      'smb://nas/share/x.mp3',
     ].join('\n');
     const page = fakePage('/lists/mix.m3u', { '/lists/mix.m3u': text }, ['/lists/here.mp3', '/abs/there.ogg']);
     await importPlaylist(page.target, page.deps);
@@ -188,7 +192,11 @@ describe('import', () => {
     ]);
     expect(page.messages).toEqual([
       {
-        text: 'Playlist imported successfully!\n2 files of the playlist were not found and were left out.',
+        text: [
+          'Playlist imported successfully!',
+          '2 files of the playlist were not found and were left out.',
+          '1 entry of the playlist is not a file or address the player can open, and was left out.',
+        ].join('\n'),
         kind: undefined,
       },
     ]);

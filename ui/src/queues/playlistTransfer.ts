@@ -10,8 +10,8 @@ import { userFiles, type UserFilesOverrides } from '../bridge';
 import type { Track } from '../domain/track';
 import type { DialogFilter, MessageOptions } from '../host';
 import { existingAudioFiles } from '../host/fileProbe';
-import { createLookup, type Lang, type StringTable } from '../kit/strings';
-import { M3U_FILTER, exportM3u8, filePathsOf, parseM3u, tracksFromM3u } from './m3u';
+import { createLookup, ct, type CountKey, type Lang, type StringTable } from '../kit/strings';
+import { M3U_FILTER, exportM3u8, filePathsOf, parseM3u, tracksFromM3u, type M3uLeftOut } from './m3u';
 import {
   EXPORT_LOG_PREFIX,
   IMPORT_LOG_PREFIX,
@@ -29,24 +29,12 @@ export const PLAYLIST_DIALOG_FILTERS: DialogFilter[] = [
   { name: M3U_FILTER.name, extensions: [...M3U_FILTER.extensions] },
 ];
 
-type TransferKey = 'skippedOne' | 'skippedMany' | 'missingOne' | 'missingMany' | 'noneFound';
+type TransferKey = 'noneFound';
 
-/** The notes an M3U transfer adds to the playlist messages. */
+/** What an M3U import says when none of its entries could be opened. */
 const transferStrings: StringTable<TransferKey> = {
-  he: {
-    skippedOne: 'שיר אחד ללא קובץ בדיסק לא נכלל.',
-    skippedMany: '{count} שירים ללא קובץ בדיסק לא נכללו.',
-    missingOne: 'קובץ אחד מהרשימה לא נמצא ולא נוסף.',
-    missingMany: '{count} קבצים מהרשימה לא נמצאו ולא נוספו.',
-    noneFound: 'אף אחד מהקבצים ברשימת ההשמעה לא נמצא. התור לא שונה.',
-  },
-  en: {
-    skippedOne: '1 track without a file on disk was left out.',
-    skippedMany: '{count} tracks without a file on disk were left out.',
-    missingOne: '1 file of the playlist was not found and was left out.',
-    missingMany: '{count} files of the playlist were not found and were left out.',
-    noneFound: "None of the playlist's files were found. The queue was not changed.",
-  },
+  he: { noneFound: 'אף אחד מהקבצים ברשימת ההשמעה לא נמצא. התור לא שונה.' },
+  en: { noneFound: "None of the playlist's files were found. The queue was not changed." },
 };
 
 const transferText = createLookup(transferStrings, 'own-column');
@@ -56,10 +44,10 @@ export function isM3uPath(path: string): boolean {
   return /\.m3u8?$/i.test(path);
 }
 
-/** A message with, when `count` is above 0, the note about what was left out. */
-function withNote(lang: Lang, message: string, count: number, one: TransferKey, many: TransferKey): string {
-  if (count <= 0) return message;
-  return `${message}\n${count === 1 ? transferText(lang, one) : transferText(lang, many, { count })}`;
+/** A message with a line for each kind of entry left out (kinds with a count of 0 say nothing). */
+function withNotes(lang: Lang, message: string, notes: readonly (readonly [CountKey, number])[]): string {
+  const lines = notes.filter(([, count]) => count > 0).map(([key, count]) => ct(lang, key, count));
+  return [message, ...lines].join('\n');
 }
 
 /** What the transfer needs from the page around it; the host's by default. */
@@ -90,15 +78,20 @@ export async function exportPlaylist(queue: Queue, deps: TransferDeps): Promise<
     const path = await io.saveFileDialog(PLAYLIST_DIALOG_FILTERS, suggestedPlaylistFileName(queue));
     if (path === null) return;
     let text: string;
-    let skipped = 0;
+    let leftOut: M3uLeftOut = { notOnDisk: 0, inexpressible: 0 };
     if (isM3uPath(path)) {
       const name = queue.name !== '' ? queue.name : defaultQueueName(queue.id);
-      ({ text, skipped } = exportM3u8(queue.tracks, path, name));
+      ({ text, leftOut } = exportM3u8(queue.tracks, path, name));
     } else {
       text = serializePlaylist(queue);
     }
     await io.writeText(path, text);
-    io.message(withNote(lang, playlistMessage(lang, 'exported'), skipped, 'skippedOne', 'skippedMany'));
+    io.message(
+      withNotes(lang, playlistMessage(lang, 'exported'), [
+        ['exportNotOnDisk', leftOut.notOnDisk],
+        ['exportInexpressible', leftOut.inexpressible],
+      ]),
+    );
   } catch (error) {
     io.log(EXPORT_LOG_PREFIX, error);
     io.message(playlistMessage(lang, 'exportFailed'), { kind: 'error' });
@@ -113,7 +106,7 @@ export interface ImportTarget {
 }
 
 type ReadOutcome =
-  | { ok: true; name: string | null; tracks: Track[]; leftOut: number }
+  | { ok: true; name: string | null; tracks: Track[]; missing: number; unsupported: number }
   | { ok: false; text: string; kind: MessageOptions['kind'] };
 
 async function readM3u(text: string, path: string, deps: TransferDeps): Promise<ReadOutcome> {
@@ -129,7 +122,13 @@ async function readM3u(text: string, path: string, deps: TransferDeps): Promise<
     return { ok: false, text: transferText(deps.lang, 'noneFound'), kind: 'warning' };
   }
   // Without a "#PLAYLIST:" name the queue takes the file's, as other players name such lists.
-  return { ok: true, name: result.name ?? fileStem(path), tracks: result.tracks, leftOut };
+  return {
+    ok: true,
+    name: result.name ?? fileStem(path),
+    tracks: result.tracks,
+    missing: result.missing.length,
+    unsupported: result.unsupported.length,
+  };
 }
 
 /** The file name without its folder and its last extension: "Evening Mix" of "/m/Evening Mix.m3u". */
@@ -142,7 +141,7 @@ function fileStem(path: string): string | null {
 
 function readJson(text: string, deps: TransferDeps): ReadOutcome {
   const result = parsePlaylist(text, { now: deps.now?.(), random: deps.random });
-  if (result.ok) return { ok: true, name: result.name, tracks: result.tracks, leftOut: 0 };
+  if (result.ok) return { ok: true, name: result.name, tracks: result.tracks, missing: 0, unsupported: 0 };
   if (result.error !== undefined) resolved(deps).log(IMPORT_LOG_PREFIX, result.error);
   return { ok: false, text: playlistMessage(deps.lang, result.message), kind: 'error' };
 }
@@ -172,5 +171,10 @@ export async function importPlaylist(target: ImportTarget, deps: TransferDeps): 
   }
   if (outcome.name !== null) target.onRenameQueue(target.activeQueueId, outcome.name);
   target.onReorderQueue(outcome.tracks);
-  io.message(withNote(lang, playlistMessage(lang, 'imported'), outcome.leftOut, 'missingOne', 'missingMany'));
+  io.message(
+    withNotes(lang, playlistMessage(lang, 'imported'), [
+      ['importMissing', outcome.missing],
+      ['importUnsupported', outcome.unsupported],
+    ]),
+  );
 }

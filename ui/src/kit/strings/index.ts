@@ -4,3 +4,5 @@ export { t, mainTable, AUTHOR_NAME, AUTHOR_HOME_URL, type MainKey } from './main
 export { lt, libraryStrings } from './library';
 export { pbt, playerBarStrings } from './playerBar';
 export { qpt, queuePanelStrings } from './queuePanel';
+export * from './plural';
+export { ct, countStrings, type CountKey } from './counts';

@@ -41,7 +41,6 @@ type MainKey =
   | 'pitchReset'
   | 'crossfadeTitle'
   | 'crossfadeDurationText'
-  | 'crossfadeSeconds'
   | 'crossfadeOff'
   | 'filterShortTracks'
   | 'sleepTimerTitle'
@@ -105,7 +104,6 @@ export const mainTable: StringTable<MainKey> = {
     pitchReset: 'איפוס ל-0',
     crossfadeTitle: 'עמעום קרוספייד וסינון',
     crossfadeDurationText: 'עמעום צולב (Crossfade):',
-    crossfadeSeconds: '{count} שניות',
     crossfadeOff: 'כבוי',
     filterShortTracks: 'סנן קבצים קצרים',
     sleepTimerTitle: 'טיימר שינה (Sleep Timer)',
@@ -161,7 +159,6 @@ export const mainTable: StringTable<MainKey> = {
     pitchReset: 'Reset to 0',
     crossfadeTitle: 'Crossfade & Filters',
     crossfadeDurationText: 'Crossfade Duration:',
-    crossfadeSeconds: '{count} seconds',
     crossfadeOff: 'Off',
     filterShortTracks: 'Filter short tracks',
     sleepTimerTitle: 'Sleep Timer',

@@ -1,5 +1,5 @@
 // The queue panel's own string table (no fallback to the other language).
-// `{id}` and `{count}` are numbers.
+// `{id}` is a number; the counted texts are in counts.ts.
 import { createLookup, type StringTable } from './lookup';
 
 type QueuePanelKey =
@@ -11,7 +11,6 @@ type QueuePanelKey =
   | 'selectQueue'
   | 'showLess'
   | 'showAll'
-  | 'tracksCount'
   | 'shuffle'
   | 'clear'
   | 'emptyTitle'
@@ -48,7 +47,6 @@ export const queuePanelStrings: StringTable<QueuePanelKey> = {
     selectQueue: 'בחר תור השמעה',
     showLess: 'הצג פחות',
     showAll: 'הצג את כל 20 התורים',
-    tracksCount: '{count} שירים',
     shuffle: 'ערבב',
     clear: 'נקה',
     emptyTitle: 'תור זה ריק',
@@ -84,7 +82,6 @@ export const queuePanelStrings: StringTable<QueuePanelKey> = {
     selectQueue: 'Select Playback Queue',
     showLess: 'Show Less',
     showAll: 'Show all 20 queues',
-    tracksCount: '{count} tracks',
     shuffle: 'Shuffle',
     clear: 'Clear',
     emptyTitle: 'This queue is empty',

@@ -7,7 +7,7 @@
 // doing nothing on a click that looks like it worked.
 import { Copy, Download, Shuffle, Trash2, Upload } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { qpt, type Lang } from '../../kit/strings';
+import { ct, qpt, type Lang } from '../../kit/strings';
 import type { Queue } from '../queueOps';
 import { QueueChooser } from './QueueChooser';
 import { otherQueues } from './queuePanelModel';
@@ -94,7 +94,7 @@ export function QueueToolbar(props: QueueToolbarProps) {
       {hasEntries && (
         <div className="flex items-center gap-1">
           <span className="whitespace-nowrap text-[10px] text-muted" data-testid="queue-tracks-count">
-            {qpt(lang, 'tracksCount', { count: queue.tracks.length })}
+            {ct(lang, 'tracks', queue.tracks.length)}
           </span>
           <ToolButton
             label={qpt(lang, 'shuffle')}
