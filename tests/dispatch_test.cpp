@@ -146,10 +146,10 @@ TEST(Dispatch, FailuresCarryTheCodeOfTheirKind) {
 // system's language makes of the text.
 TEST(Dispatch, SystemErrorsByKind) {
     const std::pair<int, const char*> cases[] = {
-        {ENOENT, "not-found"},      {EACCES, "permission-denied"}, {EPERM, "permission-denied"},
-        {ENOSPC, "no-space"},       {EDQUOT, "no-space"},          {EROFS, "read-only"},
-        {EISDIR, "is-directory"},   {EFBIG, "too-large"},          {ENAMETOOLONG, "name-too-long"},
-        {EBUSY, "in-use"},          {EIO, "device-error"},         {EINTR, ""},
+        {ENOENT, "not-found"},    {EACCES, "permission-denied"}, {EPERM, "permission-denied"},
+        {ENOSPC, "no-space"},     {EDQUOT, "no-space"},          {EROFS, "read-only"},
+        {EISDIR, "is-directory"}, {EFBIG, "too-large"},          {ENAMETOOLONG, "name-too-long"},
+        {EBUSY, "in-use"},        {EIO, "device-error"},         {EINTR, ""},
     };
     for (const auto& [number, code] : cases) {
         const auto error = tunova::commands::osError(number);

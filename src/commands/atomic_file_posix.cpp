@@ -80,7 +80,9 @@ Result<Unit> writeInPlace(int from, const std::string& path) {
     if (::lseek(from, 0, SEEK_SET) != 0) return osError(errno);
     int error = 0;
     const int to = openRegular(path, O_WRONLY, &error);
-    if (to < 0) return error == EINVAL ? Result<Unit>(Error{errors::kNotARegularFile, codes::kNotARegularFile}) : osError(error);
+    if (to < 0)
+        return error == EINVAL ? Result<Unit>(Error{errors::kNotARegularFile, codes::kNotARegularFile})
+                               : osError(error);
     auto copied = copyAll(from, to);
     if (copied && ::ftruncate(to, prepared.st_size) != 0) copied = osError(errno);
     if (copied && ::fsync(to) != 0) copied = osError(errno);
@@ -240,7 +242,9 @@ Result<Unit> rewriteFile(const std::string& requestedPath, bool copyOriginal, co
         if (copyOriginal) {
             int error = 0;
             const int in = openRegular(path, O_RDONLY, &error);
-            if (in < 0) return fail(error == EINVAL ? Error{errors::kNotARegularFile, codes::kNotARegularFile} : osError(error));
+            if (in < 0)
+                return fail(error == EINVAL ? Error{errors::kNotARegularFile, codes::kNotARegularFile}
+                                            : osError(error));
             auto copied = copyAll(in, fd);
             ::close(in);
             if (!copied) return fail(copied.failure());

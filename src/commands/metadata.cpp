@@ -208,7 +208,8 @@ Result<FileTags> readFileTags(const std::string& filePath) {
     if (!status) return Error{errors::kFileNotFound, codes::kNotFound};
     // Folders, pipes and devices hold no tags; a pipe must not even be opened.
     if (status.value().kind == platform::FileKind::Directory) return osError(EISDIR);
-    if (status.value().kind != platform::FileKind::Regular) return Error{errors::kNotARegularFile, codes::kNotARegularFile};
+    if (status.value().kind != platform::FileKind::Regular)
+        return Error{errors::kNotARegularFile, codes::kNotARegularFile};
     try {
         return readAny(filePath);
     } catch (...) {

@@ -24,7 +24,7 @@ struct Unit {};
 template <class T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : value_(std::move(value)) {}           // NOLINT: implicit on purpose
+    Result(T value) : value_(std::move(value)) {}      // NOLINT: implicit on purpose
     Result(Error error) : error_(std::move(error)) {}  // NOLINT
 
     bool ok() const noexcept { return value_.has_value(); }

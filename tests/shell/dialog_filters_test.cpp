@@ -58,8 +58,8 @@ TEST(DialogFilters, ExtensionOfThePickedFilter) {
 }
 
 TEST(DialogFilters, NameFollowsThePickedFormat) {
-    const QJsonValue offered =
-        json(R"j([{"name":"JSON Playlist","extensions":["json"]},{"name":"M3U Playlist","extensions":["m3u8","m3u"]}])j");
+    const QJsonValue offered = json(
+        R"j([{"name":"JSON Playlist","extensions":["json"]},{"name":"M3U Playlist","extensions":["m3u8","m3u"]}])j");
     const QString m3uFilter = QStringLiteral("M3U Playlist (*.m3u8 *.m3u)");
     const QString jsonFilter = QStringLiteral("JSON Playlist (*.json)");
     struct Case {

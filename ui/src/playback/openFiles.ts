@@ -10,7 +10,7 @@
 // program keep their order in the queue.
 import type { Track } from '../domain/track';
 import type { OpenRequestItem } from '../host/types';
-import { createLookup, type Lang, type StringTable } from '../kit/strings';
+import { createLookup, hostErrorText, type Lang, type StringTable } from '../kit/strings';
 import { parseM3u, trackFromEntry, tracksFromM3u } from '../queues/m3u';
 import { parsePlaylist } from '../queues/playlistFile';
 
@@ -53,7 +53,9 @@ const ot = createLookup(strings, 'own-column');
 export function problemsMessage(lang: Lang, problems: readonly OpenProblem[]): string {
   const lines = problems.map((p) => {
     if (p.kind === 'no-audio') return ot(lang, 'noAudio', { path: p.path });
-    if (p.kind === 'unreadable') return ot(lang, 'unreadable', { path: p.path, error: p.error });
+    if (p.kind === 'unreadable') {
+      return ot(lang, 'unreadable', { path: p.path, error: hostErrorText(lang, p.error) ?? p.error });
+    }
     return ot(lang, 'notAPlaylist', { path: p.path });
   });
   return [ot(lang, 'title'), ...lines].join('\n');

@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Track } from '../domain/track';
 import type { MessageOptions } from '../host';
 import {
@@ -9,6 +9,8 @@ import {
   type TransferDeps,
 } from './playlistTransfer';
 import { serializePlaylist } from './playlistFile';
+import { forgetErrorCodes, noteErrorCode } from '../host/errorCodes';
+import { errorText } from '../library/tagEditor/tagEdit';
 import type { Queue } from './queueOps';
 
 function track(path: string, extra: Partial<Track> = {}): Track {
@@ -236,4 +238,28 @@ it('tells M3U files by their extension', () => {
     false,
     false,
   ]);
+});
+
+describe('host failures', () => {
+  afterEach(() => forgetErrorCodes());
+
+  it('the host’s reason for a failure is said in the interface’s language where the user meets it', async () => {
+    noteErrorCode('Permission denied (os error 13)', 'permission-denied');
+    expect(errorText({ kind: 'write', hostError: 'Permission denied (os error 13)' }, 'he')).toBe(
+      'אין הרשאה לגשת לקובץ.',
+    );
+    noteErrorCode('No space left on device (os error 28)', 'no-space');
+    const messages: string[] = [];
+    await exportPlaylist(
+      { id: 0, name: 'x', tracks: [], currentIndex: -1 },
+      {
+        lang: 'he',
+        saveFileDialog: async () => '/m/x.json',
+        writeText: async () => Promise.reject('No space left on device (os error 28)'),
+        message: (text) => messages.push(text),
+        log: () => {},
+      },
+    );
+    expect(messages).toEqual(['ייצוא רשימת ההשמעה נכשל.\nאין מספיק מקום פנוי בדיסק.']);
+  });
 });

@@ -10,7 +10,15 @@ import { userFiles, type UserFilesOverrides } from '../bridge';
 import type { Track } from '../domain/track';
 import type { DialogFilter, MessageOptions } from '../host';
 import { existingAudioFiles } from '../host/fileProbe';
-import { createLookup, ct, type CountKey, type Lang, type StringTable } from '../kit/strings';
+import {
+  createLookup,
+  ct,
+  hostErrorText,
+  isKnownHostError,
+  type CountKey,
+  type Lang,
+  type StringTable,
+} from '../kit/strings';
 import { M3U_FILTER, exportM3u8, filePathsOf, parseM3u, tracksFromM3u, type M3uLeftOut } from './m3u';
 import {
   EXPORT_LOG_PREFIX,
@@ -48,6 +56,11 @@ export function isM3uPath(path: string): boolean {
 function withNotes(lang: Lang, message: string, notes: readonly (readonly [CountKey, number])[]): string {
   const lines = notes.filter(([, count]) => count > 0).map(([key, count]) => ct(lang, key, count));
   return [message, ...lines].join('\n');
+}
+
+/** A failure's message, with the host's reason on a line of its own where the host named its kind. */
+function withReason(lang: Lang, message: string, error: unknown): string {
+  return isKnownHostError(error) ? `${message}\n${hostErrorText(lang, error)}` : message;
 }
 
 /** What the transfer needs from the page around it; the host's by default. */
@@ -94,7 +107,7 @@ export async function exportPlaylist(queue: Queue, deps: TransferDeps): Promise<
     );
   } catch (error) {
     io.log(EXPORT_LOG_PREFIX, error);
-    io.message(playlistMessage(lang, 'exportFailed'), { kind: 'error' });
+    io.message(withReason(lang, playlistMessage(lang, 'exportFailed'), error), { kind: 'error' });
   }
 }
 
@@ -162,7 +175,7 @@ export async function importPlaylist(target: ImportTarget, deps: TransferDeps): 
     outcome = isM3uPath(path) ? await readM3u(text, path, deps) : readJson(text, deps);
   } catch (error) {
     io.log(IMPORT_LOG_PREFIX, error);
-    io.message(playlistMessage(lang, 'importFailed'), { kind: 'error' });
+    io.message(withReason(lang, playlistMessage(lang, 'importFailed'), error), { kind: 'error' });
     return;
   }
   if (!outcome.ok) {

@@ -6,3 +6,11 @@ export { pbt, playerBarStrings } from './playerBar';
 export { qpt, queuePanelStrings } from './queuePanel';
 export * from './plural';
 export { ct, countStrings, type CountKey } from './counts';
+export {
+  het,
+  hostErrorStrings,
+  hostErrorText,
+  isHostErrorCode,
+  isKnownHostError,
+  type HostErrorCode,
+} from './hostErrors';
