@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -9,6 +13,7 @@
 
 #include "bridge/dispatch.h"
 #include "bridge/records.h"
+#include "commands/result.h"
 #include "support.h"
 
 using tunova::bridge::dispatch;
@@ -100,6 +105,62 @@ TEST(Dispatch, ResultTextsOfEachCommand) {
     EXPECT_EQ(noFile.text, "File not found");
     auto refused = dispatch("open_external_url", Json{{"url", "file:///etc/passwd"}}.dump());
     EXPECT_FALSE(refused.ok);
+}
+
+// Beside its English text, a failure carries the stable code of its kind,
+// which the page says in the interface's language; a failure of no named
+// kind (an argument error, a refused address) carries none.
+TEST(Dispatch, FailuresCarryTheCodeOfTheirKind) {
+    TempDir dir;
+    tunova::test::writeFile(dir / "notes.txt", "plain text");
+    tunova::test::writeFile(dir / "latin1.txt", "caf\xE9");
+    struct Case {
+        const char* command;
+        Json args;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"read_lrc_file", {{"filePath", dir / "song.mp3"}}, "not-found"},
+        {"parse_metadata_native", {{"filePath", dir / "none.mp3"}}, "not-found"},
+        {"read_text_file", {{"filePath", dir / "none.txt"}}, "not-found"},
+        {"write_text_file", {{"filePath", dir / "no/folder.json"}, {"content", "x"}}, "not-found"},
+        {"scan_directory_native", {{"dirPath", dir / "gone"}}, "not-found"},
+        {"read_text_file", {{"filePath", dir.path()}}, "is-directory"},
+        {"read_text_file", {{"filePath", dir / "latin1.txt"}}, "invalid-text"},
+        {"read_text_file", {{"filePath", "/dev/zero"}}, "not-regular-file"},
+        {"write_mp3_tags", {{"filePath", dir / "notes.txt"}, {"tags", {{"title", "x"}}}}, "not-audio-file"},
+        {"read_text_file", {{"filePath", 5}}, ""},
+        {"open_external_url", {{"url", "file:///etc/passwd"}}, ""},
+    };
+    for (const Case& c : cases) {
+        const auto outcome = dispatch(c.command, c.args.dump());
+        EXPECT_FALSE(outcome.ok) << c.command << " " << c.args.dump();
+        EXPECT_EQ(outcome.code, c.code) << c.command << " " << c.args.dump() << ": " << outcome.text;
+    }
+    if (::geteuid() != 0) {
+        const std::string ro = dir / "ro.json";
+        tunova::test::writeFile(ro, "keep");
+        ::chmod(ro.c_str(), 0444);
+        const auto denied = dispatch("write_text_file", Json{{"filePath", ro}, {"content", "x"}}.dump());
+        EXPECT_EQ(denied.text, "Permission denied (os error 13)");
+        EXPECT_EQ(denied.code, "permission-denied");
+    }
+}
+
+// The system's failures by number: the kinds the page names, whatever the
+// system's language makes of the text.
+TEST(Dispatch, SystemErrorsByKind) {
+    const std::pair<int, const char*> cases[] = {
+        {ENOENT, "not-found"},    {EACCES, "permission-denied"}, {EPERM, "permission-denied"},
+        {ENOSPC, "no-space"},     {EDQUOT, "no-space"},          {EROFS, "read-only"},
+        {EISDIR, "is-directory"}, {EFBIG, "too-large"},          {ENAMETOOLONG, "name-too-long"},
+        {EBUSY, "in-use"},        {EIO, "device-error"},         {EINTR, ""},
+    };
+    for (const auto& [number, code] : cases) {
+        const auto error = tunova::commands::osError(number);
+        EXPECT_EQ(error.code, code) << number;
+        EXPECT_NE(error.text.find("(os error " + std::to_string(number) + ")"), std::string::npos) << error.text;
+    }
 }
 
 TEST(Dispatch, ScanRecordsHaveTheirKeysInOrder) {

@@ -182,15 +182,21 @@ Arguments parseArguments(std::string_view command, std::string_view argsJson) {
     return args;
 }
 
+// A failed command's outcome: its error text and code.
+template <class T>
+Outcome failed(const cmd::Result<T>& result) {
+    return Outcome{false, result.error(), result.errorCode()};
+}
+
 // A command's outcome as text: its JSON result, or its error text.
 template <class T, class ToJson>
 Outcome finish(cmd::Result<T>&& result, ToJson toJsonFn) {
-    if (!result) return Outcome{false, result.error()};
+    if (!result) return failed(result);
     return Outcome{true, toJsonFn(result.value()).dump(-1, ' ', false, Json::error_handler_t::replace)};
 }
 
 Outcome nullOr(cmd::Result<cmd::Unit>&& result) {
-    if (!result) return Outcome{false, result.error()};
+    if (!result) return failed(result);
     return Outcome{true, "null"};
 }
 
@@ -220,7 +226,7 @@ const std::unordered_map<std::string_view, Handler>& commandTable() {
                      progress(ScanProgress{counts.filesSeen, counts.tracksFound});
                  };
              auto result = cmd::scanDirectory(dirPath, options);
-             if (!result) return Outcome{false, result.error()};
+             if (!result) return failed(result);
              return Outcome{true, scanJsonText(result.value())};
          }},
         {"parse_metadata_native",

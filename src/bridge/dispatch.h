@@ -25,10 +25,12 @@ struct ScanProgress {
 using ProgressFn = std::function<void(const ScanProgress&)>;
 
 // The result of one invocation: on success `text` is the JSON result, on
-// failure it is the single error string the page's promise rejects with.
+// failure it is the single error string the page's promise rejects with, and
+// `code` the stable name of its kind (see commands/result.h), or empty.
 struct Outcome {
     bool ok = false;
     std::string text;
+    std::string code = {};
 };
 
 // Looks `command` up, decodes `argsJson` (a JSON object of named arguments),

@@ -86,7 +86,9 @@ Result<Unit> writeInPlace(int from, const std::string& path) {
     if (::lseek(from, 0, SEEK_SET) != 0) return osError(errno);
     int error = 0;
     const int to = openRegular(path, O_WRONLY, &error);
-    if (to < 0) return error == EINVAL ? Result<Unit>(Error{errors::kNotARegularFile}) : osError(error);
+    if (to < 0)
+        return error == EINVAL ? Result<Unit>(Error{errors::kNotARegularFile, codes::kNotARegularFile})
+                               : osError(error);
     struct stat current {};
     if (::fstat(to, &current) != 0) {
         const int e = errno;
@@ -213,7 +215,7 @@ Result<Unit> rewriteFile(const std::string& requestedPath, bool copyOriginal, co
         // A pipe or device is never replaced by a regular file, and a folder
         // is not a file to write.
         if (S_ISDIR(original.st_mode)) return osError(EISDIR);
-        if (!S_ISREG(original.st_mode)) return Error{errors::kNotARegularFile};
+        if (!S_ISREG(original.st_mode)) return Error{errors::kNotARegularFile, codes::kNotARegularFile};
         // A file the user may not write stays as it is, even though its
         // folder would allow replacing it.
         if (::access(path.c_str(), W_OK) != 0) return osError(errno);
@@ -262,10 +264,12 @@ Result<Unit> rewriteFile(const std::string& requestedPath, bool copyOriginal, co
         if (copyOriginal) {
             int error = 0;
             const int in = openRegular(path, O_RDONLY, &error);
-            if (in < 0) return fail(error == EINVAL ? Error{errors::kNotARegularFile} : osError(error));
+            if (in < 0)
+                return fail(error == EINVAL ? Error{errors::kNotARegularFile, codes::kNotARegularFile}
+                                            : osError(error));
             auto copied = copyAll(in, fd);
             ::close(in);
-            if (!copied) return fail(Error{copied.error()});
+            if (!copied) return fail(copied.failure());
         }
     }
 
@@ -273,11 +277,11 @@ Result<Unit> rewriteFile(const std::string& requestedPath, bool copyOriginal, co
     try {
         filled = fill(tempPath, fd);
     } catch (const std::exception& e) {
-        filled = Error{std::string("Could not write the file: ") + e.what()};
+        filled = Error{std::string("Could not write the file: ") + e.what(), codes::kWriteFailed};
     } catch (...) {
-        filled = Error{"Could not write the file"};
+        filled = Error{"Could not write the file", codes::kWriteFailed};
     }
-    if (!filled) return fail(Error{filled.error()});
+    if (!filled) return fail(filled.failure());
     if (::fsync(fd) != 0) return fail(osError(errno));
     if (exists) notifyReplacing(requestedPath);
 

@@ -205,10 +205,11 @@ FileTags readAny(const std::string& path) {
 
 Result<FileTags> readFileTags(const std::string& filePath) {
     const auto status = platform::fileStatus(filePath);
-    if (!status) return Error{errors::kFileNotFound};
+    if (!status) return Error{errors::kFileNotFound, codes::kNotFound};
     // Folders, pipes and devices hold no tags; a pipe must not even be opened.
     if (status.value().kind == platform::FileKind::Directory) return osError(EISDIR);
-    if (status.value().kind != platform::FileKind::Regular) return Error{errors::kNotARegularFile};
+    if (status.value().kind != platform::FileKind::Regular)
+        return Error{errors::kNotARegularFile, codes::kNotARegularFile};
     try {
         return readAny(filePath);
     } catch (...) {
@@ -219,7 +220,7 @@ Result<FileTags> readFileTags(const std::string& filePath) {
 
 Result<MetadataResult> readMetadata(const std::string& filePath) {
     auto tags = readFileTags(filePath);
-    if (!tags) return Error{tags.error()};
+    if (!tags) return tags.failure();
     FileTags& t = tags.value();
     MetadataResult result{std::move(t.title), std::move(t.artist), std::move(t.album), std::nullopt,
                           std::move(t.lyrics)};

@@ -29,6 +29,35 @@ std::string osErrorText(int errorNumber) {
     return std::string(message) + " (os error " + std::to_string(errorNumber) + ")";
 }
 
+std::string osErrorCode(int errorNumber) {
+    switch (errorNumber) {
+    case ENOENT:
+    case ENOTDIR:
+        return codes::kNotFound;
+    case EACCES:
+    case EPERM:
+        return codes::kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+        return codes::kNoSpace;
+    case EROFS:
+        return codes::kReadOnly;
+    case EISDIR:
+        return codes::kIsDirectory;
+    case EFBIG:
+        return codes::kTooLarge;
+    case ENAMETOOLONG:
+        return codes::kNameTooLong;
+    case EBUSY:
+    case ETXTBSY:
+        return codes::kInUse;
+    case EIO:
+        return codes::kDeviceError;
+    default:
+        return {};
+    }
+}
+
 namespace platform {
 
 namespace {
@@ -68,7 +97,7 @@ Result<int> openRegularFile(const std::string& path) {
     struct stat before {};
     if (::stat(path.c_str(), &before) != 0) return osError(errno);
     if (S_ISDIR(before.st_mode)) return osError(EISDIR);
-    if (!S_ISREG(before.st_mode)) return Error{errors::kNotARegularFile};
+    if (!S_ISREG(before.st_mode)) return Error{errors::kNotARegularFile, codes::kNotARegularFile};
     // Non-blocking, so that a pipe put in the file's place since cannot hold
     // the open up; the check below then refuses it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -82,7 +111,7 @@ Result<int> openRegularFile(const std::string& path) {
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         if (S_ISDIR(st.st_mode)) return osError(EISDIR);
-        return Error{errors::kNotARegularFile};
+        return Error{errors::kNotARegularFile, codes::kNotARegularFile};
     }
     // Reads of a regular file never wait anyway; clear the flag so that
     // whoever streams it sees ordinary blocking reads.
@@ -94,7 +123,7 @@ void closeFile(int fd) { ::close(fd); }
 
 Result<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes) {
     auto opened = openRegularFile(path);
-    if (!opened) return Error{opened.error()};
+    if (!opened) return opened.failure();
     const int fd = opened.value();
     struct stat st {};
     if (::fstat(fd, &st) != 0) {

@@ -40,6 +40,27 @@ std::wstring quoteArgument(const std::wstring& arg) {
     return out;
 }
 
+// The code of a Windows error's kind, as osErrorCode gives it for errno values.
+std::string windowsErrorCode(DWORD code) {
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return codes::kNotFound;
+    case ERROR_ACCESS_DENIED:
+        return codes::kPermissionDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return codes::kNoSpace;
+    case ERROR_WRITE_PROTECT:
+        return codes::kReadOnly;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return codes::kInUse;
+    default:
+        return {};
+    }
+}
+
 Error lastWindowsError() {
     const DWORD code = GetLastError();
     char* message = nullptr;
@@ -48,7 +69,7 @@ Error lastWindowsError() {
     std::string text = message ? message : "Unknown error";
     LocalFree(message);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    return Error{text + " (os error " + std::to_string(code) + ")"};
+    return Error{text + " (os error " + std::to_string(code) + ")", windowsErrorCode(code)};
 }
 
 }  // namespace

@@ -261,9 +261,9 @@ std::string trackNameFromFileName(std::string fileName) {
 }
 
 Result<ScannedFolder> scanDirectory(const std::string& dirPath, const ScanOptions& options) {
-    if (!platform::fileStatus(dirPath)) return Error{errors::kDirectoryDoesNotExist};
+    if (!platform::fileStatus(dirPath)) return Error{errors::kDirectoryDoesNotExist, codes::kNotFound};
     const auto name = pathFileName(dirPath);
-    if (!name) return Error{errors::kFailedToScanDirectory};
+    if (!name) return Error{errors::kFailedToScanDirectory, codes::kScanFailed};
 
     unsigned threads = options.parseThreads;
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
@@ -276,7 +276,7 @@ Result<ScannedFolder> scanDirectory(const std::string& dirPath, const ScanOption
     auto root = walker.scan(dirPath, toUtf8Lossy(*name));
     lengths.finish();
     shared.report(true);
-    if (!root) return Error{errors::kFailedToScanDirectory};
+    if (!root) return Error{errors::kFailedToScanDirectory, codes::kScanFailed};
     lengths.record();
     ScannedFolder result = resolve(std::move(*root), lengths);
     // The root keeps the path exactly as it was given.

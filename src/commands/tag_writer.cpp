@@ -227,15 +227,17 @@ Result<Unit> writeInto(const std::string& path, AudioFormat format, const Mp3Tag
 
 Result<Unit> writeTags(const std::string& filePath, const Mp3Tags& tags) {
     const auto status = platform::fileStatus(filePath);
-    if (!status) return Error{errors::kFileNotFound};
+    if (!status) return Error{errors::kFileNotFound, codes::kNotFound};
     if (status.value().kind == platform::FileKind::Directory) return osError(EISDIR);
-    if (status.value().kind != platform::FileKind::Regular) return Error{errors::kNotARegularFile};
+    if (status.value().kind != platform::FileKind::Regular)
+        return Error{errors::kNotARegularFile, codes::kNotARegularFile};
 
     const ReadOnlyFile file(filePath);
     const Sniffed sniffed = sniffAudioFormat(file);
     // Only audio gets a tag: a document or a picture named ".mp3" would be
     // changed by a tag in front of it. MPEG audio need not start the file.
-    if (!sniffed.byContent && !sniffed.leadingId3 && !hasMpegFrames(file, 0)) return Error{errors::kNotAnAudioFile};
+    if (!sniffed.byContent && !sniffed.leadingId3 && !hasMpegFrames(file, 0))
+        return Error{errors::kNotAnAudioFile, codes::kNotAnAudioFile};
     // A file that already begins with an ID3v2 tag keeps getting its tags
     // there (FLAC aside, whose own comment is what readers look at first).
     const AudioFormat format =
@@ -244,7 +246,7 @@ Result<Unit> writeTags(const std::string& filePath, const Mp3Tags& tags) {
         try {
             return writeInto(tempPath, format, tags);
         } catch (const std::exception& e) {
-            return Error{std::string("Could not write the tags: ") + e.what()};
+            return Error{std::string("Could not write the tags: ") + e.what(), codes::kWriteFailed};
         }
     });
 }

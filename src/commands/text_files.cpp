@@ -12,7 +12,7 @@ namespace {
 Result<std::string> readUtf8File(const std::string& path, std::uint64_t maxBytes) {
     auto data = platform::readWholeFile(path, maxBytes);
     if (!data) return data;
-    if (!isValidUtf8(data.value())) return Error{errors::kInvalidUtf8};
+    if (!isValidUtf8(data.value())) return Error{errors::kInvalidUtf8, codes::kInvalidText};
     return data;
 }
 
@@ -39,8 +39,8 @@ std::optional<std::string> lrcPathFor(const std::string& audioPath) {
 
 Result<std::string> readLrcFile(const std::string& audioPath) {
     const auto lrc = lrcPathFor(audioPath);
-    if (!lrc) return Error{errors::kInvalidFilePath};
-    if (!platform::fileStatus(*lrc)) return Error{errors::kLrcFileNotFound};
+    if (!lrc) return Error{errors::kInvalidFilePath, codes::kInvalidPath};
+    if (!platform::fileStatus(*lrc)) return Error{errors::kLrcFileNotFound, codes::kNotFound};
     // Lyrics files come from many programs and sites, often in the legacy
     // code page of their language (windows-1255 for Hebrew) or in UTF-16.
     auto data = platform::readWholeFile(*lrc, kMaxLrcFileBytes);

@@ -55,4 +55,20 @@ QString nameFilterExtension(const QString& nameFilter) {
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
+QString fileNameForFilter(const QString& fileName, const QJsonValue& filters, const QString& nameFilter) {
+    const QString picked = nameFilterExtension(nameFilter);
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (picked.isEmpty() || dot <= 0) return fileName;
+    const QString suffix = fileName.mid(dot + 1);
+    bool ofAnotherFormat = false;
+    for (const QJsonValue& entry : filters.toArray()) {
+        const QStringList extensions = cleanExtensions(entry.toObject());
+        if (!extensions.contains(suffix, Qt::CaseInsensitive)) continue;
+        // The picked filter is the one its first extension names.
+        if (extensions.front() == picked) return fileName;
+        ofAnotherFormat = true;
+    }
+    return ofAnotherFormat ? fileName.left(dot + 1) + picked : fileName;
+}
+
 }  // namespace tunova::shell

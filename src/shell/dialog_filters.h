@@ -21,4 +21,12 @@ QString firstFilterExtension(const QJsonValue& filters);
 // the user picks; empty for "*" or a filter without patterns.
 QString nameFilterExtension(const QString& nameFilter);
 
+// The save dialog's file name after the user picks the filter `nameFilter`
+// among `filters`: a name that ends in the extension of another offered
+// format ("Evening.json" when M3U is picked) takes the picked filter's first
+// extension ("Evening.m3u8"), so the name in the box names the format that
+// will be written. Any other name (no extension, one of the picked filter's,
+// one no filter offers) is left as the user wrote it.
+QString fileNameForFilter(const QString& fileName, const QJsonValue& filters, const QString& nameFilter);
+
 }  // namespace tunova::shell

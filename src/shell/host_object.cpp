@@ -186,7 +186,7 @@ void HostObject::invoke(int id, const QString& command, const QString& argsJson)
             m_storeWorker,
             [this, id, command = command.toStdString(), args = argsJson.toStdString()] {
                 const bridge::Outcome outcome = bridge::dispatch(command, args, {}, nullptr, m_pageStore.get());
-                answer(id, outcome.ok, outcome.text);
+                answer(id, outcome.ok, outcome.text, outcome.code);
             },
             Qt::QueuedConnection);
         return;
@@ -222,13 +222,13 @@ void HostObject::invoke(int id, const QString& command, const QString& argsJson)
                         Qt::QueuedConnection);
                 }
             }
-            answer(id, outcome.ok, outcome.text);
+            answer(id, outcome.ok, outcome.text, outcome.code);
             releaseFreeMemory(command);
         },
         Qt::QueuedConnection);
 }
 
-void HostObject::answer(int id, bool ok, const std::string& text) {
+void HostObject::answer(int id, bool ok, const std::string& text, const std::string& code) {
     if (ok && m_answers && qsizetype(text.size()) >= AnswerStore::kMinimumBytes) {
         const QString address =
             answerAddress(m_answers->put(QByteArray(text.data(), qsizetype(text.size())))).toString();
@@ -237,7 +237,10 @@ void HostObject::answer(int id, bool ok, const std::string& text) {
         return;
     }
     QMetaObject::invokeMethod(
-        this, [this, id, ok, text = QString::fromStdString(text)] { emit replied(id, ok, text); },
+        this,
+        [this, id, ok, text = QString::fromStdString(text), code = QString::fromStdString(code)] {
+            emit replied(id, ok, text, code);
+        },
         Qt::QueuedConnection);
 }
 
@@ -294,9 +297,17 @@ void HostObject::runDialog(int id, DialogKind kind, const QJsonObject& options) 
     if (kind == DialogKind::Save) {
         dialog->setDefaultSuffix(firstFilterExtension(options.value(QStringLiteral("filters"))));
         // With several formats on offer (a playlist as JSON or M3U), the
-        // suffix follows the filter the user picks.
+        // suffix follows the filter the user picks, and so does a name that
+        // ends in another offered format's extension.
         connect(dialog, &QFileDialog::filterSelected, dialog,
-                [dialog](const QString& filter) { dialog->setDefaultSuffix(nameFilterExtension(filter)); });
+                [dialog, offered = options.value(QStringLiteral("filters"))](const QString& filter) {
+                    dialog->setDefaultSuffix(nameFilterExtension(filter));
+                    const QStringList typed = dialog->selectedFiles();
+                    if (typed.isEmpty()) return;
+                    const QString name = QFileInfo(typed.front()).fileName();
+                    const QString renamed = fileNameForFilter(name, offered, filter);
+                    if (renamed != name) dialog->selectFile(renamed);
+                });
     }
 
     // The default path may name a folder to start in, or a file to preselect.

@@ -2,7 +2,9 @@
 // The object the page reaches over QWebChannel (published as "host"). Every
 // call carries an id chosen by the page and is answered by the `replied`
 // signal with that id, because a WebChannel slot cannot return a value later.
-// Replies are JSON text: on success the result, on failure the error string.
+// Replies are JSON text: on success the result, on failure the error string
+// and, beside it, the stable code of the failure's kind (empty when it has
+// none), which the page says in the interface's language.
 //
 // Commands run one at a time on a worker thread in arrival order, so a long
 // folder scan never freezes the window, the tray or the engine (whose browser
@@ -94,7 +96,7 @@ public:
     Q_INVOKABLE void readyToOpen();
 
 signals:
-    void replied(int id, bool ok, const QString& text);
+    void replied(int id, bool ok, const QString& text, const QString& code);
     // A successful answer too large for the channel, kept at `address` for
     // the page to fetch once.
     void answeredAt(int id, const QString& address);
@@ -105,8 +107,8 @@ signals:
 private:
     enum class DialogKind { Folder, Open, Save };
     void runDialog(int id, DialogKind kind, const QJsonObject& options);
-    void replyOk(int id, const QString& json) { emit replied(id, true, json); }
-    void replyError(int id, const QString& error) { emit replied(id, false, error); }
+    void replyOk(int id, const QString& json) { emit replied(id, true, json, QString()); }
+    void replyError(int id, const QString& error) { emit replied(id, false, error, QString()); }
 
     QPointer<QWidget> m_dialogParent;
     WindowControl* m_window;
@@ -124,7 +126,7 @@ private:
     QObject* m_storeWorker;
     std::unique_ptr<commands::PageStore> m_pageStore;
     // Sends a command's answer to the page (from the command thread).
-    void answer(int id, bool ok, const std::string& text);
+    void answer(int id, bool ok, const std::string& text, const std::string& code);
     std::shared_ptr<AnswerStore> m_answers;
     QString m_colorScheme;
 };

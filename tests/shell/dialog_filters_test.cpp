@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 
 using tunova::shell::dialogFilterString;
+using tunova::shell::fileNameForFilter;
 using tunova::shell::firstFilterExtension;
 using tunova::shell::nameFilterExtension;
 
@@ -54,6 +55,34 @@ TEST(DialogFilters, ExtensionOfThePickedFilter) {
     // What dialogFilterString writes reads back as its first extension.
     const QString written = dialogFilterString(json(R"j([{"name":"M3U Playlist","extensions":["m3u8","m3u"]}])j"));
     EXPECT_EQ(nameFilterExtension(written), QStringLiteral("m3u8"));
+}
+
+TEST(DialogFilters, NameFollowsThePickedFormat) {
+    const QJsonValue offered = json(
+        R"j([{"name":"JSON Playlist","extensions":["json"]},{"name":"M3U Playlist","extensions":["m3u8","m3u"]}])j");
+    const QString m3uFilter = QStringLiteral("M3U Playlist (*.m3u8 *.m3u)");
+    const QString jsonFilter = QStringLiteral("JSON Playlist (*.json)");
+    struct Case {
+        const char* name;
+        QString filter;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"Evening.json", m3uFilter, "Evening.m3u8"},
+        {"Evening.JSON", m3uFilter, "Evening.m3u8"},
+        {"Evening.m3u8", jsonFilter, "Evening.json"},
+        {"Evening.m3u", jsonFilter, "Evening.json"},
+        {"Mix 1.2.json", m3uFilter, "Mix 1.2.m3u8"},
+        // The picked format's own extension, and names of no offered format, stay.
+        {"Evening.m3u", m3uFilter, "Evening.m3u"},
+        {"Evening.json", jsonFilter, "Evening.json"},
+        {"Evening", m3uFilter, "Evening"},
+        {"notes.txt", m3uFilter, "notes.txt"},
+        {".json", m3uFilter, ".json"},
+        {"Evening.json", QStringLiteral("All (*)"), "Evening.json"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fileNameForFilter(QString::fromUtf8(c.name), offered, c.filter), QString::fromUtf8(c.want)) << c.name;
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ describe('playlist files', () => {
     const file = path.join(dir, 'lists', 'evening.json');
     mkdirSync(path.dirname(file), { recursive: true });
     await answerDialogs(file);
-    await clickButton('ייצוא רשימת השמעה ל-JSON');
+    await clickButton('ייצוא רשימת השמעה (JSON או M3U)');
     expect(await nextMessage()).toBe('רשימת ההשמעה יוצאה בהצלחה!');
     expect(await asked()).toEqual([
       {
@@ -234,7 +234,7 @@ describe('playlist files', () => {
       return true;
     });
     await answerDialogs(file);
-    await clickButton('ייבוא רשימת השמעה מ-JSON');
+    await clickButton('ייבוא רשימת השמעה (JSON או M3U)');
     expect(await nextMessage()).toBe('רשימת ההשמעה יובאה בהצלחה!');
     expect((await asked())[0]).toMatchObject({
       kind: 'open',
@@ -253,7 +253,7 @@ describe('playlist files', () => {
   it('a queue exported as M3U8 reads back as the same files', async () => {
     const file = path.join(dir, 'evening.m3u8');
     await answerDialogs(file);
-    await clickButton('ייצוא רשימת השמעה ל-JSON');
+    await clickButton('ייצוא רשימת השמעה (JSON או M3U)');
     expect(await nextMessage()).toBe('רשימת ההשמעה יוצאה בהצלחה!');
     expect(readFileSync(file, 'utf8')).toBe(
       [
@@ -271,7 +271,7 @@ describe('playlist files', () => {
 
     await switchQueue(3);
     await answerDialogs(file);
-    await clickButton('ייבוא רשימת השמעה מ-JSON');
+    await clickButton('ייבוא רשימת השמעה (JSON או M3U)');
     expect(await nextMessage()).toBe('רשימת ההשמעה יובאה בהצלחה!');
     const imported = await activeQueue();
     expect(imported.tracks.map((t) => [t.path, t.name, t.duration])).toEqual(
@@ -298,7 +298,7 @@ describe('playlist files', () => {
     );
     await switchQueue(4);
     await answerDialogs(file);
-    await clickButton('ייבוא רשימת השמעה מ-JSON');
+    await clickButton('ייבוא רשימת השמעה (JSON או M3U)');
     expect(await nextMessage()).toBe('רשימת ההשמעה יובאה בהצלחה!\n2 קבצים מהרשימה לא נמצאו ולא נוספו.');
     const imported = await activeQueue();
     // No "#PLAYLIST:" line: the queue takes the file's name.
@@ -317,7 +317,7 @@ describe('playlist files', () => {
     const lost = path.join(lists, 'lost.m3u8');
     writeFileSync(lost, '#EXTM3U\n#PLAYLIST:Lost\nnowhere/a.mp3\n');
     await answerDialogs(lost);
-    await clickButton('ייבוא רשימת השמעה מ-JSON');
+    await clickButton('ייבוא רשימת השמעה (JSON או M3U)');
     expect(await nextMessage()).toBe('אף אחד מהקבצים ברשימת ההשמעה לא נמצא. התור לא שונה.');
     expect(await activeQueue()).toEqual(playing);
   });
@@ -430,7 +430,7 @@ describe('playlist files', () => {
     writeFileSync(file, Buffer.from('#EXTM3U\n#EXTINF:4,Caf\xe9 tone\nCaf\xe9 tone.wav\n', 'latin1'));
     await switchQueue(6);
     await answerDialogs(file);
-    await clickButton('ייבוא רשימת השמעה מ-JSON');
+    await clickButton('ייבוא רשימת השמעה (JSON או M3U)');
     expect(await nextMessage()).toBe('רשימת ההשמעה יובאה בהצלחה!');
     expect((await activeQueue()).tracks.map((t) => t.path)).toEqual([cafe]);
   });

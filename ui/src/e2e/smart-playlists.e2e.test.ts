@@ -96,8 +96,8 @@ describe('smart playlists', () => {
     await waitFor('the never-played list', async () => ((await rows()).length === 2 ? true : null));
     expect([await count('recent'), await count('most'), await count('never')]).toEqual(['1', '1', '2']);
     await app.click('[data-testid="smart-list-recent"]');
-    expect(await rows()).toEqual(['1tone 4401 שמיעות']);
+    expect(await rows()).toEqual(['1tone 440שמיעה אחת']);
     await app.click('[data-testid="smart-list-most"]');
-    expect(await rows()).toEqual(['1tone 4401 שמיעות']);
+    expect(await rows()).toEqual(['1tone 440שמיעה אחת']);
   }, 90_000);
 });

@@ -3,6 +3,7 @@
 // `replied` signal with that id, JSON text on success or the error string.
 import { OGG_PROBE_URL, coverAddress, localAddress, mediaAddress } from './addresses';
 import { probeOggPlayback } from './ogg-probe';
+import { noteErrorCode } from './errorCodes';
 import { createListenerRegistry } from './listeners';
 import type { CommandName, DesktopColorScheme, HostApi, HostEventName } from './types';
 
@@ -21,7 +22,8 @@ interface HostObject {
   windowRequest(id: number, action: string, argsJson: string): void;
   reportPlayerState(stateJson: string): void;
   readyToOpen(): void;
-  replied: QtSignal<[number, boolean, string]>;
+  /** The answer to a call: JSON text, or the error text and the code of its kind (empty when it has none). */
+  replied: QtSignal<[number, boolean, string, string?]>;
   /** A large answer, kept at an address of the app's origin to be fetched once. */
   answeredAt?: QtSignal<[number, string]>;
   hostEvent: QtSignal<[string, string]>;
@@ -84,12 +86,16 @@ export function createQtHost(win: Window = window): QtHost {
             reject(UNAVAILABLE);
             return;
           }
-          object.replied.connect((id, ok, text) => {
+          object.replied.connect((id, ok, text, code) => {
             const call = pending.get(id);
             if (!call) return;
             pending.delete(id);
-            if (ok) call.resolve(text);
-            else call.reject(text);
+            if (ok) {
+              call.resolve(text);
+              return;
+            }
+            noteErrorCode(text, code);
+            call.reject(text);
           });
           object.answeredAt?.connect((id, address) => {
             const call = pending.get(id);

@@ -7,7 +7,7 @@ import { createDurationFilter, getAllTracksFromNode, type Folder } from './model
 import type { Track } from '../domain/track';
 import { buildSearchIndex, searchTracks } from './search';
 import { shuffleList } from './shuffle';
-import { lt, pair, type Lang } from '../kit/strings';
+import { ct, lt, type Lang } from '../kit/strings';
 import { useAddFeedback } from './useAddFeedback';
 import { FolderTree } from './FolderTree';
 import { TRACK_ROW_HEIGHT, TrackRow } from './TrackRow';
@@ -168,7 +168,7 @@ export function LibraryView({
           </h2>
           {isScanning && (
             <p className="mt-1 animate-pulse text-xs text-brand" data-testid="library-scanning-line">
-              {pair(lang, `סורק כונן... נטענו ${shownCount} שירים`, `Scanning folder... Loaded ${shownCount} songs`)}
+              {ct(lang, 'loadedTracks', shownCount)}
             </p>
           )}
         </div>

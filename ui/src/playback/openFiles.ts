@@ -11,7 +11,7 @@
 // program keep their order in the queue.
 import { isStreamAddress, type Track } from '../domain/track';
 import type { OpenRequestItem } from '../host/types';
-import { createLookup, type Lang, type StringTable } from '../kit/strings';
+import { createLookup, hostErrorText, type Lang, type StringTable } from '../kit/strings';
 import { parseM3u, resolveAgainstPlaylist, trackFromEntry, tracksFromM3u } from '../queues/m3u';
 import { faultLines, locateEntries, parsePlaylist, type PlaylistFault } from '../queues/playlistFile';
 
@@ -60,7 +60,9 @@ const ot = createLookup(strings, 'own-column');
 export function problemsMessage(lang: Lang, problems: readonly OpenProblem[]): string {
   const lines = problems.flatMap((p) => {
     if (p.kind === 'no-audio') return [ot(lang, 'noAudio', { path: p.path })];
-    if (p.kind === 'unreadable') return [ot(lang, 'unreadable', { path: p.path, error: p.error })];
+    if (p.kind === 'unreadable') {
+      return [ot(lang, 'unreadable', { path: p.path, error: hostErrorText(lang, p.error) ?? p.error })];
+    }
     // The reasons follow their file, indented under it.
     const reasons = faultLines(lang, p.faults ?? []).map((line) => `  ${line}`);
     if (p.kind === 'entries-left-out') {

@@ -6,7 +6,7 @@ import { Music, Shuffle, Play, Star } from 'lucide-react';
 import { memo, useCallback, useMemo } from 'react';
 import { isKnownArtist, type Track } from '../domain/track';
 import { VirtualList } from '../kit/components/VirtualList';
-import { t, type Lang } from '../kit/strings';
+import { ct, t, type Lang } from '../kit/strings';
 import { shuffleList } from '../library/shuffle';
 import { rowStats, type SmartListKind, type SmartListStats } from './smartLists';
 import { smartListText } from './smartListStrings';
@@ -171,7 +171,7 @@ const SmartRow = memo(function SmartRow({ track, position, lang, current, rating
           className="shrink-0 rounded-full bg-card-hover px-2 py-0.5 text-[10px] font-semibold text-secondary"
           data-testid="smart-row-plays"
         >
-          {smartListText(lang, 'plays', { count: playCount })}
+          {ct(lang, 'plays', playCount)}
         </span>
       )}
     </button>

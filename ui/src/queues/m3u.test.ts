@@ -11,7 +11,7 @@ const everyFileExists = (): boolean => true;
 
 describe('exportM3u8', () => {
   it('writes the header, one #EXTINF line per entry and locations relative to the playlist folder', () => {
-    const { text, skipped } = exportM3u8(
+    const { text, leftOut } = exportM3u8(
       [
         track('/music/Band/a.mp3', { name: 'Alpha', artist: 'Band', duration: 201.6 }),
         track('/music/ב ג/שיר.flac', { name: 'שיר', artist: UNKNOWN_ARTIST }),
@@ -22,7 +22,7 @@ describe('exportM3u8', () => {
       '/music/lists.m3u8',
       'Evening',
     );
-    expect(skipped).toBe(0);
+    expect(leftOut).toEqual({ notOnDisk: 0, inexpressible: 0 });
     expect(text).toBe(
       [
         '#EXTM3U',
@@ -64,13 +64,19 @@ describe('exportM3u8', () => {
     expect(exportM3u8([track(path)], playlist).text.split('\n')[2]).toBe(location);
   });
 
-  it('skips entries that a playlist cannot hold and keeps names on one line', () => {
-    const { text, skipped } = exportM3u8(
-      [track(''), track('/m/bad\nname.mp3'), track('/m/ok.mp3', { name: 'Two\r\nlines', artist: 'A\nB' })],
+  it('skips entries that a playlist cannot hold, counted by why, and keeps names on one line', () => {
+    const { text, leftOut } = exportM3u8(
+      [
+        // Dropped into the window: no path, or only the one it had inside the drop.
+        track(''),
+        track('Dropped/c.mp3'),
+        track('/m/bad\nname.mp3'),
+        track('/m/ok.mp3', { name: 'Two\r\nlines', artist: 'A\nB' }),
+      ],
       '/m/l.m3u8',
       'x\n#EXTINF:1,evil',
     );
-    expect(skipped).toBe(2);
+    expect(leftOut).toEqual({ notOnDisk: 2, inexpressible: 1 });
     expect(text).toBe('#EXTM3U\n#PLAYLIST:x #EXTINF:1,evil\n#EXTINF:-1,A B - Two lines\nok.mp3\n');
   });
 });

@@ -47,10 +47,20 @@ export interface M3uImport {
   unsupported: string[];
 }
 
+/** Why a track was left out of an exported playlist, counted by kind. */
+export interface M3uLeftOut {
+  /**
+   * Tracks that are not files on disk the player knows the place of: files
+   * dropped into the window, known only by their content.
+   */
+  notOnDisk: number;
+  /** Files whose path no playlist line can hold (a line break in it, or no address that reads back as it). */
+  inexpressible: number;
+}
+
 export interface M3uExport {
   text: string;
-  /** Tracks left out because they have no location a playlist can hold. */
-  skipped: number;
+  leftOut: M3uLeftOut;
 }
 
 const STREAM_RE = /^https?:\/\//i;
@@ -319,13 +329,18 @@ export function exportM3u8(tracks: readonly Track[], playlistPath: string, name?
   const lines = ['#EXTM3U'];
   const title = name === undefined ? '' : oneLine(name);
   if (title !== '') lines.push(`#PLAYLIST:${title}`);
-  let skipped = 0;
+  const leftOut: M3uLeftOut = { notOnDisk: 0, inexpressible: 0 };
   for (const track of tracks) {
-    // A dropped file known only by its content, or a path that would break
-    // the one-line-per-entry format, cannot be listed.
-    const location = track.path === '' || /[\r\n\0]/.test(track.path) ? null : locationFor(track.path, folder);
+    // A dropped file is known only by its content (its path, if any, is the
+    // one it had inside the drop), so there is no place to list.
+    if (track.path === '' || !(isAbsolute(track.path) || STREAM_RE.test(track.path))) {
+      leftOut.notOnDisk += 1;
+      continue;
+    }
+    // A path that would break the one-line-per-entry format cannot be listed.
+    const location = /[\r\n\0]/.test(track.path) ? null : locationFor(track.path, folder);
     if (location === null) {
-      skipped += 1;
+      leftOut.inexpressible += 1;
       continue;
     }
     const seconds = track.duration > 0 && Number.isFinite(track.duration) ? Math.round(track.duration) : -1;
@@ -335,5 +350,5 @@ export function exportM3u8(tracks: readonly Track[], playlistPath: string, name?
     lines.push(`#EXTINF:${seconds},${display}`);
     lines.push(location);
   }
-  return { text: `${lines.join('\n')}\n`, skipped };
+  return { text: `${lines.join('\n')}\n`, leftOut };
 }

@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Track } from '../domain/track';
 import type { MessageOptions } from '../host';
 import {
@@ -10,6 +10,8 @@ import {
   type TransferDeps,
 } from './playlistTransfer';
 import { serializePlaylist } from './playlistFile';
+import { forgetErrorCodes, noteErrorCode } from '../host/errorCodes';
+import { errorText } from '../library/tagEditor/tagEdit';
 import type { Queue } from './queueOps';
 
 function track(path: string, extra: Partial<Track> = {}): Track {
@@ -95,7 +97,10 @@ describe('export', () => {
       ),
     );
     expect(m3u.messages).toEqual([
-      { text: 'Playlist exported successfully!\n1 track without a file on disk was left out.', kind: undefined },
+      {
+        text: 'Playlist exported successfully!\n1 track was left out: it was dropped into the window, and the player does not know where it is on disk.',
+        kind: undefined,
+      },
     ]);
   });
 
@@ -237,6 +242,7 @@ describe('import', () => {
       'file:///abs/there.ogg',
       '/abs/missing.flac',
       'http://radio.example/stream',
+      'smb://nas/share/x.mp3',
     ].join('\n');
     const page = fakePage('/lists/mix.m3u', { '/lists/mix.m3u': text }, ['/lists/here.mp3', '/abs/there.ogg']);
     await importPlaylist(page.target, page.deps);
@@ -250,7 +256,11 @@ describe('import', () => {
     ]);
     expect(page.messages).toEqual([
       {
-        text: 'Playlist imported successfully!\n2 files of the playlist were not found and were left out.',
+        text: [
+          'Playlist imported successfully!',
+          '2 files of the playlist were not found and were left out.',
+          '1 entry of the playlist is not a file or address the player can open, and was left out.',
+        ].join('\n'),
         kind: undefined,
       },
     ]);
@@ -298,4 +308,28 @@ it('asks the host about every distinct path in one call', async () => {
   expect(check.mock.calls).toEqual([[['/m/a.mp3', '/m/b.mp3']]]);
   expect(await existingAudioFiles([], check)).toEqual(new Set());
   expect(check).toHaveBeenCalledTimes(1);
+});
+
+describe('host failures', () => {
+  afterEach(() => forgetErrorCodes());
+
+  it('the host’s reason for a failure is said in the interface’s language where the user meets it', async () => {
+    noteErrorCode('Permission denied (os error 13)', 'permission-denied');
+    expect(errorText({ kind: 'write', hostError: 'Permission denied (os error 13)' }, 'he')).toBe(
+      'אין הרשאה לגשת לקובץ.',
+    );
+    noteErrorCode('No space left on device (os error 28)', 'no-space');
+    const messages: string[] = [];
+    await exportPlaylist(
+      { id: 0, name: 'x', tracks: [], currentIndex: -1 },
+      {
+        lang: 'he',
+        saveFileDialog: async () => '/m/x.json',
+        writeText: async () => Promise.reject('No space left on device (os error 28)'),
+        message: (text) => messages.push(text),
+        log: () => {},
+      },
+    );
+    expect(messages).toEqual(['ייצוא רשימת ההשמעה נכשל.\nאין מספיק מקום פנוי בדיסק.']);
+  });
 });

@@ -12,8 +12,25 @@
 import { audioFilesExist, userFiles, type UserFilesOverrides } from '../bridge';
 import type { Track } from '../domain/track';
 import type { DialogFilter, MessageOptions } from '../host';
-import { createLookup, pit, type Lang, type StringTable } from '../kit/strings';
-import { M3U_FILTER, exportM3u8, filePathsOf, parseM3u, resolveAgainstPlaylist, tracksFromM3u } from './m3u';
+import {
+  createLookup,
+  ct,
+  hostErrorText,
+  isKnownHostError,
+  pit,
+  type CountKey,
+  type Lang,
+  type StringTable,
+} from '../kit/strings';
+import {
+  M3U_FILTER,
+  exportM3u8,
+  filePathsOf,
+  parseM3u,
+  resolveAgainstPlaylist,
+  tracksFromM3u,
+  type M3uLeftOut,
+} from './m3u';
 import {
   EXPORT_LOG_PREFIX,
   IMPORT_LOG_PREFIX,
@@ -35,24 +52,12 @@ export const PLAYLIST_DIALOG_FILTERS: DialogFilter[] = [
   { name: M3U_FILTER.name, extensions: [...M3U_FILTER.extensions] },
 ];
 
-type TransferKey = 'skippedOne' | 'skippedMany' | 'missingOne' | 'missingMany' | 'noneFound';
+type TransferKey = 'noneFound';
 
-/** The notes an M3U transfer adds to the playlist messages. */
+/** What an M3U import says when none of its entries could be opened. */
 const transferStrings: StringTable<TransferKey> = {
-  he: {
-    skippedOne: 'שיר אחד ללא קובץ בדיסק לא נכלל.',
-    skippedMany: '{count} שירים ללא קובץ בדיסק לא נכללו.',
-    missingOne: 'קובץ אחד מהרשימה לא נמצא ולא נוסף.',
-    missingMany: '{count} קבצים מהרשימה לא נמצאו ולא נוספו.',
-    noneFound: 'אף אחד מהקבצים ברשימת ההשמעה לא נמצא. התור לא שונה.',
-  },
-  en: {
-    skippedOne: '1 track without a file on disk was left out.',
-    skippedMany: '{count} tracks without a file on disk were left out.',
-    missingOne: '1 file of the playlist was not found and was left out.',
-    missingMany: '{count} files of the playlist were not found and were left out.',
-    noneFound: "None of the playlist's files were found. The queue was not changed.",
-  },
+  he: { noneFound: 'אף אחד מהקבצים ברשימת ההשמעה לא נמצא. התור לא שונה.' },
+  en: { noneFound: "None of the playlist's files were found. The queue was not changed." },
 };
 
 const transferText = createLookup(transferStrings, 'own-column');
@@ -62,15 +67,19 @@ export function isM3uPath(path: string): boolean {
   return /\.m3u8?$/i.test(path);
 }
 
-/** The note about `count` tracks left out; none when there are none. */
-function notesOf(lang: Lang, count: number, one: TransferKey, many: TransferKey): string[] {
-  if (count <= 0) return [];
-  return [count === 1 ? transferText(lang, one) : transferText(lang, many, { count })];
+/** A line for each kind of entry left out (kinds with a count of 0 say nothing). */
+function countNotes(lang: Lang, notes: readonly (readonly [CountKey, number])[]): string[] {
+  return notes.filter(([, count]) => count > 0).map(([key, count]) => ct(lang, key, count));
 }
 
-/** A message with, when `count` is above 0, the note about what was left out. */
-function withNote(lang: Lang, message: string, count: number, one: TransferKey, many: TransferKey): string {
-  return [message, ...notesOf(lang, count, one, many)].join('\n');
+/** A message with a line for each kind of entry left out. */
+function withNotes(lang: Lang, message: string, notes: readonly (readonly [CountKey, number])[]): string {
+  return [message, ...countNotes(lang, notes)].join('\n');
+}
+
+/** A failure's message, with the host's reason on a line of its own where the host named its kind. */
+function withReason(lang: Lang, message: string, error: unknown): string {
+  return isKnownHostError(error) ? `${message}\n${hostErrorText(lang, error)}` : message;
 }
 
 /** What the transfer needs from the page around it; the host's by default. */
@@ -112,18 +121,23 @@ export async function exportPlaylist(queue: Queue, deps: TransferDeps): Promise<
     const path = await io.saveFileDialog(PLAYLIST_DIALOG_FILTERS, suggestedPlaylistFileName(queue));
     if (path === null) return;
     let text: string;
-    let skipped = 0;
+    let leftOut: M3uLeftOut = { notOnDisk: 0, inexpressible: 0 };
     if (isM3uPath(path)) {
       const name = queue.name !== '' ? queue.name : defaultQueueName(queue.id);
-      ({ text, skipped } = exportM3u8(queue.tracks, path, name));
+      ({ text, leftOut } = exportM3u8(queue.tracks, path, name));
     } else {
       text = serializePlaylist(queue);
     }
     await io.writeText(path, text);
-    io.message(withNote(lang, playlistMessage(lang, 'exported'), skipped, 'skippedOne', 'skippedMany'));
+    io.message(
+      withNotes(lang, playlistMessage(lang, 'exported'), [
+        ['exportNotOnDisk', leftOut.notOnDisk],
+        ['exportInexpressible', leftOut.inexpressible],
+      ]),
+    );
   } catch (error) {
     io.log(EXPORT_LOG_PREFIX, error);
-    io.message(playlistMessage(lang, 'exportFailed'), { kind: 'error' });
+    io.message(withReason(lang, playlistMessage(lang, 'exportFailed'), error), { kind: 'error' });
   }
 }
 
@@ -152,7 +166,10 @@ async function readM3u(text: string, path: string, deps: TransferDeps): Promise<
   if (result.tracks.length === 0 && leftOut > 0) {
     return { ok: false, text: transferText(deps.lang, 'noneFound'), kind: 'warning' };
   }
-  const notes = notesOf(deps.lang, leftOut, 'missingOne', 'missingMany');
+  const notes = countNotes(deps.lang, [
+    ['importMissing', result.missing.length],
+    ['importUnsupported', result.unsupported.length],
+  ]);
   // Without a "#PLAYLIST:" name the queue takes the file's, as other players name such lists.
   return { ok: true, name: result.name ?? fileStem(path), tracks: result.tracks, notes };
 }
@@ -218,7 +235,7 @@ export async function importPlaylist(target: ImportTarget, deps: TransferDeps): 
     outcome = isM3uPath(path) ? await readM3u(text, path, deps) : await readJson(text, path, deps);
   } catch (error) {
     io.log(IMPORT_LOG_PREFIX, error);
-    io.message(playlistMessage(lang, 'importFailed'), { kind: 'error' });
+    io.message(withReason(lang, playlistMessage(lang, 'importFailed'), error), { kind: 'error' });
     return;
   }
   if (!outcome.ok) {

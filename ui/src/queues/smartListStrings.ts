@@ -2,7 +2,7 @@
 import { createLookup, type StringTable } from '../kit/strings';
 import type { SmartListKind } from './smartLists';
 
-type SmartListKey = SmartListKind | 'backToFolders' | 'emptyTitle' | 'emptyHint' | 'plays';
+type SmartListKey = SmartListKind | 'backToFolders' | 'emptyTitle' | 'emptyHint';
 
 export const smartListStrings: StringTable<SmartListKey> = {
   he: {
@@ -13,7 +13,6 @@ export const smartListStrings: StringTable<SmartListKey> = {
     backToFolders: '← חזרה לתיקיות',
     emptyTitle: 'אין שירים ברשימה זו עדיין',
     emptyHint: 'נגן שירים מקומיים או דרג אותם כדי למלא רשימה זו.',
-    plays: '{count} שמיעות',
   },
   en: {
     recent: 'Recently Played',
@@ -23,7 +22,6 @@ export const smartListStrings: StringTable<SmartListKey> = {
     backToFolders: '← Back to Folders',
     emptyTitle: 'No songs in this list yet',
     emptyHint: 'Play local songs or rate them to populate this list.',
-    plays: '{count} plays',
   },
 };
 

@@ -113,13 +113,12 @@ describe('selection and texts', () => {
     expect(toggleSmartList('most', 'most')).toBeNull();
   });
 
-  it('titles in display order and the play-count badge', () => {
+  it('titles in display order', () => {
     expect(SMART_LIST_KINDS.map((k) => smartListText('en', k))).toEqual([
       'Recently Played',
       'Most Played',
       'Top Rated',
       'Never Played',
     ]);
-    expect(smartListText('he', 'plays', { count: 7 })).toBe('7 שמיעות');
   });
 });

@@ -6,7 +6,7 @@ import { AlertTriangle } from 'lucide-react';
 import { fillIsolated } from '../kit/components/Isolated';
 import { dirProps } from '../kit/direction';
 import type { PageRecords } from '../kit/pageRecords';
-import { t, type Lang } from '../kit/strings';
+import { hostErrorText, t, type Lang } from '../kit/strings';
 
 export function RecordsAlert({ records, lang }: { records: PageRecords; lang: Lang }) {
   const status = useSyncExternalStore(records.subscribe, records.getSnapshot);
@@ -20,7 +20,11 @@ export function RecordsAlert({ records, lang }: { records: PageRecords; lang: La
       className={`${region.className} flex items-center gap-2 border-b border-red-500/40 bg-red-500/15 px-4 py-2 text-xs text-primary`}
     >
       <AlertTriangle className="h-4 w-4 shrink-0 text-red-400" aria-hidden />
-      <span>{fillIsolated(t(lang, 'recordsRefused'), { reason: status.reason }, ['reason'])}</span>
+      <span>
+        {fillIsolated(t(lang, 'recordsRefused'), { reason: hostErrorText(lang, status.reason) ?? status.reason }, [
+          'reason',
+        ])}
+      </span>
     </div>
   );
 }

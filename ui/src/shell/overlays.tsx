@@ -2,7 +2,7 @@
 // folder scan in progress (over the main region only).
 import { Download, Music } from 'lucide-react';
 import { dirProps } from '../kit/direction';
-import { pair, t, type Lang } from '../kit/strings';
+import { ct, t, type Lang } from '../kit/strings';
 
 export function DropOverlay({ lang }: { lang: Lang }) {
   const region = dirProps(lang);
@@ -45,8 +45,8 @@ export function ScanOverlay({ lang, scanned, found }: { lang: Lang; scanned: num
         <div className="flex items-center gap-3 rounded-2xl border border-line bg-card px-5 py-3 text-xs text-secondary">
           <span className="scan-dot" aria-hidden />
           <div className="flex flex-col gap-1.5">
-            <span data-testid="scan-scanned">{pair(lang, `נסרקו ${scanned} קבצים`, `Scanned ${scanned} files`)}</span>
-            <span data-testid="scan-found">{pair(lang, `נמצאו ${found} שירים`, `Found ${found} tracks`)}</span>
+            <span data-testid="scan-scanned">{ct(lang, 'scannedFiles', scanned)}</span>
+            <span data-testid="scan-found">{ct(lang, 'foundTracks', found)}</span>
           </div>
         </div>
       </div>

@@ -5,3 +5,13 @@ export { lt, libraryStrings } from './library';
 export { pbt, playerBarStrings } from './playerBar';
 export { qpt, queuePanelStrings } from './queuePanel';
 export { pit, playlistImportStrings, type PlaylistImportKey } from './playlistImport';
+export * from './plural';
+export { ct, countStrings, type CountKey } from './counts';
+export {
+  het,
+  hostErrorStrings,
+  hostErrorText,
+  isHostErrorCode,
+  isKnownHostError,
+  type HostErrorCode,
+} from './hostErrors';

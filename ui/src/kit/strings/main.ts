@@ -41,7 +41,6 @@ type MainKey =
   | 'pitchReset'
   | 'crossfadeTitle'
   | 'crossfadeDurationText'
-  | 'crossfadeSeconds'
   | 'crossfadeOff'
   | 'filterShortTracks'
   | 'sleepTimerTitle'
@@ -107,7 +106,6 @@ export const mainTable: StringTable<MainKey> = {
     pitchReset: 'איפוס ל-0',
     crossfadeTitle: 'עמעום קרוספייד וסינון',
     crossfadeDurationText: 'עמעום צולב (Crossfade):',
-    crossfadeSeconds: '{count} שניות',
     crossfadeOff: 'כבוי',
     filterShortTracks: 'סנן קבצים קצרים',
     sleepTimerTitle: 'טיימר שינה (Sleep Timer)',
@@ -165,7 +163,6 @@ export const mainTable: StringTable<MainKey> = {
     pitchReset: 'Reset to 0',
     crossfadeTitle: 'Crossfade & Filters',
     crossfadeDurationText: 'Crossfade Duration:',
-    crossfadeSeconds: '{count} seconds',
     crossfadeOff: 'Off',
     filterShortTracks: 'Filter short tracks',
     sleepTimerTitle: 'Sleep Timer',
@@ -186,7 +183,7 @@ export const mainTable: StringTable<MainKey> = {
     systemInfoText2: 'Built with React, TypeScript, Tailwind CSS and the Web Audio API on Qt WebEngine.',
     systemInfoText3: 'The app works completely locally and does not collect any data or require internet.',
     recordsRefused:
-      'Your changes could not be saved ({reason}). The player keeps them meanwhile and tries again every few seconds.',
+      'Your changes could not be saved. The player keeps them meanwhile and tries again every few seconds. Reason: {reason}',
   },
 };
 

@@ -1,5 +1,5 @@
 // The queue panel's own string table (no fallback to the other language).
-// `{id}` and `{count}` are numbers.
+// `{id}` is a number; the counted texts are in counts.ts.
 import { createLookup, type StringTable } from './lookup';
 
 type QueuePanelKey =
@@ -11,7 +11,6 @@ type QueuePanelKey =
   | 'selectQueue'
   | 'showLess'
   | 'showAll'
-  | 'tracksCount'
   | 'shuffle'
   | 'clear'
   | 'emptyTitle'
@@ -52,7 +51,6 @@ export const queuePanelStrings: StringTable<QueuePanelKey> = {
     selectQueue: 'בחר תור השמעה',
     showLess: 'הצג פחות',
     showAll: 'הצג את כל 20 התורים',
-    tracksCount: '{count} שירים',
     shuffle: 'ערבב',
     clear: 'נקה',
     emptyTitle: 'תור זה ריק',
@@ -66,9 +64,9 @@ export const queuePanelStrings: StringTable<QueuePanelKey> = {
     renameSave: 'שמור שם',
     renameCancel: 'בטל שינוי שם',
     import: 'ייבוא',
-    importTitle: 'ייבוא רשימת השמעה מ-JSON',
+    importTitle: 'ייבוא רשימת השמעה (JSON או M3U)',
     export: 'ייצוא',
-    exportTitle: 'ייצוא רשימת השמעה ל-JSON',
+    exportTitle: 'ייצוא רשימת השמעה (JSON או M3U)',
     duplicate: 'שכפל',
     duplicateTitle: 'שכפל תור זה לתור אחר',
     duplicateHeading: 'בחר תור יעד לשכפול:',
@@ -92,7 +90,6 @@ export const queuePanelStrings: StringTable<QueuePanelKey> = {
     selectQueue: 'Select Playback Queue',
     showLess: 'Show Less',
     showAll: 'Show all 20 queues',
-    tracksCount: '{count} tracks',
     shuffle: 'Shuffle',
     clear: 'Clear',
     emptyTitle: 'This queue is empty',
@@ -106,9 +103,9 @@ export const queuePanelStrings: StringTable<QueuePanelKey> = {
     renameSave: 'Save name',
     renameCancel: 'Cancel rename',
     import: 'Import',
-    importTitle: 'Import Playlist from JSON',
+    importTitle: 'Import Playlist (JSON or M3U)',
     export: 'Export',
-    exportTitle: 'Export Playlist to JSON',
+    exportTitle: 'Export Playlist (JSON or M3U)',
     duplicate: 'Duplicate',
     duplicateTitle: 'Duplicate this queue to another',
     duplicateHeading: 'Select target queue to duplicate:',

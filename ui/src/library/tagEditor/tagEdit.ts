@@ -5,7 +5,7 @@
 // shows.
 import { isLiveStream, type Track } from '../../domain/track';
 import type { FacadeResult, Mp3Tags } from '../../bridge';
-import type { Lang } from '../../kit/strings';
+import { hostErrorText, type Lang } from '../../kit/strings';
 import { tet } from './strings';
 
 /** The four texts the user edits, as typed (trimmed only when saved). */
@@ -119,7 +119,8 @@ export function errorText(failure: SaveFailure, lang: Lang): string {
     case 'path':
       return tet(lang, 'pathError');
     case 'write':
-      return failure.hostError ? failure.hostError : tet(lang, 'writeError');
+      // The host's reason, in the interface's language where the host named its kind.
+      return (failure.hostError ? hostErrorText(lang, failure.hostError) : null) ?? tet(lang, 'writeError');
     case 'other':
       return failure.message ? failure.message : tet(lang, 'unknownError');
   }

@@ -5,7 +5,7 @@ import { Fragment, useState } from 'react';
 import { Disc3, FolderOpen, Pencil, Star } from 'lucide-react';
 import { isKnownArtist, isLiveStream, UNKNOWN_ALBUM, type Track } from '../../domain/track';
 import { generatedCover } from '../../kit/cover';
-import { t, type Lang } from '../../kit/strings';
+import { ct, t, type Lang } from '../../kit/strings';
 import { onGrid, SETTINGS } from '../../settings';
 import { ratingAfterClick } from '../stats';
 import { npt } from './strings';
@@ -87,7 +87,7 @@ function Stars({ lang, rating, playCount, onRate }: Pick<CoverTabProps, 'lang' |
     <div className="flex items-center gap-3">
       <div role="group" aria-label={npt(lang, 'ratingLabel')} className="flex items-center gap-1">
         {[1, 2, 3, 4, 5].map((star) => {
-          const label = npt(lang, 'rateStars', { n: star });
+          const label = ct(lang, 'rateStars', star);
           return (
             <button
               key={star}

@@ -131,9 +131,12 @@ export function LyricsView({
   } else if (lines.length === 0) {
     body = (
       <Centred>
-        <MicVocal className="h-10 w-10 text-muted opacity-40" aria-hidden />
-        <p className="font-bold text-primary">{lyt(lang, 'noLyrics')}</p>
-        <p className="max-w-[200px] text-xs text-secondary">{lyt(lang, 'placeLrcFile')}</p>
+        {/* Sentences to read: they start at the interface's start side (the right in Hebrew), as a block in the middle. */}
+        <div className="flex w-full max-w-xs flex-col items-start gap-3 text-start" data-testid="lyrics-placeholder">
+          <MicVocal className="h-10 w-10 text-muted opacity-40" aria-hidden />
+          <p className="font-bold text-primary">{lyt(lang, 'noLyrics')}</p>
+          <p className="text-xs text-secondary">{lyt(lang, 'placeLrcFile')}</p>
+        </div>
       </Centred>
     );
   } else {

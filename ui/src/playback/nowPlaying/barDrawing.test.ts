@@ -210,3 +210,42 @@ describe('startSpectrumLoop', () => {
     expect(l.page.frames.size).toBe(0);
   });
 });
+
+describe('the idle line in the page’s look', () => {
+  it('is drawn in the look’s colour and drawn again when the look changes; playing frames ignore the look', () => {
+    const page = fakeHost();
+    const look = { colour: 'rgba(0, 240, 255, 0.2)', listeners: new Set<() => void>() };
+    const host: SpectrumLoopHost = {
+      ...page.host,
+      idleColour: () => look.colour,
+      onLookChange: (l) => {
+        look.listeners.add(l);
+        return () => look.listeners.delete(l);
+      },
+    };
+    const { ctx, calls } = recordingContext();
+    const options = { canvas: { width: 0, height: 0 }, ctx, containerWidth: () => 400, readData: () => null, host };
+    const stop = startSpectrumLoop({ ...options, isPlaying: false });
+    expect(calls.at(-1)).toEqual({ op: 'stroke', args: ['rgba(0, 240, 255, 0.2)', 2] });
+    look.colour = 'rgba(8, 145, 178, 0.55)';
+    for (const l of look.listeners) l();
+    expect(calls.at(-1)).toEqual({ op: 'stroke', args: ['rgba(8, 145, 178, 0.55)', 2] });
+    stop();
+    expect(look.listeners.size).toBe(0);
+    // A look that names no colour leaves the dark look's.
+    look.colour = '';
+    const again = startSpectrumLoop({ ...options, isPlaying: false });
+    expect(calls.at(-1)).toEqual({ op: 'stroke', args: [IDLE_COLOUR, 2] });
+    again();
+  });
+
+  it('has a colour of its own in each look, and the light one is not the dark one', async () => {
+    const { readFileSync } = await import('node:fs');
+    // The tests run from the page's folder (ui/).
+    const css = readFileSync('src/index.css', 'utf8');
+    const values = [...css.matchAll(/--visualizer-idle:\s*([^;]+);/g)].map((m) => m[1].trim());
+    expect(values).toHaveLength(2);
+    expect(values[0]).toBe(IDLE_COLOUR);
+    expect(values[1]).not.toBe(IDLE_COLOUR);
+  });
+});

@@ -7,7 +7,10 @@ export const SPECTRUM_HEIGHT = 100;
 /** The canvas width when the container reports none. */
 export const FALLBACK_WIDTH = 300;
 
+/** The idle line's colour in the dark look, and wherever the page's look gives none. */
 export const IDLE_COLOUR = 'rgba(0, 240, 255, 0.2)';
+/** The look's property that holds the idle line's colour (index.css sets it for both looks). */
+export const IDLE_COLOUR_PROPERTY = '--visualizer-idle';
 export const GLOW_COLOUR = '#00f0ff';
 /** The bar gradient from the foot (offset 0) through half-way to the top (offset 1). */
 export const BAR_STOPS: readonly (readonly [number, string])[] = [
@@ -51,13 +54,14 @@ export function drawSpectrumFrame(
   height: number,
   data: Uint8Array | null,
   isPlaying: boolean,
+  idleColour: string = IDLE_COLOUR,
 ): void {
   ctx.clearRect(0, 0, width, height);
   if (!data || !isPlaying) {
     ctx.beginPath();
     ctx.moveTo(0, height / 2);
     ctx.lineTo(width, height / 2);
-    ctx.strokeStyle = IDLE_COLOUR;
+    ctx.strokeStyle = idleColour;
     ctx.lineWidth = 2;
     ctx.stroke();
     return;
@@ -87,6 +91,10 @@ export interface SpectrumLoopHost {
   onVisibilityChange(listener: () => void): () => void;
   /** Subscribes to the window's resizes; returns the removal. */
   onResize(listener: () => void): () => void;
+  /** The idle line's colour in the page's look now; without it, the dark look's. */
+  idleColour?(): string;
+  /** Subscribes to changes of the page's look (dark or light); returns the removal. */
+  onLookChange?(listener: () => void): () => void;
 }
 
 export interface SpectrumLoopOptions {
@@ -115,7 +123,7 @@ export function startSpectrumLoop(options: SpectrumLoopOptions): () => void {
 
   const drawNow = () => {
     const data = isPlaying ? options.readData() : null;
-    drawSpectrumFrame(ctx, canvas.width, canvas.height, data, isPlaying);
+    drawSpectrumFrame(ctx, canvas.width, canvas.height, data, isPlaying, host.idleColour?.() || IDLE_COLOUR);
   };
   const frame = () => {
     pending = null;
@@ -145,11 +153,16 @@ export function startSpectrumLoop(options: SpectrumLoopOptions): () => void {
     if (host.isVisible()) schedule();
     else cancel();
   });
+  // The idle line is drawn once, so a change of look draws it again in the new look's colour.
+  const offLook = host.onLookChange?.(() => {
+    if (!isPlaying) drawNow();
+  });
   return () => {
     stopped = true;
     cancel();
     offResize();
     offVisibility();
+    offLook?.();
   };
 }
 
@@ -166,6 +179,13 @@ export function pageSpectrumHost(): SpectrumLoopHost {
     onResize(listener) {
       window.addEventListener('resize', listener);
       return () => window.removeEventListener('resize', listener);
+    },
+    idleColour: () => getComputedStyle(document.documentElement).getPropertyValue(IDLE_COLOUR_PROPERTY).trim(),
+    onLookChange(listener) {
+      // The look is the root element's class (see shell/theme.ts).
+      const observer = new MutationObserver(listener);
+      observer.observe(document.documentElement, { attributes: true, attributeFilter: ['class'] });
+      return () => observer.disconnect();
     },
   };
 }

@@ -8,7 +8,6 @@ type NowPlayingKey =
   | 'tabsLabel'
   | 'coverAlt'
   | 'ratingLabel'
-  | 'rateStars'
   | 'playCount'
   | 'bookmarksHeading'
   | 'notePlaceholder'
@@ -16,13 +15,12 @@ type NowPlayingKey =
   | 'noBookmarks'
   | 'deleteBookmark';
 
-/** `{n}` is a star's number (1–5), `{count}` a play count. */
+/** `{count}` is a play count; the stars' names are counted texts (counts.ts). */
 export const nowPlayingStrings: StringTable<NowPlayingKey> = {
   he: {
     tabsLabel: 'מתנגן כעת',
     coverAlt: 'עטיפת אלבום',
     ratingLabel: 'דירוג',
-    rateStars: 'דרג {n} כוכבים',
     playCount: 'הושמע: {count}',
     bookmarksHeading: 'סימניות והערות',
     notePlaceholder: 'הוסף הערה בנקודת הזמן הנוכחית...',
@@ -34,7 +32,6 @@ export const nowPlayingStrings: StringTable<NowPlayingKey> = {
     tabsLabel: 'Now Playing',
     coverAlt: 'Album Cover',
     ratingLabel: 'Rating',
-    rateStars: 'Rate {n} stars',
     playCount: 'Played: {count}',
     bookmarksHeading: 'Bookmarks & Notes',
     notePlaceholder: 'Add note at current time...',

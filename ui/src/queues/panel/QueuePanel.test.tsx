@@ -198,7 +198,7 @@ describe('toolbar', () => {
       within(toolbar)
         .getAllByRole('button')
         .map((b) => b.getAttribute('aria-label')),
-    ).toEqual(['Import Playlist from JSON']);
+    ).toEqual(['Import Playlist (JSON or M3U)']);
     expect(screen.queryByRole('textbox')).toBeNull();
     expect(screen.getByText('This queue is empty')).toBeTruthy();
     expect(screen.getByText('Drag files here or add songs from the folder browser to fill the queue.')).toBeTruthy();
@@ -206,13 +206,13 @@ describe('toolbar', () => {
 
   it('keeps import and export disabled until the playlist operations are handed in, then calls them', () => {
     const { rerender } = setup({ lang: 'en' });
-    expect((button('Import Playlist from JSON') as HTMLButtonElement).disabled).toBe(true);
-    expect((button('Export Playlist to JSON') as HTMLButtonElement).disabled).toBe(true);
+    expect((button('Import Playlist (JSON or M3U)') as HTMLButtonElement).disabled).toBe(true);
+    expect((button('Export Playlist (JSON or M3U)') as HTMLButtonElement).disabled).toBe(true);
     const onImportPlaylist = vi.fn();
     const onExportPlaylist = vi.fn();
     rerender({ lang: 'en', onImportPlaylist, onExportPlaylist });
-    fireEvent.click(button('Import Playlist from JSON'));
-    fireEvent.click(button('Export Playlist to JSON'));
+    fireEvent.click(button('Import Playlist (JSON or M3U)'));
+    fireEvent.click(button('Export Playlist (JSON or M3U)'));
     expect(onImportPlaylist).toHaveBeenCalledOnce();
     expect(onExportPlaylist).toHaveBeenCalledOnce();
   });

@@ -9,7 +9,7 @@
 import { FileX, Copy, Download, Shuffle, Trash2, Upload } from 'lucide-react';
 import type { ReactNode } from 'react';
 import type { Track } from '../../domain/track';
-import { qpt, type Lang } from '../../kit/strings';
+import { ct, qpt, type Lang } from '../../kit/strings';
 import type { Queue } from '../queueOps';
 import { QueueChooser } from './QueueChooser';
 import { otherQueues, unavailableCount, withoutUnavailable } from './queuePanelModel';
@@ -111,7 +111,7 @@ export function QueueToolbar(props: QueueToolbarProps) {
       {hasEntries && (
         <div className="flex items-center gap-1">
           <span className="whitespace-nowrap text-[10px] text-muted" data-testid="queue-tracks-count">
-            {qpt(lang, 'tracksCount', { count: queue.tracks.length })}
+            {ct(lang, 'tracks', queue.tracks.length)}
           </span>
           <ToolButton
             label={qpt(lang, 'shuffle')}

@@ -3,7 +3,7 @@
 // swap, the labels of queues, the active entry, the queues the picker and the
 // choosers offer, and the panel's own state. No React here.
 import type { Track } from '../../domain/track';
-import { qpt, type Lang } from '../../kit/strings';
+import { ct, qpt, type Lang } from '../../kit/strings';
 import { matchingPositions, type SearchIndex } from '../../library/search';
 import { defaultQueueName, entryAt, type Queue } from '../queueOps';
 
@@ -68,7 +68,7 @@ export function queueCellLabel(queue: Queue, lang: Lang, count = 0): string {
   const name = queueNameOrDefault(queue);
   const number = String(queue.id + 1);
   const numbered = name.split(/\s+/).pop() === number ? name : `${name} · ${qpt(lang, 'queueLabel', { id: number })}`;
-  return count > 0 ? `${numbered}, ${qpt(lang, 'tracksCount', { count })}` : numbered;
+  return count > 0 ? `${numbered}, ${ct(lang, 'tracksFigure', count)}` : numbered;
 }
 
 /**

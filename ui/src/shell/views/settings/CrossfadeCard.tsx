@@ -3,7 +3,7 @@
 // the value is kept while it is off), and sound check. The sliders' ranges
 // are the settings' own (settings/settings.ts).
 import { SlidersHorizontal } from 'lucide-react';
-import { pair, t, type Lang } from '../../../kit/strings';
+import { ct, pair, t, type Lang } from '../../../kit/strings';
 import { useSetting, type SettingsStore, type SoundControls } from '../../../settings';
 import { Card, SettingSlider, SliderRow } from './Card';
 
@@ -32,7 +32,7 @@ export function CrossfadeCard({
             <>
               {t(lang, 'crossfadeDurationText')}{' '}
               <span className="font-semibold text-brand">
-                {crossfade > 0 ? t(lang, 'crossfadeSeconds', { count: crossfade }) : t(lang, 'crossfadeOff')}
+                {crossfade > 0 ? ct(lang, 'seconds', crossfade) : t(lang, 'crossfadeOff')}
               </span>
             </>
           }
