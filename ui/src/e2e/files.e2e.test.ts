@@ -351,7 +351,7 @@ describe('playlist files', () => {
     );
     await switchQueue(7);
     await answerDialogs(file);
-    await clickButton('ייבוא רשימת השמעה מ-JSON');
+    await clickButton('ייבוא רשימת השמעה (JSON או M3U)');
     expect((await nextMessage()).split('\n')).toEqual([
       'רשימת ההשמעה יובאה בהצלחה!',
       'ל-2 שירים ברשימה אין קובץ זמין (הקובץ חסר או שלא צוין נתיב). הם מסומנים בתור כלא זמינים, ואפשר להסיר אותם משם.',
@@ -413,11 +413,11 @@ describe('playlist files', () => {
     // Exported and imported again, the entry gets its cover back.
     const again = path.join(elsewhere, 'again.json');
     await answerDialogs(again);
-    await clickButton('ייצוא רשימת השמעה ל-JSON');
+    await clickButton('ייצוא רשימת השמעה (JSON או M3U)');
     expect(await nextMessage()).toBe('רשימת ההשמעה יוצאה בהצלחה!');
     await switchQueue(8);
     await answerDialogs(again);
-    await clickButton('ייבוא רשימת השמעה מ-JSON');
+    await clickButton('ייבוא רשימת השמעה (JSON או M3U)');
     expect(await nextMessage()).toBe('רשימת ההשמעה יובאה בהצלחה!');
     await waitFor('the cover after the round trip', async () => ((await first()).cover ? true : null));
   });

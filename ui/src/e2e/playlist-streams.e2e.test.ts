@@ -140,7 +140,7 @@ describe('stream entries', () => {
     // As another player exports a list: an #EXTINF title for one stream, none for the other.
     writeFileSync(list, `#EXTM3U\n#EXTINF:-1,Tone Radio\n${SECURE}/live.mp3\n${PLAIN}/plain\n`);
     await answerDialogs(list);
-    await clickButton('ייבוא רשימת השמעה מ-JSON');
+    await clickButton('ייבוא רשימת השמעה (JSON או M3U)');
     expect(await nextMessage()).toBe('רשימת ההשמעה יובאה בהצלחה!');
     const imported = await page();
     expect(imported.queue).toEqual([
@@ -172,7 +172,7 @@ describe('stream entries', () => {
 
     const exported = path.join(dir, 'back.m3u8');
     await answerDialogs(exported);
-    await clickButton('ייצוא רשימת השמעה ל-JSON');
+    await clickButton('ייצוא רשימת השמעה (JSON או M3U)');
     expect(await nextMessage()).toBe('רשימת ההשמעה יוצאה בהצלחה!');
     const lines = readFileSync(exported, 'utf8').split('\n');
     expect(lines).toContain('#EXTINF:-1,Tone Radio');
