@@ -40,6 +40,8 @@ export class PageRecords extends SnapshotStore<RecordsStatus> implements Storage
   private pending = new Map<string, string | null>();
   private inFlight: Map<string, string | null> | null = null;
   private sending: Promise<void> | null = null;
+  /** While a whole change is made: its writes, held back from sending. */
+  private holding: Map<string, string | null> | null = null;
   private sendTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(
@@ -85,6 +87,42 @@ export class PageRecords extends SnapshotStore<RecordsStatus> implements Storage
     this.setStatus(KEPT);
   }
 
+  /**
+   * Makes a change that is kept whole or not at all (a restore): `apply`
+   * changes the page's stores, whose writes are held and then written in one
+   * go with whatever is pending. Should the host refuse, `undo` puts the
+   * stores back (its writes are dropped), every record is as it was, and the
+   * promise rejects with the host's reason.
+   */
+  async whole(apply: () => void, undo: () => void): Promise<void> {
+    while (this.sending) await this.sending;
+    const before = new Map(this.values);
+    this.holding = new Map();
+    try {
+      apply();
+    } finally {
+      this.clearTimer();
+    }
+    const held = this.holding;
+    this.holding = null;
+    try {
+      await this.writeWhole(Object.fromEntries(held));
+    } catch (error) {
+      this.holding = new Map();
+      try {
+        undo();
+      } finally {
+        this.holding = null;
+      }
+      for (const key of held.keys()) {
+        const value = before.get(key);
+        if (value === undefined) this.values.delete(key);
+        else this.values.set(key, value);
+      }
+      throw error;
+    }
+  }
+
   /** Sends what is pending now; resolves once it is kept, rejects with the host's reason. */
   async flush(): Promise<void> {
     this.clearTimer();
@@ -114,6 +152,10 @@ export class PageRecords extends SnapshotStore<RecordsStatus> implements Storage
   private change(key: string, value: string | null): void {
     if (value === null) this.values.delete(key);
     else this.values.set(key, value);
+    if (this.holding) {
+      this.holding.set(key, value);
+      return;
+    }
     this.pending.set(key, value);
     this.schedule(0);
   }

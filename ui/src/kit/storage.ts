@@ -41,3 +41,20 @@ export function writeStored(storage: StorageLike | null | undefined, key: string
     console.error(`Failed to store ${key}:`, error);
   }
 }
+
+/** Storage that can keep a change whole or not at all (the page's records). */
+interface WholeChanges {
+  whole(apply: () => void, undo: () => void): Promise<void>;
+}
+
+/**
+ * Applies a change to the page's stores so that what they write is kept
+ * whole or not at all: on a refusal `undo` puts the stores back and the
+ * promise rejects with the reason. Storage without that (local storage, a
+ * test's map) takes the change as it comes.
+ */
+export async function changeWhole(apply: () => void, undo: () => void): Promise<void> {
+  const storage = pageStorage() as Partial<WholeChanges> | null;
+  if (typeof storage?.whole === 'function') return storage.whole(apply, undo);
+  apply();
+}

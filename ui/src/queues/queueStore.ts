@@ -223,6 +223,9 @@ export class QueueStore extends SnapshotStore<QueuesState> {
 
   replaceAllQueues = (summaries: unknown): void => this.setState(ops.replaceAllQueues(this.state, summaries));
 
+  /** Puts back a state taken earlier from getSnapshot (a change that could not be kept is undone). */
+  putBack = (state: QueuesState): void => this.setState(state);
+
   /** Moves the active queue's current entry (the controller's next and previous). */
   setCurrentIndex = (index: number): void => this.setState(ops.setCurrentIndex(this.state, index));
 

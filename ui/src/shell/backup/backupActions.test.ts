@@ -6,6 +6,9 @@ import { TrackStatsStore } from '../../playback/stats';
 import { QueueStore } from '../../queues/queueStore';
 import { bindSoundSettings, SettingsStore, SoundControls, type SoundEngine } from '../../settings';
 import { createBackup, restoreBackup, type BackupDeps, type BackupSession } from './backupActions';
+import { PageRecords, type RecordChanges } from '../../kit/pageRecords';
+import type { StorageLike } from '../../kit/storage';
+import { noteErrorCode } from '../../host/errorCodes';
 
 function memoryStorage() {
   const data = new Map<string, string>();
@@ -33,9 +36,8 @@ function recordingEngine() {
   return { engine, heard };
 }
 
-/** A page with its real stores over one memory storage, its engine bound to the settings. */
-function page() {
-  const storage = memoryStorage();
+/** A page with its real stores over `storage`, its engine bound to the settings. */
+function pageOn(storage: StorageLike) {
   const settings = new SettingsStore(storage);
   const session: BackupSession = {
     settings,
@@ -47,7 +49,13 @@ function page() {
   session.queues.restoreQueues();
   const { engine, heard } = recordingEngine();
   bindSoundSettings(settings, engine);
-  return { storage, session, heard };
+  return { session, heard };
+}
+
+/** A page over one memory storage. */
+function page() {
+  const storage = memoryStorage();
+  return { storage, ...pageOn(storage) };
 }
 
 function io(files: Record<string, string>, answer: unknown, lang: () => string = () => 'en') {
@@ -191,5 +199,58 @@ describe('backup and restore through the stores', () => {
     await createBackup(session, { ...run.deps, lang: () => 'he' });
     expect(run.logs).toEqual([['Failed to export settings:', 'Permission denied (os error 13)']]);
     expect(run.messages).toEqual([{ text: 'יצירת הגיבוי נכשלה.', kind: 'error' }]);
+  });
+});
+
+describe('a restore the disk cannot take', () => {
+  it('leaves every part as it was, in memory and on disk, says why, and works once there is room', async () => {
+    const source = page();
+    source.session.queues.onRenameQueue(0, 'From the file');
+    source.session.stats.setRating('/m/a.mp3', 5);
+    source.session.settings.update({ volume: 0.2, lang: 'en' });
+    const files: Record<string, string> = {};
+    await createBackup(source.session, io(files, '/b.json').deps);
+
+    const disk = new Map<string, string>();
+    const host = {
+      refuse: null as string | null,
+      load: async () => Object.fromEntries(disk),
+      write: async (changes: RecordChanges) => {
+        if (host.refuse) throw host.refuse;
+        for (const [k, v] of Object.entries(changes)) {
+          if (v === null) disk.delete(k);
+          else disk.set(k, v);
+        }
+      },
+    };
+    const records = new PageRecords(host, []);
+    const target = pageOn(records);
+    const t = target.session;
+    t.queues.onRenameQueue(0, 'Mine');
+    t.stats.setRating('/m/b.mp3', 3);
+    t.settings.update({ volume: 0.9 });
+    await records.flush();
+    const diskBefore = new Map(disk);
+    const heardBefore = { ...target.heard };
+    const stateBefore = [t.queues.getSnapshot().queues[0].name, t.stats.getSnapshot(), t.settings.get('volume')];
+
+    host.refuse = 'No space left on device (os error 28)';
+    noteErrorCode(host.refuse, 'no-space');
+    const read = io(files, '/b.json', () => t.settings.get('lang'));
+    read.deps.changeWhole = (apply, undo) => records.whole(apply, undo);
+    await restoreBackup(t, read.deps);
+    expect(read.messages).toEqual([{ text: 'שחזור הגיבוי נכשל.\nאין מספיק מקום פנוי בדיסק.', kind: 'error' }]);
+    expect([t.queues.getSnapshot().queues[0].name, t.stats.getSnapshot(), t.settings.get('volume')]).toEqual(
+      stateBefore,
+    );
+    expect(target.heard).toMatchObject(heardBefore);
+    expect(disk).toEqual(diskBefore);
+    expect([...diskBefore].every(([k, v]) => records.getItem(k) === v)).toBe(true);
+    expect(records.takeUnsaved()).toBeNull();
+
+    host.refuse = null;
+    await restoreBackup(t, read.deps);
+    expect(t.queues.getSnapshot().queues[0].name).toBe('From the file');
+    expect(JSON.parse(disk.get('tunova-queues')!)[0].name).toBe('From the file');
   });
 });

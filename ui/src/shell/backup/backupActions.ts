@@ -6,7 +6,8 @@
 // Which settings a backup holds is said by their descriptors (settings/).
 import { userFiles, type UserFilesOverrides } from '../../bridge';
 import type { DialogFilter } from '../../host';
-import type { Lang } from '../../kit/strings';
+import { changeWhole } from '../../kit/storage';
+import { hostErrorText, isKnownHostError, type Lang } from '../../kit/strings';
 import type { PlaybackSession } from '../../playback/session';
 import { backupSettingsOf } from '../../settings';
 import {
@@ -53,6 +54,8 @@ export type BackupDeps = UserFilesOverrides & {
   /** The language of the messages; read when a message is shown, since a restore may change it. */
   lang: () => Lang;
   now?: () => number;
+  /** Keeps a restore's writes whole or not at all; the page's storage by default. */
+  changeWhole?: typeof changeWhole;
 };
 
 /** "Full Backup": writes everything to a file the user picks; a cancel does nothing. */
@@ -93,7 +96,28 @@ export async function restoreBackup(session: BackupSession, deps: BackupDeps): P
     io.message(backupText(deps.lang(), result.message), { kind: 'error' });
     return;
   }
-  applyRestorePlan(result.plan, restoreTargetsOf(session));
+  // Kept whole or not at all: a restore that cannot be written leaves every
+  // part as it was, in memory and on disk, and says why.
+  const targets = restoreTargetsOf(session);
+  const before = backupStateOf(session);
+  const queuesBefore = session.queues.getSnapshot();
+  try {
+    await (deps.changeWhole ?? changeWhole)(
+      () => applyRestorePlan(result.plan, targets),
+      () => {
+        session.queues.putBack(queuesBefore);
+        targets.setTrackStats(before.trackStats);
+        targets.setBookmarks(before.bookmarks);
+        targets.applySettings({ ...before.general, eqSettings: before.eqSettings });
+      },
+    );
+  } catch (error) {
+    io.log(IMPORT_LOG_PREFIX, error);
+    const failed = backupText(deps.lang(), 'restoreFailed');
+    const reason = isKnownHostError(error) ? hostErrorText(deps.lang(), error) : null;
+    io.message(reason ? `${failed}\n${reason}` : failed, { kind: 'error' });
+    return;
+  }
   // In the language the file brought, as the rest of the page now speaks it.
   io.message(backupText(deps.lang(), 'restored'));
 }
