@@ -10,6 +10,7 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, newProfile, waitFor, type PageWindow, type Profile } from './harness/app';
 import { makeTone, tempDir, type ToneFormat } from './harness/fixtures';
+import { regionPixels } from './harness/pixels';
 import { quitThroughTray, TrayBus } from './harness/tray';
 
 const WAV: ToneFormat = { name: 'WAV', ext: 'wav', codec: ['-c:a', 'pcm_s16le'] };
@@ -64,7 +65,7 @@ type Session = {
   queues: { onPlayTracks(tracks: unknown[]): void; onPlayTrackAtIndex(i: number): void };
   engine: { getCurrentTime(): number; getHeardTime(): number };
   sound: { onVolumeChange(v: number): void; setMuted(m: boolean): void };
-  settings: { get(key: string): unknown };
+  settings: { get(key: string): unknown; set(key: string, value: unknown): void };
 };
 
 /** Plays the files as a new queue (records as the library makes them), starting with the first. */
@@ -389,6 +390,66 @@ describe('the visualizer', () => {
       tray.close();
     }
   }, 90_000);
+});
+
+describe('in the light look and the Hebrew interface', () => {
+  it('the paused line stands out from the background, and the no-lyrics note starts at the right', async () => {
+    await playFiles([files.c]);
+    await waitPlaying('no lyrics', 0.3);
+    const theme = await app.run(() =>
+      ((window as unknown as PageWindow).__tunovaPlayback as Session).settings.get('theme'),
+    );
+    await app.run(() => {
+      const s = (window as unknown as PageWindow).__tunovaPlayback as Session;
+      s.controller.onPlayPause();
+      s.settings.set('theme', 'light');
+      return true;
+    });
+    try {
+      await openTab('ויזואלייזר');
+      await sleep(500);
+      const box = await app.run(() => {
+        const r = document.querySelector('[data-testid="visualizer-canvas"]')!.getBoundingClientRect();
+        return { x: r.left, y: r.top, width: r.width, height: r.height };
+      });
+      // A column across the middle line: the line's pixels against the background's.
+      const rgb = await regionPixels(app, {
+        x: box.x + box.width / 3,
+        y: box.y + box.height / 2 - 8,
+        width: 1,
+        height: 16,
+      });
+      const lin = (c: number) => (c / 255 <= 0.04045 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4);
+      const luminance: number[] = [];
+      for (let i = 0; i + 2 < rgb.length; i += 3)
+        luminance.push(0.2126 * lin(rgb[i]) + 0.7152 * lin(rgb[i + 1]) + 0.0722 * lin(rgb[i + 2]));
+      const contrast = (Math.max(...luminance) + 0.05) / (Math.min(...luminance) + 0.05);
+      expect(contrast).toBeGreaterThan(1.5);
+
+      await openTab('מילים');
+      await waitFor('the no-lyrics note', () =>
+        app.run(() => document.querySelector('[data-testid="lyrics-placeholder"] p') !== null),
+      );
+      // Each line of the note ends at the block's right edge, as Hebrew text starts.
+      const edges = await app.run(() => {
+        const block = document.querySelector('[data-testid="lyrics-placeholder"]')!.getBoundingClientRect();
+        return [...document.querySelectorAll('[data-testid="lyrics-placeholder"] p')].map((p) => {
+          const range = document.createRange();
+          range.selectNodeContents(p);
+          const text = range.getBoundingClientRect();
+          return { gapRight: block.right - text.right, gapLeft: text.left - block.left };
+        });
+      });
+      expect(edges.length).toBeGreaterThan(0);
+      for (const edge of edges) expect(edge.gapRight).toBeLessThan(2);
+      expect(edges.some((edge) => edge.gapLeft > 8)).toBe(true);
+    } finally {
+      await app.run((t: unknown) => {
+        ((window as unknown as PageWindow).__tunovaPlayback as Session).settings.set('theme', t);
+        return true;
+      }, theme);
+    }
+  }, 60_000);
 });
 
 describe('ratings and bookmarks', () => {
