@@ -195,13 +195,17 @@ int run(const QStringList& startPaths, int handOffExitCode) {
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, quit);
 
     // MPRIS: the desktop's sound menu and media keys. Raise and Quit act as
-    // the tray's "Show Player" and "Quit"; the rest go to the page.
+    // the tray's "Show Player" and "Quit", OpenUri opens as the command line
+    // does; the rest go to the page.
     auto* mpris = new shell::Mpris(
         [host, window, quit](const shell::MprisAction& action) {
             if (action.kind == shell::MprisAction::Kind::Raise)
                 window->showAndFocus();
             else if (action.kind == shell::MprisAction::Kind::Quit)
                 quit();
+            else if (action.kind == shell::MprisAction::Kind::Open)
+                // The command line's road: a folder is searched, a playlist read, an address streamed.
+                host->openPaths({action.path});
             else
                 host->emitEvent(QStringLiteral("media-action"), shell::mprisActionPayload(action));
         },

@@ -91,7 +91,7 @@ Result<PageStore::Connection*> PageStore::connection() {
 
 Result<std::vector<std::pair<std::string, std::string>>> PageStore::readAll() {
     auto connection = this->connection();
-    if (!connection) return Error{connection.error()};
+    if (!connection) return connection.failure();
     try {
         std::vector<std::pair<std::string, std::string>> entries;
         SQLite::Statement rows(connection.value()->db, "SELECT key, value FROM entries ORDER BY key");
@@ -104,7 +104,7 @@ Result<std::vector<std::pair<std::string, std::string>>> PageStore::readAll() {
 
 Result<Unit> PageStore::write(const std::vector<Change>& changes) {
     auto connection = this->connection();
-    if (!connection) return Error{connection.error()};
+    if (!connection) return connection.failure();
     SQLite::Database& db = connection.value()->db;
     try {
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);

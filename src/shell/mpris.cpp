@@ -2,6 +2,8 @@
 
 #include "stream_address.h"
 
+#include "commands/audio_files.h"
+
 #include <QCryptographicHash>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
@@ -523,11 +525,21 @@ void Mpris::openUri(const QString& uri) {
         return;
     }
     const QString path = url.toLocalFile();
-    if (path.contains(QChar(u'\0')) || !QFileInfo(path).isFile()) {
-        refuse(QStringLiteral("No such file: %1").arg(path));
+    const QFileInfo info(path);
+    if (path.contains(QChar(u'\0')) || !info.exists()) {
+        refuse(QStringLiteral("No such file or folder: %1").arg(path));
         return;
     }
-    request({MprisAction::Kind::Open, 0, false, QFileInfo(path).absoluteFilePath()});
+    // What the player opens: a folder, an audio file or a playlist. Any other
+    // file (a document, a key) is not handed to the page.
+    const QString suffix = info.suffix().toLower();
+    const bool playlist =
+        suffix == QLatin1String("m3u") || suffix == QLatin1String("m3u8") || suffix == QLatin1String("json");
+    if (!info.isDir() && !(info.isFile() && (playlist || commands::isAudioFileName(info.fileName().toStdString())))) {
+        refuse(QStringLiteral("Not an audio file, a playlist or a folder: %1").arg(path));
+        return;
+    }
+    request({MprisAction::Kind::Open, 0, false, info.absoluteFilePath()});
 }
 
 void Mpris::requestVolume(double volume) {

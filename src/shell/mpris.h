@@ -197,9 +197,10 @@ public:
     void request(const MprisAction& action);
     void seekBy(qint64 offsetUs);
     void setPosition(const QString& trackPath, qint64 positionUs);
-    // A bus caller whose `uri` is neither a local file that exists nor a
-    // stream address (addresses.h, streamAddress) gets an InvalidArgs error. An unknown loop status is logged and
-    // ignored (Qt gives property writes no way to answer with an error).
+    // A bus caller whose `uri` is neither a folder, an audio file or a
+    // playlist that exists nor a stream address (stream_address.h) gets an
+    // InvalidArgs error. An unknown loop status is logged and ignored (Qt
+    // gives property writes no way to answer with an error).
     void openUri(const QString& uri);
     void requestVolume(double volume);
     void requestRate(double rate);

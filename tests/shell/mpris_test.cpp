@@ -354,31 +354,41 @@ TEST_F(MprisBus, PropertyWritesBecomeActions) {
     EXPECT_EQ(actions, expected);
 }
 
-TEST_F(MprisBus, OpenUriTakesExistingLocalFilesAndStreamAddressesOnly) {
+TEST_F(MprisBus, OpenUriTakesAudioFilesPlaylistsFoldersAndStreamAddressesOnly) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString file = dir.filePath(QStringLiteral("a b#1.mp3"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.close();
+    const auto make = [&](const char* name) {
+        const QString file = dir.filePath(QString::fromUtf8(name));
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        return file;
+    };
+    const QString track = make("a b#1.mp3");
+    const QString list = make("Mix.M3U8");
+    const QString secret = make("id_rsa");
+    const QString document = make("notes.txt");
 
-    const QDBusMessage ok =
-        call(kPlayer, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
-    EXPECT_EQ(ok.type(), QDBusMessage::ReplyMessage);
-    const QDBusMessage stream = call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("https://example.com/a.mp3")});
-    EXPECT_EQ(stream.type(), QDBusMessage::ReplyMessage);
+    QStringList opened;
     for (const QString& uri :
-         {QUrl::fromLocalFile(dir.filePath("missing.mp3")).toString(), QUrl::fromLocalFile(dir.path()).toString(),
+         {QUrl::fromLocalFile(track).toString(QUrl::FullyEncoded), QUrl::fromLocalFile(list).toString(),
+          QUrl::fromLocalFile(dir.path()).toString(), QStringLiteral("https://example.com/a.mp3")}) {
+        const QDBusMessage ok = call(kPlayer, QStringLiteral("OpenUri"), {uri});
+        EXPECT_EQ(ok.type(), QDBusMessage::ReplyMessage) << uri.toStdString();
+    }
+    for (const QString& uri :
+         {QUrl::fromLocalFile(dir.filePath("missing.mp3")).toString(), QUrl::fromLocalFile(secret).toString(),
+          QUrl::fromLocalFile(document).toString(), QStringLiteral("file:///etc/shadow"),
           QStringLiteral("not a uri at all"), QStringLiteral("ftp://example.com/a.mp3"),
           QStringLiteral("https://user:secret@example.com/a.mp3"), QStringLiteral("https:///a.mp3")}) {
         const QDBusMessage refused = call(kPlayer, QStringLiteral("OpenUri"), {uri});
         EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage) << uri.toStdString();
     }
-    ASSERT_EQ(actions.size(), 2u);
-    EXPECT_EQ(actions[0].kind, Kind::Open);
-    EXPECT_EQ(actions[0].path, file);
-    EXPECT_EQ(actions[1].kind, Kind::Open);
-    EXPECT_EQ(actions[1].path, QStringLiteral("https://example.com/a.mp3"));
+    for (const auto& action : actions) {
+        EXPECT_EQ(action.kind, Kind::Open);
+        opened.append(action.path);
+    }
+    EXPECT_EQ(opened, (QStringList{track, list, QFileInfo(dir.path()).absoluteFilePath(),
+                                   QStringLiteral("https://example.com/a.mp3")}));
 }
 
 TEST_F(MprisBus, PlayerctlSeesAndSteersThePlayer) {

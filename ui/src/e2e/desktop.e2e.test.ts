@@ -266,10 +266,22 @@ describe('the command line and MPRIS with the real player', () => {
     expect(app.running).toBe(true);
   });
 
-  it('opens a file URI from the media controls in the active queue', async () => {
+  it('opens a file URI and a folder URI from the media controls in the active queue, and refuses other files', async () => {
     await playerctl('open', `file://${encodeURI(files.Five)}`);
     await titleIs('Five');
     expect((await page()).queue.at(-1)).toBe(files.Five);
+
+    const before = (await page()).queue.length;
+    await playerctl('open', `file://${encodeURI(path.join(dir, 'More'))}`);
+    await titleIs('Four');
+    expect((await page()).queue.slice(before)).toEqual([files.Four, files.Five]);
+
+    // Not an audio file, a playlist or a folder: nothing reaches the queue.
+    writeFileSync(path.join(dir, 'notes.txt'), 'private');
+    const queue = (await page()).queue.length;
+    await playerctl('open', `file://${encodeURI(path.join(dir, 'notes.txt'))}`).catch(() => '');
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    expect((await page()).queue.length).toBe(queue);
   });
 
   it('answers --help, --version and mistakes itself, without a display and leaving the player alone', async () => {
