@@ -494,6 +494,32 @@ TEST(Hardening, ThePagesRecordsRecoverOnceAFullDiskHasRoomAgain) {
     EXPECT_EQ(*found, "");
 }
 
+// A track the user may not read, or one in a folder closed to them, is a
+// permission failure: not a track without tags, and not a missing file.
+TEST(Hardening, UnreadableTracksAndClosedFoldersAnswerWithThePermissionError) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string unreadable = copyFixture("cbr.mp3", dir, "private.mp3");
+    ASSERT_EQ(::chmod(unreadable.c_str(), 0600), 0);
+    tunova::test::makeDirs(dir / "closed");
+    const std::string inClosed = copyFixture("cbr.mp3", dir, "closed/song.mp3");
+    ASSERT_EQ(::chmod((dir / "closed").c_str(), 0700), 0);
+
+    const std::pair<const char*, std::string> calls[] = {
+        {"parse_metadata_native", pathArgs(unreadable)},
+        {"parse_metadata_native", pathArgs(inClosed)},
+        {"write_mp3_tags", args(Json{{"filePath", inClosed}, {"tags", Json{{"title", "T"}}}})},
+    };
+    for (const auto& [command, arguments] : calls) {
+        const Outcome outcome = asOtherUser([&] { return dispatch(command, arguments); });
+        EXPECT_FALSE(outcome.ok) << command << " " << arguments;
+        EXPECT_EQ(outcome.text, "Permission denied (os error 13)") << command << " " << arguments;
+    }
+    const Outcome missing = dispatch("parse_metadata_native", pathArgs(dir / "gone.mp3"));
+    EXPECT_EQ(missing.text, "File not found");
+}
+
 TEST(Hardening, FilesOfOtherOwnersAndInReadOnlyFoldersAreWrittenInPlace) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     TempDir dir;

@@ -205,11 +205,21 @@ FileTags readAny(const std::string& path) {
 
 Result<FileTags> readFileTags(const std::string& filePath) {
     const auto status = platform::fileStatus(filePath);
-    if (!status) return Error{errors::kFileNotFound, codes::kNotFound};
+    // A file that is not there is "File not found"; one the user may not
+    // reach (a folder closed to them) says so.
+    if (!status)
+        return status.errorCode() == codes::kNotFound ? Error{errors::kFileNotFound, codes::kNotFound}
+                                                      : status.failure();
     // Folders, pipes and devices hold no tags; a pipe must not even be opened.
     if (status.value().kind == platform::FileKind::Directory) return osError(EISDIR);
     if (status.value().kind != platform::FileKind::Regular)
         return Error{errors::kNotARegularFile, codes::kNotARegularFile};
+    // A file the user may not read is a failure, not a file without tags
+    // (the tag reader would only find it empty).
+    if (auto opened = platform::openRegularFile(filePath); !opened)
+        return opened.failure();
+    else
+        platform::closeFile(opened.value());
     try {
         return readAny(filePath);
     } catch (...) {

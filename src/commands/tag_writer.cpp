@@ -227,7 +227,9 @@ Result<Unit> writeInto(const std::string& path, AudioFormat format, const Mp3Tag
 
 Result<Unit> writeTags(const std::string& filePath, const Mp3Tags& tags) {
     const auto status = platform::fileStatus(filePath);
-    if (!status) return Error{errors::kFileNotFound, codes::kNotFound};
+    if (!status)
+        return status.errorCode() == codes::kNotFound ? Error{errors::kFileNotFound, codes::kNotFound}
+                                                      : status.failure();
     if (status.value().kind == platform::FileKind::Directory) return osError(EISDIR);
     if (status.value().kind != platform::FileKind::Regular)
         return Error{errors::kNotARegularFile, codes::kNotARegularFile};
