@@ -1,6 +1,6 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { currentLineIndex, parseLrc, type LyricLine } from './lrc';
+import { currentLineIndex, MAX_LYRIC_LINES, parseLrc, type LyricLine } from './lrc';
 
 describe('parseLrc', () => {
   it.each<[string, string, LyricLine[]]>([
@@ -41,6 +41,18 @@ describe('parseLrc', () => {
     ['the largest time a tag can hold', '[99:59.99]End', [{ time: 5999.99, text: 'End' }]],
   ])('%s', (_label, text, lines) => {
     expect(parseLrc(text)).toEqual(lines);
+  });
+
+  it('reads a huge file only as far as a song could go', () => {
+    const clock = (i: number) =>
+      `[${String(Math.floor(i / 6000) % 100).padStart(2, '0')}:${String(Math.floor(i / 100) % 60).padStart(2, '0')}.${String(i % 100).padStart(2, '0')}]`;
+    const timed = Array.from({ length: 100_000 }, (_, i) => `${clock(i)}line ${i}`).join('\n');
+    const lines = parseLrc(timed);
+    expect(lines).toHaveLength(MAX_LYRIC_LINES);
+    expect(lines.at(-1)).toEqual({ time: (MAX_LYRIC_LINES - 1) / 100, text: `line ${MAX_LYRIC_LINES - 1}` });
+    // Lines without a time tag count towards how far the file is read.
+    const sparse = `${'words\n'.repeat(MAX_LYRIC_LINES * 4)}[00:01.00]late`;
+    expect(parseLrc(sparse)).toEqual([]);
   });
 
   it('puts lines in time order and keeps equal times in file order', () => {

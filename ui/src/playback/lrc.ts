@@ -14,14 +14,25 @@ export interface LyricLine {
 const TIME_TAG = /\[(\d{2}):(\d{2})(?:\.(\d{2}))?\]/g;
 
 /**
+ * The most timed lines read from one file. A song has a few hundred (a line
+ * a second for ten minutes is 600); a file of a hundred thousand would stall
+ * the page on every line change, so what lies past this in the file is left
+ * out.
+ */
+export const MAX_LYRIC_LINES = 5000;
+
+/**
  * Parses an LRC text. Every time tag anywhere in a line gives that line's
  * text (the line without its tags, trimmed) at the tag's time; a line without
  * a time tag gives nothing. The result is in time order, and lines of equal
- * time keep the order in which they stood.
+ * time keep the order in which they stood. Reading stops once
+ * MAX_LYRIC_LINES timed lines are found, or after four times as many lines
+ * of the file.
  */
 export function parseLrc(text: string): LyricLine[] {
   const lines: LyricLine[] = [];
-  for (const raw of text.split(/\r?\n/)) {
+  for (const raw of text.split(/\r?\n/, MAX_LYRIC_LINES * 4)) {
+    if (lines.length >= MAX_LYRIC_LINES) break;
     const line = raw.trim();
     if (line === '') continue;
     const times: number[] = [];
@@ -32,7 +43,7 @@ export function parseLrc(text: string): LyricLine[] {
     }
     if (times.length === 0) continue;
     const words = line.replace(TIME_TAG, '').trim();
-    for (const time of times) lines.push({ time, text: words });
+    for (const time of times) if (lines.length < MAX_LYRIC_LINES) lines.push({ time, text: words });
   }
   // Array.prototype.sort is stable, which keeps equal times in file order.
   return lines.sort((a, b) => a.time - b.time);
