@@ -98,30 +98,40 @@ void makeOld(const std::string& path) {
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
-// Runs `body` in a child process as the unprivileged user "nobody" (when the
-// tests run as root) and returns what the child's command answered.
-Outcome asOtherUser(const std::function<Outcome()>& body) {
+// Runs `body` in a child process after `enter` (false: the child ends with
+// exit code 77) and returns the child's exit code and what the body said.
+std::pair<int, std::string> inChild(const std::function<bool()>& enter, const std::function<std::string()>& body) {
     int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return {false, "pipe failed"};
+    if (::pipe(pipeFds) != 0) return {-1, "pipe failed"};
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeFds[0]);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-        const Outcome outcome = body();
-        const std::string message = (outcome.ok ? "1" : "0") + outcome.text;
-        if (::write(pipeFds[1], message.data(), message.size()) < 0) ::_exit(4);
+        if (!enter()) ::_exit(77);
+        const std::string said = body();
+        if (!said.empty() && ::write(pipeFds[1], said.data(), said.size()) < 0) ::_exit(4);
         ::_exit(0);
     }
     ::close(pipeFds[1]);
-    std::string message;
+    std::string said;
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) message.append(buffer, static_cast<std::size_t>(n));
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<std::size_t>(n));
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (message.empty()) return {false, "child failed with status " + std::to_string(status)};
-    return {message[0] == '1', message.substr(1)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
+}
+
+// Runs `body` in a child process as the unprivileged user "nobody" (when the
+// tests run as root) and returns what the child's command answered.
+Outcome asOtherUser(const std::function<Outcome()>& body) {
+    const auto [code, said] = inChild([] { return ::setgid(65534) == 0 && ::setuid(65534) == 0; },
+                                      [&] {
+                                          const Outcome outcome = body();
+                                          return (outcome.ok ? "1" : "0") + outcome.text;
+                                      });
+    if (code != 0 || said.empty()) return {false, "child failed with status " + std::to_string(code)};
+    return {said[0] == '1', said.substr(1)};
 }
 
 // Runs `body` in a child process with a small file system of its own (a
@@ -130,13 +140,9 @@ Outcome asOtherUser(const std::function<Outcome()>& body) {
 // system allows no namespace for the tests, the answer is nullopt.
 std::optional<std::string> onSmallDisk(const std::string& dir, std::size_t bytes,
                                        const std::function<std::string()>& body) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return "pipe failed";
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
+    const auto enter = [&] {
         const auto writeMap = [](const char* file, const std::string& text) {
             const int fd = ::open(file, O_WRONLY);
             const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -144,30 +150,19 @@ std::optional<std::string> onSmallDisk(const std::string& dir, std::size_t bytes
             return ok;
         };
         if (uid == 0) {
-            if (::unshare(CLONE_NEWNS) != 0) ::_exit(77);
+            if (::unshare(CLONE_NEWNS) != 0) return false;
         } else if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeMap("/proc/self/setgroups", "deny") ||
                    !writeMap("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
                    !writeMap("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
-            ::_exit(77);
+            return false;
         }
         const std::string size = "size=" + std::to_string(bytes);
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", dir.c_str(), "tmpfs", 0, size.c_str()) != 0)
-            ::_exit(77);
-        const std::string found = body();
-        if (!found.empty() && ::write(pipeFds[1], found.data(), found.size()) < 0) ::_exit(4);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string found;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) found.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return std::nullopt;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed with status " + std::to_string(status);
+        return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount("tmpfs", dir.c_str(), "tmpfs", 0, size.c_str()) == 0;
+    };
+    const auto [code, found] = inChild(enter, body);
+    if (code == 77) return std::nullopt;
+    if (code != 0) return "child failed with status " + std::to_string(code);
     return found;
 }
 

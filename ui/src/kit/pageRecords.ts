@@ -214,6 +214,24 @@ export async function openPageRecords(
   host: RecordsHost,
   legacy: Pick<Storage, 'length' | 'key' | 'getItem'> | null,
 ): Promise<PageRecords> {
+  let stored: Record<string, string> | null;
+  try {
+    stored = await host.load();
+  } catch {
+    // Sent as changes: the first write says why the host refuses, and they are kept once it can.
+    stored = null;
+  }
+  const has = (key: string) => stored !== null && Object.prototype.hasOwnProperty.call(stored, key);
+  const records = new PageRecords(host, Object.entries(stored ?? {}));
+  // Local storage is read only until its values are copied over.
+  if (has(MIGRATED_KEY)) return records;
+  for (const [key, value] of legacyEntries(legacy)) if (!has(key)) records.setItem(key, value);
+  records.setItem(MIGRATED_KEY, '1');
+  return records;
+}
+
+/** Every key and value of the engine's local storage; none when it cannot be read. */
+function legacyEntries(legacy: Pick<Storage, 'length' | 'key' | 'getItem'> | null): Map<string, string> {
   const local = new Map<string, string>();
   try {
     for (let i = 0; legacy && i < legacy.length; i += 1) {
@@ -224,21 +242,5 @@ export async function openPageRecords(
   } catch {
     // Unreadable local storage: nothing to copy.
   }
-  let stored: Record<string, string>;
-  try {
-    stored = await host.load();
-  } catch {
-    // Sent as changes: the first write says why the host refuses, and they are kept once it can.
-    const records = new PageRecords(host, []);
-    for (const [key, value] of local) records.setItem(key, value);
-    records.setItem(MIGRATED_KEY, '1');
-    return records;
-  }
-  const records = new PageRecords(host, Object.entries(stored));
-  if (!Object.prototype.hasOwnProperty.call(stored, MIGRATED_KEY)) {
-    for (const [key, value] of local)
-      if (!Object.prototype.hasOwnProperty.call(stored, key)) records.setItem(key, value);
-    records.setItem(MIGRATED_KEY, '1');
-  }
-  return records;
+  return local;
 }
