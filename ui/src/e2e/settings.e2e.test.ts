@@ -32,7 +32,11 @@ interface PlayerView {
 }
 
 type Session = {
-  controller: { getSnapshot(): { currentTrack: { name: string } | null; isPlaying: boolean }; seek(s: number): void };
+  controller: {
+    getSnapshot(): { currentTrack: { name: string } | null; isPlaying: boolean };
+    seek(s: number): void;
+    pause(): void;
+  };
   queues: { activeQueue: { currentIndex: number }; onPlayTrackAtIndex(i: number): void };
   engine: { getCurrentTime(): number };
   sound: { onVolumeChange(v: number): void };
@@ -96,7 +100,11 @@ async function waitPlaying(name: string) {
 
 async function playEntry(index: number) {
   await app.run((i: number) => {
-    ((window as unknown as PageWindow).__tunovaPlayback as Session).queues.onPlayTrackAtIndex(i);
+    const s = (window as unknown as PageWindow).__tunovaPlayback as Session;
+    // Paused first, so that "playing" below is the new start and not the
+    // entry still playing while the new one loads (it may be the same entry).
+    s.controller.pause();
+    s.queues.onPlayTrackAtIndex(i);
     return true;
   }, index);
   return waitPlaying(`tone ${TONES[index]}`);
