@@ -5,7 +5,7 @@ import type { Track } from '../../domain/track';
 import { BookmarkStore } from '../../playback/bookmarks';
 import { TrackStatsStore } from '../../playback/stats';
 import { createDefaultQueues, defaultQueueName, type Queue } from '../../queues/queueOps';
-import { QueueStore } from '../../queues/queueStore';
+import { QueueStore, readStoredSummaries } from '../../queues/queueStore';
 import {
   applyRestorePlan,
   backupText,
@@ -387,7 +387,7 @@ describe('applying a restore', () => {
       setBookmarks: (m) => bookmarks.set(m),
     });
 
-    expect(storage.data.get('tunova-queues')).toBe(JSON.stringify(plan.queues));
+    expect(readStoredSummaries(storage)).toEqual(plan.queues);
     expect(storage.data.get('tunova-track-stats')).toBe(JSON.stringify(plan.trackStats));
     expect(storage.data.get('tunova-bookmarks')).toBe(JSON.stringify(plan.bookmarks));
     // The dropped file's entry comes back with its real path.
