@@ -32,6 +32,7 @@ import { BookmarkStore } from './bookmarks';
 import { TrackStatsStore } from './stats';
 import { FileOpener } from './openFiles';
 import { playerReport, PlayerStateReporter } from './playerReport';
+import { ResumeKeeper } from './resume';
 
 export interface PlaybackSessionOptions {
   engine?: AudioEngine;
@@ -179,13 +180,30 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     patchTrack: (id, patch) => applyTrackPatch(copies, id, patch, EVERY_COPY),
     tagsOfAdded: (tracks) => void addedTags?.read(tracks),
     start() {
-      if (!started) {
+      // With "continue where you left off" on, the kept settings and the
+      // place come back once the queues are.
+      const resume = new ResumeKeeper({
+        storage,
+        settings,
+        player: controller,
+        queues,
+        position: () => controller.getSnapshot().currentTime,
+      });
+      const first = !started;
+      if (first) {
         started = true;
         queues.restoreQueues();
       }
       const unbind = bindSoundSettings(settings, engine);
+      // Through the binding, so that the engine hears each kept value that is not its default.
+      if (first) resume.restoreSettings();
       const stop = controller.start();
-      const unlisten = flushWhenLeaving(queues.flushStorage);
+      if (first) resume.restorePlace();
+      const stopResume = resume.start();
+      const unlisten = flushWhenLeaving(() => {
+        queues.flushStorage();
+        resume.flush();
+      });
       const unspin =
         typeof document === 'undefined' ? () => {} : bindSpinTurn(engine, document, pageSpinRule(document));
       // The desktop's media controls follow the player.
@@ -228,6 +246,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
         stopReporting();
         unspin();
         unlisten();
+        stopResume();
         enricher.dispose();
         addedTags?.dispose();
         sleepTimer.dispose();

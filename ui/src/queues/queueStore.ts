@@ -271,6 +271,11 @@ export class QueueStore extends SnapshotStore<QueuesState> {
 
   replaceAllQueues = (summaries: unknown): void => this.setState(ops.replaceAllQueues(this.state, summaries));
 
+  /** Makes a queue active without touching the player (a start that resumes where it left off). */
+  restoreActiveQueue = (id: number): void => {
+    if (this.state.queues.some((q) => q.id === id)) this.setState({ ...this.state, activeQueueId: id });
+  };
+
   /** Puts back a state taken earlier from getSnapshot (a change that could not be kept is undone). */
   putBack = (state: QueuesState): void => this.setState(state);
 

@@ -38,6 +38,7 @@ const general: GeneralSettings = {
   theme: 'light',
   lang: 'en',
   soundCheck: true,
+  resumeSession: true,
 };
 
 function state(): BackupState {
@@ -134,7 +135,8 @@ describe('writing a backup', () => {
       '    "crossfadeDuration": 0,',
       '    "theme": "light",',
       '    "lang": "en",',
-      '    "soundCheck": true',
+      '    "soundCheck": true,',
+      '    "resumeSession": true',
       '  }',
       '}',
     ];

@@ -10,7 +10,7 @@
 // each is read by its descriptor's field reader, which holds numbers to the
 // setting's range. The equalizer's part is read with the ranges of its
 // descriptor's parts.
-import { defaultEqSettings, type EqSettings } from '../../audio/eq';
+import type { EqSettings } from '../../audio/eq';
 import { bookmarksFromJson, type Bookmark, type BookmarksMap } from '../../playback/bookmarks';
 import { trackStatsFromJson, type TrackStats, type TrackStatsMap } from '../../playback/stats';
 import {
@@ -24,9 +24,7 @@ import { createLookup, type StringTable } from '../../kit/strings';
 import {
   BACKUP_SETTING_KEYS,
   descriptorOf,
-  flagField,
-  numberField,
-  SETTINGS,
+  eqSettingsFromJson,
   type BackupSettingKey,
   type RestoredSettings,
   type Settings,
@@ -167,35 +165,6 @@ function member(object: Record<string, unknown>, key: string): unknown {
   return Object.prototype.hasOwnProperty.call(object, key) && object[key] !== null ? object[key] : undefined;
 }
 
-// The equalizer's fields, read as the general part's are: a number past its
-// slider's range is brought to the nearest end rather than refusing the file.
-const EQ_PARTS = SETTINGS.eqSettings.partRanges;
-const bandGain = numberField(EQ_PARTS.band);
-const preampGain = numberField(EQ_PARTS.preamp);
-const boost = numberField(EQ_PARTS.boost);
-
-function eqFrom(value: unknown): EqSettings {
-  if (!isRecord(value)) throw new InvalidBackup('eqSettings is not an object');
-  // Walk the defaults: a field the file leaves out keeps its default.
-  const eq = defaultEqSettings();
-  const enabled = member(value, 'enabled');
-  if (enabled !== undefined) eq.enabled = flagField(enabled, 'eqSettings.enabled');
-  const bands = member(value, 'bands');
-  if (bands !== undefined) {
-    if (!Array.isArray(bands) || bands.length !== eq.bands.length) {
-      throw new InvalidBackup(`eqSettings.bands is not a list of ${eq.bands.length} numbers`);
-    }
-    eq.bands = bands.map((gain, i) => bandGain(gain, `eqSettings.bands[${i}]`));
-  }
-  const bass = member(value, 'bassBoost');
-  if (bass !== undefined) eq.bassBoost = boost(bass, 'eqSettings.bassBoost');
-  const treble = member(value, 'trebleBoost');
-  if (treble !== undefined) eq.trebleBoost = boost(treble, 'eqSettings.trebleBoost');
-  const preamp = member(value, 'preamp');
-  if (preamp !== undefined) eq.preamp = preampGain(preamp, 'eqSettings.preamp');
-  return eq;
-}
-
 /** The general part: each field the file holds, read by its setting's descriptor; the others are left out. */
 function generalFrom(value: unknown): Partial<GeneralSettings> {
   if (!isRecord(value)) throw new InvalidBackup('general is not an object');
@@ -238,7 +207,7 @@ export function validateBackup(parsed: unknown): RestoreResult {
       queues: summarizeQueues(replaceAllQueues(initialQueuesState(), parsed.queues).queues),
       trackStats: section(parsed, 'trackStats', trackStatsFromJson),
       bookmarks: section(parsed, 'bookmarks', bookmarksFromJson),
-      eqSettings: section(parsed, 'eqSettings', eqFrom),
+      eqSettings: section(parsed, 'eqSettings', (value) => eqSettingsFromJson(value)),
       general: member(parsed, 'general') === undefined ? {} : generalFrom(parsed.general),
     };
     return { ok: true, plan };
