@@ -133,7 +133,11 @@ TEST(Grants, AFileHandedOverBringsItsOwnLyricsOnly) {
                                  nullptr, &fileOnly);
     ASSERT_TRUE(lyrics.ok) << lyrics.text;
     EXPECT_EQ(lyrics.text, Json("[00:01.00]secret").dump());
-    // Beside the file, but no folder: no scan, and other files are no text to read.
+    // Beside the file, but no folder: no scan, no other file's companions,
+    // and other files are no text to read.
+    EXPECT_FALSE(fileOnly.mayReadCompanion(home.secret + "/id_rsa"));
+    EXPECT_FALSE(fileOnly.mayReadCompanion(home.secret + "/playlist.json"));
+    EXPECT_TRUE(fileOnly.mayReadCompanion(home.secret + "/other.lrc"));
     EXPECT_FALSE(
         dispatch("scan_directory_native", Json{{"dirPath", home.secret}}.dump(), {}, nullptr, nullptr, &fileOnly).ok);
     EXPECT_FALSE(

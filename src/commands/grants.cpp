@@ -81,11 +81,15 @@ bool Grants::mayReadCompanion(const std::string& path) const {
     const auto resolved = resolvedForGrant(path);
     if (!resolved) return false;
     if (inside(*resolved, {Kind::Folder, Kind::Tree})) return true;
+    // Beside a file handed over, only its own companions: "song.lrc" for
+    // "song.mp3", not the rest of the folder a playlist was opened from.
     const auto folder = pathParent(*resolved);
-    if (!folder) return false;
+    const auto stem = pathFileStem(*resolved);
+    if (!folder || !stem) return false;
     std::lock_guard lock(m_mutex);
-    return std::any_of(m_entries.begin(), m_entries.end(),
-                       [&](const Entry& e) { return e.kind == Kind::File && pathParent(e.path) == folder; });
+    return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
+        return e.kind == Kind::File && pathParent(e.path) == folder && pathFileStem(e.path) == stem;
+    });
 }
 
 }  // namespace tunova::commands

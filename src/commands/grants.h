@@ -9,7 +9,7 @@
 //           scan, and read the lyrics file beside a track and the pictures.
 //   File    a file chosen in the open dialog or handed over the same ways: the
 //           page may read it as text (a playlist, a backup), and the lyrics
-//           file beside it.
+//           file of the same name beside it.
 //   Save    a path the save dialog returned: the page may write it as text,
 //           and read it back.
 //   Tree    a folder named in TUNOVA_GRANTED_FOLDERS when the player starts
@@ -43,7 +43,8 @@ public:
     // A file the page may write as text: a Save, or inside a Tree.
     bool mayWriteText(const std::string& path) const;
     // A file beside a track or inside the library (its lyrics, a picture):
-    // inside a Folder or Tree, or in the very folder of a File.
+    // inside a Folder or Tree, or a File's namesake in its folder ("song.lrc"
+    // beside "song.mp3").
     bool mayReadCompanion(const std::string& path) const;
 
 private:

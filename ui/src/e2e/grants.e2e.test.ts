@@ -71,6 +71,19 @@ afterAll(async () => {
   await app?.kill();
 });
 
+describe('window.open', () => {
+  // First in the file: a click, key or drop lets the page open a window for a
+  // few seconds after it, as in a browser.
+  it('drops window.open without a click', async () => {
+    await app.run(() => {
+      window.open('https://example.invalid/?leak=1', '_blank');
+    });
+    await waitFor('the refusal in the log', async () =>
+      app.output.join('').includes('window.open without a user') ? true : null,
+    );
+  });
+});
+
 describe('the bridge', () => {
   it('refuses files and folders the user did not hand over, and acts on those they did', async () => {
     const refused: [string, Record<string, unknown>][] = [
@@ -149,29 +162,40 @@ describe('page dialogs and windows', () => {
     expect(all.length - before).toBe(1);
     await app.closeWindow(dialogs[0].id);
   });
-
-  it('drops window.open without a click', async () => {
-    await app.run(() => {
-      window.open('https://example.invalid/?leak=1', '_blank');
-    });
-    await waitFor('the refusal in the log', async () =>
-      app.output.join('').includes('window.open without a user') ? true : null,
-    );
-  });
 });
 
 describe('the library folder', () => {
-  it('is kept by the player between runs; a folder the page names in its own records is not', async () => {
-    expect((await app.invoke('scan_directory_native', { dirPath: library, library: true })).ok).toBe(true);
-    // A script rewrites the page's record of the library to the user's home.
-    await app.run(async (home: string) => {
+  const setLibraryRecord = (folder: string) =>
+    app.run(async (f: string) => {
       const records = (window as unknown as PageWindow).__tunovaRecords;
-      records.setItem('tunova-library-path', home);
+      records.setItem('tunova-library-path', f);
       await records.flush();
-    }, secret);
+    }, folder);
+  const restart = async () => {
     await app.kill();
     app = await DesktopApp.launch({ profile, env: noGrantsAtStart });
+  };
+  const libraryShown = () => app.run(() => performance.getEntriesByName('tunova:library-shown', 'mark').length > 0);
+
+  it('is kept by the player between runs and shown again at the next start', async () => {
+    // As a choice in the folder dialog leaves it: the page's record and its library scan.
+    await setLibraryRecord(library);
+    expect((await app.invoke('scan_directory_native', { dirPath: library, library: true })).ok).toBe(true);
+    await restart();
+    await waitFor('the library to be shown again', async () => ((await libraryShown()) ? true : null), 30000);
     expect((await app.invoke('scan_directory_native', { dirPath: library })).ok).toBe(true);
+  }, 120_000);
+
+  it('is not a folder the page names in its own records', async () => {
+    // A script rewrites the page's record of the library to the user's home.
+    await setLibraryRecord(secret);
+    await restart();
+    await waitFor('the refused restore', async () =>
+      app.output.join('').includes(`Failed to auto-restore library folder on startup: ${NOT_GRANTED}`) ? true : null,
+    );
+    expect(await libraryShown()).toBe(false);
     expectRefused(await app.invoke('scan_directory_native', { dirPath: secret }), 'the forged library');
+    // The folder the player kept is still the library's.
+    expect((await app.invoke('scan_directory_native', { dirPath: library })).ok).toBe(true);
   }, 120_000);
 });
