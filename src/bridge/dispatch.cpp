@@ -225,10 +225,10 @@ bool granted(const Context& context, bool (cmd::Grants::*allowed)(const std::str
 // "x.lrc" that leads to any other file, or out of those folders, is refused).
 cmd::Result<std::string> grantedLrcFile(const Context& context, const std::string& audioPath) {
     if (!context.grants) return cmd::readLrcFile(audioPath);
-    if (!context.grants->mayReadCompanion(audioPath))
-        return cmd::Error{cmd::errors::kNotGranted, cmd::codes::kNotGranted};
     const auto lrc = cmd::lrcPathFor(audioPath);
     if (!lrc) return cmd::Error{cmd::errors::kInvalidFilePath, cmd::codes::kInvalidPath};
+    if (!context.grants->mayReadCompanion(audioPath))
+        return cmd::Error{cmd::errors::kNotGranted, cmd::codes::kNotGranted};
     const auto resolved = cmd::resolvedForGrant(*lrc);
     if (!resolved) return cmd::Error{cmd::errors::kLrcFileNotFound, cmd::codes::kNotFound};
     const auto extension = cmd::pathExtension(*resolved);
