@@ -3,8 +3,13 @@
 import { getHost } from '../host';
 import type { BatchTagRecord, MetadataResult, Mp3Tags, ScannedFolder } from './records';
 
-export function scanDirectoryNative(dirPath: string): Promise<ScannedFolder> {
-  return getHost().invoke<ScannedFolder>('scan_directory_native', { dirPath });
+/**
+ * Scans a folder the user gave the player. With `library`, the folder is the
+ * library's: the host keeps it, so it may be scanned again at the next start.
+ */
+export function scanDirectoryNative(dirPath: string, options: { library?: boolean } = {}): Promise<ScannedFolder> {
+  const args = options.library ? { dirPath, library: true } : { dirPath };
+  return getHost().invoke<ScannedFolder>('scan_directory_native', args);
 }
 
 export function parseMetadataNative(filePath: string): Promise<MetadataResult> {
@@ -43,10 +48,12 @@ export function readLrcFile(filePath: string): Promise<string> {
   return getHost().invoke<string>('read_lrc_file', { filePath });
 }
 
+/** A file the user gave the player (a dialog's choice, the command line, a drop) as text. */
 export function readTextFile(filePath: string): Promise<string> {
   return getHost().invoke<string>('read_text_file', { filePath });
 }
 
+/** Writes a file the save dialog gave. */
 export function writeTextFile(filePath: string, content: string): Promise<null> {
   return getHost().invoke<null>('write_text_file', { filePath, content });
 }
@@ -55,7 +62,7 @@ export function showItemInFolder(filePath: string): Promise<null> {
   return getHost().invoke<null>('show_item_in_folder', { filePath });
 }
 
-/** Opens an http:, https: or mailto: address outside the app. */
+/** Opens an http: or https: address outside the app. */
 export function openExternalUrl(url: string): Promise<null> {
   return getHost().invoke<null>('open_external_url', { url });
 }

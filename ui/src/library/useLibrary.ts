@@ -56,7 +56,7 @@ export function useLibrary(scan: LibraryScanHooks, settings: SettingsStore, enri
     if (!storedPath) return;
     scan.onScanResume();
     markOnce(RESTORE_ASKED);
-    scanDirectory(storedPath, () => markOnce(RESTORE_ANSWERED))
+    scanDirectory(storedPath, () => markOnce(RESTORE_ANSWERED), true)
       .then(loadTree)
       .catch((error: unknown) => console.warn('Failed to auto-restore library folder on startup:', error))
       .finally(() => scan.onScanEnd());

@@ -127,6 +127,11 @@ function programEnv(profile: Profile, extra: Record<string, string> = {}): NodeJ
     XDG_RUNTIME_DIR: dirs('run'),
     // Addresses handed to "the browser" go nowhere.
     BROWSER: 'true',
+    // The tests answer the file dialogs in the page, which the host does not
+    // take as the user's choice: their own folders (the run's and the
+    // synthetic library's) are handed over at start instead, as a user may.
+    // A test of what the page cannot reach sets this to ''.
+    TUNOVA_GRANTED_FOLDERS: [runDir(), process.env.E2E_CACHE].filter(Boolean).join(':'),
     ...extra,
   };
 }
