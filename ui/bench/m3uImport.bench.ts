@@ -10,7 +10,7 @@ import { afterAll, bench, describe } from 'vitest';
 import type { Track } from '../src/domain/track';
 import { AddedTagReader } from '../src/library/addedTags';
 import type { BatchTagAnswer } from '../src/library/enrichment';
-import { importPlaylist, type ImportProgress } from '../src/queues/playlistTransfer';
+import { importPlaylist } from '../src/queues/playlistTransfer';
 import { QueueStore } from '../src/queues/queueStore';
 
 const ENTRIES = 100_000;
@@ -74,7 +74,7 @@ async function importOnce(): Promise<void> {
         onChecked?.(paths.length, paths.length);
         return new Set(paths);
       },
-      onProgress: (_progress: ImportProgress | null) => void (steps += 1),
+      onProgress: () => void (steps += 1),
       message: () => {
         imported = performance.now();
       },

@@ -281,7 +281,7 @@ describe('the command line and MPRIS with the real player', () => {
       expect(answer, name).toContain(says);
     }
     const track = await playerctl('metadata', 'mpris:trackid');
-    expect(await call('org.mpris.MediaPlayer2.Player.SetPosition', track, '-5')).toContain(
+    expect(await call('org.mpris.MediaPlayer2.Player.SetPosition', track, 'int64 -5')).toContain(
       'org.freedesktop.DBus.Error.InvalidArgs',
     );
     // A right value still answers, and the player is as it was.
