@@ -310,6 +310,9 @@ private:
 class MprisPropertiesAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.DBus.Properties")
+    // Qt describes the standard interface for the object already (with its
+    // PropertiesChanged signal); a second description would list it twice.
+    Q_CLASSINFO("D-Bus Introspection", "")
 public:
     MprisPropertiesAdaptor(Mpris* mpris, QList<QDBusAbstractAdaptor*> interfaces)
         : QDBusAbstractAdaptor(mpris), m_mpris(mpris), m_interfaces(std::move(interfaces)) {}

@@ -411,6 +411,18 @@ TEST_F(MprisBus, WrongArgumentsAreAnsweredWithAnError) {
     EXPECT_EQ(properties.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
     EXPECT_TRUE(properties.contains(QStringLiteral("Metadata")));
     EXPECT_EQ(get(kRoot, QStringLiteral("Identity")).toString(), QStringLiteral("Tunova Desktop"));
+
+    // The object still describes each interface once, the properties one with its signal.
+    const QDBusMessage described =
+        call(QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    ASSERT_EQ(described.type(), QDBusMessage::ReplyMessage);
+    const QString xml = described.arguments().value(0).toString();
+    EXPECT_EQ(xml.count(QStringLiteral("<interface name=\"org.freedesktop.DBus.Properties\">")), 1)
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<signal name=\"PropertiesChanged\">"))) << xml.toStdString();
+    EXPECT_EQ(xml.count(QStringLiteral("<interface name=\"org.mpris.MediaPlayer2.Player\">")), 1);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"LoopStatus\" type=\"s\" access=\"readwrite\"/>")))
+        << xml.toStdString();
 }
 
 TEST_F(MprisBus, OpenUriTakesAudioFilesPlaylistsFoldersAndStreamAddressesOnly) {
