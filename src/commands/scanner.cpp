@@ -128,7 +128,7 @@ public:
             PendingTrack track;
             track.track.name = trackNameFromFileName(std::move(displayName));
             track.track.size = status->size;
-            track.length = lane_.lengthOf(fullPath, FileStamp{status->size, status->modifiedNs},
+            track.length = lane_.lengthOf(fullPath, FileStamp{status->size, status->modifiedNs, status->changedNs},
                                           status->kind == platform::FileKind::Regular);
             // A path of UTF-8 names is its own text.
             track.track.path = nameIsText && pathIsText ? std::move(fullPath) : pathToText(fullPath);

@@ -31,7 +31,7 @@ struct ScanOptions {
     // Told about every subfolder that is left out because it cannot be
     // listed; the program's log by default.
     ScanWarningFn warning;
-    // Lengths of files whose size and modification time are unchanged come
+    // Lengths of files whose size, modification and change times are unchanged come
     // from here instead of the files; what was read afresh is stored back,
     // and files no longer found are forgotten. The result is the same with
     // or without it.

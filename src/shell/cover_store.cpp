@@ -24,7 +24,7 @@ std::optional<CoverPicture> CoverStore::picture(const QByteArray& nativePath) {
         const auto it = m_index.find(nativePath);
         if (it != m_index.end()) {
             const Kept& kept = *it.value();
-            if (kept.size == st.size && kept.modifiedNs == st.modifiedNs) {
+            if (kept.size == st.size && kept.modifiedNs == st.modifiedNs && kept.changedNs == st.changedNs) {
                 m_kept.splice(m_kept.begin(), m_kept, it.value());
                 return kept.picture;
             }
@@ -38,7 +38,7 @@ std::optional<CoverPicture> CoverStore::picture(const QByteArray& nativePath) {
     picture.data = QByteArray(embedded.data.data(), static_cast<qsizetype>(embedded.data.size()));
     picture.contentType = rasterImageType(picture.data);
     if (picture.contentType.isEmpty()) return std::nullopt;
-    keep(Kept{nativePath, st.size, st.modifiedNs, picture});
+    keep(Kept{nativePath, st.size, st.modifiedNs, st.changedNs, picture});
     return picture;
 }
 

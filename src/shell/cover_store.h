@@ -38,6 +38,7 @@ private:
         QByteArray path;
         std::uint64_t size = 0;
         std::int64_t modifiedNs = 0;
+        std::int64_t changedNs = 0;
         CoverPicture picture;
     };
     void keep(Kept kept);

@@ -8,6 +8,7 @@
 #include "commands/page_store.h"
 #include "commands/path_text.h"
 #include "dialog_filters.h"
+#include "local_paths.h"
 #include "stream_address.h"
 #include "window_control.h"
 
@@ -269,7 +270,9 @@ void HostObject::openPaths(const QStringList& paths) {
     QJsonArray items;
     for (const QString& path : paths) {
         // A stream's address is never looked up on disk.
-        const bool folder = !streamAddress(path) && QFileInfo(path).isDir();
+        // Paths are path texts: the folder is looked up by its system bytes.
+        const auto status = streamAddress(path) ? std::nullopt : statusOfPathText(path);
+        const bool folder = status && status->kind == commands::platform::FileKind::Directory;
         items.append(QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("folder"), folder}});
     }
     emitEvent(QStringLiteral("open-files"), QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact)));

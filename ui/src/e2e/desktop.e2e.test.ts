@@ -251,6 +251,50 @@ describe('the command line and MPRIS with the real player', () => {
     }
   });
 
+  it('answers a wrong property value or argument with InvalidArgs and changes nothing', async () => {
+    const before = await page();
+    const call = (method: string, ...args: string[]) =>
+      run('gdbus', [
+        'call',
+        '--session',
+        '--dest',
+        'org.mpris.MediaPlayer2.tunova',
+        '--object-path',
+        '/org/mpris/MediaPlayer2',
+        '--method',
+        method,
+        ...args,
+      ]).then(
+        () => 'answered',
+        (error: { stderr?: string }) => error.stderr ?? String(error),
+      );
+    const set = (name: string, value: string) =>
+      call('org.freedesktop.DBus.Properties.Set', 'org.mpris.MediaPlayer2.Player', name, value);
+    for (const [name, value, says] of [
+      ['LoopStatus', "<'Bogus'>", 'Unknown loop status: Bogus'],
+      ['Volume', "<'loud'>", "Volume takes a value of type 'd', not 's'"],
+      ['Rate', '<true>', "Rate takes a value of type 'd', not 'b'"],
+      ['Shuffle', "<'yes'>", "Shuffle takes a value of type 'b', not 's'"],
+    ]) {
+      const answer = await set(name, value);
+      expect(answer, name).toContain('org.freedesktop.DBus.Error.InvalidArgs');
+      expect(answer, name).toContain(says);
+    }
+    const track = await playerctl('metadata', 'mpris:trackid');
+    expect(await call('org.mpris.MediaPlayer2.Player.SetPosition', track, 'int64 -5')).toContain(
+      'org.freedesktop.DBus.Error.InvalidArgs',
+    );
+    // A right value still answers, and the player is as it was.
+    expect(await set('LoopStatus', "<'None'>")).toBe('answered');
+    const after = await page();
+    expect([after.repeat, after.volume, after.speed, after.shuffle]).toEqual([
+      before.repeat,
+      before.volume,
+      before.speed,
+      before.shuffle,
+    ]);
+  });
+
   it('a second start hands its files, folders and playlists to the running player, which shows itself', async () => {
     await app.closeWindow((await app.mainWindow()).id);
     await until('the window to hide', async () => !(await app.mainWindow()).mapped);

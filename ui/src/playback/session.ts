@@ -10,7 +10,7 @@ import { getHost } from '../host';
 import { revisedAddress } from '../host/fileRevisions';
 import type { Track } from '../domain/track';
 import { batchAnswersFrom } from '../library/batchTags';
-import { AddedTagReader } from '../library/addedTags';
+import { AddedTagReader, type AddedTagsProgress } from '../library/addedTags';
 import { MetadataEnricher, type BatchTagAnswer, type TreeEnrichment } from '../library/enrichment';
 import {
   applyTrackPatch,
@@ -71,7 +71,7 @@ export interface PlaybackSession {
    * have joined a queue: their tags and lengths are read in the background
    * and reach every copy.
    */
-  tagsOfAdded(tracks: readonly Track[]): void;
+  tagsOfAdded(tracks: readonly Track[], onProgress?: AddedTagsProgress): Promise<void>;
   /** Restores the queues and starts the controller; returns the clean-up, which also stops the tag pass. */
   start(): () => void;
 }
@@ -178,7 +178,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     enrichment,
     sleepTimer,
     patchTrack: (id, patch) => applyTrackPatch(copies, id, patch, EVERY_COPY),
-    tagsOfAdded: (tracks) => void addedTags?.read(tracks),
+    tagsOfAdded: (tracks, onProgress) => addedTags?.read(tracks, onProgress) ?? Promise.resolve(),
     start() {
       // With "continue where you left off" on, the kept settings and the
       // place come back once the queues are.

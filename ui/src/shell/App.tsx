@@ -125,7 +125,7 @@ export function App({ records }: { records?: PageRecords } = {}) {
   const onAddDropped = useCallback(
     (tracks: Track[]) => {
       onAddTracks(tracks);
-      tagsOfAdded(tracks);
+      void tagsOfAdded(tracks);
     },
     [onAddTracks, tagsOfAdded],
   );
