@@ -6,6 +6,7 @@
 #include "commands/library_cache.h"
 #include "commands/page_store.h"
 #include "dialog_filters.h"
+#include "library_watcher.h"
 #include "stream_address.h"
 #include "window_control.h"
 
@@ -93,7 +94,12 @@ HostObject::HostObject(QWidget* dialogParent, WindowControl* window, QObject* pa
       m_pageStore(std::make_unique<commands::PageStore>(
           QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                             QStringLiteral("/page-store.sqlite3"))
-              .toStdString())) {
+              .toStdString())),
+      m_libraryWatch(new LibraryWatchThread(this)) {
+    connect(m_libraryWatch, &LibraryWatchThread::changed, this,
+            [this](const QString& json) { emitEvent(QStringLiteral("library-changed"), json); });
+    connect(m_libraryWatch, &LibraryWatchThread::online, this,
+            [this](const QString& json) { emitEvent(QStringLiteral("library-online"), json); });
     m_thread->setObjectName(QStringLiteral("tunova-commands"));
     m_worker->moveToThread(m_thread);
     connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
@@ -180,6 +186,12 @@ commands::LibraryCache* HostObject::cache() {
 
 void HostObject::invoke(int id, const QString& command, const QString& argsJson) {
     if (!m_thread) return;
+    if (command == QLatin1String("watch_library")) {
+        // The library's folder from now on (empty: none); answered at once.
+        m_libraryWatch->watch(parseObject(argsJson).value(QStringLiteral("path")).toString());
+        replyOk(id, QStringLiteral("null"));
+        return;
+    }
     if (command.startsWith(QLatin1String("page_store_"))) {
         if (!m_storeThread) return;
         QMetaObject::invokeMethod(

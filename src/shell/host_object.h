@@ -35,6 +35,7 @@ class PageStore;
 namespace tunova::shell {
 
 class AnswerStore;
+class LibraryWatchThread;
 class WindowControl;
 
 class HostObject final : public QObject {
@@ -129,6 +130,9 @@ private:
     void answer(int id, bool ok, const std::string& text, const std::string& code);
     std::shared_ptr<AnswerStore> m_answers;
     QString m_colorScheme;
+    // Watches the library folder the page names ("watch_library") and tells
+    // it of changes ("library-changed", "library-online").
+    LibraryWatchThread* m_libraryWatch;
 };
 
 // Shows a message box that does not hold up the caller (window.alert, the

@@ -59,3 +59,12 @@ export function showItemInFolder(filePath: string): Promise<null> {
 export function openExternalUrl(url: string): Promise<null> {
   return getHost().invoke<null>('open_external_url', { url });
 }
+
+/**
+ * Asks the host to watch the library folder at `path` (instead of any
+ * earlier one; empty for none) and to tell the page of its changes
+ * ("library-changed", "library-online").
+ */
+export function watchLibrary(path: string): Promise<null> {
+  return getHost().invoke<null>('watch_library', { path });
+}

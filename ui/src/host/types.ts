@@ -14,6 +14,7 @@ export type CommandName =
   | 'write_text_file'
   | 'show_item_in_folder'
   | 'open_external_url'
+  | 'watch_library'
   | 'page_store_load'
   | 'page_store_write';
 
@@ -55,6 +56,10 @@ export interface HostEvents {
    * them to play. Held by the host until the page calls `readyToOpen()`.
    */
   'open-files': OpenRequestItem[];
+  /** Files of the watched library folder changed (library/libraryDelta.ts reads it). */
+  'library-changed': unknown;
+  /** The watched library folder, missing until now, is there again. */
+  'library-online': { root: string };
 }
 export type HostEventName = keyof HostEvents;
 

@@ -8,6 +8,9 @@ import type { Folder } from './model';
 import { patchTrackInTree, patchTracksInTree, type TrackPatches } from './trackPatch';
 import type { Track } from '../domain/track';
 import { scanDirectory } from './scan';
+import { applyLibraryDelta, libraryDeltaFrom, type LibraryDelta } from './libraryDelta';
+import { watchLibrary } from '../bridge';
+import { getHost } from '../host';
 import { markOnce, RESTORE_ANSWERED, RESTORE_ASKED } from '../kit/milestones';
 import type { SettingsStore } from '../settings';
 
@@ -27,7 +30,13 @@ export interface LibraryState {
   updateTrack: (id: string, patch: Partial<Track>) => void;
 }
 
-export function useLibrary(scan: LibraryScanHooks, settings: SettingsStore, enrichment?: TreeEnrichment): LibraryState {
+export function useLibrary(
+  scan: LibraryScanHooks,
+  settings: SettingsStore,
+  enrichment?: TreeEnrichment,
+  /** Told of each change the tree has taken in (the queues, statistics and tags follow it). */
+  onLibraryChanged?: (delta: LibraryDelta) => void,
+): LibraryState {
   const [rootFolder, setRootFolder] = useState<Folder | null>(null);
   const restored = useRef(false);
   const storedPath = useRef<string | null>(null);
@@ -63,6 +72,37 @@ export function useLibrary(scan: LibraryScanHooks, settings: SettingsStore, enri
     // The scan hooks are stable callbacks; this runs at start-up only.
   }, []);
 
+  const rootRef = useRef(rootFolder);
+  rootRef.current = rootFolder;
+  // The host watches the library's folder while it is the library.
+  const rootPath = rootFolder?.path ?? '';
+  useEffect(() => {
+    if (!rootPath) return;
+    watchLibrary(rootPath).catch((error: unknown) => console.warn('The library folder is not watched:', error));
+  }, [rootPath]);
+
+  const changedRef = useRef(onLibraryChanged);
+  changedRef.current = onLibraryChanged;
+  useEffect(() => {
+    const host = getHost();
+    const offChanged = host.listen('library-changed', (payload) => {
+      const delta = libraryDeltaFrom(payload);
+      if (!delta || rootRef.current?.path !== delta.root) return;
+      setRootFolder((root) => (root && root.path === delta.root ? applyLibraryDelta(root, delta) : root));
+      changedRef.current?.(delta);
+    });
+    const offOnline = host.listen('library-online', ({ root }) => {
+      if (rootRef.current?.path !== root) return;
+      scanDirectory(root)
+        .then(loadTree)
+        .catch((error: unknown) => console.warn('The library folder is back but could not be scanned:', error));
+    });
+    return () => {
+      offChanged();
+      offOnline();
+    };
+  }, [loadTree]);
+
   const updateTrack = useCallback((id: string, patch: Partial<Track>) => {
     setRootFolder((root) => (root ? patchTrackInTree(root, id, patch) : root));
   }, []);
@@ -70,8 +110,6 @@ export function useLibrary(scan: LibraryScanHooks, settings: SettingsStore, enri
   const updateTracks = useCallback((patches: TrackPatches) => {
     setRootFolder((root) => (root ? patchTracksInTree(root, patches) : root));
   }, []);
-  const rootRef = useRef(rootFolder);
-  rootRef.current = rootFolder;
   const readTree = useCallback(() => rootRef.current, []);
   useEffect(
     () => enrichment?.attachTree(updateTrack, updateTracks, readTree),
