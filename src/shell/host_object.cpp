@@ -100,6 +100,8 @@ HostObject::HostObject(QWidget* dialogParent, WindowControl* window, QObject* pa
             [this](const QString& json) { emitEvent(QStringLiteral("library-changed"), json); });
     connect(m_libraryWatch, &LibraryWatchThread::online, this,
             [this](const QString& json) { emitEvent(QStringLiteral("library-online"), json); });
+    connect(m_libraryWatch, &LibraryWatchThread::offline, this,
+            [this](const QString& json) { emitEvent(QStringLiteral("library-offline"), json); });
     m_thread->setObjectName(QStringLiteral("tunova-commands"));
     m_worker->moveToThread(m_thread);
     connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);

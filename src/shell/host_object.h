@@ -131,7 +131,7 @@ private:
     std::shared_ptr<AnswerStore> m_answers;
     QString m_colorScheme;
     // Watches the library folder the page names ("watch_library") and tells
-    // it of changes ("library-changed", "library-online").
+    // it of changes ("library-changed", "library-offline", "library-online").
     LibraryWatchThread* m_libraryWatch;
 };
 

@@ -140,10 +140,31 @@ void LibraryWatcher::watch(const QString& rootText) {
     if (::stat(m_root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         // An unplugged drive: looked for until it is back.
         m_missing = true;
-        m_poll->start(m_options.pollMs);
+        m_poll->start(m_options.missingPollMs);
         return;
     }
     takeIn(m_root, nullptr);
+}
+
+void LibraryWatcher::goMissing() {
+    const std::string root = m_root;
+    stop();
+    m_root = root;
+    m_missing = true;
+    // Watched afresh when it is back.
+    m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd < 0) {
+        m_polling = true;
+    } else {
+        m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &LibraryWatcher::onReadable);
+    }
+    m_poll->start(m_options.missingPollMs);
+    qCInfo(lcWatch).noquote() << "Library folder" << QString::fromStdString(pathToText(m_root))
+                              << "is gone; looked for until it is back";
+    bridge::Json j = bridge::Json::object();
+    j["root"] = pathToText(m_root);
+    emit offline(QString::fromStdString(j.dump()));
 }
 
 bool LibraryWatcher::addWatch(const std::string& dir, DirState& state) {
@@ -319,6 +340,12 @@ void LibraryWatcher::flush() {
     m_quiet->stop();
     m_max->stop();
     if (m_root.empty()) return;
+    struct stat st {};
+    if (::stat(m_root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        // Its files are not gone: the folder cannot be reached.
+        goMissing();
+        return;
+    }
     Batch batch;
     if (m_overflow) {
         m_overflow = false;
@@ -339,13 +366,20 @@ void LibraryWatcher::poll() {
         if (::stat(m_root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
         // Back: the page scans it afresh, and it is watched from now on.
         const QString root = QString::fromStdString(pathToText(m_root));
-        const bool wasPolling = m_polling;
         m_missing = false;
-        if (!wasPolling) m_poll->stop();
+        if (m_polling)
+            m_poll->start(m_options.pollMs);
+        else
+            m_poll->stop();
         takeIn(m_root, nullptr);
         bridge::Json j = bridge::Json::object();
         j["root"] = pathToText(m_root);
         emit online(QString::fromStdString(j.dump()));
+        return;
+    }
+    struct stat st {};
+    if (::stat(m_root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        goMissing();
         return;
     }
     Batch batch;
@@ -417,6 +451,7 @@ LibraryWatchThread::LibraryWatchThread(QObject* parent)
     connect(m_thread, &QThread::finished, m_watcher, &QObject::deleteLater);
     connect(m_watcher, &LibraryWatcher::changed, this, &LibraryWatchThread::changed);
     connect(m_watcher, &LibraryWatcher::online, this, &LibraryWatchThread::online);
+    connect(m_watcher, &LibraryWatcher::offline, this, &LibraryWatchThread::offline);
     m_thread->start();
 }
 

@@ -22,9 +22,11 @@
 // command's (bridge/records.h); paths are text (pathToText).
 //
 // When the system's limit of inotify watches is reached, the watches are given
-// back and the whole library is compared every kPollMs instead (stats only);
-// the log says so once. A library folder that is missing is checked for in
-// the same way, and "online" is sent when it is back.
+// back and the whole library is compared every pollMs instead (stats only);
+// the log says so once. A library folder that is missing (at start, or gone
+// while watched: a drive unplugged) is looked for now and then; "offline" is
+// sent when it goes, and "online" when it is back, and its files are not
+// reported as removed meanwhile.
 //
 // Linux only. The watcher runs on a thread of its own (LibraryWatchThread).
 
@@ -48,9 +50,10 @@ class LibraryWatcher final : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        int quietMs = 400;      // a burst is over after this long without events
-        int maxDelayMs = 1500;  // ... or this long after its first event
-        int pollMs = 30000;     // the comparison's period without watches
+        int quietMs = 400;         // a burst is over after this long without events
+        int maxDelayMs = 1500;     // ... or this long after its first event
+        int pollMs = 30000;        // the comparison's period without watches
+        int missingPollMs = 5000;  // how often a missing library folder is looked for
         // Tests: act as if the system allowed only this many watches (0: the system's limit).
         int watchLimit = 0;
     };
@@ -69,6 +72,8 @@ signals:
     void changed(const QString& deltaJson);
     // The library folder is there again after it was missing ({"root": path}).
     void online(const QString& json);
+    // The watched library folder has gone away ({"root": path}).
+    void offline(const QString& json);
 
 private:
     struct FileId {
@@ -92,6 +97,8 @@ private:
     };
 
     void stop();
+    // The library folder is missing: nothing is watched until it is back.
+    void goMissing();
     void onReadable();
     void eventArrived();
     void flush();
@@ -135,6 +142,7 @@ public:
 signals:
     void changed(const QString& deltaJson);
     void online(const QString& json);
+    void offline(const QString& json);
 
 private:
     QThread* m_thread;

@@ -146,7 +146,8 @@ TEST_F(LibraryWatcherTest, AFolderMovedWithinTheLibraryIsStillWatchedAtItsNewPla
 }
 
 TEST_F(LibraryWatcherTest, WithTooFewWatchesTheLibraryIsComparedPeriodically) {
-    LibraryWatcher watcher(LibraryWatcher::Options{.quietMs = 400, .maxDelayMs = 1500, .pollMs = 300, .watchLimit = 2});
+    LibraryWatcher watcher(LibraryWatcher::Options{
+        .quietMs = 400, .maxDelayMs = 1500, .pollMs = 300, .missingPollMs = 300, .watchLimit = 2});
     auto spy = start(watcher);
     EXPECT_TRUE(watcher.polling());
     fs::remove(root / "Other" / "c.mp3");
@@ -158,11 +159,13 @@ TEST_F(LibraryWatcherTest, WithTooFewWatchesTheLibraryIsComparedPeriodically) {
     EXPECT_EQ(delta["added"][0]["track"]["path"], at("Album/f.mp3"));
 }
 
-TEST_F(LibraryWatcherTest, AMissingFolderIsToldWhenItIsBack) {
+TEST_F(LibraryWatcherTest, AFolderMissingOrGoneIsToldOfAndNotReportedEmpty) {
     const fs::path moved = root.parent_path() / "Unplugged";
     fs::rename(root, moved);
-    LibraryWatcher watcher(LibraryWatcher::Options{.quietMs = 400, .maxDelayMs = 1500, .pollMs = 200, .watchLimit = 0});
+    LibraryWatcher watcher(
+        LibraryWatcher::Options{.quietMs = 400, .maxDelayMs = 1500, .pollMs = 30000, .missingPollMs = 200});
     QSignalSpy online(&watcher, &LibraryWatcher::online);
+    QSignalSpy offline(&watcher, &LibraryWatcher::offline);
     auto spy = start(watcher);
     EXPECT_FALSE(online.wait(500));
     fs::rename(moved, root);
@@ -173,6 +176,14 @@ TEST_F(LibraryWatcherTest, AMissingFolderIsToldWhenItIsBack) {
     const json delta = next(*spy);
     ASSERT_FALSE(delta.is_null());
     ASSERT_EQ(delta["added"].size(), 1u);
+
+    // Unplugged while watched: told as gone, its files not reported removed.
+    fs::rename(root, moved);
+    ASSERT_TRUE(offline.wait(3000));
+    EXPECT_EQ(json::parse(offline.takeFirst().at(0).toString().toStdString())["root"], root.string());
+    fs::rename(moved, root);
+    ASSERT_TRUE(online.wait(3000));
+    EXPECT_TRUE(spy->isEmpty()) << spy->first().at(0).toString().toStdString();
 }
 
 }  // namespace

@@ -7,6 +7,14 @@ export function scanDirectoryNative(dirPath: string): Promise<ScannedFolder> {
   return getHost().invoke<ScannedFolder>('scan_directory_native', { dirPath });
 }
 
+/**
+ * The library's tree as the host's cache last knew it, for a library folder
+ * that cannot be reached (null when it knows nothing of it).
+ */
+export function libraryLastKnown(dirPath: string): Promise<ScannedFolder | null> {
+  return getHost().invoke<ScannedFolder | null>('library_last_known', { dirPath });
+}
+
 export function parseMetadataNative(filePath: string): Promise<MetadataResult> {
   return getHost().invoke<MetadataResult>('parse_metadata_native', { filePath });
 }

@@ -15,6 +15,7 @@ export type CommandName =
   | 'show_item_in_folder'
   | 'open_external_url'
   | 'watch_library'
+  | 'library_last_known'
   | 'page_store_load'
   | 'page_store_write';
 
@@ -58,6 +59,8 @@ export interface HostEvents {
   'open-files': OpenRequestItem[];
   /** Files of the watched library folder changed (library/libraryDelta.ts reads it). */
   'library-changed': unknown;
+  /** The watched library folder cannot be reached any more (a drive unplugged). */
+  'library-offline': { root: string };
   /** The watched library folder, missing until now, is there again. */
   'library-online': { root: string };
 }

@@ -4,12 +4,12 @@
 // the tag enrichment, which lays the tags it reads back over the tree here.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { TreeEnrichment } from './enrichment';
-import type { Folder } from './model';
+import { folderFromScan, type Folder } from './model';
 import { patchTrackInTree, patchTracksInTree, type TrackPatches } from './trackPatch';
 import type { Track } from '../domain/track';
 import { scanDirectory } from './scan';
 import { applyLibraryDelta, libraryDeltaFrom, type LibraryDelta } from './libraryDelta';
-import { watchLibrary } from '../bridge';
+import { libraryLastKnown, watchLibrary } from '../bridge';
 import { getHost } from '../host';
 import { markOnce, RESTORE_ANSWERED, RESTORE_ASKED } from '../kit/milestones';
 import type { SettingsStore } from '../settings';
@@ -28,6 +28,11 @@ export interface LibraryState {
    * to it; a patch that changes nothing keeps the tree (and skips a render).
    */
   updateTrack: (id: string, patch: Partial<Track>) => void;
+  /**
+   * The tree is the last known one of a library folder that was missing at
+   * start (an unplugged drive); it is scanned again once the folder is back.
+   */
+  offline: boolean;
 }
 
 export function useLibrary(
@@ -38,6 +43,7 @@ export function useLibrary(
   onLibraryChanged?: (delta: LibraryDelta) => void,
 ): LibraryState {
   const [rootFolder, setRootFolder] = useState<Folder | null>(null);
+  const [offline, setOffline] = useState(false);
   const restored = useRef(false);
   const storedPath = useRef<string | null>(null);
   const enrichmentRef = useRef(enrichment);
@@ -45,6 +51,7 @@ export function useLibrary(
 
   // Only a scan's tree (re)starts the tag pass; the patches it brings back replace the tree through updateTrack.
   const loadTree = useCallback((folder: Folder) => {
+    setOffline(false);
     setRootFolder(folder);
     enrichmentRef.current?.treeLoaded(folder);
   }, []);
@@ -67,7 +74,15 @@ export function useLibrary(
     markOnce(RESTORE_ASKED);
     scanDirectory(storedPath, () => markOnce(RESTORE_ANSWERED))
       .then(loadTree)
-      .catch((error: unknown) => console.warn('Failed to auto-restore library folder on startup:', error))
+      .catch(async (error: unknown) => {
+        console.warn('Failed to auto-restore library folder on startup:', error);
+        // A folder that cannot be reached keeps the library it held, marked
+        // offline; its tags are the ones read before, so no tag pass runs.
+        const known = await libraryLastKnown(storedPath).catch(() => null);
+        if (!known) return;
+        setRootFolder(folderFromScan(known));
+        setOffline(true);
+      })
       .finally(() => scan.onScanEnd());
     // The scan hooks are stable callbacks; this runs at start-up only.
   }, []);
@@ -97,9 +112,14 @@ export function useLibrary(
         .then(loadTree)
         .catch((error: unknown) => console.warn('The library folder is back but could not be scanned:', error));
     });
+    // The tree stays as it was, marked, until the folder is back.
+    const offOffline = host.listen('library-offline', ({ root }) => {
+      if (rootRef.current?.path === root) setOffline(true);
+    });
     return () => {
       offChanged();
       offOnline();
+      offOffline();
     };
   }, [loadTree]);
 
@@ -117,7 +137,7 @@ export function useLibrary(
   );
 
   return useMemo(
-    () => ({ rootFolder, onRootFolderLoaded: loadTree, updateTrack }),
-    [rootFolder, loadTree, updateTrack],
+    () => ({ rootFolder, onRootFolderLoaded: loadTree, updateTrack, offline }),
+    [rootFolder, loadTree, updateTrack, offline],
   );
 }

@@ -246,6 +246,7 @@ export function App({ records }: { records?: PageRecords } = {}) {
             <LibraryView
               lang={lang}
               rootFolder={library.rootFolder}
+              offline={library.offline}
               exclusionEnabled={exclusionEnabled}
               exclusionThreshold={exclusionThreshold}
               onPlayTracks={onPlayTracksFromViews}
