@@ -95,7 +95,18 @@ HostObject::HostObject(QWidget* dialogParent, WindowControl* window, QObject* pa
           QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                             QStringLiteral("/page-store.sqlite3"))
               .toStdString())),
-      m_libraryWatch(new LibraryWatchThread(this)) {
+      m_libraryWatch(new LibraryWatchThread(
+          // The cache is the command thread's: what the watcher saw is recorded there, after any command before it.
+          [this](const std::string& root, commands::ScanChanges changes) {
+              QMetaObject::invokeMethod(
+                  m_worker,
+                  [this, root, changes = std::move(changes)] {
+                      commands::LibraryCache* c = cache();
+                      if (c->usable()) c->recordScan(c->lengthsUnder(root), changes);
+                  },
+                  Qt::QueuedConnection);
+          },
+          this)) {
     connect(m_libraryWatch, &LibraryWatchThread::changed, this,
             [this](const QString& json) { emitEvent(QStringLiteral("library-changed"), json); });
     connect(m_libraryWatch, &LibraryWatchThread::online, this,
@@ -129,6 +140,8 @@ bool HostObject::writePageRecordsNow(const QString& argsJson) {
 }
 
 bool HostObject::shutdown() {
+    // The watcher hands work to the command thread: it stops first.
+    delete std::exchange(m_libraryWatch, nullptr);
     if (m_storeThread) {
         // The writes asked for so far run first (in order, before this empty
         // call returns); a write is short, so this is waited for.
@@ -190,7 +203,7 @@ void HostObject::invoke(int id, const QString& command, const QString& argsJson)
     if (!m_thread) return;
     if (command == QLatin1String("watch_library")) {
         // The library's folder from now on (empty: none); answered at once.
-        m_libraryWatch->watch(parseObject(argsJson).value(QStringLiteral("path")).toString());
+        if (m_libraryWatch) m_libraryWatch->watch(parseObject(argsJson).value(QStringLiteral("path")).toString());
         replyOk(id, QStringLiteral("null"));
         return;
     }

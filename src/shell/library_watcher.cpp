@@ -80,14 +80,21 @@ bool listFolder(const std::string& dir, std::vector<Entry>& out) {
     return true;
 }
 
-// The scan command's record of the file at `path` (a new or rewritten file:
-// its length is read).
-bridge::Json trackJson(const std::string& path, bool regular, std::uint64_t size) {
+// The length of a new or rewritten file; only regular files are opened, as
+// in the scan.
+double lengthOf(const std::string& path) {
+    struct stat st {};
+    const bool regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return regular ? commands::readAudioLength(path) : 0;
+}
+
+// The scan command's record of the file at `path`.
+bridge::Json trackJson(const std::string& path, std::uint64_t size, double duration) {
     commands::ScannedTrack track;
     track.path = pathToText(path);
     track.name = commands::trackNameFromFileName(commands::toUtf8Lossy(nameOf(path)));
     track.size = size;
-    track.duration = regular ? commands::readAudioLength(path) : 0;
+    track.duration = duration;
     return bridge::toJson(track);
 }
 
@@ -411,6 +418,14 @@ void LibraryWatcher::send(Batch& batch) {
         goneByKey[Key{id.dev, id.ino, id.size, id.mtimeNs}].push_back(i);
     }
     std::vector<bool> renamedAway(batch.removed.size(), false);
+    // What the scan cache learns: the lengths read, and the paths gone.
+    commands::ScanChanges cacheChanges;
+    const auto measured = [&cacheChanges](const Found& f) {
+        const double duration = lengthOf(f.path);
+        cacheChanges.fresh.emplace_back(f.path,
+                                        commands::KnownLength{commands::FileStamp{f.id.size, f.id.mtimeNs}, duration});
+        return duration;
+    };
     bridge::Json addedList = bridge::Json::array(), renamedList = bridge::Json::array(),
                  removedList = bridge::Json::array(), changedList = bridge::Json::array();
     for (const Found& f : batch.added) {
@@ -422,19 +437,16 @@ void LibraryWatcher::send(Batch& batch) {
             renamedAway[from] = true;
             item["from"] = pathToText(batch.removed[from].path);
         }
-        struct stat st {};
-        const bool regular = ::stat(f.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        item["track"] = trackJson(f.path, regular, f.id.size);
+        item["track"] = trackJson(f.path, f.id.size, measured(f));
         item["folders"] = foldersOf(f.path);
         (item.contains("from") ? renamedList : addedList).push_back(std::move(item));
     }
-    for (std::size_t i = 0; i < batch.removed.size(); ++i)
+    for (std::size_t i = 0; i < batch.removed.size(); ++i) {
+        cacheChanges.gone.push_back(batch.removed[i].path);
         if (!renamedAway[i]) removedList.push_back(pathToText(batch.removed[i].path));
-    for (const Found& f : batch.changed) {
-        struct stat st {};
-        const bool regular = ::stat(f.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        changedList.push_back(trackJson(f.path, regular, f.id.size));
     }
+    for (const Found& f : batch.changed) changedList.push_back(trackJson(f.path, f.id.size, measured(f)));
+    if (m_cacheUpdate) m_cacheUpdate(m_root, std::move(cacheChanges));
     bridge::Json delta = bridge::Json::object();
     delta["root"] = pathToText(m_root);
     delta["added"] = std::move(addedList);
@@ -444,8 +456,9 @@ void LibraryWatcher::send(Batch& batch) {
     emit changed(QString::fromStdString(delta.dump(-1, ' ', false, bridge::Json::error_handler_t::replace)));
 }
 
-LibraryWatchThread::LibraryWatchThread(QObject* parent)
+LibraryWatchThread::LibraryWatchThread(LibraryWatcher::CacheUpdate cacheUpdate, QObject* parent)
     : QObject(parent), m_thread(new QThread(this)), m_watcher(new LibraryWatcher) {
+    m_watcher->setCacheUpdate(std::move(cacheUpdate));
     m_thread->setObjectName(QStringLiteral("tunova-library-watch"));
     m_watcher->moveToThread(m_thread);
     connect(m_thread, &QThread::finished, m_watcher, &QObject::deleteLater);

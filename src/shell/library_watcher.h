@@ -33,7 +33,10 @@
 #include <QObject>
 #include <QString>
 
+#include "commands/library_cache.h"
+
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -64,6 +67,12 @@ public:
     // Watches the library folder at `rootText` (a text path as the page has
     // it) instead of any earlier one; an empty path stops watching.
     Q_INVOKABLE void watch(const QString& rootText);
+    // Told of what the scan cache should learn from each batch (the folder,
+    // the lengths read and the paths gone), on the watcher's thread: the
+    // cache stays as a scan would leave it, so a later start or an offline
+    // library shows the tree as it was last seen. Set before watching.
+    using CacheUpdate = std::function<void(const std::string& root, commands::ScanChanges changes)>;
+    void setCacheUpdate(CacheUpdate update) { m_cacheUpdate = std::move(update); }
     // Whether the watcher has fallen back to comparing every pollMs.
     bool polling() const { return m_polling; }
 
@@ -128,6 +137,7 @@ private:
     std::map<int, std::string> m_byWatch;    // watch descriptor -> folder
     std::set<std::string> m_dirty;           // folders with events since the last flush
     bool m_overflow = false;                 // events were lost: compare everything
+    CacheUpdate m_cacheUpdate;
 };
 
 // The watcher on a thread of its own, so listing folders and reading lengths
@@ -135,7 +145,7 @@ private:
 class LibraryWatchThread final : public QObject {
     Q_OBJECT
 public:
-    explicit LibraryWatchThread(QObject* parent = nullptr);
+    explicit LibraryWatchThread(LibraryWatcher::CacheUpdate cacheUpdate, QObject* parent = nullptr);
     ~LibraryWatchThread() override;
     void watch(const QString& rootText);
 

@@ -94,6 +94,13 @@ TEST_F(LibraryWatcherTest, ABurstInANewFolderSettlesInOneMessage) {
 
 TEST_F(LibraryWatcherTest, RenamesAndMovesKeepTheFileAndEditsAndRemovalsAreTold) {
     LibraryWatcher watcher;
+    // What the scan cache is told, path by path.
+    std::set<std::string> fresh, goneFiles;
+    watcher.setCacheUpdate([&](const std::string& cacheRoot, tunova::commands::ScanChanges changes) {
+        EXPECT_EQ(cacheRoot, root.string());
+        for (const auto& f : changes.fresh) fresh.insert(f.first);
+        goneFiles.insert(changes.gone.begin(), changes.gone.end());
+    });
     auto spy = start(watcher);
     fs::rename(root / "a.mp3", root / "a renamed.mp3");              // in its folder
     fs::rename(root / "Album" / "b.mp3", root / "Other" / "b.mp3");  // to another folder
@@ -107,6 +114,8 @@ TEST_F(LibraryWatcherTest, RenamesAndMovesKeepTheFileAndEditsAndRemovalsAreTold)
                                                                       {at("Album/b.mp3"), at("Other/b.mp3")}}));
     EXPECT_EQ(paths(delta["removed"]), std::set<std::string>{at("Other/c.mp3")});
     EXPECT_TRUE(delta["added"].empty());
+    EXPECT_EQ(fresh, (std::set<std::string>{at("a renamed.mp3"), at("Other/b.mp3")}));
+    EXPECT_EQ(goneFiles, (std::set<std::string>{at("a.mp3"), at("Album/b.mp3"), at("Other/c.mp3")}));
 
     // A rewrite in place (another program's new tags), a new file with the
     // bytes of a removed one (not the same file), and a folder deleted whole.

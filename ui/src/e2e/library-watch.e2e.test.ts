@@ -13,7 +13,8 @@ interface SessionHandle {
   stats: { getSnapshot(): Record<string, { rating?: number }>; setRating(path: string, rating: number): void };
   queues: {
     activeQueue: { tracks: { id: string; unavailable?: boolean }[] };
-    onAddTracks(tracks: unknown[]): void;
+    getSnapshot(): { activeQueueId: number; queues: { id: number; tracks: unknown[] }[] };
+    putBack(state: unknown): void;
   };
 }
 type WatchWindow = PageWindow & { __tunovaPlayback: SessionHandle };
@@ -67,6 +68,15 @@ function albumExpanded(app: DesktopApp): Promise<string | null> {
   );
 }
 
+function typeSearch(app: DesktopApp, text: string): Promise<void> {
+  return app.run((value: string) => {
+    const input = document.querySelector('[data-testid="library-view"] input') as HTMLInputElement;
+    // React listens for input events and reads the value through the native setter.
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(input, value);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  }, text);
+}
+
 /** Waits until the tree shows what `check` wants; the changes arrive on their own, within a few seconds. */
 async function treeShows(app: DesktopApp, what: string, check: (names: string[]) => boolean): Promise<string[]> {
   return waitFor(
@@ -102,9 +112,13 @@ describe('watched library folder', () => {
       (ratedPath: string, queuedPath: string) => {
         const session = (window as unknown as WatchWindow).__tunovaPlayback;
         session.stats.setRating(ratedPath, 4);
-        session.queues.onAddTracks([
-          { id: queuedPath, path: queuedPath, name: 'three', artist: '', album: '', duration: 30, size: 1 },
-        ]);
+        // Queued without starting it (an add to an empty queue would play it and leave the library view).
+        const entry = { id: queuedPath, path: queuedPath, name: 'three', artist: '', album: '', duration: 30, size: 1 };
+        const state = session.queues.getSnapshot();
+        session.queues.putBack({
+          ...state,
+          queues: state.queues.map((q) => (q.id === state.activeQueueId ? { ...q, tracks: [...q.tracks, entry] } : q)),
+        });
       },
       two,
       three,
@@ -148,5 +162,49 @@ describe('watched library folder', () => {
     // The folder stayed open through all of it.
     expect(await albumExpanded(app)).toBe('true');
     expect((await shownTracks(app)).sort()).toEqual(['New Title', 'Root song', 'Second Title', 'four'].sort());
+    expect(await app.run(() => document.querySelector('[data-testid="library-offline"]') !== null)).toBe(false);
+
+    // A change while a search is on screen: the search stays and its results take it.
+    await typeSearch(app, 'Title');
+    await treeShows(app, 'the search results', (n) => n.length === 2 && n.includes('New Title'));
+    writeTaggedMp3(tone, path.join(root, 'Album', 'four.mp3'), tags('Fourth Title'));
+    const results = await treeShows(app, 'the retagged result', (n) => n.includes('Fourth Title'));
+    expect(results.sort()).toEqual(['Fourth Title', 'New Title', 'Second Title']);
+    expect(
+      await app.run(() => (document.querySelector('[data-testid="library-view"] input') as HTMLInputElement).value),
+    ).toBe('Title');
+  });
+
+  it('keeps the last known library, marked offline, while its folder is missing, and takes it up when it is back', async () => {
+    await Promise.all(running.splice(0).map((app) => app.kill()));
+    const away = `${root} (unplugged)`;
+    renameSync(root, away);
+    const app = await DesktopApp.launch({ profile });
+    running.push(app);
+    await app.waitForHost();
+    await waitFor('the offline mark', () =>
+      app.run(() => document.querySelector('[data-testid="library-offline"]')?.textContent ?? null),
+    );
+    expect(await app.run(() => document.querySelector('[data-testid="library-offline"]')?.textContent)).toBe(
+      'לא מחובר',
+    );
+    // The last tree, with the tags read before.
+    await app.run(() => {
+      const row = [...document.querySelectorAll('[data-testid="folder-row"]')].find((r) =>
+        r.textContent?.includes('Album'),
+      ) as HTMLElement;
+      row.click();
+    });
+    expect((await treeShows(app, 'the last known tree', (n) => n.length === 4)).sort()).toEqual(
+      ['Fourth Title', 'New Title', 'Root song', 'Second Title'].sort(),
+    );
+
+    // The drive is back: scanned again, the mark gone.
+    renameSync(away, root);
+    await waitFor(
+      'the library back',
+      () => app.run(() => document.querySelector('[data-testid="library-offline"]') === null),
+      15000,
+    );
   });
 });
