@@ -56,6 +56,14 @@ target_include_directories(tunova_mpris PUBLIC ${tunova_src})
 target_link_libraries(tunova_mpris PUBLIC Qt6::Core Qt6::DBus
   PRIVATE Qt6::Concurrent tunova_commands tunova_shell_core tunova_stream_address tunova_warnings)
 
+# Keeps the library tree current (inotify): Qt Core, the commands and the
+# bridge's records only, so its test runs without a display.
+add_library(tunova_library_watcher STATIC
+  ${tunova_src}/shell/library_watcher.cpp ${tunova_src}/shell/library_watcher.h)
+set_target_properties(tunova_library_watcher PROPERTIES AUTOMOC ON)
+target_include_directories(tunova_library_watcher PUBLIC ${tunova_src})
+target_link_libraries(tunova_library_watcher PUBLIC Qt6::Core PRIVATE tunova_bridge tunova_commands tunova_warnings)
+
 # One player per profile: the lock and the local socket a later start hands
 # its command line over. Qt Core and Network only, so its test needs no display.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Network)
@@ -130,6 +138,7 @@ target_link_libraries(tunova-desktop PRIVATE
   tunova_mpris
   tunova_color_scheme
   tunova_single_instance
+  tunova_library_watcher
   tunova_bridge
   Qt6::Quick Qt6::Widgets Qt6::WebEngineWidgets Qt6::WebChannel
   PkgConfig::XCB

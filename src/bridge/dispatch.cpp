@@ -1,6 +1,7 @@
 #include "dispatch.h"
 
 #include <exception>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -24,6 +25,21 @@ namespace tunova::bridge {
 namespace {
 
 namespace cmd = tunova::commands;
+
+// Lays the cached tags over the scan records of a tree (see library_last_known).
+void layCachedTags(Json& folder, const std::map<std::string, cmd::CachedTags>& tags) {
+    for (Json& track : folder["tracks"]) {
+        const auto it = tags.find(track["path"].get<std::string>());
+        if (it == tags.end()) continue;
+        const cmd::CachedTags& t = it->second;
+        if (t.title && !t.title->empty()) track["name"] = *t.title;
+        if (t.artist && !t.artist->empty()) track["artist"] = *t.artist;
+        if (t.album && !t.album->empty()) track["album"] = *t.album;
+        if (t.lyrics && !t.lyrics->empty()) track["lyrics"] = *t.lyrics;
+        track["metadataLoaded"] = true;
+    }
+    for (Json& sub : folder["subfolders"]) layCachedTags(sub, tags);
+}
 
 // An argument that cannot be decoded. Caught at the edge below, so the command
 // never runs with it.
@@ -259,6 +275,19 @@ const std::unordered_map<std::string_view, Handler>& commandTable() {
              auto result = cmd::scanDirectory(dirPath, options);
              if (!result) return failed(result);
              return Outcome{true, scanJsonText(result.value())};
+         }},
+        // The library's tree as the cache last knew it, for a library folder
+        // missing at start (null when nothing is known): the tracks carry the
+        // tags read before, as the tag pass would have laid them.
+        {"library_last_known",
+         [](const Arguments& a, const Context& context) {
+             if (!context.cache) return Outcome{true, "null"};
+             std::map<std::string, cmd::CachedTags> tags;
+             const auto tree = cmd::lastKnownTree(a.path("dirPath"), *context.cache, &tags);
+             if (!tree) return Outcome{true, "null"};
+             Json json = toJson(*tree);
+             layCachedTags(json, tags);
+             return Outcome{true, json.dump(-1, ' ', false, Json::error_handler_t::replace)};
          }},
         {"parse_metadata_native",
          [](const Arguments& a, const Context&) {

@@ -8,6 +8,7 @@
 #include "commands/page_store.h"
 #include "commands/path_text.h"
 #include "dialog_filters.h"
+#include "library_watcher.h"
 #include "local_paths.h"
 #include "stream_address.h"
 #include "window_control.h"
@@ -141,7 +142,25 @@ HostObject::HostObject(QWidget* dialogParent, WindowControl* window, std::shared
       m_pageStore(std::make_unique<commands::PageStore>(
           QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                             QStringLiteral("/page-store.sqlite3"))
-              .toStdString())) {
+              .toStdString())),
+      m_libraryWatch(new LibraryWatchThread(
+          // The cache is the command thread's: what the watcher saw is recorded there, after any command before it.
+          [this](const std::string& root, commands::ScanChanges changes) {
+              QMetaObject::invokeMethod(
+                  m_worker,
+                  [this, root, changes = std::move(changes)] {
+                      commands::LibraryCache* c = cache();
+                      if (c->usable()) c->recordScan(c->lengthsUnder(root), changes);
+                  },
+                  Qt::QueuedConnection);
+          },
+          this)) {
+    connect(m_libraryWatch, &LibraryWatchThread::changed, this,
+            [this](const QString& json) { emitEvent(QStringLiteral("library-changed"), json); });
+    connect(m_libraryWatch, &LibraryWatchThread::online, this,
+            [this](const QString& json) { emitEvent(QStringLiteral("library-online"), json); });
+    connect(m_libraryWatch, &LibraryWatchThread::offline, this,
+            [this](const QString& json) { emitEvent(QStringLiteral("library-offline"), json); });
     m_thread->setObjectName(QStringLiteral("tunova-commands"));
     m_worker->moveToThread(m_thread);
     connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
@@ -232,6 +251,8 @@ bool HostObject::writePageRecordsNow(const QString& argsJson) {
 }
 
 bool HostObject::shutdown() {
+    // The watcher hands work to the command thread: it stops first.
+    delete std::exchange(m_libraryWatch, nullptr);
     if (m_storeThread) {
         // The writes asked for so far run first (in order, before this empty
         // call returns); a write is short, so this is waited for.
@@ -296,6 +317,19 @@ void HostObject::invoke(int id, const QString& command, const QString& argsJson)
     if (!m_thread) return;
     if (command == QLatin1String("open_external_url") && !admitLink()) {
         replyError(id, QStringLiteral("Refused to open the address: too many links lately"));
+        return;
+    }
+    if (command == QLatin1String("watch_library")) {
+        // The library's folder from now on (empty: none); answered at once.
+        // Only a folder the page may scan is watched: its changes name its files.
+        const QString path = parseObject(argsJson).value(QStringLiteral("path")).toString();
+        if (!path.isEmpty() && !m_grants->mayScan(nativeOf(path))) {
+            emit replied(id, false, QString::fromUtf8(commands::errors::kNotGranted),
+                         QString::fromUtf8(commands::codes::kNotGranted));
+            return;
+        }
+        if (m_libraryWatch) m_libraryWatch->watch(path);
+        replyOk(id, QStringLiteral("null"));
         return;
     }
     if (command.startsWith(QLatin1String("page_store_"))) {

@@ -46,6 +46,7 @@ class PageStore;
 namespace tunova::shell {
 
 class AnswerStore;
+class LibraryWatchThread;
 class WindowControl;
 
 class HostObject final : public QObject {
@@ -158,6 +159,9 @@ private:
     void answer(int id, bool ok, const std::string& text, const std::string& code);
     std::shared_ptr<AnswerStore> m_answers;
     QString m_colorScheme;
+    // Watches the library folder the page names ("watch_library") and tells
+    // it of changes ("library-changed", "library-offline", "library-online").
+    LibraryWatchThread* m_libraryWatch;
 };
 
 // Shows a message box for the page (window.alert, its message requests) that

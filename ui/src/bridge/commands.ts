@@ -12,6 +12,14 @@ export function scanDirectoryNative(dirPath: string, options: { library?: boolea
   return getHost().invoke<ScannedFolder>('scan_directory_native', args);
 }
 
+/**
+ * The library's tree as the host's cache last knew it, for a library folder
+ * that cannot be reached (null when it knows nothing of it).
+ */
+export function libraryLastKnown(dirPath: string): Promise<ScannedFolder | null> {
+  return getHost().invoke<ScannedFolder | null>('library_last_known', { dirPath });
+}
+
 export function parseMetadataNative(filePath: string): Promise<MetadataResult> {
   return getHost().invoke<MetadataResult>('parse_metadata_native', { filePath });
 }
@@ -65,4 +73,13 @@ export function showItemInFolder(filePath: string): Promise<null> {
 /** Opens an http: or https: address outside the app. */
 export function openExternalUrl(url: string): Promise<null> {
   return getHost().invoke<null>('open_external_url', { url });
+}
+
+/**
+ * Asks the host to watch the library folder at `path` (instead of any
+ * earlier one; empty for none) and to tell the page of its changes
+ * ("library-changed", "library-online").
+ */
+export function watchLibrary(path: string): Promise<null> {
+  return getHost().invoke<null>('watch_library', { path });
 }

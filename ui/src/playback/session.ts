@@ -12,6 +12,7 @@ import type { Track } from '../domain/track';
 import { batchAnswersFrom } from '../library/batchTags';
 import { AddedTagReader, type AddedTagsProgress } from '../library/addedTags';
 import { MetadataEnricher, type BatchTagAnswer, type TreeEnrichment } from '../library/enrichment';
+import { deltaEffects, type LibraryDelta } from '../library/libraryDelta';
 import {
   applyTrackPatch,
   EVERY_COPY,
@@ -72,6 +73,13 @@ export interface PlaybackSession {
    * and reach every copy.
    */
   tagsOfAdded(tracks: readonly Track[], onProgress?: AddedTagsProgress): Promise<void>;
+  /**
+   * Files of the library changed on disk (the tree has taken the change):
+   * queue entries of removed files are marked unavailable, a renamed file's
+   * entries, statistics and bookmarks follow it, and the tags of new, renamed
+   * and rewritten files are read again for every copy.
+   */
+  libraryChanged(delta: LibraryDelta): void;
   /** Restores the queues and starts the controller; returns the clean-up, which also stops the tag pass. */
   start(): () => void;
 }
@@ -179,6 +187,14 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     sleepTimer,
     patchTrack: (id, patch) => applyTrackPatch(copies, id, patch, EVERY_COPY),
     tagsOfAdded: (tracks, onProgress) => addedTags?.read(tracks, onProgress) ?? Promise.resolve(),
+    libraryChanged(delta) {
+      const effects = deltaEffects(delta);
+      queues.updateTracksInQueues(effects.patches);
+      for (const [id, patch] of effects.patches) controller.patchCurrentTrack(id, patch);
+      stats.renameKeys(effects.renames);
+      bookmarks.renameKeys(effects.renames);
+      if (effects.reread.length > 0) void enricher.reread(effects.reread);
+    },
     start() {
       // With "continue where you left off" on, the kept settings and the
       // place come back once the queues are.

@@ -110,7 +110,7 @@ export function App({ records }: { records?: PageRecords } = {}) {
   const [theme, setTheme] = useThemeSetting(settings);
   // 4. Library: path stored on every change, the stored path scanned again.
   const [scan, scanControls] = useScanState();
-  const library = useLibrary(scanControls, settings, playback.session.enrichment);
+  const library = useLibrary(scanControls, settings, playback.session.enrichment, playback.session.libraryChanged);
   const exclusionEnabled = useSetting(settings, 'exclusionEnabled');
   const exclusionThreshold = useSetting(settings, 'exclusionThreshold');
   const dragging = useDropOverlay();
@@ -246,6 +246,7 @@ export function App({ records }: { records?: PageRecords } = {}) {
             <LibraryView
               lang={lang}
               rootFolder={library.rootFolder}
+              offline={library.offline}
               exclusionEnabled={exclusionEnabled}
               exclusionThreshold={exclusionThreshold}
               onPlayTracks={onPlayTracksFromViews}
