@@ -424,8 +424,8 @@ void LibraryWatcher::send(Batch& batch) {
     commands::ScanChanges cacheChanges;
     const auto measured = [&cacheChanges](const Found& f) {
         const double duration = lengthOf(f.path);
-        cacheChanges.fresh.emplace_back(f.path,
-                                        commands::KnownLength{commands::FileStamp{f.id.size, f.id.mtimeNs, f.id.ctimeNs}, duration});
+        cacheChanges.fresh.emplace_back(
+            f.path, commands::KnownLength{commands::FileStamp{f.id.size, f.id.mtimeNs, f.id.ctimeNs}, duration});
         return duration;
     };
     bridge::Json addedList = bridge::Json::array(), renamedList = bridge::Json::array(),
