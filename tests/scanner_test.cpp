@@ -352,7 +352,8 @@ TEST(Scan, LastKnownTreeOfAMissingFolderIsTheTreeItsLastScanGave) {
     const ScannedFolder scanned = scanOk(root, options);
     struct stat st {};
     ASSERT_EQ(::stat((root + "/top.ogg").c_str(), &st), 0);
-    const FileStamp stamp{std::uint64_t(st.st_size), std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    const FileStamp stamp{std::uint64_t(st.st_size), std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                          std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
     cache.storeTags({{root + "/top.ogg", {stamp, CachedTags{"Top", "Someone", std::nullopt, std::nullopt, false}}}});
 
     // The drive is unplugged.
