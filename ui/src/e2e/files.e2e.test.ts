@@ -473,6 +473,7 @@ describe('backup and restore', () => {
           st.theme,
           st.lang,
           st.soundCheck,
+          st.resumeSession,
         ],
         stored: ['tunova-lang', 'theme', 'tunova-track-stats', 'tunova-bookmarks'].map((k) =>
           (window as unknown as PageWindow).__tunovaRecords.getItem(k),
@@ -512,7 +513,7 @@ describe('backup and restore', () => {
       EQ,
     );
     const saved = await parts();
-    expect(saved.general).toEqual([0.3, false, 1, 2, true, 45, 5, 'light', 'en', false]);
+    expect(saved.general).toEqual([0.3, false, 1, 2, true, 45, 5, 'light', 'en', false, false]);
 
     await clickButton('Settings');
     await waitFor('the backup card', () =>
@@ -546,6 +547,7 @@ describe('backup and restore', () => {
       'theme',
       'lang',
       'soundCheck',
+      'resumeSession',
     ]);
     expect(written.queues).toHaveLength(20);
 
