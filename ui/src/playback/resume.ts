@@ -8,7 +8,7 @@
 // The place changes several times a second while a track plays; it is
 // written every few seconds then, at once on a pause, a change of
 // track or any other change of the record, and when the page goes.
-import { isRecord } from '../kit/isRecord';
+import { isRecord, member } from '../kit/isRecord';
 import { readStored, writeStored, type StorageLike } from '../kit/storage';
 import { QUEUE_COUNT, type Queue } from '../queues/queueOps';
 import { descriptorOf, eqSettingsFromJson, type Settings, type SettingsStore } from '../settings';
@@ -51,8 +51,8 @@ export function resumeRecordFromJson(value: unknown): ResumeRecord | null {
   const settings: Partial<Record<ResumedKey, unknown>> = {};
   const stored = isRecord(value.settings) ? value.settings : {};
   for (const key of RESUMED_SETTINGS) {
-    const field = stored[key];
-    if (field === undefined || field === null) continue;
+    const field = member(stored, key);
+    if (field === undefined) continue;
     try {
       settings[key] = key === 'eqSettings' ? eqSettingsFromJson(field) : descriptorOf(key).backup?.(field, key);
     } catch {

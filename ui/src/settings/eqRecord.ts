@@ -3,7 +3,7 @@
 // settings' numbers are read, a number past its slider's range brought to the
 // nearest end rather than refusing the record.
 import { defaultEqSettings, type EqSettings } from '../audio/eq';
-import { isRecord } from '../kit/isRecord';
+import { isRecord, member } from '../kit/isRecord';
 import { flagField, InvalidSettingValue, numberField } from './descriptor';
 import { SETTINGS } from './settings';
 
@@ -11,11 +11,6 @@ const EQ_PARTS = SETTINGS.eqSettings.partRanges;
 const bandGain = numberField(EQ_PARTS.band);
 const preampGain = numberField(EQ_PARTS.preamp);
 const boost = numberField(EQ_PARTS.boost);
-
-/** A member of an object, with null read as absent. */
-function member(object: Record<string, unknown>, key: string): unknown {
-  return Object.prototype.hasOwnProperty.call(object, key) && object[key] !== null ? object[key] : undefined;
-}
 
 /**
  * Reads an equalizer record named `where` in messages; a field it leaves out

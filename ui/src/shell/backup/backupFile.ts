@@ -29,7 +29,7 @@ import {
   type RestoredSettings,
   type Settings,
 } from '../../settings';
-import { isRecord } from '../../kit/isRecord';
+import { isRecord, member } from '../../kit/isRecord';
 
 export const BACKUP_VERSION = '1.0.0';
 export const BACKUP_FILE_NAME = 'tunova_backup.json';
@@ -159,11 +159,6 @@ export type RestoreResult =
     };
 
 class InvalidBackup extends Error {}
-
-/** A member of an object, with null read as absent. */
-function member(object: Record<string, unknown>, key: string): unknown {
-  return Object.prototype.hasOwnProperty.call(object, key) && object[key] !== null ? object[key] : undefined;
-}
 
 /** The general part: each field the file holds, read by its setting's descriptor; the others are left out. */
 function generalFrom(value: unknown): Partial<GeneralSettings> {
