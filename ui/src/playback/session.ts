@@ -30,6 +30,7 @@ import { controllerMediaTarget, followMediaActions } from './mediaActions';
 import { bindSpinTurn, pageSpinRule } from './pacing';
 import { SleepTimer } from './sleepTimer';
 import { BookmarkStore } from './bookmarks';
+import { RuleListStore } from '../queues/ruleListStore';
 import { TrackStatsStore } from './stats';
 import { FileOpener } from './openFiles';
 import { playerReport, PlayerStateReporter } from './playerReport';
@@ -58,6 +59,8 @@ export interface PlaybackSession {
   readonly controller: PlaybackController;
   readonly stats: TrackStatsStore;
   readonly bookmarks: BookmarkStore;
+  /** The user's lists by rules. */
+  readonly ruleLists: RuleListStore;
   readonly settings: SettingsStore;
   /** The sound controls' operations (volume, mute, speed, pitch, crossfade, sound check, equalizer). */
   readonly sound: SoundControls;
@@ -92,6 +95,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
   // replaced by an empty map at this start.
   const stats = new TrackStatsStore(storage);
   const bookmarks = new BookmarkStore(storage);
+  const ruleLists = new RuleListStore(storage);
   const queues = new QueueStore({ storage, onShowNowPlaying: () => options.onShowNowPlaying?.() });
   const host = getHost();
   const sound = new SoundControls(settings);
@@ -181,6 +185,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     controller,
     stats,
     bookmarks,
+    ruleLists,
     settings,
     sound,
     enrichment,

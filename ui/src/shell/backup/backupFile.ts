@@ -20,6 +20,7 @@ import {
   type Queue,
   type QueueSummary,
 } from '../../queues/queueOps';
+import { ruleListsFromJson, type RuleList } from '../../queues/ruleLists';
 import { createLookup, type StringTable } from '../../kit/strings';
 import {
   BACKUP_SETTING_KEYS,
@@ -91,6 +92,7 @@ export interface BackupState {
   bookmarks: BookmarksMap;
   eqSettings: EqSettings;
   general: GeneralSettings;
+  ruleLists: readonly RuleList[];
 }
 
 export interface BackupFile {
@@ -101,6 +103,8 @@ export interface BackupFile {
   bookmarks: BookmarksMap;
   eqSettings: EqSettings;
   general: GeneralSettings;
+  /** The user's lists by rules; a file written before they existed has none. */
+  ruleLists: readonly RuleList[];
 }
 
 // ---- writing -----------------------------------------------------------------------
@@ -125,6 +129,7 @@ export function backupOf(state: BackupState, now: number): BackupFile {
       preamp: eq.preamp,
     },
     general: Object.fromEntries(BACKUP_SETTING_KEYS.map((key) => [key, g[key]])) as GeneralSettings,
+    ruleLists: state.ruleLists,
   };
 }
 
@@ -146,6 +151,8 @@ export interface RestorePlan {
   readonly bookmarks: Record<string, Bookmark[]> | null;
   readonly eqSettings: EqSettings | null;
   readonly general: Partial<GeneralSettings>;
+  /** The lists by rules the file holds (those that can be read), or null for a file without them. */
+  readonly ruleLists: RuleList[] | null;
 }
 
 export type RestoreResult =
@@ -181,6 +188,15 @@ function section<T>(file: Record<string, unknown>, key: string, read: (value: un
   return result;
 }
 
+/** The lists by rules: null when absent; present, it must be a list, of which the readable lists are kept. */
+function listSection(file: Record<string, unknown>): RuleList[] | null {
+  const value = member(file, 'ruleLists');
+  if (value === undefined) return null;
+  const lists = ruleListsFromJson(value);
+  if (lists === null) throw new InvalidBackup('ruleLists is not a list');
+  return lists;
+}
+
 /**
  * Checks a parsed backup file as a whole and returns the plan of its
  * changes, or why it cannot be used. The file must be an object with the
@@ -204,6 +220,7 @@ export function validateBackup(parsed: unknown): RestoreResult {
       bookmarks: section(parsed, 'bookmarks', bookmarksFromJson),
       eqSettings: section(parsed, 'eqSettings', (value) => eqSettingsFromJson(value)),
       general: member(parsed, 'general') === undefined ? {} : generalFrom(parsed.general),
+      ruleLists: listSection(parsed),
     };
     return { ok: true, plan };
   } catch (error) {
@@ -231,11 +248,12 @@ export interface RestoreTargets {
   setBookmarks(map: BookmarksMap): void;
   /** Applies restored settings as one change (the equalizer, or the general part). */
   applySettings(settings: RestoredSettings): void;
+  setRuleLists(lists: readonly RuleList[]): void;
 }
 
 /**
  * Puts a checked plan into effect, in the order queues, statistics,
- * bookmarks, equalizer, general settings. The active queue, the current
+ * bookmarks, equalizer, general settings, lists by rules. The active queue, the current
  * track and playback are not touched.
  */
 export function applyRestorePlan(plan: RestorePlan, targets: RestoreTargets): void {
@@ -244,4 +262,5 @@ export function applyRestorePlan(plan: RestorePlan, targets: RestoreTargets): vo
   if (plan.bookmarks) targets.setBookmarks(plan.bookmarks);
   if (plan.eqSettings) targets.applySettings({ eqSettings: plan.eqSettings });
   if (Object.keys(plan.general).length > 0) targets.applySettings(plan.general);
+  if (plan.ruleLists) targets.setRuleLists(plan.ruleLists);
 }
