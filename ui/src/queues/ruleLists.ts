@@ -168,11 +168,32 @@ export function dayStart(day: string): number {
   return at.getFullYear() === year && at.getMonth() === month && at.getDate() === date ? at.getTime() : Number.NaN;
 }
 
+/**
+ * A track's texts of a field, folded. Track records are never changed in
+ * place, so the folding is done once per record and field, and a list built
+ * again after a play or a rating only runs the comparisons.
+ */
+const foldedCache = new Map<RuleField, WeakMap<Track, readonly string[]>>();
+
+function foldedTexts(track: TaggedTrack, field: RuleField): readonly string[] {
+  let cache = foldedCache.get(field);
+  if (!cache) {
+    cache = new WeakMap();
+    foldedCache.set(field, cache);
+  }
+  let texts = cache.get(track);
+  if (texts === undefined) {
+    texts = textsOf(track, field).map(fold);
+    cache.set(track, texts);
+  }
+  return texts;
+}
+
 function textPredicate(rule: ListRule): Predicate {
   const wanted = fold(String(rule.value));
   const { field } = rule;
   const anyText = (test: (text: string) => boolean): Predicate => {
-    return (track) => textsOf(track, field).some((text) => test(fold(text)));
+    return (track) => foldedTexts(track, field).some(test);
   };
   switch (rule.op) {
     case 'contains':
@@ -183,7 +204,7 @@ function textPredicate(rule: ListRule): Predicate {
     }
     case 'is':
       // "is" with an empty value finds the tracks without the field.
-      return wanted === '' ? (track) => textsOf(track, field).length === 0 : anyText((text) => text === wanted);
+      return wanted === '' ? (track) => foldedTexts(track, field).length === 0 : anyText((text) => text === wanted);
     case 'isNot': {
       const is = textPredicate({ ...rule, op: 'is' });
       return (track, stats) => !is(track, stats);
