@@ -8,7 +8,7 @@
 // library of 100,000 tracks is filtered in a few milliseconds.
 import { UNKNOWN_ALBUM, UNKNOWN_ARTIST, type Track } from '../domain/track';
 import { isRecord } from '../kit/isRecord';
-import type { SmartListStats } from './smartLists';
+import { statOf, type SmartListStats } from './smartLists';
 
 /** The fields a rule may test, in the order the editor offers them. */
 export const RULE_FIELDS = [
@@ -123,12 +123,6 @@ export function formatOf(path: string): string {
   const slash = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
   const dot = path.lastIndexOf('.');
   return dot > slash + 1 ? path.slice(dot + 1).toLowerCase() : '';
-}
-
-function statOf(stats: SmartListStats, path: string, key: 'rating' | 'playCount' | 'lastPlayed' | 'skipCount'): number {
-  if (!Object.prototype.hasOwnProperty.call(stats, path)) return 0;
-  const value = (stats[path] as Record<string, unknown> | undefined)?.[key];
-  return typeof value === 'number' && Number.isFinite(value) ? value : 0;
 }
 
 /** A number field's value; NaN when the track does not know it (no year, an unknown length). */

@@ -12,11 +12,28 @@ import { getAllTracksFromNode, type Folder } from '../library/model';
  */
 export type SmartListStats = Readonly<Record<string, { rating?: number; playCount?: number; lastPlayed?: number }>>;
 
-type Field = 'rating' | 'playCount' | 'lastPlayed';
+type StatRecord = SmartListStats[string] & { skipCount?: number };
+export type StatField = 'rating' | 'playCount' | 'lastPlayed' | 'skipCount';
 
-function statOf(stats: SmartListStats, path: string, field: Field): number {
-  if (!Object.prototype.hasOwnProperty.call(stats, path)) return 0;
-  const value = stats[path]?.[field];
+/**
+ * The statistics as a Map, made once per statistics snapshot. The lists look
+ * up every library track; a Map finds a path without first making the key a
+ * property name, which at 100,000 tracks is most of the lists' cost.
+ */
+const lookups = new WeakMap<SmartListStats, ReadonlyMap<string, StatRecord>>();
+
+function lookupOf(stats: SmartListStats): ReadonlyMap<string, StatRecord> {
+  let lookup = lookups.get(stats);
+  if (!lookup) {
+    lookup = new Map(Object.entries(stats));
+    lookups.set(stats, lookup);
+  }
+  return lookup;
+}
+
+/** One statistic of the track at `path`: 0 when it has no record or the field is absent or not a number. */
+export function statOf(stats: SmartListStats, path: string, field: StatField): number {
+  const value = lookupOf(stats).get(path)?.[field];
   return typeof value === 'number' && Number.isFinite(value) ? value : 0;
 }
 
