@@ -148,7 +148,7 @@ async function main() {
     cpuStart = groupCpuMs(app.pid);
     for (let i = 0; i < RUNS; i++) {
       const [ms, ready] = await app.run(async () => {
-        const scroller = document.querySelector('[data-testid="library-view"] [role="list"]')!
+        const scroller = document.querySelector('[data-testid="library-view"] [role="tree"]')!
           .parentElement as HTMLElement;
         const t0 = performance.now();
         scroller.scrollTop += scroller.clientHeight;
@@ -157,7 +157,7 @@ async function main() {
         // exist when the first frame is drawn (one screen down is past the
         // band drawn beyond the old position).
         const covered = (y: number) =>
-          [...scroller.querySelectorAll('[role="listitem"]')].some((row) => {
+          [...scroller.querySelectorAll('[role="treeitem"]')].some((row) => {
             const top = (row as HTMLElement).offsetTop;
             return top <= y && top + (row as HTMLElement).offsetHeight > y;
           });
@@ -174,7 +174,7 @@ async function main() {
       scrollReadyInFirstFrame += ready;
     }
     cpuMark('scroll one screen');
-    const totalRows = await app.run(() => document.querySelectorAll('[role="listitem"]').length);
+    const totalRows = await app.run(() => document.querySelectorAll('[role="treeitem"]').length);
 
     const keystroke: number[] = [];
     const results: number[] = [];

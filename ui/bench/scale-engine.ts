@@ -18,13 +18,16 @@ import { execFileSync } from 'node:child_process';
 import os from 'node:os';
 import path from 'node:path';
 import { DesktopApp, newProfile, waitFor, type PageWindow } from '../src/e2e/harness/app';
+import { runDir } from '../src/e2e/harness/env';
 import { quitThroughTray } from '../src/e2e/harness/tray';
 import { pageMoment } from './pageMoments';
 import { groupPssKb, loadAverage } from './processCpu';
 
 const TRACKS = Number(process.env.BENCH_TRACKS ?? 100_000);
+// run-engine-bench names the cache before the test services give the program a home of its own.
 const COLLECTION_DIR =
-  process.env.BENCH_COLLECTION_DIR ?? path.join(os.homedir(), '.cache', 'tunova-bench', `collection-${TRACKS}`);
+  process.env.BENCH_COLLECTION_DIR ??
+  path.join(process.env.BENCH_CACHE ?? path.join(os.homedir(), '.cache', 'tunova-bench'), `collection-${TRACKS}`);
 const FRAME_SECONDS = 3;
 const RUNS = 20;
 
@@ -89,14 +92,25 @@ function watch(app: DesktopApp): Promise<void> {
 function framesWhile(app: DesktopApp, scrollerSelector: string, action: 'scroll' | 'open'): Promise<[number, number]> {
   return app.run(
     async (selector: string, kind: string, seconds: number) => {
-      const scroller = (document.querySelector(selector) as HTMLElement | null)?.parentElement as HTMLElement;
+      const list = document.querySelector(selector) as HTMLElement | null;
+      if (!list?.parentElement) throw new Error(`no list at ${selector}`);
+      const scroller = list.parentElement;
       const stamps: number[] = [];
       const end = performance.now() + seconds * 1000;
       let opened = 0;
-      await new Promise<void>((resolve) => {
+      await new Promise<void>((resolve, reject) => {
         const frame = (now: number) => {
           stamps.push(now);
           if (now > end) return resolve();
+          try {
+            step();
+          } catch (error) {
+            reject(error);
+            return;
+          }
+          requestAnimationFrame(frame);
+        };
+        const step = () => {
           if (kind === 'scroll') {
             scroller.scrollTop += 120;
             if (scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1) scroller.scrollTop = 0;
@@ -106,7 +120,6 @@ function framesWhile(app: DesktopApp, scrollerSelector: string, action: 'scroll'
             rows[1 + (opened % Math.max(1, rows.length - 1))]?.click();
             opened += 1;
           }
-          requestAnimationFrame(frame);
         };
         requestAnimationFrame(frame);
       });
@@ -156,23 +169,37 @@ async function searchKeystrokes(app: DesktopApp): Promise<number[]> {
 async function main() {
   const root = collection();
   const profile = newProfile('scale');
+  // The page's folder choice is answered in the page, so the collection is handed over at start, as a user may.
+  const env = { TUNOVA_GRANTED_FOLDERS: [runDir(), COLLECTION_DIR].join(':') };
 
-  const first = await DesktopApp.launch({ profile });
+  const first = await DesktopApp.launch({ profile, env });
   try {
     await waitFor('the page root', () => first.run(() => document.querySelector('[data-testid="app"]') !== null));
     await watch(first);
-    const scanMs = await first.run(async (dir: string) => {
-      (window as unknown as PageWindow).__tunovaHost.openFolderDialog = async () => dir;
+    const clickedAt = await first.run((dir: string) => {
+      const w = window as unknown as PageWindow;
+      // The collection's tracks are a second long: the short-track filter is turned off so the tree holds them all.
+      (w.__tunovaPlayback as { settings: { update(patch: object): void } }).settings.update({
+        exclusionEnabled: false,
+      });
+      w.__tunovaHost.openFolderDialog = async () => dir;
       const button = [...document.querySelectorAll('[data-testid="library-view"] button')].find((b) =>
         b.textContent?.includes('בחר תיקייה'),
       ) as HTMLElement;
-      const t0 = performance.now();
+      const at = performance.now();
       button.click();
-      while (document.querySelectorAll('[data-testid="folder-row"]').length <= 1) {
-        await new Promise((r) => setTimeout(r, 20));
-      }
-      return performance.now() - t0;
+      return at;
     }, root);
+    const treeAt = await waitFor(
+      'the first tree',
+      () =>
+        first.run(() =>
+          document.querySelectorAll('[data-testid="folder-row"]').length > 1 ? performance.now() : null,
+        ),
+      600_000,
+      25,
+    );
+    const scanMs = treeAt - clickedAt;
     const count = await first.run(() => document.querySelector('[data-testid="folder-count"]')?.textContent ?? '');
     figure(
       'first scan, folder chosen to tree',
@@ -182,7 +209,6 @@ async function main() {
       `${count} tracks, load ${loadAverage().toFixed(1)}`,
     );
 
-    const treeAt = await first.run(() => performance.now());
     await waitFor(
       'every track answered',
       () => first.run((n: number) => (window as unknown as BenchWindow).__benchWatch.answered >= n, TRACKS),
@@ -216,7 +242,7 @@ async function main() {
       `max ${Math.max(...search).toFixed(0)} ms`,
     );
 
-    const treeList = '[data-testid="library-view"] [role="list"]';
+    const treeList = '[data-testid="library-view"] [role="tree"]';
     const [openFps, openGap] = await framesWhile(first, treeList, 'open');
     figure(
       'opening folders, frames a second',
@@ -280,7 +306,7 @@ async function main() {
   }
 
   const spawned = Date.now();
-  const second = await DesktopApp.launch({ profile });
+  const second = await DesktopApp.launch({ profile, env });
   try {
     const ms = await pageMoment(second, spawned, 'mark', 'tunova:library-shown');
     figure(
