@@ -1,21 +1,17 @@
 // Names of the sorting tags (album artist, track and disc, year, genres,
-// composer) wherever a view shows or edits them, and the setting that orders
-// a folder's tracks by them. `{value}` is a number, or "3/12".
+// composer) wherever a view shows them, and the setting that orders
+// a folder's tracks by them.
 import { createLookup, type StringTable } from './lookup';
 
 export type TrackTagsKey =
   | 'tagDetails'
   | 'albumArtist'
   | 'artists'
-  | 'trackNumber'
-  | 'trackTotal'
-  | 'discNumber'
-  | 'discTotal'
+  | 'trackPosition'
+  | 'discPosition'
   | 'year'
   | 'genre'
   | 'composer'
-  | 'trackPosition'
-  | 'discPosition'
   | 'folderOrderTitle'
   | 'folderOrderLabel'
   | 'folderOrderByName'
@@ -26,15 +22,11 @@ export const trackTagsStrings: StringTable<TrackTagsKey> = {
     tagDetails: 'פרטי השיר',
     albumArtist: 'אמן האלבום',
     artists: 'אמנים',
-    trackNumber: 'מספר רצועה',
-    trackTotal: 'מתוך',
-    discNumber: 'מספר דיסק',
-    discTotal: 'מתוך דיסקים',
+    trackPosition: 'רצועה',
+    discPosition: 'דיסק',
     year: 'שנה',
     genre: 'סגנון',
     composer: 'מלחין',
-    trackPosition: 'רצועה {value}',
-    discPosition: 'דיסק {value}',
     folderOrderTitle: 'סדר השירים בתיקייה',
     folderOrderLabel: 'סדר השירים בתוך כל תיקייה בספרייה',
     folderOrderByName: 'לפי שם הקובץ',
@@ -44,15 +36,11 @@ export const trackTagsStrings: StringTable<TrackTagsKey> = {
     tagDetails: 'Track details',
     albumArtist: 'Album artist',
     artists: 'Artists',
-    trackNumber: 'Track number',
-    trackTotal: 'of',
-    discNumber: 'Disc number',
-    discTotal: 'of discs',
+    trackPosition: 'Track',
+    discPosition: 'Disc',
     year: 'Year',
     genre: 'Genre',
     composer: 'Composer',
-    trackPosition: 'Track {value}',
-    discPosition: 'Disc {value}',
     folderOrderTitle: 'Order Within Folders',
     folderOrderLabel: 'Order of the tracks within each library folder',
     folderOrderByName: 'By file name',

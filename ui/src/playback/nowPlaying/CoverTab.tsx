@@ -1,6 +1,7 @@
 // The cover tab: the track's picture (or its generated cover) with the edit
-// button, the title, the artist · album line and the sorting tags, and for a file (not a live
-// stream) the stars, the play count, the speed control and the file's path.
+// button, the title, the artist · album line and the sorting tags, and for a
+// file (not a live stream) the stars, the play count, the speed control and
+// the file's path.
 import { Fragment, useState } from 'react';
 import { Disc3, FolderOpen, Pencil, Star } from 'lucide-react';
 import { isKnownArtist, isLiveStream, UNKNOWN_ALBUM, type Track } from '../../domain/track';
@@ -95,9 +96,7 @@ function TagDetails({ lang, track }: { lang: Lang; track: Track }) {
     >
       {details.map(({ kind, text }) => (
         <Fragment key={kind}>
-          <dt className="text-muted">
-            {ttt(lang, kind === 'trackPosition' ? 'trackNumber' : kind === 'discPosition' ? 'discNumber' : kind)}
-          </dt>
+          <dt className="text-muted">{ttt(lang, kind)}</dt>
           <dd className="min-w-0 truncate text-secondary text-start" title={text}>
             <bdi>{text}</bdi>
           </dd>
