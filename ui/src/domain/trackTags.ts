@@ -30,7 +30,7 @@ export const TRACK_TAG_KEYS = [
   'composer',
 ] as const satisfies readonly (keyof TrackTags)[];
 
-export type TrackTagKey = (typeof TRACK_TAG_KEYS)[number];
+type TrackTagKey = (typeof TRACK_TAG_KEYS)[number];
 
 const TEXT_KEYS = new Set<TrackTagKey>(['albumArtist', 'year', 'composer']);
 const LIST_KEYS = new Set<TrackTagKey>(['artists', 'genres']);
@@ -81,11 +81,6 @@ export function trackTagsPatch(tags: TrackTags): TrackTags {
 /** The tags a track holds, in the stored order, for a stored entry. */
 export function storedTrackTags(track: TrackTags): TrackTags {
   return readTrackTags(track);
-}
-
-/** Whether the track has any of the tags. */
-export function hasTrackTags(track: TrackTags): boolean {
-  return TRACK_TAG_KEYS.some((key) => track[key] !== undefined);
 }
 
 /** "3" or "3/12"; empty without a number. */
