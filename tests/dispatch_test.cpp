@@ -294,6 +294,22 @@ TEST(Dispatch, BatchTagRecordsCarryLengthsWhenAsked) {
     EXPECT_EQ(list[1]["error"], "File not found");
 }
 
+// The sorting tags follow the other keys, each only where the file has it.
+TEST(Dispatch, BatchTagRecordsCarryTheSortingTags) {
+    TempDir dir;
+    const std::string opus = tunova::test::copyFixture("details-opus.ogg", dir);
+    const Json list = Json::parse(dispatch("parse_metadata_batch", Json{{"filePaths", {opus}}}.dump()).text);
+    ASSERT_EQ(list.size(), 1u);
+    std::vector<std::string> keys;
+    for (const auto& item : list[0].items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"filePath", "title", "artist", "album", "lyrics", "coverVersion", "error",
+                                              "artists", "trackNumber", "trackTotal", "composer"}));
+    EXPECT_EQ(list[0]["artists"], Json({"Ada", "Ben", "Cy"}));
+    EXPECT_EQ(list[0]["trackNumber"], 7);
+    EXPECT_EQ(list[0]["trackTotal"], 9);
+    EXPECT_EQ(list[0]["composer"], "Composer C");
+}
+
 TEST(Dispatch, BatchTagRecordsEchoPathsAndVersionTheCover) {
     TempDir dir;
     const std::string path = tunova::test::copyFixture("tagged.flac", dir);

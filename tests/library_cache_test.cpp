@@ -595,6 +595,26 @@ TEST(TagBatch, AnswersInOrderFromTheFilesAndThenFromTheCache) {
     EXPECT_EQ(changed[0].tags.title, "M4A Title");
 }
 
+// The sorting tags (lists, numbers, texts with any bytes) come back from the
+// cache exactly as they were read from the file.
+TEST(TagBatch, SortingTagsComeBackFromTheCacheAsRead) {
+    TempDir dir;
+    const std::vector<std::string> paths = {copyFixture("details.flac", dir), copyFixture("details.m4a", dir),
+                                            copyFixture("details-v23.mp3", dir), copyFixture("cbr.mp3", dir)};
+    LibraryCache cache(dir / "cache.sqlite3");
+    TagBatchOptions options;
+    options.cache = &cache;
+    const auto read = readTagBatch(paths, options);
+    ASSERT_EQ(read.size(), paths.size());
+    EXPECT_EQ(read[0].tags.details.genres, (std::vector<std::string>{"Rock", "Jazz"}));
+    EXPECT_EQ(read[1].tags.details.trackTotal, 12);
+    EXPECT_TRUE(read[3].tags.details.empty());
+    for (const auto& path : paths) swapContentKeepingStamp(path, "", dir / "cache.sqlite3");
+    const auto cached = readTagBatch(paths, options);
+    ASSERT_EQ(cached.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(cached[i].tags, read[i].tags) << paths[i];
+}
+
 TEST(TagBatch, AnswersLengthsWhenAskedAlsoForFilesTheCacheKnows) {
     TempDir dir;
     const std::string flac = copyFixture("tagged.flac", dir);

@@ -19,9 +19,12 @@ from mutagen.oggopus import OggOpus
 from mutagen.oggvorbis import OggVorbis
 import base64
 
-import length_fixtures
+import json
 
-STAMP = "5\n"
+import length_fixtures
+import tag_fixtures
+
+STAMP = "6\n"
 
 # (file, seconds, sample rate, channels, codec arguments)
 TONES = [
@@ -113,6 +116,10 @@ def main():
     m["\xa9lyr"] = "m4a lyrics"
     m["covr"] = [MP4Cover(PNG, imageformat=MP4Cover.FORMAT_PNG)]
     m.save()
+
+    # The sorting tags in every container, with what mutagen reads back.
+    with open(os.path.join(out, "details.json"), "w", encoding="utf-8") as t:
+        json.dump(tag_fixtures.make(out), t, ensure_ascii=False, indent=1)
 
     # Files whose headers lie, with their lengths from a full decode.
     rows += length_fixtures.make(out)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "commands/metadata.h"
 #include "commands/text.h"
 #include "support.h"
@@ -128,6 +130,40 @@ TEST(Metadata, NativeTagsOfFlacOggAndMp4) {
         const MetadataResult m = readOk(fixturePath(f));
         EXPECT_FALSE(m.title || m.artist || m.album || m.coverUrl || m.lyrics) << f;
     }
+}
+
+// The sorting tags of every container, against what an independent reader
+// (mutagen, in make_fixtures.py) reads back from the same files.
+TEST(Metadata, SortingTagsMatchAnIndependentReader) {
+    const auto table = nlohmann::json::parse(readFile(fixturePath("details.json")));
+    ASSERT_GE(table.size(), 9u);
+    const auto text = [](const nlohmann::json& v) {
+        return v.is_null() ? std::optional<std::string>() : v.get<std::string>();
+    };
+    const auto number = [](const nlohmann::json& v) { return v.is_null() ? std::optional<int>() : v.get<int>(); };
+    for (const auto& [file, expected] : table.items()) {
+        auto read = readFileTags(fixturePath(file));
+        ASSERT_TRUE(read.ok()) << file << ": " << read.error();
+        const TrackDetails& d = read.value().details;
+        EXPECT_EQ(d.albumArtist, text(expected["albumArtist"])) << file;
+        EXPECT_EQ(d.artists, expected["artists"].get<std::vector<std::string>>()) << file;
+        EXPECT_EQ(d.trackNumber, number(expected["trackNumber"])) << file;
+        EXPECT_EQ(d.trackTotal, number(expected["trackTotal"])) << file;
+        EXPECT_EQ(d.discNumber, number(expected["discNumber"])) << file;
+        EXPECT_EQ(d.discTotal, number(expected["discTotal"])) << file;
+        EXPECT_EQ(d.year, text(expected["year"])) << file;
+        EXPECT_EQ(d.genres, expected["genres"].get<std::vector<std::string>>()) << file;
+        EXPECT_EQ(d.composer, text(expected["composer"])) << file;
+    }
+}
+
+// The lead artist stays what it was (the first artist frame's text); the
+// list is beside it.
+TEST(Metadata, ArtistListLeavesTheArtistAsItWas) {
+    auto read = readFileTags(fixturePath("details.flac"));
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value().artist, "Ada");
+    EXPECT_EQ(read.value().details.artists, (std::vector<std::string>{"Ada", "בן"}));
 }
 
 TEST(Metadata, FlacFallsBackToAnId3TagInFront) {

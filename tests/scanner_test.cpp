@@ -354,7 +354,8 @@ TEST(Scan, LastKnownTreeOfAMissingFolderIsTheTreeItsLastScanGave) {
     ASSERT_EQ(::stat((root + "/top.ogg").c_str(), &st), 0);
     const FileStamp stamp{std::uint64_t(st.st_size), std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
                           std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
-    cache.storeTags({{root + "/top.ogg", {stamp, CachedTags{"Top", "Someone", std::nullopt, std::nullopt, false}}}});
+    cache.storeTags(
+        {{root + "/top.ogg", {stamp, CachedTags{"Top", "Someone", std::nullopt, std::nullopt, false, {}}}}});
 
     // The drive is unplugged.
     ASSERT_EQ(::rename(root.c_str(), (dir / "elsewhere").c_str()), 0);

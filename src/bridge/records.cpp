@@ -68,6 +68,19 @@ Json toJson(const std::string& filePath, const commands::TagBatchEntry& entry) {
                                    "-" + std::to_string(entry.stamp.changedNs))
                             : Json(nullptr);
     j["error"] = optionalString(entry.error);
+    // The sorting tags only where the file has them, so a file without any
+    // answers as before; the artist list only when it names more than the
+    // lead artist.
+    const commands::TrackDetails& d = entry.tags.details;
+    if (d.albumArtist) j["albumArtist"] = *d.albumArtist;
+    if (d.artists.size() > 1) j["artists"] = d.artists;
+    if (d.trackNumber) j["trackNumber"] = *d.trackNumber;
+    if (d.trackTotal) j["trackTotal"] = *d.trackTotal;
+    if (d.discNumber) j["discNumber"] = *d.discNumber;
+    if (d.discTotal) j["discTotal"] = *d.discTotal;
+    if (d.year) j["year"] = *d.year;
+    if (!d.genres.empty()) j["genres"] = d.genres;
+    if (d.composer) j["composer"] = *d.composer;
     if (entry.duration) j["duration"] = std::isfinite(*entry.duration) ? Json(*entry.duration) : Json(nullptr);
     return j;
 }

@@ -22,7 +22,7 @@ constexpr int kApplicationId = 0x546E7643;
 // either changes, also when the length or tag readers learn to read a file
 // differently: an older cache is then rebuilt instead of answering with what
 // the old readers found.
-constexpr int kFormat = 3;
+constexpr int kFormat = 4;
 
 // Lengths and tags are kept apart: a rescan reads every length under the
 // library's folder, and that range stays compact (clustered by path, no
@@ -44,7 +44,16 @@ CREATE TABLE tags(
   artist TEXT,
   album TEXT,
   lyrics TEXT,
-  picture INTEGER NOT NULL
+  picture INTEGER NOT NULL,
+  album_artist TEXT,
+  artists BLOB,
+  track INTEGER,
+  tracks INTEGER,
+  disc INTEGER,
+  discs INTEGER,
+  year TEXT,
+  genres BLOB,
+  composer TEXT
 );
 CREATE TABLE roots(
   path BLOB PRIMARY KEY,
@@ -94,6 +103,45 @@ std::optional<std::string> textOf(const SQLite::Column& column) {
     if (column.isNull()) return std::nullopt;
     const char* text = column.getText();
     return std::string(text, static_cast<std::size_t>(column.getBytes()));
+}
+
+void bindNumber(SQLite::Statement& s, int index, const std::optional<int>& number) {
+    if (number)
+        s.bind(index, *number);
+    else
+        s.bind(index);
+}
+
+std::optional<int> numberOf(const SQLite::Column& column) {
+    if (column.isNull()) return std::nullopt;
+    return column.getInt();
+}
+
+// A list of texts as one value: each text's length in decimal, ':', and the
+// text, so any byte may stand in a text. An empty list is NULL.
+void bindList(SQLite::Statement& s, int index, const std::vector<std::string>& list) {
+    if (list.empty()) {
+        s.bind(index);
+        return;
+    }
+    std::string packed;
+    for (const auto& item : list) packed += std::to_string(item.size()) + ':' + item;
+    s.bind(index, packed.data(), static_cast<int>(packed.size()));
+}
+
+std::vector<std::string> listOf(const SQLite::Column& column) {
+    std::vector<std::string> list;
+    std::string_view packed = bytesOf(column);
+    while (!packed.empty()) {
+        const auto colon = packed.find(':');
+        if (colon == std::string_view::npos) break;
+        std::size_t size = 0;
+        for (const char c : packed.substr(0, colon)) size = size * 10 + static_cast<std::size_t>(c - '0');
+        if (size > packed.size() - colon - 1) break;
+        list.emplace_back(packed.substr(colon + 1, size));
+        packed.remove_prefix(colon + 1 + size);
+    }
+    return list;
 }
 
 // Runs a statement that returns no rows, ready for its next use afterwards.
@@ -181,7 +229,9 @@ KnownLengths readLengths(SQLite::Database& db, const std::string& root) {
 struct LibraryCache::Connection {
     explicit Connection(SQLite::Database opened)
         : db(std::move(opened)),
-          tagsQuery(db, "SELECT size, mtime, ctime, title, artist, album, lyrics, picture FROM tags WHERE path = ?1") {}
+          tagsQuery(db,
+                    "SELECT size, mtime, ctime, title, artist, album, lyrics, picture, album_artist, artists, track, "
+                    "tracks, disc, discs, year, genres, composer FROM tags WHERE path = ?1") {}
 
     SQLite::Database db;  // declared first, so it is closed after its statements
     SQLite::Statement tagsQuery;
@@ -337,6 +387,16 @@ std::optional<CachedTags> LibraryCache::tags(const std::string& path, const File
         tags.album = textOf(query->getColumn(5));
         tags.lyrics = textOf(query->getColumn(6));
         tags.hasPicture = query->getColumn(7).getInt() != 0;
+        TrackDetails& d = tags.details;
+        d.albumArtist = textOf(query->getColumn(8));
+        d.artists = listOf(query->getColumn(9));
+        d.trackNumber = numberOf(query->getColumn(10));
+        d.trackTotal = numberOf(query->getColumn(11));
+        d.discNumber = numberOf(query->getColumn(12));
+        d.discTotal = numberOf(query->getColumn(13));
+        d.year = textOf(query->getColumn(14));
+        d.genres = listOf(query->getColumn(15));
+        d.composer = textOf(query->getColumn(16));
         return tags;
     } catch (const SQLite::Exception& e) {
         failed(e.getErrorCode());
@@ -350,8 +410,9 @@ void LibraryCache::storeTags(const std::vector<std::pair<std::string, std::pair<
         SQLite::Transaction transaction(db_->db, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement upsert(
             db_->db,
-            "INSERT OR REPLACE INTO tags(path, size, mtime, ctime, title, artist, album, lyrics, picture) "
-            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+            "INSERT OR REPLACE INTO tags(path, size, mtime, ctime, title, artist, album, lyrics, picture, "
+            "album_artist, artists, track, tracks, disc, discs, year, genres, composer) "
+            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)");
         for (const auto& [path, item] : items) {
             const auto& [stamp, tags] = item;
             bindBytes(upsert, 1, path);
@@ -363,6 +424,16 @@ void LibraryCache::storeTags(const std::vector<std::pair<std::string, std::pair<
             bindText(upsert, 7, tags.album);
             bindText(upsert, 8, tags.lyrics);
             upsert.bind(9, tags.hasPicture ? 1 : 0);
+            const TrackDetails& d = tags.details;
+            bindText(upsert, 10, d.albumArtist);
+            bindList(upsert, 11, d.artists);
+            bindNumber(upsert, 12, d.trackNumber);
+            bindNumber(upsert, 13, d.trackTotal);
+            bindNumber(upsert, 14, d.discNumber);
+            bindNumber(upsert, 15, d.discTotal);
+            bindText(upsert, 16, d.year);
+            bindList(upsert, 17, d.genres);
+            bindText(upsert, 18, d.composer);
             run(upsert);
         }
         transaction.commit();

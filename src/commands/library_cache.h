@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "known_lengths.h"
+#include "records.h"
 
 namespace tunova::commands {
 
@@ -31,6 +32,7 @@ struct CachedTags {
     std::optional<std::string> album;
     std::optional<std::string> lyrics;
     bool hasPicture = false;
+    TrackDetails details;
     bool operator==(const CachedTags&) const = default;
 };
 

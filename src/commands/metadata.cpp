@@ -8,6 +8,7 @@
 #include <taglib/mp4file.h>
 #include <taglib/mp4tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tpropertymap.h>
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/speexfile.h>
@@ -18,6 +19,7 @@
 #include <taglib/xiphcomment.h>
 
 #include <cerrno>
+#include <charconv>
 
 #include "format.h"
 #include "platform.h"
@@ -28,6 +30,68 @@ namespace tunova::commands {
 namespace {
 
 std::string utf8(const TagLib::String& s) { return s.to8Bit(true); }
+
+// The values of `key` that hold any text, in order.
+std::vector<std::string> allValues(const TagLib::PropertyMap& map, const char* key) {
+    std::vector<std::string> values;
+    const auto it = map.find(key);
+    if (it == map.end()) return values;
+    for (const auto& value : it->second)
+        if (!value.isEmpty()) values.push_back(utf8(value));
+    return values;
+}
+
+std::optional<std::string> firstValue(const TagLib::PropertyMap& map, const char* key) {
+    auto values = allValues(map, key);
+    if (values.empty()) return std::nullopt;
+    return std::move(values.front());
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A positive whole number written alone ("07"); nothing for any other text.
+std::optional<int> wholeNumber(std::string_view text) {
+    text = trimmed(text);
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value <= 0) return std::nullopt;
+    return value;
+}
+
+// "3/12" (ID3v2, MP4 through the property map, some Vorbis comments) or "3"
+// with the total under a key of its own (the Vorbis custom, spelled two ways).
+void numberAndTotal(const TagLib::PropertyMap& map, const char* key, const char* totalKey, const char* otherTotalKey,
+                    std::optional<int>& number, std::optional<int>& total) {
+    if (const auto text = firstValue(map, key)) {
+        const std::string_view whole(*text);
+        const auto slash = whole.find('/');
+        number = wholeNumber(whole.substr(0, slash));
+        if (slash != std::string_view::npos) total = wholeNumber(whole.substr(slash + 1));
+    }
+    if (total) return;
+    if (const auto text = firstValue(map, totalKey))
+        total = wholeNumber(*text);
+    else if (const auto other = firstValue(map, otherTotalKey))
+        total = wholeNumber(*other);
+}
+
+TrackDetails detailsFrom(const TagLib::PropertyMap& map) {
+    TrackDetails d;
+    d.albumArtist = firstValue(map, "ALBUMARTIST");
+    if (!d.albumArtist) d.albumArtist = firstValue(map, "ALBUM ARTIST");
+    d.artists = allValues(map, "ARTIST");
+    numberAndTotal(map, "TRACKNUMBER", "TRACKTOTAL", "TOTALTRACKS", d.trackNumber, d.trackTotal);
+    numberAndTotal(map, "DISCNUMBER", "DISCTOTAL", "TOTALDISCS", d.discNumber, d.discTotal);
+    if (const auto date = firstValue(map, "DATE"); date && !trimmed(*date).empty())
+        d.year = std::string(trimmed(*date));
+    d.genres = allValues(map, "GENRE");
+    d.composer = firstValue(map, "COMPOSER");
+    return d;
+}
 
 EmbeddedPicture makePicture(const std::string& mime, const TagLib::ByteVector& data) {
     return EmbeddedPicture{mime, std::string(data.data(), data.size())};
@@ -59,6 +123,7 @@ FileTags fromId3v2(const TagLib::ID3v2::Tag* tag) {
         result.lyrics = utf8(f->text());
     if (const auto* f = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(firstFrame(*tag, "APIC")))
         result.picture = makePicture(utf8(f->mimeType()), f->picture());
+    result.details = detailsFrom(tag->properties());
     return result;
 }
 
@@ -77,6 +142,7 @@ FileTags fromXiph(TagLib::Ogg::XiphComment* comment, const TagLib::List<TagLib::
         result.album = firstField(*comment, "ALBUM");
         result.lyrics = firstField(*comment, "LYRICS");
         if (!result.lyrics) result.lyrics = firstField(*comment, "UNSYNCEDLYRICS");
+        result.details = detailsFrom(comment->properties());
     }
     // FLAC keeps pictures in metadata blocks; Ogg files in the comment.
     const TagLib::FLAC::Picture* first = nullptr;
@@ -130,6 +196,7 @@ FileTags fromMp4(const std::string& path) {
         const auto covers = tag.item("covr").toCoverArtList();
         if (!covers.isEmpty()) result.picture = makePicture(coverMime(covers.front()), covers.front().data());
     }
+    result.details = detailsFrom(tag.properties());
     return result;
 }
 
@@ -140,6 +207,15 @@ void fillFrom(FileTags& result, const FileTags& fallback) {
     if (!result.album) result.album = fallback.album;
     if (!result.picture) result.picture = fallback.picture;
     if (!result.lyrics) result.lyrics = fallback.lyrics;
+    TrackDetails& d = result.details;
+    const TrackDetails& f = fallback.details;
+    if (!d.albumArtist) d.albumArtist = f.albumArtist;
+    if (d.artists.empty()) d.artists = f.artists;
+    if (!d.trackNumber && !d.trackTotal) d.trackNumber = f.trackNumber, d.trackTotal = f.trackTotal;
+    if (!d.discNumber && !d.discTotal) d.discNumber = f.discNumber, d.discTotal = f.discTotal;
+    if (!d.year) d.year = f.year;
+    if (d.genres.empty()) d.genres = f.genres;
+    if (!d.composer) d.composer = f.composer;
 }
 
 template <class OggFile>

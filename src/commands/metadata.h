@@ -1,6 +1,6 @@
 #pragma once
 // Reads title, artist, album, the first embedded picture and the lyrics of one
-// audio file.
+// audio file, and the tags a library is sorted and grouped by (TrackDetails).
 
 #include <string>
 
@@ -23,6 +23,7 @@ struct FileTags {
     std::optional<std::string> album;
     std::optional<std::string> lyrics;
     std::optional<EmbeddedPicture> picture;
+    TrackDetails details;
 };
 
 // MP3, WAV and AIFF files are read from their ID3v2 tag; FLAC, Ogg and MP4

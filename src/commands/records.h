@@ -25,6 +25,26 @@ struct ScannedFolder {
     std::vector<ScannedTrack> tracks;
 };
 
+// The tags people sort and group a library by, read through the tag
+// library's common names (its property map), so every format answers alike.
+// An empty optional or list means the file holds no such item.
+struct TrackDetails {
+    std::optional<std::string> albumArtist;
+    // Every artist value in order: ID3v2.4 null-separated values, repeated
+    // Vorbis comments, the several strings of an MP4 atom.
+    std::vector<std::string> artists;
+    std::optional<int> trackNumber;
+    std::optional<int> trackTotal;
+    std::optional<int> discNumber;
+    std::optional<int> discTotal;
+    // The release date as the file writes it: a year, or a fuller date.
+    std::optional<std::string> year;
+    std::vector<std::string> genres;
+    std::optional<std::string> composer;
+    bool operator==(const TrackDetails&) const = default;
+    bool empty() const { return *this == TrackDetails{}; }
+};
+
 // Tags of one audio file; an empty optional means the file holds no such item.
 struct MetadataResult {
     std::optional<std::string> title;

@@ -20,6 +20,7 @@ CachedTags fromFile(FileTags&& read) {
     tags.album = std::move(read.album);
     tags.lyrics = std::move(read.lyrics);
     tags.hasPicture = read.picture.has_value();
+    tags.details = std::move(read.details);
     return tags;
 }
 

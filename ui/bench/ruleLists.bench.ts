@@ -21,7 +21,7 @@ const tracks: Track[] = getAllTracksFromNode(makeLibrary(TRACKS, 2_000, 5)).map(
   ...track,
   albumArtist: `Artist ${i % 2_000}`,
   genres: i % 11 === 0 ? [GENRES[i % 7], GENRES[(i + 3) % 7]] : [GENRES[i % 7]],
-  year: 1960 + (i % 65),
+  year: String(1960 + (i % 65)),
 }));
 const stats: Record<string, { rating?: number; playCount?: number; lastPlayed?: number; skipCount?: number }> = {};
 tracks.forEach((track, i) => {

@@ -58,4 +58,14 @@ export interface BatchTagRecord {
   error: string | null;
   /** Seconds (0 when unknown), only when lengths were asked for and the file could be read. */
   duration?: number | null;
+  // The sorting tags, each only where the file has it (`artists` only with more than one).
+  albumArtist?: string;
+  artists?: string[];
+  trackNumber?: number;
+  trackTotal?: number;
+  discNumber?: number;
+  discTotal?: number;
+  year?: string;
+  genres?: string[];
+  composer?: string;
 }

@@ -1,11 +1,13 @@
 // The track record: one playable item, wherever it is held (library tree,
 // queues, files), and the constants every folder shares about it.
 
+import type { TrackTags } from './trackTags';
+
 /** The page's handle to the bytes of a dropped file. */
 export type TrackFile = Blob;
 
 /** One playable item, wherever it is held (tree, queues, files). */
-export interface Track {
+export interface Track extends TrackTags {
   id: string;
   name: string;
   artist: string;

@@ -559,6 +559,7 @@ describe('backup and restore', () => {
       'lang',
       'soundCheck',
       'resumeSession',
+      'folderOrder',
     ]);
     expect(written.queues).toHaveLength(20);
 

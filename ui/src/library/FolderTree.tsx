@@ -14,13 +14,17 @@ import {
   type KeyboardEvent,
   type MouseEvent,
 } from 'react';
-import { getAllTracksFromNode, type Folder } from './model';
+import type { Folder } from './model';
 import type { Track } from '../domain/track';
 import {
   buildTreeRows,
   folderCounts,
+  DISC_AND_TRACK_ORDER,
+  NAME_ORDER,
   pruneExpansion,
   toggleExpansion,
+  tracksInOrder,
+  type TrackOrder,
   type ExpansionMap,
   type TreeRow,
 } from './treeRows';
@@ -41,6 +45,8 @@ export interface FolderTreeProps {
   onPlayTracks: (tracks: Track[]) => void;
   onAddTracks: (tracks: Track[]) => void;
   onAddTrackWithFeedback: (track: Track) => void;
+  /** Lays out each folder's own tracks by disc and track number instead of name order. */
+  byTrackNumber?: boolean;
 }
 
 const rowHeight = (row: TreeRow) => (row.kind === 'folder' ? FOLDER_ROW_HEIGHT : TRACK_ROW_HEIGHT);
@@ -92,6 +98,7 @@ interface FolderRowProps {
   expanded: boolean;
   tabbable: boolean;
   lang: Lang;
+  order: TrackOrder;
   onToggle: (folder: Folder, depth: number) => void;
   onPlayTracks: (tracks: Track[]) => void;
   onAddTracks: (tracks: Track[]) => void;
@@ -105,6 +112,7 @@ const FolderRow = memo(function FolderRow({
   expanded,
   tabbable,
   lang,
+  order,
   onToggle,
   onPlayTracks,
   onAddTracks,
@@ -113,7 +121,8 @@ const FolderRow = memo(function FolderRow({
   const chevronTurn = expanded ? 'rotate(90deg)' : rtl ? 'rotate(180deg)' : 'none';
   const act = (event: MouseEvent, run: (tracks: Track[]) => void) => {
     event.stopPropagation();
-    run(getAllTracksFromNode(folder));
+    // In the order the tree shows them.
+    run(tracksInOrder(folder, order));
   };
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.target === event.currentTarget && (event.key === 'Enter' || event.key === ' ')) {
@@ -175,7 +184,9 @@ export function FolderTree({
   onPlayTracks,
   onAddTracks,
   onAddTrackWithFeedback,
+  byTrackNumber = false,
 }: FolderTreeProps) {
+  const order = byTrackNumber ? DISC_AND_TRACK_ORDER : NAME_ORDER;
   const [expansion, setExpansion] = useState<ExpansionMap>(() => new Map());
 
   // Folders hidden by the filter (or gone with a new tree) start again from
@@ -185,7 +196,7 @@ export function FolderTree({
   }, [root]);
 
   const counts = useMemo(() => folderCounts(root), [root]);
-  const rows = useMemo(() => buildTreeRows(root, expansion, counts), [root, expansion, counts]);
+  const rows = useMemo(() => buildTreeRows(root, expansion, counts, order), [root, expansion, counts, order]);
 
   const onToggle = useCallback((folder: Folder, depth: number) => {
     setExpansion((prev) => toggleExpansion(prev, folder, depth));
@@ -249,6 +260,7 @@ export function FolderTree({
             expanded={row.expanded}
             tabbable={row.key === tabStop}
             lang={lang}
+            order={order}
             onToggle={onToggle}
             onPlayTracks={onPlayTracks}
             onAddTracks={onAddTracks}

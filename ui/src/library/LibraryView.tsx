@@ -29,6 +29,8 @@ export interface LibraryViewProps {
   /** The tree is the last known one of a library folder that cannot be reached now. */
   offline?: boolean;
   lang?: Lang;
+  /** The tree lays out each folder's tracks by disc and track number (a setting; name order otherwise). */
+  byTrackNumber?: boolean;
 }
 
 const searchRowHeight = () => TRACK_ROW_HEIGHT;
@@ -44,6 +46,7 @@ export function LibraryView({
   onSelectFolder,
   offline = false,
   lang = 'he',
+  byTrackNumber = false,
 }: LibraryViewProps) {
   const [query, setQuery] = useState('');
   const { added, addWithFeedback } = useAddFeedback(onAddTracks);
@@ -153,6 +156,7 @@ export function LibraryView({
         onPlayTracks={onPlayTracks}
         onAddTracks={onAddTracks}
         onAddTrackWithFeedback={addWithFeedback}
+        byTrackNumber={byTrackNumber}
       />
     );
   }

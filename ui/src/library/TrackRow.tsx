@@ -1,7 +1,8 @@
 // One track line, shared by the tree and the search results: icon, name,
-// artist and path, with the show-in-folder and add buttons at the far side.
-import { memo, type KeyboardEvent, type MouseEvent } from 'react';
+// artist, the album place, year and genres, and path, with the show-in-folder and add buttons at the far side.
+import { Fragment, memo, type KeyboardEvent, type MouseEvent } from 'react';
 import { isKnownArtist, type Track } from '../domain/track';
+import { rowTagSummary } from '../domain/trackTags';
 import { lt, type Lang } from '../kit/strings';
 import { canShowInFolder, showInFolder } from './scan';
 import { Glyph } from '../kit/components/Glyph';
@@ -60,6 +61,7 @@ export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
   const hoverOnly = 'hidden group-hover:block group-focus-within:block';
   const showFolder = canShowInFolder();
   const artist = isKnownArtist(track.artist) ? track.artist : null;
+  const summary = rowTagSummary(track);
   // Spans only: in the search results this sits inside a button.
   const info = (
     <>
@@ -72,6 +74,16 @@ export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
           {artist !== null && (
             <span className="shrink-0 truncate max-w-[40%]">
               <bdi>{artist}</bdi>
+            </span>
+          )}
+          {summary.length > 0 && (
+            <span className="shrink-0 truncate max-w-[35%]" data-testid="row-tags">
+              {summary.map((part, i) => (
+                <Fragment key={i}>
+                  {i > 0 && ' · '}
+                  <bdi>{part}</bdi>
+                </Fragment>
+              ))}
             </span>
           )}
           <span dir="ltr" title={track.path} className="min-w-0 truncate text-left font-mono text-[10px] select-all">

@@ -471,6 +471,21 @@ describe('batchAnswersFrom', () => {
     const answers = batchAnswersFrom(
       [
         { filePath: '/a.mp3', title: 'A', artist: null, album: 'Al', lyrics: 'la', coverVersion: '10-20', error: null },
+        // The sorting tags, checked: a number that is not a whole one above 0 and an empty text are left out.
+        {
+          filePath: '/t.mp3',
+          title: null,
+          artist: null,
+          album: null,
+          lyrics: null,
+          coverVersion: null,
+          error: null,
+          trackNumber: 3,
+          trackTotal: 0,
+          genres: ['Rock', 'Jazz'],
+          composer: '',
+          year: '2019-05-03',
+        },
         { filePath: '/b.mp3', title: null, artist: null, album: null, lyrics: null, coverVersion: null, error: null },
         {
           filePath: '/c.mp3',
@@ -487,9 +502,20 @@ describe('batchAnswersFrom', () => {
     expect(answers).toEqual([
       {
         path: '/a.mp3',
-        result: { title: 'A', artist: null, album: 'Al', lyrics: 'la', coverUrl: 'cover:/a.mp3@10-20' },
+        result: { title: 'A', artist: null, album: 'Al', lyrics: 'la', coverUrl: 'cover:/a.mp3@10-20', tags: {} },
       },
-      { path: '/b.mp3', result: { title: null, artist: null, album: null, lyrics: null, coverUrl: null } },
+      {
+        path: '/t.mp3',
+        result: {
+          title: null,
+          artist: null,
+          album: null,
+          lyrics: null,
+          coverUrl: null,
+          tags: { trackNumber: 3, genres: ['Rock', 'Jazz'], year: '2019-05-03' },
+        },
+      },
+      { path: '/b.mp3', result: { title: null, artist: null, album: null, lyrics: null, coverUrl: null, tags: {} } },
       { path: '/c.mp3', error: 'File not found' },
     ]);
   });

@@ -40,4 +40,23 @@ describe('searchTracks', () => {
     const reversed = buildSearchIndex(tracks.slice().reverse());
     expect(searchTracks(reversed, 'love').map((t) => t.id)).toEqual(['3', '2', '1']);
   });
+
+  it.each([
+    { query: 'various', why: 'album artist' },
+    { query: 'ben', why: 'a second artist of the list' },
+    { query: 'jazz', why: 'a second genre' },
+    { query: 'bach', why: 'composer' },
+    { query: '1987', why: 'year' },
+  ])('finds a track by its $why', ({ query }) => {
+    const tagged: Track = {
+      ...track('t', 'Plain', 'Ada', 'Album'),
+      albumArtist: 'Various Artists',
+      artists: ['Ada', 'Ben'],
+      genres: ['Rock', 'Jazz'],
+      composer: 'J. S. Bach',
+      year: '1987-02-01',
+    };
+    const idx = buildSearchIndex([track('u', 'Other'), tagged]);
+    expect(searchTracks(idx, query).map((t) => t.id)).toEqual(['t']);
+  });
 });

@@ -1,11 +1,16 @@
 // Quick search over the library's tracks. The lowered texts are prepared once
 // per track list so that each keystroke only runs plain substring checks.
 import type { Track } from '../domain/track';
+import { searchableTagTexts } from '../domain/trackTags';
 
 /** A prepared list: the tracks and, beside each, its lowered searchable texts. */
 export interface SearchIndex {
   readonly tracks: readonly Track[];
-  /** name, artist and album lowered, joined by a character no typed text contains. */
+  /**
+   * name, artist, album and the sorting tags' texts (album artist, every
+   * artist, genres, composer, year) lowered, joined by a character no typed
+   * text contains.
+   */
   readonly haystacks: readonly string[];
 }
 
@@ -24,7 +29,9 @@ export function buildSearchIndex(tracks: readonly Track[]): SearchIndex {
     const track = tracks[i];
     let haystack = haystackOf.get(track);
     if (haystack === undefined) {
-      haystack = `${track.name ?? ''}${SEPARATOR}${track.artist ?? ''}${SEPARATOR}${track.album ?? ''}`.toLowerCase();
+      haystack = [track.name ?? '', track.artist ?? '', track.album ?? '', ...searchableTagTexts(track)]
+        .join(SEPARATOR)
+        .toLowerCase();
       haystackOf.set(track, haystack);
     }
     haystacks[i] = haystack;
@@ -33,8 +40,8 @@ export function buildSearchIndex(tracks: readonly Track[]): SearchIndex {
 }
 
 /**
- * Positions in the prepared list of the tracks whose name, artist or album
- * contains the query, compared by lowering both sides, in the list's order.
+ * Positions in the prepared list of the tracks whose name, artist, album or
+ * one of the sorting tags contains the query, compared by lowering both sides, in the list's order.
  * The query is not trimmed; an empty query matches nothing.
  */
 export function matchingPositions(index: SearchIndex, query: string): number[] {
@@ -51,7 +58,7 @@ export function matchingPositions(index: SearchIndex, query: string): number[] {
 }
 
 /**
- * Tracks whose name, artist or album contains the query (see
+ * Tracks whose name, artist, album or sorting tags contain the query (see
  * `matchingPositions`). An empty query matches nothing (the view then shows
  * the tree instead).
  */

@@ -62,6 +62,15 @@ describe('enrichmentPatch', () => {
     expect(enrichmentPatch(result)).toEqual(patch);
   });
 
+  it('brings the sorting tags of a reader that reads them, clearing those the file no longer has', () => {
+    const before = track('/m/a.flac', { genres: ['Old'], composer: 'Gone', metadataLoaded: true });
+    const after = { ...before, ...enrichmentPatch({ title: 'T', tags: { trackNumber: 2, genres: ['Rock'] } }) };
+    expect(after).toMatchObject({ trackNumber: 2, genres: ['Rock'] });
+    expect(after.composer).toBeUndefined();
+    // A reader without them (the page's own) leaves the track's as they are.
+    expect(enrichmentPatch({ title: 'T' })).not.toHaveProperty('genres');
+  });
+
   it('replaces a known artist and a dropped track’s album by the placeholders, and keeps the name', () => {
     const restored = track('/m/a.mp3', { name: 'Stored name', artist: 'Known', album: 'Dropped Files', lyrics: 'old' });
     expect({ ...restored, ...enrichmentPatch({ title: '', artist: null, album: null, lyrics: null }) }).toMatchObject({

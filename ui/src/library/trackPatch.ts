@@ -15,6 +15,7 @@ import {
   type Track,
   type TrackPatches,
 } from '../domain/track';
+import { trackTagsPatch, type TrackTags } from '../domain/trackTags';
 import type { Folder } from './model';
 
 export type { TrackPatches } from '../domain/track';
@@ -28,6 +29,8 @@ export interface TagResult {
   lyrics?: string | null;
   /** Seconds, when the reader measured the file (0 when it could not). */
   duration?: number | null;
+  /** The sorting tags, from a reader that reads them (the host's); absent from one that does not. */
+  tags?: TrackTags;
 }
 
 const filled = (value: string | null | undefined): value is string => typeof value === 'string' && value !== '';
@@ -36,7 +39,8 @@ const filled = (value: string | null | undefined): value is string => typeof val
  * The change that tags bring to a track. An empty title, cover or lyrics
  * leaves the track's own value (the field is not in the patch); an empty
  * artist or album becomes the placeholder, so a previously known artist is
- * not kept. The track is marked as loaded in every case.
+ * not kept. The sorting tags, when the reader gives them, replace the
+ * track's. The track is marked as loaded in every case.
  */
 export function enrichmentPatch(result: TagResult): Partial<Track> {
   const patch: Partial<Track> = {};
@@ -45,6 +49,8 @@ export function enrichmentPatch(result: TagResult): Partial<Track> {
   patch.album = filled(result.album) ? result.album : UNKNOWN_ALBUM;
   if (filled(result.coverUrl)) patch.coverUrl = result.coverUrl;
   if (filled(result.lyrics)) patch.lyrics = result.lyrics;
+  // A reader of these tags answers for all of them: one the file lacks leaves the track.
+  if (result.tags) Object.assign(patch, trackTagsPatch(result.tags));
   patch.metadataLoaded = true;
   return patch;
 }

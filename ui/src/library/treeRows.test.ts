@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { buildTreeRows, folderCounts, pruneExpansion, toggleExpansion, type TreeRow } from './treeRows';
+import {
+  buildTreeRows,
+  DISC_AND_TRACK_ORDER,
+  folderCounts,
+  pruneExpansion,
+  toggleExpansion,
+  tracksInOrder,
+  type TreeRow,
+} from './treeRows';
 import type { Folder } from './model';
 import type { Track } from '../domain/track';
 
@@ -60,5 +68,32 @@ describe('tree rows', () => {
     const without = folder('/r', [], [tree.subfolders[0]]);
     expect([...pruneExpansion(exp, without).keys()]).toEqual(['/r/A']);
     expect(pruneExpansion(exp, tree)).toBe(exp);
+  });
+
+  it('lays out a folder by disc and track number when asked, and plays it in that order', () => {
+    const numbered = (id: string, trackNumber?: number, discNumber?: number): Track => ({
+      ...track(id),
+      trackNumber,
+      discNumber,
+    });
+    const album = folder(
+      '/r',
+      [numbered('a', 2, 2), numbered('b', 1, 2), numbered('c', 9, 1), numbered('d')],
+      [folder('/r/S', [numbered('s2', 2), numbered('s1', 1)])],
+    );
+    const c = folderCounts(album);
+    const open = new Map([['/r/S', true]]);
+    expect(show(buildTreeRows(album, open, c))).toEqual(['/r(6)-', '/r/S(2)-', 's2', 's1', 'a', 'b', 'c', 'd']);
+    expect(show(buildTreeRows(album, open, c, DISC_AND_TRACK_ORDER))).toEqual([
+      '/r(6)-',
+      '/r/S(2)-',
+      's1',
+      's2',
+      'c',
+      'd',
+      'b',
+      'a',
+    ]);
+    expect(tracksInOrder(album, DISC_AND_TRACK_ORDER).map((t) => t.id)).toEqual(['c', 'd', 'b', 'a', 's1', 's2']);
   });
 });

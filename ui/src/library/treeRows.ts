@@ -2,6 +2,7 @@
 // order they appear on screen), so the view can window it. Pure functions.
 import type { Folder } from './model';
 import type { Track } from '../domain/track';
+import { byDiscAndTrack } from '../domain/trackTags';
 
 export type TreeRow =
   | { kind: 'folder'; key: string; folder: Folder; depth: number; count: number; expanded: boolean }
@@ -28,18 +29,40 @@ export function folderCounts(root: Folder): WeakMap<Folder, number> {
   return counts;
 }
 
+/** How a folder's own tracks are laid out: as scanned (name order), or by disc and track number. */
+export type TrackOrder = (tracks: readonly Track[]) => readonly Track[];
+
+export const NAME_ORDER: TrackOrder = (tracks) => tracks;
+export const DISC_AND_TRACK_ORDER: TrackOrder = byDiscAndTrack;
+
+/** Every track under the folder as the tree lays them out: its own tracks in order, then each subfolder's. */
+export function tracksInOrder(folder: Folder, order: TrackOrder): Track[] {
+  const out: Track[] = [];
+  const visit = (node: Folder): void => {
+    for (const track of order(node.tracks)) out.push(track);
+    for (const sub of node.subfolders) visit(sub);
+  };
+  visit(folder);
+  return out;
+}
+
 /**
  * The rows on screen: each folder row, and under an expanded folder first its
- * subfolders (recursively) and then its own tracks.
+ * subfolders (recursively) and then its own tracks, in the given order.
  */
-export function buildTreeRows(root: Folder, expansion: ExpansionMap, counts: WeakMap<Folder, number>): TreeRow[] {
+export function buildTreeRows(
+  root: Folder,
+  expansion: ExpansionMap,
+  counts: WeakMap<Folder, number>,
+  order: TrackOrder = NAME_ORDER,
+): TreeRow[] {
   const rows: TreeRow[] = [];
   const visit = (folder: Folder, depth: number): void => {
     const expanded = isExpanded(expansion, folder, depth);
     rows.push({ kind: 'folder', key: `f:${folder.path}`, folder, depth, count: counts.get(folder) ?? 0, expanded });
     if (!expanded) return;
     for (const sub of folder.subfolders) visit(sub, depth + 1);
-    for (const track of folder.tracks) rows.push({ kind: 'track', key: `t:${track.id}`, track, depth });
+    for (const track of order(folder.tracks)) rows.push({ kind: 'track', key: `t:${track.id}`, track, depth });
   };
   visit(root, 0);
   return rows;

@@ -5,6 +5,7 @@
 // effects out through the playback controller; nothing here touches the
 // player, storage or timers.
 import { type Track, UNKNOWN_ALBUM, UNKNOWN_ARTIST, withPatches } from '../domain/track';
+import { readTrackTags, storedTrackTags, type TrackTags } from '../domain/trackTags';
 import { shuffleList } from '../library/shuffle';
 import { isRecord } from '../kit/isRecord';
 
@@ -27,8 +28,11 @@ export interface QueuesState {
   readonly activeQueueId: number;
 }
 
-/** The stored form of one entry. `path` is present only when it differs from `id`. */
-export interface TrackSummary {
+/**
+ * The stored form of one entry. `path` is present only when it differs from
+ * `id`; the sorting tags only where the track has them.
+ */
+export interface TrackSummary extends TrackTags {
   id: string;
   name: string;
   artist: string;
@@ -306,7 +310,8 @@ function text(value: unknown): string | undefined {
 }
 
 /**
- * Turns a stored entry into a Track. Nothing but the names is stored, so the
+ * Turns a stored entry into a Track. Nothing but the names (and the sorting
+ * tags the entry had) is stored, so the
  * length is unknown and the tags are read again when the entry is played. The
  * path is the stored `path`, or the id (which is the path of scanned tracks).
  */
@@ -326,6 +331,7 @@ export function trackFromSummary(value: unknown): Track | null {
     coverUrl: null,
     lyrics: null,
     metadataLoaded: false,
+    ...readTrackTags(value),
   };
 }
 
@@ -391,7 +397,7 @@ export function replaceAllQueues(state: QueuesState, summaries: unknown): Queues
 export function summaryOfTrack(track: Track): TrackSummary {
   const summary: TrackSummary = { id: track.id, name: track.name, artist: track.artist, album: track.album };
   if (track.path !== undefined && track.path !== track.id) summary.path = track.path;
-  return summary;
+  return { ...summary, ...storedTrackTags(track) };
 }
 
 /** The stored form of the twenty queues, in id order, keys in the fixed order. */

@@ -24,17 +24,17 @@ function track(path: string, extra: Record<string, unknown> = {}): Track {
 }
 
 const library: Track[] = [
-  track('/m/a.mp3', { name: 'Alpha', artist: 'Nina', album: 'Blue', duration: 200, year: 1999, genre: 'Rock' }),
+  track('/m/a.mp3', { name: 'Alpha', artist: 'Nina', album: 'Blue', duration: 200, year: '1999', genres: ['Rock'] }),
   track('/m/b.flac', {
     name: 'Beta',
     artist: 'Omer',
     albumArtist: 'Various',
     duration: 95,
-    year: 2021,
+    year: '2021-05-03',
     genres: ['Jazz', 'Rock'],
   }),
   track('/m/c.ogg', { name: 'שיר', artist: 'אמן', duration: 310 }),
-  track('/m/sub/d.MP3', { name: 'Delta', artist: 'Nina', album: 'Red', year: 2021 }),
+  track('/m/sub/d.MP3', { name: 'Delta', artists: ['Nina', 'Omer'], artist: 'Nina Omer', album: 'Red', year: '2021' }),
 ];
 
 const stats: SmartListStats = {
@@ -55,6 +55,7 @@ describe('a list by rules takes the tracks its rules hold for', () => {
     ['text contains, any case', { field: 'title', op: 'contains', value: 'ALP' }, ['Alpha']],
     ['text contains in Hebrew', { field: 'artist', op: 'contains', value: 'אמ' }, ['שיר']],
     ['does not contain', { field: 'artist', op: 'notContains', value: 'nina' }, ['Beta', 'שיר']],
+    ['every artist of the file', { field: 'artist', op: 'is', value: 'omer' }, ['Beta', 'Delta']],
     ['is, whole value', { field: 'album', op: 'is', value: 'blue' }, ['Alpha']],
     ['is empty: the unknown album counts as none', { field: 'album', op: 'is', value: '' }, ['Beta', 'שיר']],
     ['is not', { field: 'artist', op: 'isNot', value: 'Nina' }, ['Beta', 'שיר']],

@@ -82,13 +82,7 @@ export interface RuleList {
   readonly limit: number | null;
 }
 
-/** What rule lists read of the library's tracks beyond the record every track has. */
-type TaggedTrack = Track & {
-  readonly albumArtist?: string;
-  readonly genre?: string | readonly string[];
-  readonly genres?: readonly string[];
-  readonly year?: number;
-};
+type TaggedTrack = Track;
 
 const DAY_MS = 24 * 60 * 60 * 1000;
 
@@ -99,16 +93,15 @@ function textsOf(track: TaggedTrack, field: RuleField): readonly string[] {
     case 'title':
       return [track.name];
     case 'artist':
+      // Every artist the file names, or the one the track shows.
+      if (track.artists && track.artists.length > 0) return track.artists;
       return track.artist === UNKNOWN_ARTIST ? [] : [track.artist];
     case 'album':
       return track.album === UNKNOWN_ALBUM ? [] : [track.album];
     case 'albumArtist':
-      return typeof track.albumArtist === 'string' && track.albumArtist !== '' ? [track.albumArtist] : [];
-    case 'genre': {
-      const genre = track.genres ?? track.genre;
-      if (typeof genre === 'string') return genre === '' ? [] : [genre];
-      return Array.isArray(genre) ? genre : [];
-    }
+      return track.albumArtist ? [track.albumArtist] : [];
+    case 'genre':
+      return track.genres ?? [];
     case 'path':
       return [track.path];
     case 'format':
@@ -125,11 +118,17 @@ export function formatOf(path: string): string {
   return dot > slash + 1 ? path.slice(dot + 1).toLowerCase() : '';
 }
 
+/** The year of a release date as the file writes it ("2019", "2019-05-03"), or NaN. */
+function yearOf(date: string | undefined): number {
+  const match = date === undefined ? null : /^\s*(\d{4})/.exec(date);
+  return match ? Number(match[1]) : Number.NaN;
+}
+
 /** A number field's value; NaN when the track does not know it (no year, an unknown length). */
 function numberOf(track: TaggedTrack, field: RuleField, stats: SmartListStats): number {
   switch (field) {
     case 'year':
-      return typeof track.year === 'number' && track.year > 0 ? track.year : Number.NaN;
+      return yearOf(track.year);
     case 'rating':
       return statOf(stats, track.path, 'rating');
     case 'plays':

@@ -99,6 +99,7 @@ describe('the descriptors', () => {
       'tunova-sound-check',
       'tunova-library-path',
       'tunova-resume',
+      'tunova-folder-order',
     ]);
   });
 
@@ -115,7 +116,15 @@ describe('the descriptors', () => {
       'lang',
       'soundCheck',
       'resumeSession',
+      'folderOrder',
     ]);
+  });
+
+  it('reads the folder order: only "track" orders by number, anything else is name order', () => {
+    const read = SETTINGS.folderOrder.stored.read;
+    expect([read('track'), read('name'), read(null), read('TRACK')]).toEqual(['track', 'name', 'name', 'name']);
+    expect(SETTINGS.folderOrder.backup('track', 'general.folderOrder')).toBe('track');
+    expect(() => SETTINGS.folderOrder.backup('number', 'general.folderOrder')).toThrow(/name or track/);
   });
 
   it.each([

@@ -23,6 +23,14 @@ export type ThemeSetting = 'dark' | 'light' | 'system';
 
 export const DEFAULT_THEME: ThemeSetting = 'dark';
 
+/** How the library tree orders the tracks within a folder: by name (as scanned), or by disc and track number. */
+export type FolderOrder = 'name' | 'track';
+
+/** Reads a stored folder order; anything but "track" is name order. */
+export function parseFolderOrder(value: string | null): FolderOrder {
+  return value === 'track' ? 'track' : 'name';
+}
+
 /** Reads a stored language code; nothing stored (or empty) means Hebrew. */
 export function parseStoredLang(value: string | null): Lang {
   return value === null || value === '' ? DEFAULT_LANG : value;
@@ -68,6 +76,7 @@ export interface Settings {
   readonly eqSettings: EqSettings;
   /** Whether the sound settings, shuffle, repeat and the current entry's place are kept across restarts. */
   readonly resumeSession: boolean;
+  readonly folderOrder: FolderOrder;
 }
 
 export type SettingKey = keyof Settings;
@@ -157,6 +166,15 @@ export const SETTINGS = {
     default: false,
     stored: { key: 'tunova-resume', read: (raw) => raw === 'true', write: (on) => (on ? 'true' : 'false') },
     backup: flagField,
+  },
+  // The library tree reads it when it lays out a folder's tracks.
+  folderOrder: {
+    default: 'name',
+    stored: { key: 'tunova-folder-order', read: parseFolderOrder, write: (order) => order },
+    backup: (value, where) => {
+      if (value === 'name' || value === 'track') return value;
+      throw new InvalidSettingValue(`${where} is not name or track`);
+    },
   },
 } satisfies { readonly [K in SettingKey]: SettingDescriptor<Settings[K]> };
 

@@ -112,6 +112,7 @@ export function App({ records }: { records?: PageRecords } = {}) {
   const library = useLibrary(scanControls, settings, playback.session.enrichment, playback.session.libraryChanged);
   const exclusionEnabled = useSetting(settings, 'exclusionEnabled');
   const exclusionThreshold = useSetting(settings, 'exclusionThreshold');
+  const folderOrder = useSetting(settings, 'folderOrder');
   const dragging = useDropOverlay();
   const smart = useSmartPlaylists(playback.session.stats, playback.session.ruleLists, library.rootFolder);
   const ruleListEditing = useRuleListEditing(lang);
@@ -246,6 +247,7 @@ export function App({ records }: { records?: PageRecords } = {}) {
               offline={library.offline}
               exclusionEnabled={exclusionEnabled}
               exclusionThreshold={exclusionThreshold}
+              byTrackNumber={folderOrder === 'track'}
               onPlayTracks={onPlayTracksFromViews}
               onAddTracks={onAddTracks}
               isScanning={scan.scanning}

@@ -15,3 +15,4 @@ export {
   isKnownHostError,
   type HostErrorCode,
 } from './hostErrors';
+export { ttt, trackTagsStrings, type TrackTagsKey } from './trackTags';

@@ -158,3 +158,22 @@ describe('artistAlbumParts', () => {
     expect(artistAlbumParts(fields)).toEqual(parts);
   });
 });
+
+describe('CoverTab tag details', () => {
+  it('lists the sorting tags the track has, labelled in the language, each value isolated', () => {
+    renderCover({
+      lang: 'he',
+      track: { ...file, albumArtist: 'Various', trackNumber: 3, trackTotal: 12, genres: ['רוק', 'Jazz'] },
+    });
+    const list = screen.getByTestId('track-details');
+    expect([...list.querySelectorAll('dt')].map((dt) => dt.textContent)).toEqual(['אמן האלבום', 'רצועה', 'סגנון']);
+    const values = [...list.querySelectorAll('dd')];
+    expect(values.map((dd) => dd.textContent)).toEqual(['Various', '3/12', 'רוק, Jazz']);
+    expect(values.every((dd) => dd.firstElementChild?.tagName === 'BDI')).toBe(true);
+  });
+
+  it('shows no list for a track without them', () => {
+    renderCover();
+    expect(screen.queryByTestId('track-details')).toBeNull();
+  });
+});

@@ -1,11 +1,13 @@
 // The cover tab: the track's picture (or its generated cover) with the edit
-// button, the title and the artist · album line, and for a file (not a live
-// stream) the stars, the play count, the speed control and the file's path.
+// button, the title, the artist · album line and the sorting tags, and for a
+// file (not a live stream) the stars, the play count, the speed control and
+// the file's path.
 import { Fragment, useState } from 'react';
 import { Disc3, FolderOpen, Pencil, Star } from 'lucide-react';
 import { isKnownArtist, isLiveStream, UNKNOWN_ALBUM, type Track } from '../../domain/track';
 import { generatedCover } from '../../kit/cover';
-import { ct, t, type Lang } from '../../kit/strings';
+import { ct, t, ttt, type Lang } from '../../kit/strings';
+import { tagDetails } from '../../domain/trackTags';
 import { onGrid, SETTINGS } from '../../settings';
 import { ratingAfterClick } from '../stats';
 import { npt } from './strings';
@@ -79,6 +81,28 @@ function CoverPicture({ lang, track, onEditTags }: Pick<CoverTabProps, 'lang' | 
         </button>
       )}
     </div>
+  );
+}
+
+/** The sorting tags the file has, one labelled line each; nothing without any. */
+function TagDetails({ lang, track }: { lang: Lang; track: Track }) {
+  const details = tagDetails(track);
+  if (details.length === 0) return null;
+  return (
+    <dl
+      aria-label={ttt(lang, 'tagDetails')}
+      className="grid grid-cols-[auto_1fr] gap-x-3 gap-y-0.5 text-xs"
+      data-testid="track-details"
+    >
+      {details.map(({ kind, text }) => (
+        <Fragment key={kind}>
+          <dt className="text-muted">{ttt(lang, kind)}</dt>
+          <dd className="min-w-0 truncate text-secondary text-start" title={text}>
+            <bdi>{text}</bdi>
+          </dd>
+        </Fragment>
+      ))}
+    </dl>
   );
 }
 
@@ -192,6 +216,7 @@ export function CoverTab(props: CoverTabProps) {
           ))}
         </p>
       </div>
+      <TagDetails lang={lang} track={track} />
       {file && <Stars lang={lang} rating={props.rating} playCount={props.playCount} onRate={props.onRate} />}
       {file && <SpeedControl lang={lang} speed={props.speed} onSpeedChange={props.onSpeedChange} />}
       {file && <PathRow lang={lang} path={track.path} onShowInFolder={props.onShowInFolder} />}

@@ -39,6 +39,7 @@ const general: GeneralSettings = {
   lang: 'en',
   soundCheck: true,
   resumeSession: true,
+  folderOrder: 'track',
 };
 
 function state(): BackupState {
@@ -146,7 +147,8 @@ describe('writing a backup', () => {
       '    "theme": "light",',
       '    "lang": "en",',
       '    "soundCheck": true,',
-      '    "resumeSession": true',
+      '    "resumeSession": true,',
+      '    "folderOrder": "track"',
       '  },',
       '  "ruleLists": [',
       '    {',
@@ -280,6 +282,40 @@ describe('checking a backup before anything changes', () => {
     expect(others).toEqual(
       others.map((q) => ({ id: q.id, name: defaultQueueName(q.id), currentIndex: -1, trackMeta: [] })),
     );
+  });
+
+  it('entries keep their sorting tags, after the other keys, checked; entries without them read as before', () => {
+    const tagged = track('drop-2', { path: '/d/t.flac', trackNumber: 3, trackTotal: 12, genres: ['Rock', 'Jazz'] });
+    const s = state();
+    const written = serializeBackup({ ...s, queues: [{ ...s.queues[0], id: 7, tracks: [tagged] }] }, 1);
+    const entry = JSON.parse(written).queues[0].trackMeta[0];
+    expect(Object.keys(entry)).toEqual([
+      'id',
+      'name',
+      'artist',
+      'album',
+      'path',
+      'trackNumber',
+      'trackTotal',
+      'genres',
+    ]);
+    const plan = planOf(
+      file({
+        queues: [
+          {
+            id: 1,
+            trackMeta: [
+              { ...entry, year: 1999, albumArtist: 'Various' },
+              { id: '/m/old.mp3', name: 'O' },
+            ],
+          },
+        ],
+      }),
+    );
+    expect(plan.queues[1].trackMeta).toEqual([
+      { ...entry, albumArtist: 'Various' },
+      { id: '/m/old.mp3', name: 'O', artist: 'Unknown Artist', album: 'Unknown Album' },
+    ]);
   });
 
   it('a file without the optional parts leaves them alone; null counts as absent', () => {

@@ -67,6 +67,7 @@ describe('settings view', () => {
       'Crossfade & Filters',
       'Sleep Timer',
       'Next Start',
+      'Order Within Folders',
       'Credits & About',
       'Product Information',
     ]);

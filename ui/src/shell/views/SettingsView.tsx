@@ -15,6 +15,7 @@ import { Card } from './settings/Card';
 import { CrossfadeCard } from './settings/CrossfadeCard';
 import { PitchSpeedCard } from './settings/PitchSpeedCard';
 import { ResumeCard } from './settings/ResumeCard';
+import { FolderOrderCard } from './settings/FolderOrderCard';
 import { SleepTimerCard } from './settings/SleepTimerCard';
 
 export interface SettingsViewProps {
@@ -101,6 +102,7 @@ export function SettingsView({ lang, onLangChange, theme, onThemeChange, session
           <CrossfadeCard lang={lang} settings={settings} sound={sound} />
           <SleepTimerCard lang={lang} timer={sleepTimer} />
           <ResumeCard lang={lang} settings={settings} />
+          <FolderOrderCard lang={lang} settings={settings} />
           {backupCard}
           <Card icon={<Heart className="h-4 w-4 text-red-500" aria-hidden />} title={t(lang, 'creditsSection')}>
             <p className="text-sm text-secondary">{t(lang, 'creditsCreatedBy')}</p>
