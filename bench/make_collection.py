@@ -31,6 +31,8 @@ from mutagen.wave import WAVE
 # Share of each format, in tracks out of 100.
 FORMATS = [("mp3", 40), ("flac", 25), ("m4a", 15), ("ogg", 12), ("wav", 5), ("aac", 3)]
 GENRES = ["Rock", "Jazz", "Pop", "Classical", "Hip-Hop", "Electronic", "Folk", "מזרחית", "Blues", "Soul"]
+# Part of the stamp: a collection made by an earlier plan is made again.
+PLAN_VERSION = 2
 TRACKS_PER_ALBUM = 10
 ALBUMS_PER_ARTIST = 4
 
@@ -70,7 +72,7 @@ def artist_name(a):
     if a % 9 == 0:
         return f"להקה {a}"
     if a % 13 == 0:
-        return f"{a % 90 + 10} Degrees"
+        return f"{a} Degrees"
     return f"Artist {a:05d}"
 
 
@@ -193,7 +195,7 @@ def main():
     args = parser.parse_args()
     root = os.path.join(args.dir, "Collection")
     stamp = os.path.join(args.dir, "collection.done")
-    if os.path.exists(stamp) and open(stamp).read().strip() == str(args.tracks):
+    if os.path.exists(stamp) and open(stamp).read().strip() == f"{args.tracks} {PLAN_VERSION}":
         print(root)
         return
     shutil.rmtree(root, ignore_errors=True)
@@ -207,8 +209,11 @@ def main():
             for done, _ in enumerate(pool.imap_unordered(_make, jobs, chunksize=500), 1):
                 if done % 10_000 == 0:
                     print(f"  {done} of {args.tracks} tracks", file=sys.stderr)
+    made = sum(len(files) for _, _, files in os.walk(root))
+    if made != args.tracks:
+        sys.exit(f"made {made} files for {args.tracks} planned tracks: two tracks share a path")
     with open(stamp, "w") as f:
-        f.write(str(args.tracks))
+        f.write(f"{args.tracks} {PLAN_VERSION}")
     print(root)
 
 

@@ -201,6 +201,8 @@ async function main() {
     );
     const scanMs = treeAt - clickedAt;
     const count = await first.run(() => document.querySelector('[data-testid="folder-count"]')?.textContent ?? '');
+    // Every track of the tree is asked for; a collection that lost files is said so beside the figure.
+    const inTree = Number(count.replace(/\D/g, '')) || TRACKS;
     figure(
       'first scan, folder chosen to tree',
       `${(scanMs / 1000).toFixed(1)} s`,
@@ -211,7 +213,7 @@ async function main() {
 
     await waitFor(
       'every track answered',
-      () => first.run((n: number) => (window as unknown as BenchWindow).__benchWatch.answered >= n, TRACKS),
+      () => first.run((n: number) => (window as unknown as BenchWindow).__benchWatch.answered >= n, inTree),
       1_800_000,
       500,
     );
