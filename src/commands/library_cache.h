@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "known_lengths.h"
+#include "loudness_measure.h"
 
 namespace tunova::commands {
 
@@ -98,6 +99,11 @@ public:
     // Stores the tags read from each file (its path, and its stamp when it
     // was read).
     void storeTags(const std::vector<std::pair<std::string, std::pair<FileStamp, CachedTags>>>& items);
+
+    // The loudness measured for the file at `path` if it was measured at
+    // this very stamp, and storing one.
+    std::optional<MeasuredLoudness> loudness(const std::string& path, const FileStamp& stamp);
+    void storeLoudness(const std::string& path, const FileStamp& stamp, const MeasuredLoudness& measured);
 
     // How many files the cache holds (for tests and the benchmark).
     std::size_t size();

@@ -59,3 +59,16 @@ export interface BatchTagRecord {
   /** Seconds (0 when unknown), only when lengths were asked for and the file could be read. */
   duration?: number | null;
 }
+
+/**
+ * A track's loudness (track_loudness, measure_loudness): gains in dB towards
+ * -18 LUFS and linear sample peaks, null where unknown. A measured track has
+ * track values only; "none" has none.
+ */
+export interface LoudnessRecord {
+  source: 'tags' | 'measured' | 'none';
+  trackGain: number | null;
+  trackPeak: number | null;
+  albumGain: number | null;
+  albumPeak: number | null;
+}

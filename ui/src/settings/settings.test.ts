@@ -99,6 +99,9 @@ describe('the descriptors', () => {
       'tunova-sound-check',
       'tunova-library-path',
       'tunova-resume',
+      'tunova-loudness',
+      'tunova-loudness-preamp',
+      'tunova-loudness-untagged-preamp',
     ]);
   });
 
@@ -115,6 +118,9 @@ describe('the descriptors', () => {
       'lang',
       'soundCheck',
       'resumeSession',
+      'loudnessMode',
+      'loudnessPreamp',
+      'loudnessUntaggedPreamp',
     ]);
   });
 

@@ -11,6 +11,7 @@
 import { defaultEqSettings, type EqSettings } from '../audio/eq';
 import { DEFAULT_LANG, type Lang } from '../kit/strings';
 import {
+  clampTo,
   flagField,
   InvalidSettingValue,
   numberField,
@@ -22,6 +23,15 @@ import {
 export type ThemeSetting = 'dark' | 'light' | 'system';
 
 export const DEFAULT_THEME: ThemeSetting = 'dark';
+
+/** How tracks are levelled by their loudness: not at all, each on its own, or by its album. */
+export type LoudnessMode = 'off' | 'track' | 'album';
+
+export const LOUDNESS_MODES: readonly LoudnessMode[] = ['off', 'track', 'album'];
+
+function isLoudnessMode(value: unknown): value is LoudnessMode {
+  return value === 'off' || value === 'track' || value === 'album';
+}
 
 /** Reads a stored language code; nothing stored (or empty) means Hebrew. */
 export function parseStoredLang(value: string | null): Lang {
@@ -43,6 +53,20 @@ const CROSSFADE: NumberRange = { min: 0, max: 10, step: 1, whole: true };
 const EQ_BAND: NumberRange = { min: -12, max: 12, step: 1, whole: false };
 const EQ_PREAMP: NumberRange = { min: -12, max: 12, step: 0.5, whole: false };
 const EQ_BOOST: NumberRange = { min: 0, max: 100, step: 1, whole: false };
+// The loudness pre-amplifiers, in dB.
+const LOUDNESS_PREAMP: NumberRange = { min: -12, max: 12, step: 0.5, whole: false };
+
+/** A stored number held to its range; anything unreadable is the default. */
+function storedNumber(key: string, range: NumberRange, fallback: number): StoredForm<number> {
+  return {
+    key,
+    read: (raw) => {
+      const value = raw === null || raw.trim() === '' ? NaN : Number(raw);
+      return Number.isFinite(value) ? clampTo(range, value) : fallback;
+    },
+    write: (value) => String(value),
+  };
+}
 
 /** The settings' values; each field has its descriptor in SETTINGS below. */
 export interface Settings {
@@ -68,6 +92,12 @@ export interface Settings {
   readonly eqSettings: EqSettings;
   /** Whether the sound settings, shuffle, repeat and the current entry's place are kept across restarts. */
   readonly resumeSession: boolean;
+  /** Levelling of tracks by their loudness (tags, or measured when they have none). */
+  readonly loudnessMode: LoudnessMode;
+  /** dB added to the levelled gain of tracks whose tags state their loudness. */
+  readonly loudnessPreamp: number;
+  /** dB added for tracks without loudness tags (measured, or not yet). */
+  readonly loudnessUntaggedPreamp: number;
 }
 
 export type SettingKey = keyof Settings;
@@ -157,6 +187,29 @@ export const SETTINGS = {
     default: false,
     stored: { key: 'tunova-resume', read: (raw) => raw === 'true', write: (on) => (on ? 'true' : 'false') },
     backup: flagField,
+  },
+  // The loudness levelling (playback/loudness.ts follows these three).
+  loudnessMode: {
+    default: 'off',
+    stored: { key: 'tunova-loudness', read: (raw) => (isLoudnessMode(raw) ? raw : 'off'), write: (mode) => mode },
+    backup: (value, where) => {
+      if (isLoudnessMode(value)) return value;
+      throw new InvalidSettingValue(`${where} is not off, track or album`);
+    },
+  },
+  loudnessPreamp: {
+    default: 0,
+    range: LOUDNESS_PREAMP,
+    sliderName: 'loudnessPreampSlider',
+    stored: storedNumber('tunova-loudness-preamp', LOUDNESS_PREAMP, 0),
+    backup: numberField(LOUDNESS_PREAMP),
+  },
+  loudnessUntaggedPreamp: {
+    default: 0,
+    range: LOUDNESS_PREAMP,
+    sliderName: 'loudnessUntaggedPreampSlider',
+    stored: storedNumber('tunova-loudness-untagged-preamp', LOUDNESS_PREAMP, 0),
+    backup: numberField(LOUDNESS_PREAMP),
   },
 } satisfies { readonly [K in SettingKey]: SettingDescriptor<Settings[K]> };
 

@@ -39,6 +39,9 @@ const general: GeneralSettings = {
   lang: 'en',
   soundCheck: true,
   resumeSession: true,
+  loudnessMode: 'album',
+  loudnessPreamp: -1.5,
+  loudnessUntaggedPreamp: 2,
 };
 
 function state(): BackupState {
@@ -136,7 +139,10 @@ describe('writing a backup', () => {
       '    "theme": "light",',
       '    "lang": "en",',
       '    "soundCheck": true,',
-      '    "resumeSession": true',
+      '    "resumeSession": true,',
+      '    "loudnessMode": "album",',
+      '    "loudnessPreamp": -1.5,',
+      '    "loudnessUntaggedPreamp": 2',
       '  }',
       '}',
     ];
