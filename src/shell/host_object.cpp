@@ -139,12 +139,12 @@ HostObject::HostObject(QWidget* dialogParent, WindowControl* window, std::shared
     : QObject(parent), m_dialogParent(dialogParent), m_grants(std::move(grants)), m_window(window),
       m_thread(new QThread), m_worker(new QObject),
       m_cacheFile(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/library.sqlite3")),
-      m_storeThread(new QThread), m_storeWorker(new QObject), m_measureThread(new QThread),
-      m_measureWorker(new QObject),
+      m_storeThread(new QThread), m_storeWorker(new QObject),
       m_pageStore(std::make_unique<commands::PageStore>(
           QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                             QStringLiteral("/page-store.sqlite3"))
               .toStdString())),
+      m_measureThread(new QThread), m_measureWorker(new QObject),
       m_libraryWatch(new LibraryWatchThread(
           // The cache is the command thread's: what the watcher saw is recorded there, after any command before it.
           [this](const std::string& root, commands::ScanChanges changes) {

@@ -445,11 +445,18 @@ describe('loudness gains', () => {
     let known = 0;
     engine.setTrackGains(() => known);
     await engine.playFile('late');
+    // Just started: the gain comes almost at once.
+    audio.ctx.currentTime = 1;
+    known = -4;
+    engine.refreshTrackGains(2);
+    expect(loudnessA().valueAt(1.05)).toBeCloseTo(db(-4), 9);
+    // Well into the track: it glides.
+    A.currentTime = 4;
     audio.ctx.currentTime = 5;
     known = -10;
     engine.refreshTrackGains(2);
-    expect(loudnessA().valueAt(5)).toBe(1);
-    expect(loudnessA().valueAt(6)).toBeCloseTo((1 + db(-10)) / 2, 9);
+    expect(loudnessA().valueAt(5)).toBeCloseTo(db(-4), 9);
+    expect(loudnessA().valueAt(6)).toBeCloseTo((db(-4) + db(-10)) / 2, 9);
     expect(loudnessA().valueAt(7)).toBeCloseTo(db(-10), 9);
 
     const fresh = new AudioEngine(createFakeAudio().deps);

@@ -75,6 +75,9 @@ const MAX_HEARD_LAG_S = 1;
 
 /** How long a playing track's level takes to follow a change of its loudness gain. */
 export const TRACK_GAIN_GLIDE_S = 1.5;
+/** Within this much of its start a track's gain changes in TRACK_START_GLIDE_S instead. */
+const TRACK_START_S = 0.5;
+const TRACK_START_GLIDE_S = 0.05;
 
 /** Steps and step length of `fadeAndPause`: 40 × 250 ms = 10 s. */
 export const FADE_STEPS = 40;
@@ -688,7 +691,13 @@ export class AudioEngine extends Emitter<EngineEvents> {
     if (!stage) return;
     for (const id of ['A', 'B'] as const) {
       const url = this.urls[id];
-      stage.set(id, url === null ? 0 : this.trackGainDb(url), glideSeconds);
+      // A track that has only just started (its gain answered a moment after
+      // it was asked) takes its gain almost at once, before much is heard.
+      const glide = Math.min(
+        glideSeconds,
+        this.player(id).currentTime < TRACK_START_S ? TRACK_START_GLIDE_S : glideSeconds,
+      );
+      stage.set(id, url === null ? 0 : this.trackGainDb(url), glide);
     }
   }
 

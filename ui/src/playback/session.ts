@@ -318,7 +318,7 @@ function flushWhenLeaving(flush: () => void): () => void {
 }
 
 /** How many queue entries after the current one have their loudness read (and measured) ahead. */
-const LOUDNESS_LOOKAHEAD = 2;
+const LOUDNESS_LOOKAHEAD = 4;
 
 /**
  * Keeps the levelling fed: the current track and the next entries of the
