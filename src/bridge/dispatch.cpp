@@ -18,6 +18,7 @@
 #include "commands/tag_writer.h"
 #include "commands/text.h"
 #include "commands/text_files.h"
+#include "commands/track_loudness.h"
 #include "records.h"
 
 namespace tunova::bridge {
@@ -39,6 +40,22 @@ void layCachedTags(Json& folder, const std::map<std::string, cmd::CachedTags>& t
         track["metadataLoaded"] = true;
     }
     for (Json& sub : folder["subfolders"]) layCachedTags(sub, tags);
+}
+
+// A track's loudness for the page: where it came from ("tags", "measured" or
+// "none") and the gains (dB) and peaks (linear), null where unknown.
+Json loudnessJson(const cmd::TrackLoudness& loudness) {
+    const auto number = [](const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); };
+    const char* source = loudness.source == cmd::TrackLoudness::Source::Tags       ? "tags"
+                         : loudness.source == cmd::TrackLoudness::Source::Measured ? "measured"
+                                                                                   : "none";
+    Json json = Json::object();
+    json["source"] = source;
+    json["trackGain"] = number(loudness.values.trackGain);
+    json["trackPeak"] = number(loudness.values.trackPeak);
+    json["albumGain"] = number(loudness.values.albumGain);
+    json["albumPeak"] = number(loudness.values.albumPeak);
+    return json;
 }
 
 // An argument that cannot be decoded. Caught at the edge below, so the command
@@ -357,6 +374,23 @@ const std::unordered_map<std::string_view, Handler>& commandTable() {
         {"page_store_write",
          [](const Arguments& a, const Context& context) {
              return nullOr(pageStoreOf(context).write(a.changes("changes")));
+         }},
+        // A track's loudness from its tags or an earlier measurement; quick.
+        {"track_loudness",
+         [](const Arguments& a, const Context& context) {
+             const std::string filePath = a.path("filePath");
+             if (!granted(context, &cmd::Grants::mayReadCompanion, filePath)) return notGranted();
+             return finish(cmd::knownLoudness(filePath, context.cache), loudnessJson);
+         }},
+        // Measures a track without loudness tags (decoding all of it, paced
+        // to about half a core) and keeps the figure in the cache.
+        {"measure_loudness",
+         [](const Arguments& a, const Context& context) {
+             const std::string filePath = a.path("filePath");
+             if (!granted(context, &cmd::Grants::mayReadCompanion, filePath)) return notGranted();
+             cmd::MeasureOptions options;
+             options.rest = a.optionalFlag("unpaced") ? 0 : 1;
+             return finish(cmd::measureTrackLoudness(filePath, context.cache, options), loudnessJson);
          }},
         {"show_item_in_folder",
          [](const Arguments& a, const Context&) { return nullOr(cmd::showItemInFolder(a.path("filePath"))); }},

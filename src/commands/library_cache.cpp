@@ -55,6 +55,14 @@ CREATE TABLE tags(
   genres BLOB,
   composer TEXT
 );
+CREATE TABLE loudness(
+  path BLOB PRIMARY KEY,
+  size INTEGER NOT NULL,
+  mtime INTEGER NOT NULL,
+  ctime INTEGER NOT NULL,
+  integrated REAL NOT NULL,
+  peak REAL NOT NULL
+) WITHOUT ROWID;
 CREATE TABLE roots(
   path BLOB PRIMARY KEY,
   scanned INTEGER NOT NULL,
@@ -324,11 +332,14 @@ void LibraryCache::recordScan(FolderLengths read, const ScanChanges& changes) {
         }
         SQLite::Statement remove(db, "DELETE FROM lengths WHERE path = ?1");
         SQLite::Statement removeTags(db, "DELETE FROM tags WHERE path = ?1");
+        SQLite::Statement removeLoudness(db, "DELETE FROM loudness WHERE path = ?1");
         for (const auto& path : changes.gone) {
             bindBytes(remove, 1, path);
             run(remove);
             bindBytes(removeTags, 1, path);
             run(removeTags);
+            bindBytes(removeLoudness, 1, path);
+            run(removeLoudness);
         }
         SQLite::Statement touchRoot(
             db,
@@ -351,7 +362,7 @@ void LibraryCache::recordScan(FolderLengths read, const ScanChanges& changes) {
         std::string kept = "0";
         for (std::size_t i = 0; i < ranges.size(); ++i)
             kept += " OR (path >= ?" + std::to_string(2 * i + 1) + " AND path < ?" + std::to_string(2 * i + 2) + ")";
-        for (const char* table : {"lengths", "tags"}) {
+        for (const char* table : {"lengths", "tags", "loudness"}) {
             SQLite::Statement prune(db, "DELETE FROM " + std::string(table) + " WHERE NOT (" + kept + ")");
             for (std::size_t i = 0; i < ranges.size(); ++i) {
                 bindBytes(prune, static_cast<int>(2 * i + 1), ranges[i].first);
@@ -437,6 +448,39 @@ void LibraryCache::storeTags(const std::vector<std::pair<std::string, std::pair<
             run(upsert);
         }
         transaction.commit();
+    } catch (const SQLite::Exception& e) {
+        failed(e.getErrorCode());
+    }
+}
+
+std::optional<MeasuredLoudness> LibraryCache::loudness(const std::string& path, const FileStamp& stamp) {
+    if (!db_) return std::nullopt;
+    try {
+        SQLite::Statement query(db_->db, "SELECT size, mtime, ctime, integrated, peak FROM loudness WHERE path = ?1");
+        bindBytes(query, 1, path);
+        if (!query.executeStep() || static_cast<std::uint64_t>(query.getColumn(0).getInt64()) != stamp.size ||
+            query.getColumn(1).getInt64() != stamp.modifiedNs || query.getColumn(2).getInt64() != stamp.changedNs)
+            return std::nullopt;
+        return MeasuredLoudness{query.getColumn(3).getDouble(), query.getColumn(4).getDouble()};
+    } catch (const SQLite::Exception& e) {
+        failed(e.getErrorCode());
+        return std::nullopt;
+    }
+}
+
+void LibraryCache::storeLoudness(const std::string& path, const FileStamp& stamp, const MeasuredLoudness& measured) {
+    if (!db_) return;
+    try {
+        SQLite::Statement upsert(db_->db,
+                                 "INSERT OR REPLACE INTO loudness(path, size, mtime, ctime, integrated, peak) "
+                                 "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+        bindBytes(upsert, 1, path);
+        upsert.bind(2, static_cast<std::int64_t>(stamp.size));
+        upsert.bind(3, static_cast<std::int64_t>(stamp.modifiedNs));
+        upsert.bind(4, static_cast<std::int64_t>(stamp.changedNs));
+        upsert.bind(5, measured.integrated);
+        upsert.bind(6, measured.peak);
+        upsert.exec();
     } catch (const SQLite::Exception& e) {
         failed(e.getErrorCode());
     }

@@ -21,6 +21,7 @@
 
 #include "known_lengths.h"
 #include "records.h"
+#include "loudness_measure.h"
 
 namespace tunova::commands {
 
@@ -100,6 +101,11 @@ public:
     // Stores the tags read from each file (its path, and its stamp when it
     // was read).
     void storeTags(const std::vector<std::pair<std::string, std::pair<FileStamp, CachedTags>>>& items);
+
+    // The loudness measured for the file at `path` if it was measured at
+    // this very stamp, and storing one.
+    std::optional<MeasuredLoudness> loudness(const std::string& path, const FileStamp& stamp);
+    void storeLoudness(const std::string& path, const FileStamp& stamp, const MeasuredLoudness& measured);
 
     // How many files the cache holds (for tests and the benchmark).
     std::size_t size();

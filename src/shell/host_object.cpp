@@ -5,6 +5,7 @@
 #include "bridge/dispatch.h"
 #include "commands/grants.h"
 #include "commands/library_cache.h"
+#include "commands/loudness_measure.h"
 #include "commands/page_store.h"
 #include "commands/path_text.h"
 #include "dialog_filters.h"
@@ -143,6 +144,7 @@ HostObject::HostObject(QWidget* dialogParent, WindowControl* window, std::shared
           QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                             QStringLiteral("/page-store.sqlite3"))
               .toStdString())),
+      m_measureThread(new QThread), m_measureWorker(new QObject),
       m_libraryWatch(new LibraryWatchThread(
           // The cache is the command thread's: what the watcher saw is recorded there, after any command before it.
           [this](const std::string& root, commands::ScanChanges changes) {
@@ -169,6 +171,10 @@ HostObject::HostObject(QWidget* dialogParent, WindowControl* window, std::shared
     m_storeWorker->moveToThread(m_storeThread);
     connect(m_storeThread, &QThread::finished, m_storeWorker, &QObject::deleteLater);
     m_storeThread->start();
+    m_measureThread->setObjectName(QStringLiteral("tunova-loudness"));
+    m_measureWorker->moveToThread(m_measureThread);
+    connect(m_measureThread, &QThread::finished, m_measureWorker, &QObject::deleteLater);
+    m_measureThread->start(QThread::LowestPriority);
     // Folders whoever starts the player hands over for the whole run.
     for (const QString& folder :
          qEnvironmentVariable("TUNOVA_GRANTED_FOLDERS").split(QLatin1Char(':'), Qt::SkipEmptyParts))
@@ -263,6 +269,18 @@ bool HostObject::shutdown() {
         delete m_storeThread;
         m_storeThread = nullptr;
     }
+    if (m_measureThread) {
+        // A measurement running gives up at its next stretch.
+        commands::cancelLoudnessMeasurements();
+        m_measureThread->quit();
+        if (m_measureThread->wait(3000)) {
+            delete m_measureThread;
+            m_measureCache.reset();
+        } else {
+            (void)m_measureCache.release();
+        }
+        m_measureThread = nullptr;
+    }
     if (!m_thread) return true;
     m_thread->quit();
     if (!m_thread->wait(3000)) {
@@ -338,6 +356,21 @@ void HostObject::invoke(int id, const QString& command, const QString& argsJson)
             m_storeWorker,
             [this, id, command = command.toStdString(), args = argsJson.toStdString()] {
                 const bridge::Outcome outcome = bridge::dispatch(command, args, {}, nullptr, m_pageStore.get());
+                answer(id, outcome.ok, outcome.text, outcome.code);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (command == QLatin1String("measure_loudness")) {
+        if (!m_measureThread) return;
+        QMetaObject::invokeMethod(
+            m_measureWorker,
+            [this, id, args = argsJson.toStdString()] {
+                if (!m_measureCache)
+                    m_measureCache =
+                        std::make_unique<commands::LibraryCache>(QFile::encodeName(m_cacheFile).toStdString());
+                const bridge::Outcome outcome =
+                    bridge::dispatch("measure_loudness", args, {}, m_measureCache.get(), nullptr, m_grants.get());
                 answer(id, outcome.ok, outcome.text, outcome.code);
             },
             Qt::QueuedConnection);

@@ -155,6 +155,12 @@ private:
     QThread* m_storeThread;
     QObject* m_storeWorker;
     std::unique_ptr<commands::PageStore> m_pageStore;
+    // Loudness measurements ("measure_loudness"): one at a time on a thread
+    // of low priority, paced inside, so they never hold up a command or the
+    // player. The thread keeps its own connection to the library cache.
+    QThread* m_measureThread;
+    QObject* m_measureWorker;
+    std::unique_ptr<commands::LibraryCache> m_measureCache;
     // Sends a command's answer to the page (from the command thread).
     void answer(int id, bool ok, const std::string& text, const std::string& code);
     std::shared_ptr<AnswerStore> m_answers;

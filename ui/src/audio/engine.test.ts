@@ -82,13 +82,14 @@ describe('graph', () => {
 
   it('chains the nodes in the documented order and leaves the radio outside', async () => {
     await engine.initContext();
-    // Fade, pre-amplifier, pitch (two unity gains), the equalizer's entry and
-    // exit (its filters routed around while every gain is 0), analyser, the
-    // leveller's entry, dry path and exit (its compressor out while sound
-    // check is off), main gain.
+    // The player's loudness gain, fade, pre-amplifier, pitch (two unity
+    // gains), the equalizer's entry and exit (its filters routed around while
+    // every gain is 0), analyser, the leveller's entry, dry path and exit (its
+    // compressor out while sound check is off), main gain.
     const LEVELLER_OFF = ['gain', 'gain', 'gain'];
     expect(chainFromA()).toEqual([
       'source',
+      'gain',
       'gain',
       'gain',
       'gain',
@@ -109,6 +110,7 @@ describe('graph', () => {
       'gain',
       'gain',
       'gain',
+      'gain',
       ...FILTERS,
       'gain',
       'analyser',
@@ -117,10 +119,11 @@ describe('graph', () => {
       'gain',
       'destination',
     ]);
-    // Player B joins at the same pre-amplifier; the radio player has no source node.
+    // Player B joins at the same pre-amplifier, through its own loudness gain; the radio player has no source node.
     const sources = audio.ctx.created.filter((n) => n.kind === 'source');
     expect(sources).toHaveLength(2);
-    expect(sources[1].outputs[0].outputs[0]).toBe(stageNodes(engine, 'preamp')[0]);
+    expect(sources[1].outputs[0]).toBe(stageNodes(engine, 'loudness')[1]);
+    expect(sources[1].outputs[0].outputs[0].outputs[0]).toBe(stageNodes(engine, 'preamp')[0]);
     expect(fadeA().value).toBe(1);
     expect(fadeB().value).toBe(0);
     expect(mainGain().value).toBe(0.8);
@@ -415,6 +418,56 @@ describe('playing tracks', () => {
     expect(engine.activeElementIndex).toBe('A');
     expect(A.src).toBe('b');
     expect(B.src).toBe('');
+  });
+});
+
+describe('loudness gains', () => {
+  const loudnessA = () => stageNodes<GainFake>(engine, 'loudness')[0].gain;
+  const loudnessB = () => stageNodes<GainFake>(engine, 'loudness')[1].gain;
+  const db = (value: number) => Math.pow(10, value / 20);
+
+  it('gives each player the gain of its source before it sounds, also across a crossfade', async () => {
+    const gains: Record<string, number> = { quiet: 6, loud: -14 };
+    engine.setTrackGains((url) => gains[url] ?? 0);
+    await engine.playFile('quiet');
+    expect(loudnessA().value).toBeCloseTo(db(6), 9);
+    audio.ctx.currentTime = 10;
+    await engine.playFileWithCrossfade('loud', 3);
+    // The incoming player starts at its own level; the outgoing one keeps its own while it fades.
+    expect(loudnessB().valueAt(10)).toBeCloseTo(db(-14), 9);
+    expect(loudnessA().valueAt(12)).toBeCloseTo(db(6), 9);
+    // A source the levelling knows nothing of plays at 0 dB.
+    await engine.playFile('other');
+    expect(loudnessB().value).toBe(1);
+  });
+
+  it('glides a playing track to a gain learned later, and takes gains set before the graph existed', async () => {
+    let known = 0;
+    engine.setTrackGains(() => known);
+    await engine.playFile('late');
+    // Just started: the gain comes almost at once.
+    audio.ctx.currentTime = 1;
+    known = -4;
+    engine.refreshTrackGains(2);
+    expect(loudnessA().valueAt(1.05)).toBeCloseTo(db(-4), 9);
+    // Well into the track: it glides.
+    A.currentTime = 4;
+    audio.ctx.currentTime = 5;
+    known = -10;
+    engine.refreshTrackGains(2);
+    expect(loudnessA().valueAt(5)).toBeCloseTo(db(-4), 9);
+    expect(loudnessA().valueAt(6)).toBeCloseTo((db(-4) + db(-10)) / 2, 9);
+    expect(loudnessA().valueAt(7)).toBeCloseTo(db(-10), 9);
+
+    const fresh = new AudioEngine(createFakeAudio().deps);
+    fresh.setTrackGains(() => -6);
+    await fresh.initContext();
+    await fresh.playFile('x');
+    expect(stageNodes<GainFake>(fresh, 'loudness')[0].gain.value).toBeCloseTo(db(-6), 9);
+    // Levelling stopped: back to 0 dB.
+    fresh.setTrackGains(null);
+    expect(stageNodes<GainFake>(fresh, 'loudness')[0].gain.value).toBe(1);
+    fresh.dispose();
   });
 });
 

@@ -73,6 +73,12 @@ export const QUIET_SUSPEND_MS = 10_000;
 /** The most the heard position is taken to trail the player's (the output's latency is about 0.2 s). */
 const MAX_HEARD_LAG_S = 1;
 
+/** How long a playing track's level takes to follow a change of its loudness gain. */
+export const TRACK_GAIN_GLIDE_S = 1.5;
+/** Within this much of its start a track's gain changes in TRACK_START_GLIDE_S instead. */
+const TRACK_START_S = 0.5;
+const TRACK_START_GLIDE_S = 0.05;
+
 /** Steps and step length of `fadeAndPause`: 40 × 250 ms = 10 s. */
 export const FADE_STEPS = 40;
 export const FADE_STEP_MS = 250;
@@ -91,6 +97,8 @@ export class AudioEngine extends Emitter<EngineEvents> {
   private sound: SoundSettings = { volume: 0.8, muted: false, eq: defaultEqSettings(), soundCheck: false, pitch: 0 };
   /** Each track player's address while it has one (released when it gets the next). */
   private readonly urls: Record<PlayerId, string | null> = { A: null, B: null };
+  /** The gain in dB each source should play at (the page's loudness levelling); none: every source at 0 dB. */
+  private trackGainOf: ((url: string) => number) | null = null;
 
   private graph: AudioGraph | null = null;
   private initPromise: Promise<void> | null = null;
@@ -341,6 +349,8 @@ export class AudioEngine extends Emitter<EngineEvents> {
     this.releaseUrl(id);
     const url = typeof source === 'string' ? source : this.deps.createObjectURL(source);
     this.urls[id] = url;
+    // Before the player makes a sound: its track is heard at its level from the first sample.
+    this.graph?.stage('loudness').set(id, this.trackGainDb(url));
     el.crossOrigin = 'anonymous';
     el.src = url;
     this.applySpeedTo(el);
@@ -422,6 +432,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
       });
       this.graph = graph;
       this.applyLevelToPlayers();
+      this.refreshTrackGains(0);
       this.initialized = true;
       this.publish({});
     } catch (error) {
@@ -656,6 +667,43 @@ export class AudioEngine extends Emitter<EngineEvents> {
 
   isSoundCheckEnabled(): boolean {
     return this.sound.soundCheck;
+  }
+
+  // ---- loudness -------------------------------------------------------------------
+
+  /**
+   * How loud each source plays: `gainOf` gives the gain in dB for a source's
+   * address (null: every source at 0 dB). The players' present sources take
+   * it at once.
+   */
+  setTrackGains(gainOf: ((url: string) => number) | null): void {
+    this.trackGainOf = gainOf;
+    this.refreshTrackGains(0);
+  }
+
+  /**
+   * Asks the gains again for the sources the players hold (a track's loudness
+   * became known, or its settings changed) and glides each to its new value
+   * over `glideSeconds`, so a playing track changes level without a step.
+   */
+  refreshTrackGains(glideSeconds = TRACK_GAIN_GLIDE_S): void {
+    const stage = this.graph?.stage('loudness');
+    if (!stage) return;
+    for (const id of ['A', 'B'] as const) {
+      const url = this.urls[id];
+      // A track that has only just started (its gain answered a moment after
+      // it was asked) takes its gain almost at once, before much is heard.
+      const glide = Math.min(
+        glideSeconds,
+        this.player(id).currentTime < TRACK_START_S ? TRACK_START_GLIDE_S : glideSeconds,
+      );
+      stage.set(id, url === null ? 0 : this.trackGainDb(url), glide);
+    }
+  }
+
+  private trackGainDb(url: string): number {
+    const db = this.trackGainOf?.(url) ?? 0;
+    return Number.isFinite(db) ? db : 0;
   }
 
   // ---- fade-out -------------------------------------------------------------------

@@ -6,6 +6,7 @@ import { analyserTap } from './stages/analyserTap';
 import { equalizer } from './stages/equalizer';
 import { fadePair } from './stages/fadePair';
 import { leveller } from './stages/leveller';
+import { trackLoudness } from './stages/loudness';
 import { outputLevel } from './stages/outputLevel';
 import { pitchShift } from './stages/pitch';
 import { playerVolume } from './stages/playerVolume';
@@ -13,11 +14,12 @@ import { preamp } from './stages/preamp';
 import { chainStages, disconnectAll, type SoundSettings, type Stage, type StageEnv } from './stages/stage';
 
 /**
- *   A ┐ fade pair → preamp → pitch → equalizer (10 peaking bands, low shelf,
- *   B ┘ high shelf) → analyser tap → player volume → leveller (sound check)
- *       → output level
+ *   A → loudness A ┐ fade pair → preamp → pitch → equalizer (10 peaking bands, low shelf,
+ *   B → loudness B ┘ high shelf) → analyser tap → player volume → leveller
+ *       (sound check) → output level
  */
 export const STAGES = [
+  trackLoudness,
   fadePair,
   preamp,
   pitchShift,
@@ -45,7 +47,15 @@ export class AudioGraph {
     env: Omit<StageEnv, 'ctx'>,
   ) {
     this.settings = env.settings;
-    this.stages = new Map(STAGES.map((kind) => [kind.name, kind.create({ ...env, ctx })]));
+    // A stage that works on each player apart hands the next its outputs as the players' sources.
+    let sources = env.sources;
+    this.stages = new Map(
+      STAGES.map((kind) => {
+        const stage: Stage = kind.create({ ...env, ctx, sources });
+        if (stage.players) sources = stage.players;
+        return [kind.name, stage] as const;
+      }),
+    );
     const stages = [...this.stages.values()];
     chainStages(stages, ctx.destination);
     this.settled = Promise.all(stages.map((stage) => stage.follow?.(env.settings, null))).then(() => undefined);

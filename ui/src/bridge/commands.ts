@@ -1,7 +1,7 @@
 // Typed calls of the host's eight commands, the batch tag command and the batch existence check. Each resolves with the command's
 // result and rejects with the host's error text (a string).
 import { getHost } from '../host';
-import type { BatchTagRecord, MetadataResult, Mp3Tags, ScannedFolder } from './records';
+import type { BatchTagRecord, LoudnessRecord, MetadataResult, Mp3Tags, ScannedFolder } from './records';
 
 /**
  * Scans a folder the user gave the player. With `library`, the folder is the
@@ -45,6 +45,22 @@ export function parseMetadataBatch(
  */
 export function audioFilesExist(filePaths: readonly string[]): Promise<boolean[]> {
   return getHost().invoke<boolean[]>('audio_files_exist', { filePaths });
+}
+
+/**
+ * A track's loudness as its tags state it, or as it was measured before;
+ * `source` "none" when neither is known yet (see measureLoudness).
+ */
+export function trackLoudness(filePath: string): Promise<LoudnessRecord> {
+  return getHost().invoke<LoudnessRecord>('track_loudness', { filePath });
+}
+
+/**
+ * Measures a track without loudness tags in the background (slowly, so the
+ * player stays light) and keeps the figure with the library cache.
+ */
+export function measureLoudness(filePath: string): Promise<LoudnessRecord> {
+  return getHost().invoke<LoudnessRecord>('measure_loudness', { filePath });
 }
 
 export function writeMp3Tags(filePath: string, tags: Mp3Tags): Promise<true> {

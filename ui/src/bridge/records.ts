@@ -69,3 +69,16 @@ export interface BatchTagRecord {
   genres?: string[];
   composer?: string;
 }
+
+/**
+ * A track's loudness (track_loudness, measure_loudness): gains in dB towards
+ * -18 LUFS and linear sample peaks, null where unknown. A measured track has
+ * track values only; "none" has none.
+ */
+export interface LoudnessRecord {
+  source: 'tags' | 'measured' | 'none';
+  trackGain: number | null;
+  trackPeak: number | null;
+  albumGain: number | null;
+  albumPeak: number | null;
+}

@@ -476,6 +476,9 @@ describe('backup and restore', () => {
           st.lang,
           st.soundCheck,
           st.resumeSession,
+          st.loudnessMode,
+          st.loudnessPreamp,
+          st.loudnessUntaggedPreamp,
         ],
         stored: ['tunova-lang', 'theme', 'tunova-track-stats', 'tunova-bookmarks', 'tunova-rule-lists'].map((k) =>
           (window as unknown as PageWindow).__tunovaRecords.getItem(k),
@@ -516,6 +519,9 @@ describe('backup and restore', () => {
           lang: 'en',
           exclusionThreshold: 45,
           crossfadeDuration: 5,
+          // Levelling stays off, so the levels heard below are the plain ones.
+          loudnessPreamp: -2,
+          loudnessUntaggedPreamp: 3,
         });
         return true;
       },
@@ -523,7 +529,7 @@ describe('backup and restore', () => {
       EQ,
     );
     const saved = await parts();
-    expect(saved.general).toEqual([0.3, false, 1, 2, true, 45, 5, 'light', 'en', false, false]);
+    expect(saved.general).toEqual([0.3, false, 1, 2, true, 45, 5, 'light', 'en', false, false, 'off', -2, 3]);
 
     await clickButton('Settings');
     await waitFor('the backup card', () =>
@@ -560,6 +566,9 @@ describe('backup and restore', () => {
       'soundCheck',
       'resumeSession',
       'folderOrder',
+      'loudnessMode',
+      'loudnessPreamp',
+      'loudnessUntaggedPreamp',
     ]);
     expect(written.queues).toHaveLength(20);
 
@@ -588,6 +597,8 @@ describe('backup and restore', () => {
         lang: 'he',
         exclusionThreshold: 30,
         crossfadeDuration: 3,
+        loudnessPreamp: 0,
+        loudnessUntaggedPreamp: 0,
       });
       s.queues.onPlayTrackAtIndex(0);
       return true;

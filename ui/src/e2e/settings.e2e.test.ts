@@ -364,10 +364,12 @@ describe('the sleep timer', () => {
 });
 
 describe('after a restart', () => {
-  it('keeps language, theme and sound check; everything else starts from its default', async () => {
+  it('keeps language, theme, sound check and the loudness choices; everything else starts from its default', async () => {
     await click('English (LTR)');
     await click('Premium Light');
     await click('Volume Normalization (Sound Check)');
+    await click('Album');
+    await setSlider('Preamp for tracks without loudness tags, in dB', -3.5);
     await setSlider('Playback speed', 1.5);
     await setSlider('Pitch in semitones', 3);
     await setSlider('Crossfade length in seconds', 7);
@@ -438,6 +440,9 @@ describe('after a restart', () => {
       eqSettings: defaultEq,
       resumeSession: false,
       folderOrder: 'name',
+      loudnessMode: 'album',
+      loudnessPreamp: 0,
+      loudnessUntaggedPreamp: -3.5,
     });
     expect(after.timer).toEqual({ remaining: null, endOfSong: false });
     expect(after.engine).toEqual({ volume: 0.8, pitch: 0, rate: 1, eq: defaultEq, soundCheck: true });

@@ -17,7 +17,9 @@ export type CommandName =
   | 'watch_library'
   | 'library_last_known'
   | 'page_store_load'
-  | 'page_store_write';
+  | 'page_store_write'
+  | 'track_loudness'
+  | 'measure_loudness';
 
 /**
  * A request of the tray or the desktop's media controls (MPRIS), as the host

@@ -5,10 +5,10 @@
 // engine) and to the host. The page's root creates it once and hands its
 // values and operations down; tests build their own with fakes.
 import { getInstance, type AudioEngine } from '../audio/engine';
-import { parseMetadataBatch, parseMetadataNative, readTextFile } from '../bridge';
+import { measureLoudness, parseMetadataBatch, parseMetadataNative, readTextFile, trackLoudness } from '../bridge';
 import { getHost } from '../host';
 import { revisedAddress } from '../host/fileRevisions';
-import type { Track } from '../domain/track';
+import { isLiveStream, type Track } from '../domain/track';
 import { batchAnswersFrom } from '../library/batchTags';
 import { AddedTagReader, type AddedTagsProgress } from '../library/addedTags';
 import { MetadataEnricher, type BatchTagAnswer, type TreeEnrichment } from '../library/enrichment';
@@ -35,6 +35,7 @@ import { TrackStatsStore } from './stats';
 import { FileOpener } from './openFiles';
 import { playerReport, PlayerStateReporter } from './playerReport';
 import { ResumeKeeper } from './resume';
+import { LoudnessLevels } from './loudness';
 
 export interface PlaybackSessionOptions {
   engine?: AudioEngine;
@@ -104,11 +105,12 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
   let readTree: (() => Folder | null) | null = null;
   // The controller and the enricher need each other: the enricher patches the
   // current track, the controller asks it for a track's tags before playing.
+  const mediaUrl = (path: string) => revisedAddress(host.mediaUrl(path), path);
   const controller: PlaybackController = new PlaybackController({
     engine,
     queues,
     crossfadeSeconds: () => settings.get('crossfadeDuration'),
-    mediaUrl: (path) => revisedAddress(host.mediaUrl(path), path),
+    mediaUrl,
     loadMetadata: (track) => enricher.loadMetadata(track),
     stats,
     // The timer is made just below; the controller asks it only at a Next.
@@ -162,6 +164,19 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     onFadedOut: () => controller.pause(),
   });
   queues.attachPlayer(controller);
+  // The gain each track plays at, by its loudness (off by default).
+  const loudness = new LoudnessLevels({
+    read: trackLoudness,
+    measure: measureLoudness,
+    mediaUrl,
+    choice: () => ({
+      mode: settings.get('loudnessMode'),
+      preamp: settings.get('loudnessPreamp'),
+      untaggedPreamp: settings.get('loudnessUntaggedPreamp'),
+    }),
+    changed: () => engine.refreshTrackGains(),
+    log: (message, detail) => console.warn(message, detail),
+  });
   const enrichment: TreeEnrichment = {
     treeLoaded: (root) => enricher.treeLoaded(root),
     attachTree(owner, ownerOfMany, ownerTree) {
@@ -220,6 +235,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
       if (first) resume.restoreSettings();
       const stop = controller.start();
       if (first) resume.restorePlace();
+      const stopLevelling = followLoudness(loudness, engine, controller, queues, settings);
       const stopResume = resume.start();
       const unlisten = flushWhenLeaving(() => {
         queues.flushStorage();
@@ -261,6 +277,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
         open: (path) => void fileOpener.open([{ path, folder: false }]),
       });
       return () => {
+        stopLevelling();
         unlistenMedia();
         unlistenOpen();
         fileOpener.dispose();
@@ -302,5 +319,51 @@ function flushWhenLeaving(flush: () => void): () => void {
   return () => {
     for (const name of windowEvents) window.removeEventListener(name, flush);
     document.removeEventListener('visibilitychange', onHidden);
+  };
+}
+
+/** How many queue entries after the current one have their loudness read (and measured) ahead. */
+const LOUDNESS_LOOKAHEAD = 4;
+
+/**
+ * Keeps the levelling fed: the current track and the next entries of the
+ * active queue have their loudness asked for whenever the current track or
+ * the queue moves, and a change of the loudness settings reaches the tracks
+ * the players hold (gliding). Returns the function that stops it.
+ */
+function followLoudness(
+  loudness: LoudnessLevels,
+  engine: AudioEngine,
+  controller: PlaybackController,
+  queues: QueueStore,
+  settings: SettingsStore,
+): () => void {
+  engine.setTrackGains(loudness.gainForUrl);
+  const wantUpcoming = () => {
+    const current = controller.getSnapshot().currentTrack;
+    const { tracks, currentIndex } = queues.activeQueue;
+    const upcoming = tracks.slice(Math.max(0, currentIndex), Math.max(0, currentIndex) + 1 + LOUDNESS_LOOKAHEAD);
+    const paths = [current, ...upcoming]
+      .filter((track): track is Track => track !== null && !isLiveStream(track))
+      .map((track) => track.path);
+    loudness.want([...new Set(paths)]);
+  };
+  let choice = [settings.get('loudnessMode'), settings.get('loudnessPreamp'), settings.get('loudnessUntaggedPreamp')];
+  const offSettings = settings.subscribe(() => {
+    const next = [settings.get('loudnessMode'), settings.get('loudnessPreamp'), settings.get('loudnessUntaggedPreamp')];
+    if (next.every((value, i) => value === choice[i])) return;
+    choice = next;
+    wantUpcoming();
+    engine.refreshTrackGains();
+  });
+  const offPlayer = controller.subscribe(wantUpcoming);
+  const offQueues = queues.subscribe(wantUpcoming);
+  wantUpcoming();
+  return () => {
+    offSettings();
+    offPlayer();
+    offQueues();
+    loudness.stop();
+    engine.setTrackGains(null);
   };
 }

@@ -100,6 +100,9 @@ describe('the descriptors', () => {
       'tunova-library-path',
       'tunova-resume',
       'tunova-folder-order',
+      'tunova-loudness',
+      'tunova-loudness-preamp',
+      'tunova-loudness-untagged-preamp',
     ]);
   });
 
@@ -117,6 +120,9 @@ describe('the descriptors', () => {
       'soundCheck',
       'resumeSession',
       'folderOrder',
+      'loudnessMode',
+      'loudnessPreamp',
+      'loudnessUntaggedPreamp',
     ]);
   });
 

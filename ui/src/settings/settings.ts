@@ -11,6 +11,7 @@
 import { defaultEqSettings, type EqSettings } from '../audio/eq';
 import { DEFAULT_LANG, type Lang } from '../kit/strings';
 import {
+  clampTo,
   flagField,
   InvalidSettingValue,
   numberField,
@@ -29,6 +30,15 @@ export type FolderOrder = 'name' | 'track';
 /** Reads a stored folder order; anything but "track" is name order. */
 export function parseFolderOrder(value: string | null): FolderOrder {
   return value === 'track' ? 'track' : 'name';
+}
+
+/** How tracks are levelled by their loudness: not at all, each on its own, or by its album. */
+export type LoudnessMode = 'off' | 'track' | 'album';
+
+export const LOUDNESS_MODES: readonly LoudnessMode[] = ['off', 'track', 'album'];
+
+function isLoudnessMode(value: unknown): value is LoudnessMode {
+  return value === 'off' || value === 'track' || value === 'album';
 }
 
 /** Reads a stored language code; nothing stored (or empty) means Hebrew. */
@@ -51,6 +61,20 @@ const CROSSFADE: NumberRange = { min: 0, max: 10, step: 1, whole: true };
 const EQ_BAND: NumberRange = { min: -12, max: 12, step: 1, whole: false };
 const EQ_PREAMP: NumberRange = { min: -12, max: 12, step: 0.5, whole: false };
 const EQ_BOOST: NumberRange = { min: 0, max: 100, step: 1, whole: false };
+// The loudness pre-amplifiers, in dB.
+const LOUDNESS_PREAMP: NumberRange = { min: -12, max: 12, step: 0.5, whole: false };
+
+/** A stored number held to its range; anything unreadable is the default. */
+function storedNumber(key: string, range: NumberRange, fallback: number): StoredForm<number> {
+  return {
+    key,
+    read: (raw) => {
+      const value = raw === null || raw.trim() === '' ? NaN : Number(raw);
+      return Number.isFinite(value) ? clampTo(range, value) : fallback;
+    },
+    write: (value) => String(value),
+  };
+}
 
 /** The settings' values; each field has its descriptor in SETTINGS below. */
 export interface Settings {
@@ -77,6 +101,12 @@ export interface Settings {
   /** Whether the sound settings, shuffle, repeat and the current entry's place are kept across restarts. */
   readonly resumeSession: boolean;
   readonly folderOrder: FolderOrder;
+  /** Levelling of tracks by their loudness (tags, or measured when they have none). */
+  readonly loudnessMode: LoudnessMode;
+  /** dB added to the levelled gain of tracks whose tags state their loudness. */
+  readonly loudnessPreamp: number;
+  /** dB added for tracks without loudness tags (measured, or not yet). */
+  readonly loudnessUntaggedPreamp: number;
 }
 
 export type SettingKey = keyof Settings;
@@ -175,6 +205,29 @@ export const SETTINGS = {
       if (value === 'name' || value === 'track') return value;
       throw new InvalidSettingValue(`${where} is not name or track`);
     },
+  },
+  // The loudness levelling (playback/loudness.ts follows these three).
+  loudnessMode: {
+    default: 'off',
+    stored: { key: 'tunova-loudness', read: (raw) => (isLoudnessMode(raw) ? raw : 'off'), write: (mode) => mode },
+    backup: (value, where) => {
+      if (isLoudnessMode(value)) return value;
+      throw new InvalidSettingValue(`${where} is not off, track or album`);
+    },
+  },
+  loudnessPreamp: {
+    default: 0,
+    range: LOUDNESS_PREAMP,
+    sliderName: 'loudnessPreampSlider',
+    stored: storedNumber('tunova-loudness-preamp', LOUDNESS_PREAMP, 0),
+    backup: numberField(LOUDNESS_PREAMP),
+  },
+  loudnessUntaggedPreamp: {
+    default: 0,
+    range: LOUDNESS_PREAMP,
+    sliderName: 'loudnessUntaggedPreampSlider',
+    stored: storedNumber('tunova-loudness-untagged-preamp', LOUDNESS_PREAMP, 0),
+    backup: numberField(LOUDNESS_PREAMP),
   },
 } satisfies { readonly [K in SettingKey]: SettingDescriptor<Settings[K]> };
 

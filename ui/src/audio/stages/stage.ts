@@ -54,6 +54,12 @@ export interface Stage {
   readonly input?: AudioNode;
   /** What connects to the stage after it (the head has one per track player). */
   readonly output: AudioNode | readonly AudioNode[];
+  /**
+   * A stage ahead of the fade pair works on each track player apart: these
+   * are its outputs, one per player, which the stage after it takes as the
+   * players' sources (its `output` is then empty).
+   */
+  readonly players?: Record<PlayerId, AudioNode>;
   /** Every node the stage owns, for tests and for taking the stage apart. */
   readonly nodes: readonly AudioNode[];
   /**
@@ -100,9 +106,10 @@ export interface StageKind<Name extends string = string, S extends Stage = Stage
 /** Connects the stages in order and the last one to `destination`. */
 export function chainStages(stages: readonly Stage[], destination: AudioNode): void {
   stages.forEach((stage, i) => {
+    const outputs: readonly AudioNode[] = Array.isArray(stage.output) ? stage.output : [stage.output];
+    if (outputs.length === 0) return;
     const next = i + 1 < stages.length ? stages[i + 1].input : destination;
     if (!next) throw new Error('Only the first stage of the chain may have no input');
-    const outputs: readonly AudioNode[] = Array.isArray(stage.output) ? stage.output : [stage.output];
     for (const output of outputs) output.connect(next);
   });
 }

@@ -13,6 +13,8 @@ export type A11yKey =
   | 'crossfadeSlider'
   | 'thresholdSlider'
   | 'speedSlider'
+  | 'loudnessPreampSlider'
+  | 'loudnessUntaggedPreampSlider'
   | 'pitchSlider';
 
 export const a11yStrings: StringTable<A11yKey> = {
@@ -26,6 +28,8 @@ export const a11yStrings: StringTable<A11yKey> = {
     crossfadeSlider: 'משך המעבר בשניות',
     thresholdSlider: 'סף השירים הקצרים בשניות',
     speedSlider: 'מהירות הניגון',
+    loudnessPreampSlider: 'הגברה לשירים עם תגי עוצמה, בדציבלים',
+    loudnessUntaggedPreampSlider: 'הגברה לשירים בלי תגי עוצמה, בדציבלים',
     pitchSlider: 'גובה הצליל בחצאי טונים',
   },
   en: {
@@ -38,6 +42,8 @@ export const a11yStrings: StringTable<A11yKey> = {
     crossfadeSlider: 'Crossfade length in seconds',
     thresholdSlider: 'Short-track threshold in seconds',
     speedSlider: 'Playback speed',
+    loudnessPreampSlider: 'Preamp for tracks with loudness tags, in dB',
+    loudnessUntaggedPreampSlider: 'Preamp for tracks without loudness tags, in dB',
     pitchSlider: 'Pitch in semitones',
   },
 };

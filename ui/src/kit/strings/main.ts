@@ -44,6 +44,14 @@ type MainKey =
   | 'crossfadeOff'
   | 'filterShortTracks'
   | 'resumeTitle'
+  | 'loudnessTitle'
+  | 'loudnessModeLabel'
+  | 'loudnessOff'
+  | 'loudnessTrack'
+  | 'loudnessAlbum'
+  | 'loudnessPreampLabel'
+  | 'loudnessUntaggedPreampLabel'
+  | 'loudnessHint'
   | 'resumeLabel'
   | 'resumeHint'
   | 'sleepTimerTitle'
@@ -112,6 +120,15 @@ export const mainTable: StringTable<MainKey> = {
     crossfadeOff: 'כבוי',
     filterShortTracks: 'סנן קבצים קצרים',
     resumeTitle: 'בהפעלה הבאה',
+    loudnessTitle: 'איזון עוצמה (ReplayGain)',
+    loudnessModeLabel: 'איזון לפי',
+    loudnessOff: 'כבוי',
+    loudnessTrack: 'שיר',
+    loudnessAlbum: 'אלבום',
+    loudnessPreampLabel: 'הגברה לשירים עם תגי עוצמה:',
+    loudnessUntaggedPreampLabel: 'הגברה לשירים בלי תגי עוצמה:',
+    loudnessHint:
+      'כל שיר מתנגן בעוצמה שתגי ה-ReplayGain או R128 שלו קובעים; שירים בלי תגים נמדדים ברקע. העוצמה לעולם אינה עולה עד כדי עיוות.',
     resumeLabel: 'להמשיך מאיפה שהפסקתי',
     resumeHint:
       'עוצמת השמע, הקצב, גובה הצליל, העמעום, האקולייזר, סינון הקבצים הקצרים, הערבוב והחזרה נשמרים, והשיר הנוכחי חוזר מושהה במקום שבו עצר.',
@@ -173,6 +190,15 @@ export const mainTable: StringTable<MainKey> = {
     crossfadeOff: 'Off',
     filterShortTracks: 'Filter short tracks',
     resumeTitle: 'Next Start',
+    loudnessTitle: 'Loudness (ReplayGain)',
+    loudnessModeLabel: 'Level by',
+    loudnessOff: 'Off',
+    loudnessTrack: 'Track',
+    loudnessAlbum: 'Album',
+    loudnessPreampLabel: 'Preamp, tracks with loudness tags:',
+    loudnessUntaggedPreampLabel: 'Preamp, tracks without loudness tags:',
+    loudnessHint:
+      'Each track plays at the level its ReplayGain or R128 tags state; tracks without them are measured in the background. The gain never rises so far that the sound clips.',
     resumeLabel: 'Continue where I left off',
     resumeHint:
       'Volume, speed, pitch, crossfade, the equalizer, the short-track filter, shuffle and repeat are kept, and the current track comes back paused where it stopped.',

@@ -40,6 +40,9 @@ const general: GeneralSettings = {
   soundCheck: true,
   resumeSession: true,
   folderOrder: 'track',
+  loudnessMode: 'album',
+  loudnessPreamp: -1.5,
+  loudnessUntaggedPreamp: 2,
 };
 
 function state(): BackupState {
@@ -148,7 +151,10 @@ describe('writing a backup', () => {
       '    "lang": "en",',
       '    "soundCheck": true,',
       '    "resumeSession": true,',
-      '    "folderOrder": "track"',
+      '    "folderOrder": "track",',
+      '    "loudnessMode": "album",',
+      '    "loudnessPreamp": -1.5,',
+      '    "loudnessUntaggedPreamp": 2',
       '  },',
       '  "ruleLists": [',
       '    {',

@@ -35,6 +35,8 @@ const SLIDER_NAMES = {
   threshold: 'Short-track threshold in seconds',
   speed: 'Playback speed',
   pitch: 'Pitch in semitones',
+  loudnessPreamp: 'Preamp for tracks with loudness tags, in dB',
+  loudnessUntagged: 'Preamp for tracks without loudness tags, in dB',
 };
 type SettingsSlider = keyof typeof SLIDER_NAMES;
 const slider = (name: SettingsSlider) => screen.getByLabelText(SLIDER_NAMES[name]) as HTMLInputElement;
@@ -65,6 +67,7 @@ describe('settings view', () => {
       'Interface Language',
       'Playback Pitch & Speed',
       'Crossfade & Filters',
+      'Loudness (ReplayGain)',
       'Sleep Timer',
       'Next Start',
       'Order Within Folders',
@@ -131,6 +134,30 @@ describe('settings view', () => {
     expect(session.engine.isSoundCheckEnabled()).toBe(true);
     fireEvent.click(box);
     expect(storage.data.get('tunova-sound-check')).toBe('false');
+  });
+
+  it('loudness: off by default; the mode and both pre-amplifiers are stored and read out in dB', () => {
+    renderView();
+    const c = card('loudness-card');
+    const radio = (label: string) => c.getByLabelText(label) as HTMLInputElement;
+    expect(radio('Off').checked).toBe(true);
+    fireEvent.click(radio('Album'));
+    expect(session.settings.get('loudnessMode')).toBe('album');
+    expect(storage.data.get('tunova-loudness')).toBe('album');
+    move('loudnessPreamp', 1.5);
+    move('loudnessUntagged', -6);
+    expect(c.getByText('+1.5 dB')).toBeTruthy();
+    expect(c.getByText('-6 dB')).toBeTruthy();
+    expect(storage.data.get('tunova-loudness-preamp')).toBe('1.5');
+    expect(storage.data.get('tunova-loudness-untagged-preamp')).toBe('-6');
+    // Kept across a restart.
+    stop();
+    startSession();
+    expect(session.settings.getSnapshot()).toMatchObject({
+      loudnessMode: 'album',
+      loudnessPreamp: 1.5,
+      loudnessUntaggedPreamp: -6,
+    });
   });
 
   it('sleep timer: countdown, end of song and cancel, with the status and the cancel button following', () => {

@@ -14,6 +14,7 @@ import type { ThemeSetting } from '../theme';
 import { Card } from './settings/Card';
 import { CrossfadeCard } from './settings/CrossfadeCard';
 import { PitchSpeedCard } from './settings/PitchSpeedCard';
+import { LoudnessCard } from './settings/LoudnessCard';
 import { ResumeCard } from './settings/ResumeCard';
 import { FolderOrderCard } from './settings/FolderOrderCard';
 import { SleepTimerCard } from './settings/SleepTimerCard';
@@ -100,6 +101,7 @@ export function SettingsView({ lang, onLangChange, theme, onThemeChange, session
           </Card>
           <PitchSpeedCard lang={lang} settings={settings} sound={sound} />
           <CrossfadeCard lang={lang} settings={settings} sound={sound} />
+          <LoudnessCard lang={lang} settings={settings} />
           <SleepTimerCard lang={lang} timer={sleepTimer} />
           <ResumeCard lang={lang} settings={settings} />
           <FolderOrderCard lang={lang} settings={settings} />
