@@ -18,6 +18,7 @@ import {
   type SettingDescriptor,
   type StoredForm,
 } from './descriptor';
+import { eqPresetsField, storedEqPresets, type EqUserPreset } from './eqPresets';
 
 export type ThemeSetting = 'dark' | 'light' | 'system';
 
@@ -68,6 +69,8 @@ export interface Settings {
   readonly eqSettings: EqSettings;
   /** Whether the sound settings, shuffle, repeat and the current entry's place are kept across restarts. */
   readonly resumeSession: boolean;
+  /** The user's own equalizer presets, in the order they were saved. */
+  readonly eqPresets: readonly EqUserPreset[];
 }
 
 export type SettingKey = keyof Settings;
@@ -157,6 +160,13 @@ export const SETTINGS = {
     default: false,
     stored: { key: 'tunova-resume', read: (raw) => raw === 'true', write: (on) => (on ? 'true' : 'false') },
     backup: flagField,
+  },
+  // Kept whatever the resume choice: they are the user's own, like the queues.
+  eqPresets: {
+    default: [],
+    copy: (list) => list.map(({ name, bands }) => ({ name, bands: bands.slice() })),
+    stored: storedEqPresets('tunova-eq-presets', EQ_BAND),
+    backup: eqPresetsField(EQ_BAND),
   },
 } satisfies { readonly [K in SettingKey]: SettingDescriptor<Settings[K]> };
 
