@@ -474,8 +474,9 @@ describe('backup and restore', () => {
           st.lang,
           st.soundCheck,
           st.resumeSession,
+          st.eqPresets,
         ],
-        stored: ['tunova-lang', 'theme', 'tunova-track-stats', 'tunova-bookmarks'].map((k) =>
+        stored: ['tunova-lang', 'theme', 'tunova-track-stats', 'tunova-bookmarks', 'tunova-eq-presets'].map((k) =>
           (window as unknown as PageWindow).__tunovaRecords.getItem(k),
         ),
       };
@@ -506,6 +507,7 @@ describe('backup and restore', () => {
           lang: 'en',
           exclusionThreshold: 45,
           crossfadeDuration: 5,
+          eqPresets: [{ name: 'ערב Evening', bands: [1, 2, 3, 4, 5, 6, 7, 8, 9, -1] }],
         });
         return true;
       },
@@ -513,7 +515,20 @@ describe('backup and restore', () => {
       EQ,
     );
     const saved = await parts();
-    expect(saved.general).toEqual([0.3, false, 1, 2, true, 45, 5, 'light', 'en', false, false]);
+    expect(saved.general).toEqual([
+      0.3,
+      false,
+      1,
+      2,
+      true,
+      45,
+      5,
+      'light',
+      'en',
+      false,
+      false,
+      [{ name: 'ערב Evening', bands: [1, 2, 3, 4, 5, 6, 7, 8, 9, -1] }],
+    ]);
 
     await clickButton('Settings');
     await waitFor('the backup card', () =>
@@ -548,6 +563,7 @@ describe('backup and restore', () => {
       'lang',
       'soundCheck',
       'resumeSession',
+      'eqPresets',
     ]);
     expect(written.queues).toHaveLength(20);
 
@@ -575,6 +591,7 @@ describe('backup and restore', () => {
         lang: 'he',
         exclusionThreshold: 30,
         crossfadeDuration: 3,
+        eqPresets: [],
       });
       s.queues.onPlayTrackAtIndex(0);
       return true;

@@ -301,7 +301,7 @@ function namedTone(dir: string, name: string, ext: string, seconds: number, hz: 
  * a Vorbis LYRICS comment and an MP4 ©lyr atom.
  */
 function tagLyrics(mp3: string, flac: string, m4a: string) {
-  const script = `
+  const script = String.raw`
 import sys
 from mutagen.id3 import ID3, SYLT, USLT
 from mutagen.flac import FLAC
