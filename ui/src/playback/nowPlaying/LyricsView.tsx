@@ -211,7 +211,7 @@ function PlainLyrics({ text, lang }: { text: string; lang: Lang }) {
     <div
       className="h-full w-full overflow-y-auto custom-scrollbar"
       tabIndex={0}
-      role="document"
+      role="region"
       aria-label={lyt(lang, 'plainLyricsNote')}
       data-testid="lyrics-plain"
       onKeyDown={(event) => {
