@@ -25,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string args = nlohmann::json{{"filePath", scratchDir() + "/track.mp3"}}.dump();
     writeScratchFile("track.mp3", data, size);
 
-    const lyrics = tunova::bridge::dispatch("read_embedded_lyrics", args);
+    const auto lyrics = tunova::bridge::dispatch("read_embedded_lyrics", args);
     if (lyrics.ok) {
-        const text = nlohmann::json::parse(lyrics.text, nullptr, false);
+        const auto text = nlohmann::json::parse(lyrics.text, nullptr, false);
         FUZZ_CHECK(text.is_null() || text.is_string());
     }
 
