@@ -49,9 +49,12 @@ const SyltFrame* lyricsFrame(const TagLib::ID3v2::Tag& tag) {
     for (const auto* frame : it->second) {
         const auto* sylt = dynamic_cast<const SyltFrame*>(frame);
         if (!sylt || sylt->synchedText().isEmpty()) continue;
-        if (sylt->type() == SyltFrame::Lyrics) return sylt;
-        if (!fallback && (sylt->type() == SyltFrame::Other || sylt->type() == SyltFrame::TextTranscription))
-            fallback = sylt;
+        // TagLib keeps the frame's byte as it stands in an enumeration that
+        // names only the defined values, so a damaged frame yields a value
+        // outside them: it is taken as a number at once, never held as one.
+        const int type = static_cast<int>(sylt->type());
+        if (type == SyltFrame::Lyrics) return sylt;
+        if (!fallback && (type == SyltFrame::Other || type == SyltFrame::TextTranscription)) fallback = sylt;
     }
     return fallback;
 }
@@ -71,7 +74,7 @@ int samplesPerMpegFrame(const TagLib::MPEG::Properties& properties) {
 // The frame's entries in milliseconds; nothing when its times cannot be
 // turned into them (MPEG frames outside MPEG audio, or an unknown format).
 std::optional<std::vector<TimedText>> entriesOf(const SyltFrame& frame, const TagLib::MPEG::Properties* mpeg) {
-    const auto format = frame.timestampFormat();
+    const int format = static_cast<int>(frame.timestampFormat());  // as the frame's type, above
     if (format != SyltFrame::AbsoluteMilliseconds &&
         !(format == SyltFrame::AbsoluteMpegFrames && mpeg && mpeg->sampleRate() > 0))
         return std::nullopt;
