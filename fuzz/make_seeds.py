@@ -64,6 +64,15 @@ def id3_full(version):
     ])
 
 
+def id3_synced_lyrics(time_format):
+    """A SYLT frame (UTF-8, lyrics; times in MPEG frames (1) or milliseconds
+    (2)) of syllables whose lines begin with a line break."""
+    body = b"\x03eng" + bytes([time_format, 1]) + b"\0"
+    for text, time in (("Hel", 10), ("lo", 20), ("\nשורה", 40)):
+        body += text.encode() + b"\0" + struct.pack(">I", time)
+    return id3(4, [frame(4, "SYLT", body)])
+
+
 # ---- MPEG audio and ADTS -----------------------------------------------------
 
 def mpeg_frames(count):
@@ -204,6 +213,8 @@ def audio_seeds():
         "id3v23.mp3": id3_full(3) + mpeg_frames(3),
         "id3v24.mp3": id3_full(4) + mpeg_frames(3),
         "bare.mp3": mpeg_frames(4),
+        "sylt-ms.mp3": id3_synced_lyrics(2) + mpeg_frames(3),
+        "sylt-frames.mp3": id3_synced_lyrics(1) + mpeg_frames(3),
         "id3-then-flac.flac": id3(3, [text_frame(3, "TIT2", "Front", 0)]) + flac(),
         "tags.flac": flac(),
         "vorbis.ogg": ogg_vorbis(),
@@ -239,6 +250,7 @@ def bridge_seed(command, args):
 BRIDGE_SEEDS = {
     "metadata": bridge_seed("parse_metadata_native", '{"filePath":"track.mp3"}'),
     "lrc": bridge_seed("read_lrc_file", '{"filePath":"track.mp3"}'),
+    "embedded-lyrics": bridge_seed("read_embedded_lyrics", '{"filePath":"track.mp3"}'),
     "text": bridge_seed("read_text_file", '{"filePath":"notes.txt"}'),
     "write-text": bridge_seed("write_text_file", '{"filePath":"new.txt","content":"שלום\\n"}'),
     "scan": bridge_seed("scan_directory_native", '{"dirPath":"music"}'),

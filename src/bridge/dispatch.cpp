@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/audio_files.h"
+#include "commands/embedded_lyrics.h"
 #include "commands/grants.h"
 #include "commands/metadata.h"
 #include "commands/page_store.h"
@@ -348,6 +349,14 @@ const std::unordered_map<std::string_view, Handler>& commandTable() {
         {"read_lrc_file",
          [](const Arguments& a, const Context& context) {
              return finish(grantedLrcFile(context, a.path("filePath")), [](const std::string& s) { return Json(s); });
+         }},
+        // The lyrics in the track's own tags, for a track without an LRC
+        // file beside it: text, or null when its tags hold none. It reads no
+        // more of the file than "parse_metadata_native" does.
+        {"read_embedded_lyrics",
+         [](const Arguments& a, const Context&) {
+             return finish(cmd::readEmbeddedLyrics(a.path("filePath")),
+                           [](const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); });
          }},
         {"read_text_file",
          [](const Arguments& a, const Context& context) {

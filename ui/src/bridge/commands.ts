@@ -72,6 +72,14 @@ export function readLrcFile(filePath: string): Promise<string> {
   return getHost().invoke<string>('read_lrc_file', { filePath });
 }
 
+/**
+ * The lyrics kept in the tags of the audio file at `filePath`: synchronised
+ * lyrics as LRC text, else the tags' lyrics text; null when it holds none.
+ */
+export function readEmbeddedLyrics(filePath: string): Promise<string | null> {
+  return getHost().invoke<string | null>('read_embedded_lyrics', { filePath });
+}
+
 /** A file the user gave the player (a dialog's choice, the command line, a drop) as text. */
 export function readTextFile(filePath: string): Promise<string> {
   return getHost().invoke<string>('read_text_file', { filePath });

@@ -479,10 +479,16 @@ describe('backup and restore', () => {
           st.loudnessMode,
           st.loudnessPreamp,
           st.loudnessUntaggedPreamp,
+          st.eqPresets,
         ],
-        stored: ['tunova-lang', 'theme', 'tunova-track-stats', 'tunova-bookmarks', 'tunova-rule-lists'].map((k) =>
-          (window as unknown as PageWindow).__tunovaRecords.getItem(k),
-        ),
+        stored: [
+          'tunova-lang',
+          'theme',
+          'tunova-track-stats',
+          'tunova-bookmarks',
+          'tunova-rule-lists',
+          'tunova-eq-presets',
+        ].map((k) => (window as unknown as PageWindow).__tunovaRecords.getItem(k)),
       };
     });
 
@@ -522,6 +528,7 @@ describe('backup and restore', () => {
           // Levelling stays off, so the levels heard below are the plain ones.
           loudnessPreamp: -2,
           loudnessUntaggedPreamp: 3,
+          eqPresets: [{ name: 'ערב Evening', bands: [1, 2, 3, 4, 5, 6, 7, 8, 9, -1] }],
         });
         return true;
       },
@@ -529,7 +536,23 @@ describe('backup and restore', () => {
       EQ,
     );
     const saved = await parts();
-    expect(saved.general).toEqual([0.3, false, 1, 2, true, 45, 5, 'light', 'en', false, false, 'off', -2, 3]);
+    expect(saved.general).toEqual([
+      0.3,
+      false,
+      1,
+      2,
+      true,
+      45,
+      5,
+      'light',
+      'en',
+      false,
+      false,
+      'off',
+      -2,
+      3,
+      [{ name: 'ערב Evening', bands: [1, 2, 3, 4, 5, 6, 7, 8, 9, -1] }],
+    ]);
 
     await clickButton('Settings');
     await waitFor('the backup card', () =>
@@ -569,6 +592,7 @@ describe('backup and restore', () => {
       'loudnessMode',
       'loudnessPreamp',
       'loudnessUntaggedPreamp',
+      'eqPresets',
     ]);
     expect(written.queues).toHaveLength(20);
 
@@ -599,6 +623,7 @@ describe('backup and restore', () => {
         crossfadeDuration: 3,
         loudnessPreamp: 0,
         loudnessUntaggedPreamp: 0,
+        eqPresets: [],
       });
       s.queues.onPlayTrackAtIndex(0);
       return true;

@@ -1,15 +1,19 @@
 // The now-playing view end to end: synchronised lyrics from an LRC file beside
 // each tone (the highlight within 0.3 s of its tag as heard, the previous
-// track's lines never under the next), ← and → changing tracks with a tab
+// track's lines never under the next), lyrics from the files' own tags (an
+// ID3 SYLT frame, LRC text in a Vorbis comment, words without times in an MP4
+// atom) and a line chosen by click or key playing from there, ← and → changing tracks with a tab
 // focused, the visualizer's canvas (bars while a tone plays, as tall at a low
 // volume and while muted; the flat line while paused; no drawing while its tab
 // or the window is hidden), and ratings and bookmarks made in the view
 // surviving a restart, following the file's path.
+import { execFileSync } from 'node:child_process';
 import { renameSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, newProfile, waitFor, type PageWindow, type Profile } from './harness/app';
-import { makeTone, tempDir, type ToneFormat } from './harness/fixtures';
+import { systemPython } from './harness/env';
+import { makeTone, TONE_FORMATS, tempDir, type ToneFormat } from './harness/fixtures';
 import { regionPixels } from './harness/pixels';
 import { quitThroughTray, TrayBus } from './harness/tray';
 
@@ -175,7 +179,9 @@ describe('synchronised lyrics', () => {
         const current = document.querySelector<HTMLElement>('[data-testid="lyrics-column"] [aria-current="true"]');
         log.push({
           bar: document.querySelector('[data-testid="track-zone"]')?.textContent ?? '',
-          lines: [...document.querySelectorAll('[data-testid="lyrics-column"] p')].map((p) => p.textContent ?? ''),
+          lines: [...document.querySelectorAll('[data-testid="lyrics-column"] [data-time]')].map(
+            (line) => line.textContent ?? '',
+          ),
           current: current?.textContent ?? null,
           tag: current ? Number(current.dataset.time) : null,
           position: s.engine.getHeardTime(),
@@ -280,6 +286,141 @@ const framesOver = async (ms: number) => {
   await sleep(ms);
   return app.run(() => (window as unknown as PageWindow).__frames as number);
 };
+
+/** A tone of `format` named `name`, in `dir`. */
+function namedTone(dir: string, name: string, ext: string, seconds: number, hz: number): string {
+  const format = TONE_FORMATS.find((f) => f.ext === ext)!;
+  const file = path.join(dir, `${name}.${ext}`);
+  renameSync(makeTone(dir, format, seconds, hz), file);
+  return file;
+}
+
+/**
+ * Writes lyrics into the files' tags with mutagen: an ID3 SYLT frame in
+ * milliseconds (beside an unsynchronised USLT frame the view must not prefer),
+ * a Vorbis LYRICS comment and an MP4 ©lyr atom.
+ */
+function tagLyrics(mp3: string, flac: string, m4a: string) {
+  const script = String.raw`
+import sys
+from mutagen.id3 import ID3, SYLT, USLT
+from mutagen.flac import FLAC
+from mutagen.mp4 import MP4
+mp3, flac, m4a = sys.argv[1:4]
+tags = ID3(mp3)
+tags.add(USLT(encoding=3, lang="eng", desc="", text="Words without times"))
+tags.add(SYLT(encoding=3, lang="eng", format=2, type=1, desc="",
+              text=[("Sylt one", 1000), ("Sylt two", 2500), ("Sylt three", 4000), ("Sylt far", 15000)]))
+tags.save(mp3)
+f = FLAC(flac)
+f["LYRICS"] = "[ar:Tunova tests]\n[offset:+500]\n[00:01.500]Flac one\n[00:03.250]Flac two\n[00:16.000]Flac far"
+f.save()
+m = MP4(m4a)
+m["\xa9lyr"] = ["First plain line\rשורה שנייה"]
+m.save()
+`;
+  execFileSync(systemPython, ['-c', script, mp3, flac, m4a]);
+}
+
+describe('lyrics from the file’s own tags', () => {
+  let tagged: { mp3: string; flac: string; m4a: string };
+  beforeAll(() => {
+    const dir = tempDir('tag-lyrics');
+    tagged = {
+      mp3: namedTone(dir, 'tags sylt', 'mp3', 24, 523),
+      flac: namedTone(dir, 'tags lrc', 'flac', 24, 587),
+      m4a: namedTone(dir, 'tags plain', 'm4a', 24, 659),
+    };
+    tagLyrics(tagged.mp3, tagged.flac, tagged.m4a);
+  });
+
+  /** The timed lines on show with their times, and the highlighted one. */
+  const shownLines = () =>
+    app.run(() => {
+      const lines = [...document.querySelectorAll<HTMLElement>('[data-testid="lyrics-column"] [data-time]')];
+      return {
+        lines: lines.map((l) => [Number(l.dataset.time), l.textContent ?? ''] as [number, string]),
+        current: document.querySelector('[data-testid="lyrics-column"] [aria-current="true"]')?.textContent ?? null,
+        focused: (document.activeElement as HTMLElement | null)?.dataset?.time ?? null,
+      };
+    });
+  const volume = () =>
+    app.run(() => ((window as unknown as PageWindow).__tunovaPlayback as Session).settings.get('volume') as number);
+
+  it('shows a SYLT frame and LRC text as timed lines, words without times as they are; a clicked or keyed line plays from there', async () => {
+    await playFiles([tagged.mp3, tagged.flac, tagged.m4a]);
+    await openTab('מילים');
+    await waitPlaying('tags sylt');
+    await waitFor('the SYLT lines', async () => (await shownLines()).lines.length === 4);
+    expect((await shownLines()).lines).toEqual([
+      [1, 'Sylt one'],
+      [2.5, 'Sylt two'],
+      [4, 'Sylt three'],
+      [15, 'Sylt far'],
+    ]);
+    expect(await app.evaluate<boolean>("document.body.innerText.includes('Words without times')")).toBe(false);
+    await waitFor('the second line highlighted', async () => (await shownLines()).current === 'Sylt two', 10000);
+
+    // A click on a line plays from its time.
+    await app.click('[data-testid="lyrics-column"] [data-time="15"]');
+    await waitFor('the far line', async () => (await shownLines()).current === 'Sylt far', 10000);
+    let now = await player();
+    expect(now.position).toBeGreaterThanOrEqual(15);
+    expect(now.position).toBeLessThan(17);
+    expect(now.isPlaying).toBe(true);
+
+    // By keyboard: the clicked line has the focus; ↑ moves it to the line
+    // before (not the volume), and Enter or Space plays from there (Space
+    // does not pause).
+    const volumeBefore = await volume();
+    expect((await shownLines()).focused).toBe('15');
+    await app.press('ArrowUp');
+    expect((await shownLines()).focused).toBe('4');
+    await app.press('Enter');
+    await waitFor('the third line', async () => (await shownLines()).current === 'Sylt three', 10000);
+    now = await player();
+    expect(now.position).toBeLessThan(6);
+    await app.press('ArrowUp');
+    await app.press('ArrowUp');
+    expect((await shownLines()).focused).toBe('1');
+    await app.press('Space');
+    await waitFor('the first line', async () => (await shownLines()).current === 'Sylt one', 10000);
+    now = await player();
+    expect(now.position).toBeLessThan(3);
+    expect(now.isPlaying).toBe(true);
+    expect(await volume()).toBe(volumeBefore);
+
+    // LRC text in a Vorbis comment, its offset of +0.5 s and its millisecond tags honoured.
+    await app.run(() => {
+      ((window as unknown as PageWindow).__tunovaPlayback as Session).queues.onPlayTrackAtIndex(1);
+      return true;
+    });
+    await waitPlaying('tags lrc');
+    await waitFor('the FLAC lines', async () => (await shownLines()).lines.some(([, text]) => text === 'Flac one'));
+    expect((await shownLines()).lines).toEqual([
+      [1, 'Flac one'],
+      [2.75, 'Flac two'],
+      [15.5, 'Flac far'],
+    ]);
+
+    // Words without times: shown line by line, nothing highlighted.
+    await app.run(() => {
+      ((window as unknown as PageWindow).__tunovaPlayback as Session).queues.onPlayTrackAtIndex(2);
+      return true;
+    });
+    await waitPlaying('tags plain');
+    await waitFor('the plain words', () =>
+      app.run(() => document.querySelector('[data-testid="lyrics-plain"]') !== null),
+    );
+    const plain = await app.run(() => ({
+      lines: [...document.querySelectorAll('[data-testid="lyrics-plain"] p[dir="auto"]')].map((p) => p.textContent),
+      timed:
+        document.querySelector('[data-testid="lyrics-view"] :is([data-testid="lyrics-column"], [aria-current])') !==
+        null,
+    }));
+    expect(plain).toEqual({ lines: ['First plain line', 'שורה שנייה'], timed: false });
+  }, 120_000);
+});
 
 describe('keys in the now-playing view', () => {
   it('← and → change tracks, not tabs, also once a tab was clicked', async () => {

@@ -443,6 +443,7 @@ describe('after a restart', () => {
       loudnessMode: 'album',
       loudnessPreamp: 0,
       loudnessUntaggedPreamp: -3.5,
+      eqPresets: [],
     });
     expect(after.timer).toEqual({ remaining: null, endOfSong: false });
     expect(after.engine).toEqual({ volume: 0.8, pitch: 0, rate: 1, eq: defaultEq, soundCheck: true });
@@ -520,5 +521,96 @@ describe('after a restart', () => {
     });
     expect(resumed.position).toBeLessThan(24);
     expect(resumed.name).toBe('tone 660');
+  });
+});
+
+describe('own equalizer presets', () => {
+  const panel = () =>
+    app.run(() => {
+      const card = document.querySelector('[data-testid="equalizer-panel"]')!;
+      const s = (window as unknown as PageWindow).__tunovaPlayback as {
+        settings: { getSnapshot(): Record<string, unknown> };
+        engine: { currentEQSettings: { bands: number[] } };
+      };
+      return {
+        own: [...card.querySelectorAll('button[data-own-preset]')].map((b) => ({
+          name: b.textContent,
+          isolated: b.firstElementChild?.tagName === 'BDI',
+          pressed: b.getAttribute('aria-pressed') === 'true',
+        })),
+        pressed: [...card.querySelectorAll('button[aria-pressed="true"]')].map((b) => b.textContent),
+        stored: s.settings.getSnapshot().eqPresets,
+        heard: s.engine.currentEQSettings.bands,
+      };
+    });
+  const openSettings = async () => {
+    await click('Settings');
+    await waitFor('the settings view', () =>
+      app.evaluate<boolean>('!!document.querySelector(\'[data-testid="equalizer-panel"]\')'),
+    );
+  };
+  /** A real click on an element of the card, scrolled into view first. */
+  const clickShown = async (selector: string) => {
+    await app.run((sel: string) => {
+      document.querySelector(sel)?.scrollIntoView({ block: 'center' });
+      return true;
+    }, selector);
+    await app.click(selector);
+  };
+  /** Sets a text field as typing does (React hears the input event), then focuses it. */
+  const fillField = (label: string, text: string) =>
+    app.run(
+      (l: string, t: string) => {
+        const input = document.querySelector<HTMLInputElement>(`input[aria-label="${l}"]`);
+        if (!input) throw new Error(`no field ${l}`);
+        input.focus();
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(input, t);
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        return true;
+      },
+      label,
+      text,
+    );
+
+  it('saves the bands under a name, chooses it beside the built-in presets, keeps it across a restart, renames and deletes it', async () => {
+    await openSettings();
+    await click('Flat');
+    await setSlider('31 Hz', -5);
+    await setSlider('8k Hz', 6);
+    const mine = [-5, 0, 0, 0, 0, 0, 0, 0, 6, 0];
+    // Typed into the name field as the user types, and saved with Enter.
+    await clickShown('input[aria-label="Preset name"]');
+    await app.typeText('ערב Evening');
+    await app.press('Enter');
+    await waitFor('the saved preset', async () => (await panel()).own.length === 1);
+    expect(await panel()).toEqual({
+      own: [{ name: 'ערב Evening', isolated: true, pressed: true }],
+      pressed: ['ערב Evening'],
+      stored: [{ name: 'ערב Evening', bands: mine }],
+      heard: mine,
+    });
+    await click('Jazz');
+    expect((await panel()).pressed).toEqual(['Jazz']);
+    await click('ערב Evening');
+    expect((await panel()).heard).toEqual(mine);
+
+    expect(await quitThroughTray(app)).toEqual({ code: 0, signal: null });
+    await launchWithLibrary();
+    await openSettings();
+    const kept = await panel();
+    expect(kept.stored).toEqual([{ name: 'ערב Evening', bands: mine }]);
+    expect(kept.own.map((b) => b.name)).toEqual(['ערב Evening']);
+
+    await click('Flat');
+    await clickShown('button[aria-label="Rename ערב Evening"]');
+    await fillField('New name for ערב Evening', 'Late');
+    await app.press('Enter');
+    await waitFor('the new name', async () => (await panel()).own[0]?.name === 'Late');
+    expect((await panel()).stored).toEqual([{ name: 'Late', bands: mine }]);
+    await clickShown('button[aria-label="Delete Late"]');
+    await waitFor('the preset gone', async () => (await panel()).own.length === 0);
+    expect(await app.run(() => (window as unknown as PageWindow).__tunovaRecords.getItem('tunova-eq-presets'))).toBe(
+      '[]',
+    );
   });
 });

@@ -10,6 +10,7 @@ export type CommandName =
   | 'audio_files_exist'
   | 'write_mp3_tags'
   | 'read_lrc_file'
+  | 'read_embedded_lyrics'
   | 'read_text_file'
   | 'write_text_file'
   | 'show_item_in_folder'

@@ -5,6 +5,7 @@ import { AudioEngine } from '../audio/engine';
 import { createFakeAudio, type FakeAudio, type FakeNode, type FakeParam } from '../audio/testing/fakeAudio';
 import { bindSoundSettings, SettingsStore, SoundControls, useSetting } from '../settings';
 import { signed } from '../kit/signed';
+import type { StorageLike } from '../kit/storage';
 import { EQ_PRESETS, preampReadout, withBand, withPreset } from './equalizer';
 import { EqualizerPanel } from './EqualizerPanel';
 
@@ -13,17 +14,26 @@ type BiquadFake = FakeNode & { type: string; gain: FakeParam };
 /** The panel as the settings view shows it: its record from the store, its changes into it. */
 function Connected({ store, sound, lang }: { store: SettingsStore; sound: SoundControls; lang?: string }) {
   const eq = useSetting(store, 'eqSettings');
-  return <EqualizerPanel settings={eq} onChange={sound.setEqSettings} lang={lang} />;
+  const presets = useSetting(store, 'eqPresets');
+  return (
+    <EqualizerPanel
+      settings={eq}
+      onChange={sound.setEqSettings}
+      lang={lang}
+      userPresets={presets}
+      onUserPresetsChange={(list) => store.set('eqPresets', list)}
+    />
+  );
 }
 
 let audio: FakeAudio;
 let engine: AudioEngine;
 let unbind: () => void = () => {};
 
-async function setup(lang?: string) {
+async function setup(lang?: string, storage: StorageLike | null = null) {
   audio = createFakeAudio();
   engine = new AudioEngine(audio.deps);
-  const store = new SettingsStore(null);
+  const store = new SettingsStore(storage);
   const sound = new SoundControls(store);
   unbind = bindSoundSettings(store, engine);
   await engine.initContext();
@@ -149,13 +159,24 @@ describe('equalizer panel', () => {
     ).toEqual([3, 2, 1, 2, -1, -1, 0, 1, 2, 3]);
   });
 
-  it('opens with Flat highlighted whatever the bands hold, each time it is made', async () => {
+  it('highlights the preset whose bands the record holds, or none, also when the panel is made anew', async () => {
     const { store, view } = await setup('en');
+    expect(pressed()).toEqual(['Flat']);
     fireEvent.click(presetButton('Rock'));
     view.unmount();
-    render(<Connected store={store} sound={new SoundControls(store)} lang="en" />);
-    expect(pressed()).toEqual(['Flat']);
+    const again = render(<Connected store={store} sound={new SoundControls(store)} lang="en" />);
+    expect(pressed()).toEqual(['Rock']);
     expect(band('16k').value).toBe('5');
+    // Moving a band away and back again: none, then Rock once more.
+    fireEvent.change(band('31'), { target: { value: '0' } });
+    expect(pressed()).toEqual([]);
+    fireEvent.change(band('31'), { target: { value: '4' } });
+    expect(pressed()).toEqual(['Rock']);
+    again.unmount();
+    // Bands of no preset (a restored backup, say) highlight nothing.
+    store.set('eqSettings', { ...store.get('eqSettings'), bands: [1, 1, 1, 1, 1, 1, 1, 1, 1, 1] });
+    render(<Connected store={store} sound={new SoundControls(store)} lang="en" />);
+    expect(pressed()).toEqual([]);
   });
 
   it('shows the full Hebrew names, right to left, and the Hebrew texts', async () => {
@@ -175,5 +196,96 @@ describe('equalizer panel', () => {
         .getAllByText(/^(31|62|125|250|500|1k|2k|4k|8k|16k)$/)
         .map((e) => e.textContent),
     ).toEqual(['31', '62', '125', '250', '500', '1k', '2k', '4k', '8k', '16k']);
+  });
+});
+
+describe('own presets', () => {
+  function memoryStorage() {
+    const data = new Map<string, string>();
+    return {
+      data,
+      getItem: (k: string) => data.get(k) ?? null,
+      setItem: (k: string, v: string) => void data.set(k, v),
+    };
+  }
+  const nameField = () => screen.getByLabelText('Preset name') as HTMLInputElement;
+  const saveAs = (name: string) => {
+    fireEvent.change(nameField(), { target: { value: name } });
+    fireEvent.click(screen.getByRole('button', { name: 'Save preset' }));
+  };
+
+  it('saves the bands under a name, kept in storage, chosen like a built-in preset and highlighted', async () => {
+    const storage = memoryStorage();
+    const { store, biquads } = await setup('en', storage);
+    fireEvent.change(band('1k'), { target: { value: '5' } });
+    fireEvent.change(band('16k'), { target: { value: '-3' } });
+    saveAs('  Night שקט ');
+    expect(nameField().value).toBe('');
+    const mine = [0, 0, 0, 0, 0, 5, 0, 0, 0, -3];
+    expect(JSON.parse(storage.data.get('tunova-eq-presets')!)).toEqual([{ name: 'Night שקט', bands: mine }]);
+    // The new button shows the name in its own direction and is the highlighted one.
+    const button = presetButton('Night שקט');
+    expect(button.querySelector('bdi')?.textContent).toBe('Night שקט');
+    expect(pressed()).toEqual(['Night שקט']);
+
+    fireEvent.click(presetButton('Jazz'));
+    expect(pressed()).toEqual(['Jazz']);
+    fireEvent.click(presetButton('Night שקט'));
+    expect(store.get('eqSettings').bands).toEqual(mine);
+    expect(
+      biquads()
+        .slice(0, 10)
+        .map((f) => f.gain.value),
+    ).toEqual(mine);
+    expect(pressed()).toEqual(['Night שקט']);
+  });
+
+  it('refuses a built-in name with a message, and a blank one by its disabled button', async () => {
+    await setup('en');
+    expect((screen.getByRole('button', { name: 'Save preset' }) as HTMLButtonElement).disabled).toBe(true);
+    saveAs('rock');
+    expect(screen.getByRole('alert').textContent).toBe('That name belongs to a built-in preset.');
+    expect(screen.queryAllByRole('listitem')).toEqual([]);
+    // Typing again clears the message.
+    fireEvent.change(nameField(), { target: { value: 'rock 2' } });
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('renames by keyboard (Enter keeps, Escape cancels) and deletes; the preset buttons follow', async () => {
+    const { store } = await setup('en');
+    saveAs('First');
+    fireEvent.click(presetButton('Flat'));
+    saveAs('Second');
+    fireEvent.click(screen.getByRole('button', { name: 'Rename First' }));
+    const field = screen.getByLabelText('New name for First') as HTMLInputElement;
+    expect(document.activeElement).toBe(field);
+    fireEvent.change(field, { target: { value: 'second' } });
+    fireEvent.submit(field);
+    expect(screen.getByRole('alert').textContent).toBe('A preset with that name already exists.');
+    fireEvent.change(field, { target: { value: 'Renamed' } });
+    fireEvent.submit(field);
+    expect(store.get('eqPresets').map((p) => p.name)).toEqual(['Renamed', 'Second']);
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Rename Renamed' }));
+
+    fireEvent.click(screen.getByRole('button', { name: 'Rename Second' }));
+    const other = screen.getByLabelText('New name for Second');
+    fireEvent.change(other, { target: { value: 'Never' } });
+    fireEvent.keyDown(other, { key: 'Escape' });
+    expect(store.get('eqPresets').map((p) => p.name)).toEqual(['Renamed', 'Second']);
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Rename Second' }));
+
+    fireEvent.click(screen.getByRole('button', { name: 'Delete Renamed' }));
+    expect(store.get('eqPresets').map((p) => p.name)).toEqual(['Second']);
+    expect(screen.queryByRole('button', { name: 'Renamed' })).toBeNull();
+    expect(document.activeElement).toBe(nameField());
+  });
+
+  it('speaks Hebrew in Hebrew', async () => {
+    await setup('he');
+    expect(screen.getByText('ההגדרות שלי')).toBeTruthy();
+    fireEvent.change(screen.getByLabelText('שם להגדרה'), { target: { value: 'ג׳אז שלי' } });
+    fireEvent.click(screen.getByRole('button', { name: 'שמור הגדרה' }));
+    expect(screen.getByRole('button', { name: 'שנה שם: ג׳אז שלי' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'מחק: ג׳אז שלי' })).toBeTruthy();
   });
 });

@@ -1,34 +1,49 @@
-// The equalizer card of the settings view: the on/off switch, the presets,
-// ten band sliders, the pre-amplifier and the bass and treble boosts. It shows
-// the record it is given and hands every change to `onChange` as a new record
-// (the settings store passes it on to the engine). The selected preset is the
-// panel's own: Flat each time the panel is made, whatever the bands hold.
+// The equalizer card of the settings view: the on/off switch, the presets
+// (the built-in ones and the user's own), ten band sliders, the pre-amplifier
+// and the bass and treble boosts. It shows the record it is given and hands
+// every change to `onChange` as a new record (the settings store passes it on
+// to the engine). The highlighted preset is the one whose bands the record
+// holds, or none.
 import { useState, type ReactNode } from 'react';
 import { SlidersHorizontal } from 'lucide-react';
 import type { EqSettings } from '../audio/eq';
 import { dirProps } from '../kit/direction';
 import { signed } from '../kit/signed';
 import { pair, type Lang } from '../kit/strings';
-import {
-  BAND_LABELS,
-  CUSTOM_PRESET,
-  EQ_PRESETS,
-  FLAT_PRESET,
-  EQ_RANGES,
-  preampReadout,
-  presetLabel,
-  withBand,
-  withPreset,
-} from './equalizer';
+import type { EqUserPreset } from '../settings';
+import { BAND_LABELS, EQ_PRESETS, EQ_RANGES, preampReadout, presetLabel, withBand, withPreset } from './equalizer';
+import { OwnPresets } from './OwnPresets';
+import { matchingPreset, withUserPreset, type PresetChoice } from './userPresets';
 
 export interface EqualizerPanelProps {
   settings: EqSettings;
   onChange(next: EqSettings): void;
   lang?: Lang;
+  /** The user's own presets, shown after the built-in ones. */
+  userPresets?: readonly EqUserPreset[];
+  /** Replaces the list of own presets; without it they cannot be saved, renamed or deleted here. */
+  onUserPresetsChange?(list: readonly EqUserPreset[]): void;
 }
 
-export function EqualizerPanel({ settings, onChange, lang = 'he' }: EqualizerPanelProps) {
-  const [selected, setSelected] = useState(FLAT_PRESET);
+const NO_PRESETS: readonly EqUserPreset[] = [];
+
+const presetButtonClass = (active: boolean) =>
+  `shrink-0 whitespace-nowrap rounded-full border px-3 py-1 text-xs font-semibold transition-colors duration-150 disabled:cursor-not-allowed disabled:opacity-40 ${
+    active ? 'border-brand bg-brand/15 text-brand' : 'border-line bg-app text-secondary hover:text-primary'
+  }`;
+
+export function EqualizerPanel({
+  settings,
+  onChange,
+  lang = 'he',
+  userPresets = NO_PRESETS,
+  onUserPresetsChange,
+}: EqualizerPanelProps) {
+  // The preset last chosen here: of two presets with the same bands, it is the one highlighted.
+  const [chosen, setChosen] = useState<PresetChoice | null>(null);
+  const highlighted = matchingPreset(settings.bands, userPresets, chosen);
+  const isHighlighted = (kind: PresetChoice['kind'], name: string) =>
+    highlighted !== null && highlighted.kind === kind && highlighted.name === name;
   const { enabled } = settings;
   const region = dirProps(lang);
   const title = pair(lang, 'אקולייזר מרובה ערוצים', 'Multi-band Equalizer');
@@ -60,28 +75,37 @@ export function EqualizerPanel({ settings, onChange, lang = 'he' }: EqualizerPan
           role="group"
           aria-label={pair(lang, 'הגדרות מוכנות', 'Presets')}
         >
-          {EQ_PRESETS.map((preset) => {
-            const active = preset.name === selected;
-            return (
-              <button
-                key={preset.name}
-                type="button"
-                disabled={!enabled}
-                aria-pressed={active}
-                onClick={() => {
-                  setSelected(preset.name);
-                  onChange(withPreset(settings, preset));
-                }}
-                className={`shrink-0 whitespace-nowrap rounded-full border px-3 py-1 text-xs font-semibold transition-colors duration-150 disabled:cursor-not-allowed disabled:opacity-40 ${
-                  active
-                    ? 'border-brand bg-brand/15 text-brand'
-                    : 'border-line bg-app text-secondary hover:text-primary'
-                }`}
-              >
-                {presetLabel(preset, lang)}
-              </button>
-            );
-          })}
+          {EQ_PRESETS.map((preset) => (
+            <button
+              key={preset.name}
+              type="button"
+              disabled={!enabled}
+              aria-pressed={isHighlighted('builtIn', preset.name)}
+              onClick={() => {
+                setChosen({ kind: 'builtIn', name: preset.name });
+                onChange(withPreset(settings, preset));
+              }}
+              className={presetButtonClass(isHighlighted('builtIn', preset.name))}
+            >
+              {presetLabel(preset, lang)}
+            </button>
+          ))}
+          {userPresets.map((preset) => (
+            <button
+              key={`own:${preset.name}`}
+              type="button"
+              disabled={!enabled}
+              aria-pressed={isHighlighted('own', preset.name)}
+              onClick={() => {
+                setChosen({ kind: 'own', name: preset.name });
+                onChange(withUserPreset(settings, preset));
+              }}
+              className={presetButtonClass(isHighlighted('own', preset.name))}
+              data-own-preset
+            >
+              <bdi>{preset.name}</bdi>
+            </button>
+          ))}
         </div>
 
         <div className={`grid grid-cols-10 gap-1 ${offStyle}`} data-testid="eq-bands">
@@ -104,10 +128,7 @@ export function EqualizerPanel({ settings, onChange, lang = 'he' }: EqualizerPan
                     step={EQ_RANGES.band.step}
                     value={value}
                     disabled={!enabled}
-                    onChange={(e) => {
-                      setSelected(CUSTOM_PRESET);
-                      onChange(withBand(settings, i, Math.round(Number(e.target.value))));
-                    }}
+                    onChange={(e) => onChange(withBand(settings, i, Math.round(Number(e.target.value))))}
                   />
                 </div>
                 <span className="text-[10px] text-muted">{label}</span>
@@ -151,6 +172,11 @@ export function EqualizerPanel({ settings, onChange, lang = 'he' }: EqualizerPan
             />
           </Knob>
         </div>
+        {onUserPresetsChange && (
+          <div className="border-t border-line pt-4">
+            <OwnPresets lang={lang} presets={userPresets} bands={settings.bands} onChange={onUserPresetsChange} />
+          </div>
+        )}
       </div>
     </div>
   );

@@ -17,8 +17,6 @@ export interface EqPreset {
 
 export const FLAT_PRESET = 'שטוח (Flat)';
 export const BASS_PRESET = 'מגביר באס (Bass)';
-/** Selected when a band slider moves; it has no gains and no button. */
-export const CUSTOM_PRESET = 'מותאם אישית (Custom)';
 /** The bass boost (percent) that the bass preset sets along with its bands. */
 export const BASS_PRESET_BOOST = 70;
 

@@ -20,13 +20,33 @@ describe('parseLrc', () => {
       '  \t[00:01.00]   Hi there  ',
       [{ time: 1, text: 'Hi there' }],
     ],
-    ['three-digit fractions and one-digit minutes', '[00:12.345]Text\n[1:02.00]Text\n[00:1.00]Text\n[00:01.5]Text', []],
+    ['a tag with milliseconds', '[00:12.345]Text', [{ time: 12.345, text: 'Text' }]],
+    ['minutes past 99', '[100:00.50]Long', [{ time: 6000.5, text: 'Long' }]],
+    [
+      'one-digit minutes or seconds, one-digit or four-digit fractions',
+      '[1:02.00]Text\n[00:1.00]Text\n[00:01.5]Text\n[00:01.2345]Text',
+      [],
+    ],
+    [
+      'a positive offset shows every line sooner, wherever it stands; none goes before 0',
+      '[00:00.20]Early\n[00:12.345]Text\n[offset:+500]',
+      [
+        { time: 0, text: 'Early' },
+        { time: 11.845, text: 'Text' },
+      ],
+    ],
+    ['a negative offset shows them later', '[offset: -250]\n[00:01.00]One', [{ time: 1.25, text: 'One' }]],
+    [
+      'an offset tag of another shape is a header like any other',
+      '[offset:soon]\n[offset:+1.5]\n[00:01.00]One',
+      [{ time: 1, text: 'One' }],
+    ],
     ['header tags and untagged words', '[ar:Someone]\n[ti:Song]\nplain words\n\n   \n', []],
     ['tags are removed once, in one pass', '[0[00:01.00]0:02]x', [{ time: 1, text: '[00:02]x' }]],
     [
       'a malformed tag beside a good one stays in the text',
-      '[00:12.345][00:05.00]Mixed',
-      [{ time: 5, text: '[00:12.345]Mixed' }],
+      '[00:12.3456][00:05.00]Mixed',
+      [{ time: 5, text: '[00:12.3456]Mixed' }],
     ],
     [
       'Windows line endings',
@@ -38,7 +58,7 @@ describe('parseLrc', () => {
     ],
     ['non-ASCII digits are not digits', '[٠٠:٠١]Arabic digits', []],
     ['Hebrew words', '[00:07.25]שלום עולם', [{ time: 7.25, text: 'שלום עולם' }]],
-    ['the largest time a tag can hold', '[99:59.99]End', [{ time: 5999.99, text: 'End' }]],
+    ['the last hundredth of two-digit minutes', '[99:59.99]End', [{ time: 5999.99, text: 'End' }]],
   ])('%s', (_label, text, lines) => {
     expect(parseLrc(text)).toEqual(lines);
   });
@@ -71,9 +91,10 @@ describe('parseLrc', () => {
     ]);
   });
 
-  it('never throws, and gives sorted lines of finite times with trimmed texts', () => {
-    const tagLike = fc.stringMatching(/^\[\d{1,3}:\d{1,3}(\.\d{0,3})?\]$/);
-    const piece = fc.oneof(fc.string(), fc.constantFrom('\n', '\r\n', '[', ']', ':', '.'), tagLike);
+  it('never throws, and gives sorted lines of finite times from 0 on with trimmed texts', () => {
+    const tagLike = fc.stringMatching(/^\[\d{1,3}:\d{1,3}(\.\d{0,4})?\]$/);
+    const offsetLike = fc.stringMatching(/^\n\[offset:[+-]?\d{1,6}\]\n$/);
+    const piece = fc.oneof(fc.string(), fc.constantFrom('\n', '\r\n', '[', ']', ':', '.'), tagLike, offsetLike);
     fc.assert(
       fc.property(
         fc.oneof(
@@ -84,6 +105,7 @@ describe('parseLrc', () => {
           const lines = parseLrc(text);
           for (let i = 0; i < lines.length; i += 1) {
             expect(Number.isFinite(lines[i].time)).toBe(true);
+            expect(lines[i].time).toBeGreaterThanOrEqual(0);
             expect(lines[i].text).toBe(lines[i].text.trim());
             if (i > 0) expect(lines[i].time).toBeGreaterThanOrEqual(lines[i - 1].time);
           }

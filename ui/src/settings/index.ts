@@ -1,6 +1,7 @@
 // The settings: their descriptors, the store, the sound binding.
 export * from './descriptor';
 export * from './eqRecord';
+export * from './eqPresets';
 export * from './settings';
 export * from './store';
 export * from './sound';

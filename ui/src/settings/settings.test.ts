@@ -70,6 +70,19 @@ describe('stored settings', () => {
     expect(settingsFromStored((key) => (key === 'tunova-sound-check' ? stored : null)).soundCheck).toBe(expected);
   });
 
+  it.each<[string, string | null, unknown]>([
+    ['nothing stored', null, []],
+    ['text that is not JSON', '[{', []],
+    ['a list of the wrong kind', '[{"name":"x","bands":[1]}]', []],
+    [
+      'a stored list, gains past the range held to it',
+      '[{"name":"Late","bands":[1,2,3,4,5,6,7,8,9,13]}]',
+      [{ name: 'Late', bands: [1, 2, 3, 4, 5, 6, 7, 8, 9, 12] }],
+    ],
+  ])('reads the own equalizer presets from %s', (_label, stored, expected) => {
+    expect(settingsFromStored((key) => (key === 'tunova-eq-presets' ? stored : null)).eqPresets).toEqual(expected);
+  });
+
   it('reads an empty stored library path as none', () => {
     expect(settingsFromStored((key) => (key === 'tunova-library-path' ? '' : null)).libraryPath).toBeNull();
   });
@@ -103,6 +116,7 @@ describe('the descriptors', () => {
       'tunova-loudness',
       'tunova-loudness-preamp',
       'tunova-loudness-untagged-preamp',
+      'tunova-eq-presets',
     ]);
   });
 
@@ -123,6 +137,7 @@ describe('the descriptors', () => {
       'loudnessMode',
       'loudnessPreamp',
       'loudnessUntaggedPreamp',
+      'eqPresets',
     ]);
   });
 

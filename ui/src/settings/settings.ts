@@ -19,6 +19,7 @@ import {
   type SettingDescriptor,
   type StoredForm,
 } from './descriptor';
+import { eqPresetsField, storedEqPresets, type EqUserPreset } from './eqPresets';
 
 export type ThemeSetting = 'dark' | 'light' | 'system';
 
@@ -107,6 +108,8 @@ export interface Settings {
   readonly loudnessPreamp: number;
   /** dB added for tracks without loudness tags (measured, or not yet). */
   readonly loudnessUntaggedPreamp: number;
+  /** The user's own equalizer presets, in the order they were saved. */
+  readonly eqPresets: readonly EqUserPreset[];
 }
 
 export type SettingKey = keyof Settings;
@@ -228,6 +231,13 @@ export const SETTINGS = {
     sliderName: 'loudnessUntaggedPreampSlider',
     stored: storedNumber('tunova-loudness-untagged-preamp', LOUDNESS_PREAMP, 0),
     backup: numberField(LOUDNESS_PREAMP),
+  },
+  // Kept whatever the resume choice: they are the user's own, like the queues.
+  eqPresets: {
+    default: [],
+    copy: (list) => list.map(({ name, bands }) => ({ name, bands: bands.slice() })),
+    stored: storedEqPresets('tunova-eq-presets', EQ_BAND),
+    backup: eqPresetsField(EQ_BAND),
   },
 } satisfies { readonly [K in SettingKey]: SettingDescriptor<Settings[K]> };
 

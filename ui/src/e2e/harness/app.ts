@@ -456,12 +456,29 @@ export class DesktopApp {
     await this.sendInput('Input.insertText', { text });
   }
 
-  /** Presses and releases a named key (Enter, Escape, Tab, the arrows) on the focused element. */
-  async press(key: 'Enter' | 'Escape' | 'Tab' | 'ArrowLeft' | 'ArrowRight'): Promise<void> {
-    const codes = { Enter: 13, Escape: 27, Tab: 9, ArrowLeft: 37, ArrowRight: 39 };
-    const base = { key, code: key, windowsVirtualKeyCode: codes[key], nativeVirtualKeyCode: codes[key] };
+  /** Presses and releases a named key (Enter, Escape, Tab, Space, the arrows) on the focused element. */
+  async press(
+    key: 'Enter' | 'Escape' | 'Tab' | 'Space' | 'ArrowLeft' | 'ArrowRight' | 'ArrowUp' | 'ArrowDown',
+  ): Promise<void> {
+    const codes = {
+      Enter: 13,
+      Escape: 27,
+      Tab: 9,
+      Space: 32,
+      ArrowLeft: 37,
+      ArrowRight: 39,
+      ArrowUp: 38,
+      ArrowDown: 40,
+    };
+    const base = {
+      key: key === 'Space' ? ' ' : key,
+      code: key,
+      windowsVirtualKeyCode: codes[key],
+      nativeVirtualKeyCode: codes[key],
+    };
     await this.sendInput('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...base });
     if (key === 'Enter') await this.sendInput('Input.dispatchKeyEvent', { type: 'char', ...base, text: '\r' });
+    if (key === 'Space') await this.sendInput('Input.dispatchKeyEvent', { type: 'char', ...base, text: ' ' });
     await this.sendInput('Input.dispatchKeyEvent', { type: 'keyUp', ...base });
   }
 

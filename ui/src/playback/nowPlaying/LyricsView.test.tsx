@@ -1,9 +1,9 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { LrcResult } from '../../bridge';
 import type { Track } from '../../domain/track';
 import { LyricsView, type LyricsClock } from './LyricsView';
-import type { ReadLrc } from './lyricsSource';
+import type { ReadEmbeddedLyrics, ReadLrc } from './lyricsSource';
 
 const track = (path: string, fields: Partial<Track> = {}): Track => ({
   id: path,
@@ -16,8 +16,11 @@ const track = (path: string, fields: Partial<Track> = {}): Track => ({
   ...fields,
 });
 
-/** A host whose answers the test hands out, one per asked path, in any order. */
-function deferredHost() {
+/**
+ * A host whose LRC answers the test hands out, one per asked path, in any
+ * order; the tags of every file hold `embedded`.
+ */
+function deferredHost(embedded: string | null = null) {
   const pending = new Map<string, (result: LrcResult) => void>();
   const readLrc: ReadLrc = vi.fn((path: string) => new Promise<LrcResult>((resolve) => pending.set(path, resolve)));
   const answer = async (path: string, content: string | null) => {
@@ -28,10 +31,12 @@ function deferredHost() {
       resolve(content === null ? { success: false, error: 'LRC file not found' } : { success: true, content }),
     );
   };
-  return { readLrc, answer };
+  const readEmbedded: ReadEmbeddedLyrics = vi.fn(async () => embedded);
+  return { readLrc, readEmbedded, answer };
 }
 
-const lineTexts = () => [...document.querySelectorAll('[data-testid="lyrics-column"] p')].map((p) => p.textContent);
+const lineElements = () => [...document.querySelectorAll<HTMLElement>('[data-testid="lyrics-column"] [data-time]')];
+const lineTexts = () => lineElements().map((line) => line.textContent);
 const currentLine = () => document.querySelector('[aria-current="true"]')?.textContent ?? null;
 
 afterEach(() => {
@@ -48,7 +53,15 @@ describe('LyricsView states', () => {
 
   it('shows loading until the answer comes, then the hint when there are no lines', async () => {
     const host = deferredHost();
-    render(<LyricsView track={track('/m/a.mp3')} currentTime={0} lang="en" readLrc={host.readLrc} />);
+    render(
+      <LyricsView
+        track={track('/m/a.mp3')}
+        currentTime={0}
+        lang="en"
+        readLrc={host.readLrc}
+        readEmbedded={host.readEmbedded}
+      />,
+    );
     expect(screen.getByText('Loading lyrics...')).toBeTruthy();
     expect(host.readLrc).toHaveBeenCalledWith('/m/a.mp3');
     await host.answer('/m/a.mp3', null);
@@ -63,26 +76,138 @@ describe('LyricsView states', () => {
 
   it('shows the lines in time order, each in its own direction, an empty one as a pause mark', async () => {
     const host = deferredHost();
-    render(<LyricsView track={track('/m/a.mp3')} currentTime={0} lang="he" readLrc={host.readLrc} />);
+    render(
+      <LyricsView
+        track={track('/m/a.mp3')}
+        currentTime={0}
+        lang="he"
+        readLrc={host.readLrc}
+        readEmbedded={host.readEmbedded}
+      />,
+    );
     await host.answer('/m/a.mp3', '[00:09.00]Hello שלום\n[00:03.00]\n[00:01.00]First');
     expect(lineTexts()).toEqual(['First', '• • •', 'Hello שלום']);
-    const paragraphs = [...document.querySelectorAll('[data-testid="lyrics-column"] p')];
-    expect(paragraphs.every((p) => p.getAttribute('dir') === 'auto')).toBe(true);
+    expect(lineElements().every((line) => line.getAttribute('dir') === 'auto')).toBe(true);
+  });
+});
+
+describe('LyricsView lyrics from the file’s tags', () => {
+  it('shows LRC text from the tags as timed lines when no LRC file lies beside the track', async () => {
+    const host = deferredHost('[00:01.000]From the tag\n[00:02.500]Second');
+    render(
+      <LyricsView
+        track={track('/m/a.mp3')}
+        currentTime={2}
+        lang="en"
+        readLrc={host.readLrc}
+        readEmbedded={host.readEmbedded}
+      />,
+    );
+    await host.answer('/m/a.mp3', null);
+    expect(host.readEmbedded).toHaveBeenCalledWith('/m/a.mp3');
+    expect(lineTexts()).toEqual(['From the tag', 'Second']);
+    expect(currentLine()).toBe('From the tag');
+  });
+
+  it('shows words without times as they are, each line in its own direction, nothing highlighted', async () => {
+    const host = deferredHost('First line\r\n\r\nשורה שנייה\r\n');
+    render(
+      <LyricsView
+        track={track('/m/a.mp3')}
+        currentTime={30}
+        lang="en"
+        readLrc={host.readLrc}
+        readEmbedded={host.readEmbedded}
+      />,
+    );
+    await host.answer('/m/a.mp3', null);
+    const plain = screen.getByTestId('lyrics-plain');
+    expect(screen.queryByTestId('lyrics-column')).toBeNull();
+    expect(screen.getByText('Lyrics, without timing')).toBeTruthy();
+    const lines = [...plain.querySelectorAll('p[dir="auto"]')].map((p) => p.textContent);
+    expect(lines).toEqual(['First line', '', 'שורה שנייה']);
+    expect(document.querySelector('[aria-current]')).toBeNull();
+  });
+});
+
+describe('LyricsView choosing a line', () => {
+  const lrc = '[00:05.00]One\n[00:10.00]Two\n[00:20.00]Three';
+
+  it('plays from a line when it is clicked', async () => {
+    const host = deferredHost();
+    const onSeek = vi.fn();
+    render(
+      <LyricsView
+        track={track('/m/a.mp3')}
+        currentTime={6}
+        readLrc={host.readLrc}
+        readEmbedded={host.readEmbedded}
+        onSeek={onSeek}
+      />,
+    );
+    await host.answer('/m/a.mp3', lrc);
+    fireEvent.click(screen.getByRole('button', { name: 'Three' }));
+    expect(onSeek).toHaveBeenCalledWith(20);
+  });
+
+  it('is one Tab stop at the current line; the arrows, Home and End move among the lines and stay off the window', async () => {
+    const host = deferredHost();
+    render(
+      <LyricsView track={track('/m/a.mp3')} currentTime={10} readLrc={host.readLrc} readEmbedded={host.readEmbedded} />,
+    );
+    await host.answer('/m/a.mp3', lrc);
+    const stops = () =>
+      lineElements()
+        .filter((line) => line.tabIndex === 0)
+        .map((line) => line.textContent);
+    expect(stops()).toEqual(['Two']);
+    const windowKeys = vi.fn();
+    window.addEventListener('keydown', windowKeys);
+    try {
+      const [one, two, three] = lineElements();
+      act(() => two.focus());
+      fireEvent.keyDown(two, { key: 'ArrowDown', code: 'ArrowDown' });
+      expect(document.activeElement).toBe(three);
+      expect(stops()).toEqual(['Three']);
+      fireEvent.keyDown(three, { key: 'ArrowDown', code: 'ArrowDown' });
+      expect(document.activeElement).toBe(three);
+      fireEvent.keyDown(three, { key: 'Home', code: 'Home' });
+      expect(document.activeElement).toBe(one);
+      fireEvent.keyDown(one, { key: 'End', code: 'End' });
+      expect(document.activeElement).toBe(three);
+      fireEvent.keyDown(three, { key: 'ArrowUp', code: 'ArrowUp' });
+      expect(document.activeElement).toBe(two);
+      // Enter and Space belong to the line (it plays from there), not to the window's play/pause.
+      fireEvent.keyDown(two, { key: ' ', code: 'Space' });
+      fireEvent.keyDown(two, { key: 'Enter', code: 'Enter' });
+      expect(windowKeys).not.toHaveBeenCalled();
+      // Other keys (← → between tracks) still reach the window.
+      fireEvent.keyDown(two, { key: 'ArrowRight', code: 'ArrowRight' });
+      expect(windowKeys).toHaveBeenCalledTimes(1);
+    } finally {
+      window.removeEventListener('keydown', windowKeys);
+    }
   });
 });
 
 describe('LyricsView loading', () => {
   it('never shows the previous track’s lines under the next, whatever order the answers come in', async () => {
     const host = deferredHost();
-    const view = render(<LyricsView track={track('/m/a.mp3')} currentTime={0} readLrc={host.readLrc} />);
+    const view = render(
+      <LyricsView track={track('/m/a.mp3')} currentTime={0} readLrc={host.readLrc} readEmbedded={host.readEmbedded} />,
+    );
     await host.answer('/m/a.mp3', '[00:00.50]Old song');
     expect(lineTexts()).toEqual(['Old song']);
 
     // Switch twice quickly; the answers come back out of order.
-    view.rerender(<LyricsView track={track('/m/b.mp3')} currentTime={0} readLrc={host.readLrc} />);
+    view.rerender(
+      <LyricsView track={track('/m/b.mp3')} currentTime={0} readLrc={host.readLrc} readEmbedded={host.readEmbedded} />,
+    );
     expect(lineTexts()).toEqual([]);
     expect(screen.getByText('טוען מילים...')).toBeTruthy();
-    view.rerender(<LyricsView track={track('/m/c.mp3')} currentTime={0} readLrc={host.readLrc} />);
+    view.rerender(
+      <LyricsView track={track('/m/c.mp3')} currentTime={0} readLrc={host.readLrc} readEmbedded={host.readEmbedded} />,
+    );
     await host.answer('/m/b.mp3', '[00:00.50]Middle song');
     expect(lineTexts()).toEqual([]);
     expect(screen.getByText('טוען מילים...')).toBeTruthy();
@@ -93,9 +218,18 @@ describe('LyricsView loading', () => {
   it('reads again for a new version of the same track (its fields updated)', async () => {
     const host = deferredHost();
     const first = track('/m/a.mp3');
-    const view = render(<LyricsView track={first} currentTime={0} readLrc={host.readLrc} />);
+    const view = render(
+      <LyricsView track={first} currentTime={0} readLrc={host.readLrc} readEmbedded={host.readEmbedded} />,
+    );
     await host.answer('/m/a.mp3', '[00:01.00]Before');
-    view.rerender(<LyricsView track={{ ...first, name: 'Renamed' }} currentTime={0} readLrc={host.readLrc} />);
+    view.rerender(
+      <LyricsView
+        track={{ ...first, name: 'Renamed' }}
+        currentTime={0}
+        readLrc={host.readLrc}
+        readEmbedded={host.readEmbedded}
+      />,
+    );
     expect(host.readLrc).toHaveBeenCalledTimes(2);
     await host.answer('/m/a.mp3', '[00:01.00]After');
     expect(lineTexts()).toEqual(['After']);
@@ -109,18 +243,20 @@ describe('LyricsView current line', () => {
     const scrollTo = vi.spyOn(Element.prototype, 'scrollTo');
     const host = deferredHost();
     const a = track('/m/a.mp3');
-    const view = render(<LyricsView track={a} currentTime={4.99} readLrc={host.readLrc} />);
+    const view = render(
+      <LyricsView track={a} currentTime={4.99} readLrc={host.readLrc} readEmbedded={host.readEmbedded} />,
+    );
     await host.answer('/m/a.mp3', lrc);
     expect(currentLine()).toBeNull();
     expect(scrollTo).not.toHaveBeenCalled();
 
-    view.rerender(<LyricsView track={a} currentTime={10} readLrc={host.readLrc} />);
+    view.rerender(<LyricsView track={a} currentTime={10} readLrc={host.readLrc} readEmbedded={host.readEmbedded} />);
     expect(currentLine()).toBe('Two');
     expect(scrollTo).toHaveBeenCalledTimes(1);
     expect(scrollTo.mock.calls[0][0]).toMatchObject({ behavior: 'smooth' });
 
     // Within the same line nothing scrolls again.
-    view.rerender(<LyricsView track={a} currentTime={15} readLrc={host.readLrc} />);
+    view.rerender(<LyricsView track={a} currentTime={15} readLrc={host.readLrc} readEmbedded={host.readEmbedded} />);
     expect(scrollTo).toHaveBeenCalledTimes(1);
   });
 
@@ -133,14 +269,18 @@ describe('LyricsView current line', () => {
       const s = String(i % 60).padStart(2, '0');
       return `[${m}:${s}.00]Line ${i}`;
     }).join('\n');
-    const view = render(<LyricsView track={a} currentTime={0} readLrc={host.readLrc} />);
+    const view = render(
+      <LyricsView track={a} currentTime={0} readLrc={host.readLrc} readEmbedded={host.readEmbedded} />,
+    );
     await host.answer('/m/a.mp3', lrc);
     expect(currentLine()).toBe('Line 0');
     expect(lineTexts()[0]).toBe('Line 0');
     expect(lineTexts().length).toBeLessThanOrEqual(100);
 
     for (const seconds of [2500.5, 4999]) {
-      view.rerender(<LyricsView track={a} currentTime={seconds} readLrc={host.readLrc} />);
+      view.rerender(
+        <LyricsView track={a} currentTime={seconds} readLrc={host.readLrc} readEmbedded={host.readEmbedded} />,
+      );
       const index = Math.floor(seconds);
       expect(currentLine()).toBe(`Line ${index}`);
       const shown = lineTexts();
@@ -159,7 +299,9 @@ describe('LyricsView current line', () => {
     const a = track('/m/a.mp3');
     let position = 4;
     const clock: LyricsClock = { isPlaying: true, speed: 1, readPosition: () => position };
-    render(<LyricsView track={a} currentTime={4} readLrc={host.readLrc} clock={clock} />);
+    render(
+      <LyricsView track={a} currentTime={4} readLrc={host.readLrc} readEmbedded={host.readEmbedded} clock={clock} />,
+    );
     await host.answer('/m/a.mp3', lrc);
     expect(currentLine()).toBeNull();
     position = 4.99; // the wake finds the line not quite due yet, and waits again
@@ -179,6 +321,7 @@ describe('LyricsView current line', () => {
         track={track('/m/a.mp3')}
         currentTime={4}
         readLrc={host.readLrc}
+        readEmbedded={host.readEmbedded}
         clock={{ isPlaying: false, speed: 1, readPosition }}
       />,
     );

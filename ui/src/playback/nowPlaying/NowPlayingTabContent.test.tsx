@@ -52,18 +52,23 @@ async function play(track: Track) {
 
 const stored = (key: string) => JSON.parse(storage.data.get(key)!) as Record<string, unknown>;
 
-function renderTab(tab: NowPlayingTabId, extra: { showMessage?: (text: string) => void; lang?: 'he' | 'en' } = {}) {
+function renderTab(
+  tab: NowPlayingTabId,
+  extra: { showMessage?: (text: string) => void; lang?: 'he' | 'en'; tagLyrics?: string | null } = {},
+) {
   const readLrc = vi.fn().mockResolvedValue({ success: false, error: 'LRC file not found' });
+  const readEmbedded = vi.fn().mockResolvedValue(extra.tagLyrics ?? null);
   const view = render(
     <NowPlayingTabContent
       session={session}
       lang={extra.lang ?? 'en'}
       tab={tab}
       readLrc={readLrc}
+      readEmbedded={readEmbedded}
       showMessage={extra.showMessage}
     />,
   );
-  return { view, readLrc };
+  return { view, readLrc, readEmbedded };
 }
 
 describe('the cover tab over the session', () => {
@@ -140,11 +145,19 @@ describe('the bookmarks tab over the session', () => {
 });
 
 describe('the other tabs over the session', () => {
-  it('asks for the LRC file beside the current track', async () => {
+  it('asks for the LRC file beside the current track, then for the lyrics in its tags', async () => {
     await play(file('/m/with lyrics.mp3'));
-    const { readLrc } = renderTab('lyrics');
+    const { readLrc, readEmbedded } = renderTab('lyrics');
     expect(readLrc).toHaveBeenCalledWith('/m/with lyrics.mp3');
     expect(await screen.findByText('No synced lyrics available')).toBeTruthy();
+    expect(readEmbedded).toHaveBeenCalledWith('/m/with lyrics.mp3');
+  });
+
+  it('a line chosen in the lyrics moves the player there', async () => {
+    await play(file('/m/song.mp3'));
+    renderTab('lyrics', { tagLyrics: '[00:01.00]One\n[00:42.50]Later' });
+    fireEvent.click(await screen.findByRole('button', { name: 'Later' }));
+    expect(session.engine.getCurrentTime()).toBe(42.5);
   });
 
   it('shows the visualizer with its caption, the flat line drawn while paused', async () => {

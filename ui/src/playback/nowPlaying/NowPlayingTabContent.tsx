@@ -13,7 +13,7 @@ import { playCountOf, ratingOf } from '../stats';
 import { BookmarksTab } from './BookmarksTab';
 import { CoverTab } from './CoverTab';
 import { LyricsView } from './LyricsView';
-import type { ReadLrc } from './lyricsSource';
+import type { ReadEmbeddedLyrics, ReadLrc } from './lyricsSource';
 import { VisualizerTab } from './Visualizer';
 
 /** The four tabs, in their order on screen. */
@@ -45,7 +45,13 @@ function ConnectedCover({ session, lang, track, onEditTags }: TabProps & { onEdi
   );
 }
 
-function ConnectedLyrics({ session, lang, track, readLrc }: TabProps & { readLrc?: ReadLrc }) {
+function ConnectedLyrics({
+  session,
+  lang,
+  track,
+  readLrc,
+  readEmbedded,
+}: TabProps & { readLrc?: ReadLrc; readEmbedded?: ReadEmbeddedLyrics }) {
   const { controller, engine } = session;
   const playerTime = useStoreSelector(controller, (s) => s.currentTime);
   const isPlaying = useStoreSelector(controller, (s) => s.isPlaying);
@@ -56,7 +62,17 @@ function ConnectedLyrics({ session, lang, track, readLrc }: TabProps & { readLrc
   const currentTime = useMemo(() => engine.getHeardTime(playerTime), [playerTime, isPlaying, engine]);
   const readPosition = useCallback(() => engine.getHeardTime(), [engine]);
   const clock = useMemo(() => ({ isPlaying, speed, readPosition }), [isPlaying, speed, readPosition]);
-  return <LyricsView track={track} currentTime={currentTime} lang={lang} readLrc={readLrc} clock={clock} />;
+  return (
+    <LyricsView
+      track={track}
+      currentTime={currentTime}
+      lang={lang}
+      readLrc={readLrc}
+      readEmbedded={readEmbedded}
+      clock={clock}
+      onSeek={controller.seek}
+    />
+  );
 }
 
 function ConnectedVisualizer({ session, lang }: Omit<TabProps, 'track'>) {
@@ -96,6 +112,8 @@ export interface NowPlayingTabContentProps {
   onEditTags?(track: Track): void;
   /** The host's LRC lookup; the facade's unless a test hands in its own. */
   readLrc?: ReadLrc;
+  /** The host's reading of the lyrics in a file's tags; the host's unless a test hands in its own. */
+  readEmbedded?: ReadEmbeddedLyrics;
   /** Shows a message box (the page's alert, which the host shows without holding up the page). */
   showMessage?(text: string): void;
 }
@@ -109,6 +127,7 @@ export function NowPlayingTabContent({
   tab,
   onEditTags,
   readLrc,
+  readEmbedded,
   showMessage = alertBox,
 }: NowPlayingTabContentProps) {
   const track = useStoreSelector(session.controller, (s) => s.currentTrack);
@@ -117,7 +136,9 @@ export function NowPlayingTabContent({
     case 'vinyl':
       return <ConnectedCover session={session} lang={lang} track={track} onEditTags={onEditTags} />;
     case 'lyrics':
-      return <ConnectedLyrics session={session} lang={lang} track={track} readLrc={readLrc} />;
+      return (
+        <ConnectedLyrics session={session} lang={lang} track={track} readLrc={readLrc} readEmbedded={readEmbedded} />
+      );
     case 'visualizer':
       return <ConnectedVisualizer session={session} lang={lang} />;
     case 'bookmarks':

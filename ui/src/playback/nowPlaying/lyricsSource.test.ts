@@ -1,7 +1,14 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { Track } from '../../domain/track';
 import { parseLrc } from '../lrc';
-import { audioPathOf, loadLyricLines, msUntilNextLine } from './lyricsSource';
+import {
+  audioPathOf,
+  loadLyricLines,
+  loadTrackLyrics,
+  lyricsFromText,
+  msUntilNextLine,
+  type TrackLyrics,
+} from './lyricsSource';
 
 const track = (fields: Partial<Track> = {}): Track => ({
   id: '/music/a.mp3',
@@ -61,6 +68,75 @@ describe('loadLyricLines', () => {
     const readLrc = vi.fn();
     await expect(loadLyricLines(track({ path: '' }), readLrc)).resolves.toEqual([]);
     expect(readLrc).not.toHaveBeenCalled();
+  });
+});
+
+describe('lyricsFromText', () => {
+  it.each<[string, string, TrackLyrics]>([
+    [
+      'LRC text with old Mac line endings (as some taggers store it)',
+      '[00:01.00]One\r[00:02.00]Two',
+      { kind: 'timed', lines: parseLrc('[00:01.00]One\n[00:02.00]Two') },
+    ],
+    [
+      'words: line endings made line feeds, blank lines around them dropped, inner ones and indents kept',
+      '\r\n  \r\n  Verse one\r\n\r\nשורה שתיים\r\n\r\n',
+      { kind: 'plain', text: '  Verse one\n\nשורה שתיים' },
+    ],
+    ['blank text', ' \n\t\r\n', { kind: 'none' }],
+    ['header tags only are words, not times', '[ar:Someone]', { kind: 'plain', text: '[ar:Someone]' }],
+  ])('%s', (_label, text, lyrics) => {
+    expect(lyricsFromText(text)).toEqual(lyrics);
+  });
+});
+
+describe('loadTrackLyrics', () => {
+  const noLrc = vi.fn().mockResolvedValue({ success: false, error: 'LRC file not found' });
+
+  it('takes the LRC file’s lines and does not read the tags', async () => {
+    const readEmbedded = vi.fn();
+    const readLrc = vi.fn().mockResolvedValue({ success: true, content: '[00:01.00]File' });
+    await expect(loadTrackLyrics(track(), readLrc, readEmbedded)).resolves.toEqual({
+      kind: 'timed',
+      lines: [{ time: 1, text: 'File' }],
+    });
+    expect(readEmbedded).not.toHaveBeenCalled();
+  });
+
+  it.each<[string, Partial<Track>, () => Promise<string | null>, TrackLyrics, boolean]>([
+    [
+      'an LRC file without lines: the tags as the host reads them',
+      {},
+      async () => '[00:03.00]Tag',
+      { kind: 'timed', lines: [{ time: 3, text: 'Tag' }] },
+      false,
+    ],
+    [
+      'tags without lyrics: none, whatever the record held',
+      { lyrics: 'stale' },
+      async () => null,
+      { kind: 'none' },
+      false,
+    ],
+    [
+      'a failed read: the record’s lyrics, and the failure logged',
+      { lyrics: 'Kept words' },
+      () => Promise.reject(new Error('gone')),
+      { kind: 'plain', text: 'Kept words' },
+      true,
+    ],
+  ])('%s', async (_label, fields, readEmbedded, expected, logged) => {
+    const log = vi.fn();
+    await expect(loadTrackLyrics(track(fields), noLrc, vi.fn(readEmbedded), log)).resolves.toEqual(expected);
+    expect(log.mock.calls.map(([message]) => message)).toEqual(logged ? ['Failed to read lyrics from tags:'] : []);
+  });
+
+  it('uses the record’s lyrics for a track without a file path, asking the host nothing', async () => {
+    const readEmbedded = vi.fn();
+    await expect(
+      loadTrackLyrics(track({ path: '', lyrics: '[00:00.50]Dropped' }), noLrc, readEmbedded),
+    ).resolves.toEqual({ kind: 'timed', lines: [{ time: 0.5, text: 'Dropped' }] });
+    expect(readEmbedded).not.toHaveBeenCalled();
   });
 });
 

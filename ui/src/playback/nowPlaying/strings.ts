@@ -43,7 +43,14 @@ export const nowPlayingStrings: StringTable<NowPlayingKey> = {
 
 export const npt = createLookup(nowPlayingStrings, 'own-column');
 
-type LyricsKey = 'selectTrack' | 'lyricsWillAppear' | 'loadingLyrics' | 'noLyrics' | 'placeLrcFile';
+type LyricsKey =
+  | 'selectTrack'
+  | 'lyricsWillAppear'
+  | 'loadingLyrics'
+  | 'noLyrics'
+  | 'placeLrcFile'
+  | 'timedLinesLabel'
+  | 'plainLyricsNote';
 
 /** The backquotes around .lrc are part of the texts and are shown. */
 export const lyricsStrings: StringTable<LyricsKey> = {
@@ -53,6 +60,8 @@ export const lyricsStrings: StringTable<LyricsKey> = {
     loadingLyrics: 'טוען מילים...',
     noLyrics: 'אין מילים מסונכרנות זמינות',
     placeLrcFile: 'הנח קובץ מילים מסונכרנות (`.lrc`) באותו השם ובאותה התיקייה ליד קובץ המוזיקה.',
+    timedLinesLabel: 'מילות השיר: לחיצה על שורה מנגנת ממנה',
+    plainLyricsNote: 'מילות השיר, ללא תזמון',
   },
   en: {
     selectTrack: 'Select track to play',
@@ -60,6 +69,8 @@ export const lyricsStrings: StringTable<LyricsKey> = {
     loadingLyrics: 'Loading lyrics...',
     noLyrics: 'No synced lyrics available',
     placeLrcFile: 'Place a synced lyrics file (`.lrc`) with the same name in the same folder next to the music file.',
+    timedLinesLabel: 'Lyrics: choose a line to play from there',
+    plainLyricsNote: 'Lyrics, without timing',
   },
 };
 

@@ -43,6 +43,7 @@ const general: GeneralSettings = {
   loudnessMode: 'album',
   loudnessPreamp: -1.5,
   loudnessUntaggedPreamp: 2,
+  eqPresets: [{ name: 'Night שקט', bands: [-2, -1, 0, 1, 2, 3, 2, 1, 0, -0.5] }],
 };
 
 function state(): BackupState {
@@ -154,7 +155,16 @@ describe('writing a backup', () => {
       '    "folderOrder": "track",',
       '    "loudnessMode": "album",',
       '    "loudnessPreamp": -1.5,',
-      '    "loudnessUntaggedPreamp": 2',
+      '    "loudnessUntaggedPreamp": 2,',
+      '    "eqPresets": [',
+      '      {',
+      '        "name": "Night שקט",',
+      '        "bands": [',
+      ...[-2, -1, 0, 1, 2, 3, 2, 1, 0].map((g) => `          ${g},`),
+      '          -0.5',
+      '        ]',
+      '      }',
+      '    ]',
       '  },',
       '  "ruleLists": [',
       '    {',
@@ -253,6 +263,12 @@ describe('checking a backup before anything changes', () => {
     ['a mute that is a number', file({ general: { isMuted: 1 } })],
     ['an unknown theme', file({ general: { theme: 'blue' } })],
     ['a language that is a number', file({ general: { lang: 1 } })],
+    ['own presets that are not a list', file({ general: { eqPresets: { name: 'x' } } })],
+    [
+      'an own preset whose name is not text',
+      file({ general: { eqPresets: [{ name: 5, bands: new Array(10).fill(0) }] } }),
+    ],
+    ['an own preset of nine bands', file({ general: { eqPresets: [{ name: 'x', bands: new Array(9).fill(0) }] } })],
   ])('refuses %s with the invalid-format message', (_, value) => {
     const result = validateBackup(value);
     expect(result.ok).toBe(false);
@@ -351,6 +367,26 @@ describe('checking a backup before anything changes', () => {
     ['lang', '', 'he'],
   ])('brings %s %s to %s', (field, value, expected) => {
     expect(planOf(file({ general: { [field]: value } })).general).toEqual({ [field]: expected });
+  });
+
+  it('own presets: names trimmed, gains held to the band range, blank and repeated names left out', () => {
+    const flat = new Array(10).fill(0);
+    const plan = planOf(
+      file({
+        general: {
+          eqPresets: [
+            { name: '  Mine  ', bands: [20, -20, 0, 0, 0, 0, 0, 0, 0, 0.5] },
+            { name: '   ', bands: flat },
+            { name: 'MINE', bands: flat },
+            { name: 'Other', bands: flat, extra: true },
+          ],
+        },
+      }),
+    );
+    expect(plan.general.eqPresets).toEqual([
+      { name: 'Mine', bands: [12, -12, 0, 0, 0, 0, 0, 0, 0, 0.5] },
+      { name: 'Other', bands: flat },
+    ]);
   });
 
   it('an equalizer part fills what it leaves out from the defaults and keeps gains in range', () => {

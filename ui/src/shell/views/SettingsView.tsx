@@ -39,6 +39,7 @@ const THEMES: { value: ThemeSetting; key: MainKey; Icon: typeof Sun }[] = [
 export function SettingsView({ lang, onLangChange, theme, onThemeChange, session, backupCard }: SettingsViewProps) {
   const { settings, sound, sleepTimer } = session;
   const eq = useSetting(settings, 'eqSettings');
+  const eqPresets = useSetting(settings, 'eqPresets');
   const region = dirProps(lang);
   const segment = (active: boolean) =>
     `flex flex-1 items-center justify-center gap-2 rounded-lg px-3 py-2 text-xs font-semibold transition-colors duration-150 ${
@@ -56,7 +57,13 @@ export function SettingsView({ lang, onLangChange, theme, onThemeChange, session
       </h2>
       <div className="grid grid-cols-1 gap-6 lg:grid-cols-2">
         <div className="flex flex-col gap-6">
-          <EqualizerPanel settings={eq} onChange={sound.setEqSettings} lang={lang} />
+          <EqualizerPanel
+            settings={eq}
+            onChange={sound.setEqSettings}
+            lang={lang}
+            userPresets={eqPresets}
+            onUserPresetsChange={(list) => settings.set('eqPresets', list)}
+          />
         </div>
         <div className="flex flex-col gap-6">
           <Card icon={<Sun className="h-4 w-4 text-brand" aria-hidden />} title={t(lang, 'themeSection')}>
