@@ -4,7 +4,7 @@
 // settings live in the settings store, which hands them to the engine itself.
 // Plain TypeScript: views read it through useSyncExternalStore
 // (getSnapshot/subscribe).
-import type { EngineEvents, EngineSource, PlayerId } from '../audio/engine';
+import type { EngineEvents, EngineSource, PlayerId, PlayOptions } from '../audio/engine';
 import { isLiveStream, withPatch, type Track } from '../domain/track';
 import { SnapshotStore } from '../kit/snapshotStore';
 import { entryAt, type PlayerView, type Queue } from '../queues/queueOps';
@@ -14,6 +14,12 @@ import { nextRepeatMode, type RepeatMode } from './repeat';
 /** A chain of failing tracks stops after this many at most. */
 export const MAX_FAILURE_CHAIN = 10;
 export const NO_TRACK_CONTENT = 'No track file content found';
+/**
+ * Without a crossfade, the track that follows is named to the engine this
+ * many seconds before the current one ends, so it is decoded in time to join
+ * on the sample (a long lossless file takes a few seconds on a slow machine).
+ */
+export const PREPARE_AHEAD_S = 30;
 
 /**
  * How a station's start ended: it plays; it failed (logged, paused); the user
@@ -46,7 +52,11 @@ export interface ControllerEngine {
   readonly isRadioActive: boolean;
   /** The stream the radio player holds, or null once it was dropped or lost. */
   readonly streamUrl: string | null;
-  playFile(source: EngineSource): Promise<void>;
+  playFile(source: EngineSource, options?: PlayOptions): Promise<void>;
+  /** Names the track that follows the current one, for a join without a gap. */
+  prepareNext?(source: EngineSource): Promise<void>;
+  /** Forgets the track named by prepareNext. */
+  cancelNext?(): void;
   playFileWithCrossfade(source: EngineSource, seconds: number): Promise<void>;
   playStream(url: string): Promise<void>;
   preload(source: EngineSource): Promise<void>;
@@ -84,6 +94,17 @@ export interface ControllerDeps {
   log?: (message: string, detail?: unknown) => void;
 }
 
+/**
+ * What follows the current track by the repeat and shuffle rules: a queue
+ * entry and its index, or a restart of the current entry (repeat "one",
+ * index null).
+ */
+interface Following {
+  readonly index: number | null;
+  readonly entry: Track;
+  readonly restart: boolean;
+}
+
 /** The folder part of a path (up to the last separator). */
 export function folderOf(path: string): string {
   const cut = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
@@ -103,6 +124,12 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
   private failures = 0;
   /** The track whose medium the engine was last given, and on which player. */
   private loaded: { track: Track; player: PlayerId } | null = null;
+  /**
+   * The track named to the engine to follow the current one (for the start
+   * request `token`), with the random draw it was picked by, which the
+   * advance then uses too.
+   */
+  private prepared: { token: number; following: Following; draw: number | undefined } | null = null;
 
   constructor(private readonly deps: ControllerDeps) {
     super(initialPlayerState());
@@ -151,7 +178,9 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
       engine.on('timeupdate', () => {
         const t = engine.getCurrentTime();
         if (t !== this.state.currentTime) this.set({ currentTime: t });
+        this.prepareFollowing();
       }),
+      engine.on('joined', ({ player, duration }) => this.onJoined(player, duration)),
       engine.on('loadedmetadata', ({ player, duration }) => this.fillDuration(player, duration)),
       // A station that fails or stalls after it started leaves its track
       // current, paused. A queue's stream entry that comes to its end (an
@@ -212,7 +241,7 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
       const player = fade ? (engine.activeElementIndex === 'A' ? 'B' : 'A') : engine.activeElementIndex;
       this.loaded = { track: playing, player };
       if (fade) await engine.playFileWithCrossfade(source, crossfade);
-      else await engine.playFile(source);
+      else await engine.playFile(source, { gapless: crossfade <= 0 });
       if (token !== this.playToken) return;
       this.failures = 0;
       // The length may have been learned while the start was pending.
@@ -363,7 +392,6 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
   private next(automatic: boolean, countStats: boolean): void {
     const queue = this.deps.queues.activeQueue;
     const n = queue.tracks.length;
-    const c = queue.currentIndex;
     const current = this.state.currentTrack;
     if (n === 0) {
       // A track started outside the queue (a smart playlist's row) with the
@@ -383,34 +411,141 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
       return;
     }
 
+    const prepared = this.prepared?.token === this.playToken ? this.prepared : null;
+    this.dropPrepared();
+    this.advanceTo(this.following(queue, current, prepared?.draw));
+  }
+
+  /** Starts what follows (a restart at once, another entry as Next does), or pauses at the end of the queue. */
+  private advanceTo(following: Following | null): void {
+    if (!following) {
+      this.pause();
+      return;
+    }
+    if (following.restart) {
+      void this.playTrack(following.entry, true);
+      return;
+    }
+    if (following.index !== null) this.deps.queues.setCurrentIndex(following.index);
+    void this.playTrack(following.entry, false);
+  }
+
+  /**
+   * What follows the current track in a queue of at least one entry, or
+   * null at the end of the queue with repeat "off". `draw` is the random
+   * number a shuffle picks by (a new one when not given).
+   */
+  private following(queue: Queue, current: Track | null, draw?: number): Following | null {
+    const n = queue.tracks.length;
+    const c = queue.currentIndex;
     const { repeatMode } = this.state;
     if (repeatMode === 'one') {
       const entry = entryAt(queue, c) ?? current;
-      if (entry) {
-        void this.playTrack(entry, true);
-        return;
-      }
+      if (entry) return { index: null, entry, restart: true };
     }
-
+    const random = () => draw ?? this.random();
     let i: number;
     const group = repeatMode === 'folder' ? this.folderGroup(queue) : null;
     if (group) {
-      i = this.state.shuffle ? group[Math.floor(this.random() * group.length)] : stepInGroup(group, c, +1);
+      i = this.state.shuffle ? group[Math.floor(random() * group.length)] : stepInGroup(group, c, +1);
     } else if (this.state.shuffle) {
-      i = Math.floor(this.random() * n);
+      i = Math.floor(random() * n);
     } else {
       i = c + 1;
       if (i >= n) {
-        if (repeatMode === 'all') {
-          i = 0;
-        } else {
-          this.pause();
-          return;
-        }
+        if (repeatMode !== 'all') return null;
+        i = 0;
       }
     }
-    this.deps.queues.setCurrentIndex(i);
-    void this.playTrack(queue.tracks[i], false);
+    return { index: i, entry: queue.tracks[i], restart: false };
+  }
+
+  // ---- joins without a gap ------------------------------------------------------------------
+
+  /**
+   * Without a crossfade, names what follows to the engine once the current
+   * track nears its end, and names it again when the queue or a mode changed
+   * what follows. The engine joins it on the sample after the current
+   * track's last (when the current track plays from memory).
+   */
+  private prepareFollowing(): void {
+    const { engine } = this.deps;
+    const current = this.state.currentTrack;
+    if (!engine.prepareNext || this.deps.crossfadeSeconds() > 0 || !this.state.isPlaying || !current) {
+      if (this.prepared) this.dropPrepared();
+      return;
+    }
+    const remaining = current.duration - this.state.currentTime;
+    if (isLiveStream(current) || !(current.duration > 0) || remaining > PREPARE_AHEAD_S) return;
+    const queue = this.deps.queues.activeQueue;
+    if (queue.tracks.length === 0) return;
+    const before = this.prepared?.token === this.playToken ? this.prepared : null;
+    const draw = before ? before.draw : this.state.shuffle ? this.random() : undefined;
+    const following = this.following(queue, current, draw);
+    if (before && sameFollowing(before.following, following)) return;
+    if (before) this.dropPrepared();
+    if (!following || isLiveStream(following.entry)) return;
+    let source: EngineSource;
+    try {
+      source = this.sourceOf(following.entry);
+    } catch {
+      return;
+    }
+    this.prepared = { token: this.playToken, following, draw };
+    void engine.prepareNext(source);
+  }
+
+  private dropPrepared(): void {
+    if (!this.prepared) return;
+    this.prepared = null;
+    this.deps.engine.cancelNext?.();
+  }
+
+  /**
+   * The prepared track took over on `player`: the current track's natural
+   * end (its play counted, the sleep timer's stop at the end honoured) and
+   * the advance, without starting anything anew.
+   */
+  private onJoined(player: PlayerId, duration: number): void {
+    const prepared = this.prepared?.token === this.playToken ? this.prepared : null;
+    this.prepared = null;
+    const queue = this.deps.queues.activeQueue;
+    const current = this.state.currentTrack;
+    if (current) this.countStats(current, true);
+    if (this.deps.takeEndOfTrackStop?.()) {
+      // As after a natural end, the finished track stays current; Play starts it again.
+      if (current) this.loadTrack(current);
+      else this.pause();
+      return;
+    }
+    const following = queue.tracks.length > 0 ? this.following(queue, current, prepared?.draw) : null;
+    if (!prepared || !sameFollowing(prepared.following, following) || !following) {
+      // What follows changed at the very last moment: start it anew.
+      this.playToken += 1;
+      this.advanceTo(following);
+      return;
+    }
+    this.playToken += 1;
+    if (following.index !== null) this.deps.queues.setCurrentIndex(following.index);
+    let track = following.entry;
+    if (track.duration === 0 && duration > 0) {
+      track = { ...track, duration };
+      this.deps.queues.fillTrackDuration(track.id, duration);
+    }
+    this.loaded = { track, player };
+    this.failures = 0;
+    this.set({ isPlaying: true, currentTrack: track, currentTime: 0 });
+    if (track.metadataLoaded !== true && this.deps.loadMetadata) {
+      const token = this.playToken;
+      this.deps.loadMetadata(track).then(
+        (enriched) => {
+          if (token !== this.playToken) return;
+          if (this.loaded?.track.id === enriched.id) this.loaded = { ...this.loaded, track: enriched };
+          if (this.state.currentTrack?.id === enriched.id) this.set({ currentTrack: enriched });
+        },
+        (error: unknown) => this.log('Failed to parse metadata on demand:', error),
+      );
+    }
   }
 
   onPrev = (): void => {
@@ -497,17 +632,27 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
 
   // ---- modes ------------------------------------------------------------------------------
 
-  onToggleShuffle = (): void => this.set({ shuffle: !this.state.shuffle });
+  // A change of mode changes what follows: the prepared track is named anew.
+
+  onToggleShuffle = (): void => {
+    this.dropPrepared();
+    this.set({ shuffle: !this.state.shuffle });
+  };
 
   setShuffle = (on: boolean): void => {
-    if (this.state.shuffle !== on) this.set({ shuffle: on });
+    if (this.state.shuffle === on) return;
+    this.dropPrepared();
+    this.set({ shuffle: on });
   };
 
   setRepeatMode = (mode: RepeatMode): void => {
-    if (this.state.repeatMode !== mode) this.set({ repeatMode: mode });
+    if (this.state.repeatMode === mode) return;
+    this.dropPrepared();
+    this.set({ repeatMode: mode });
   };
 
   onCycleRepeatMode = (): void => {
+    this.dropPrepared();
     this.set({ repeatMode: nextRepeatMode(this.state.repeatMode) });
   };
 
@@ -516,6 +661,10 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
     this.deps.engine.seek(seconds);
     this.set({ currentTime: seconds });
   };
+}
+
+function sameFollowing(a: Following, b: Following | null): boolean {
+  return b !== null && a.index === b.index && a.entry.id === b.entry.id && a.restart === b.restart;
 }
 
 /**

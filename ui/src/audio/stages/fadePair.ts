@@ -37,6 +37,11 @@ export class FadePair implements Stage {
     return [this.gains.A, this.gains.B];
   }
 
+  /** The node a player's sound enters by (its gain). */
+  entry(id: PlayerId): AudioNode {
+    return this.gains[id];
+  }
+
   gain(id: PlayerId): AudioParam {
     return this.gains[id].gain;
   }
