@@ -790,3 +790,106 @@ describe('snapshot', () => {
     expect(seen).toContain(12);
   });
 });
+
+describe('tracks decoded for joins without a gap', () => {
+  // The fake decoder gives 10 ms of sound per character of the address.
+  const first = 'a'.repeat(300); // 3 s
+  const second = 'b'.repeat(200); // 2 s
+  let decoding: FakeAudio;
+  let deck: AudioEngine;
+
+  beforeEach(async () => {
+    decoding = createFakeAudio({ decoding: true });
+    deck = new AudioEngine(decoding.deps);
+    await deck.initContext();
+  });
+
+  afterEach(() => deck.dispose());
+
+  const gains = () => stageNodes<GainFake>(deck, 'fade').map((n) => n.gain);
+  const sources = () => decoding.ctx.bufferSources;
+
+  it('plays a decoded track into its player’s fade input and starts the next on the sample after its last', async () => {
+    decoding.ctx.currentTime = 5;
+    await deck.playFile(first, { gapless: true });
+    const [fadeInA, fadeInB] = stageNodes(deck, 'fade');
+    expect(sources()[0].started).toEqual({ when: 5, offset: 0 });
+    expect(sources()[0].outputs).toEqual([fadeInA]);
+    expect(deck.getDuration()).toBe(3);
+
+    decoding.ctx.currentTime = 6;
+    await deck.prepareNext(second);
+    expect(sources()[1].outputs).toEqual([fadeInB]);
+    expect(sources()[1].started).toEqual({ when: 8, offset: 0 });
+    // The gains swap at that same instant.
+    expect(gains()[0].valueAt(7.999)).toBe(1);
+    expect(gains()[0].valueAt(8)).toBe(0);
+    expect(gains()[1].valueAt(7.999)).toBe(0);
+    expect(gains()[1].valueAt(8)).toBe(1);
+
+    const joined: EngineEvents['joined'][] = [];
+    const ended: EngineEvents['ended'][] = [];
+    deck.on('joined', (e) => joined.push(e));
+    deck.on('ended', (e) => ended.push(e));
+    decoding.ctx.currentTime = 8.01;
+    sources()[0].finish();
+    expect(joined).toEqual([{ player: 'B', duration: 2 }]);
+    expect(ended).toEqual([]);
+    expect(deck.activeElementIndex).toBe('B');
+    expect(deck.getCurrentTime()).toBeCloseTo(0.01, 6);
+    // With nothing prepared, the joined track's end is an ordinary end.
+    sources()[1].finish();
+    expect(ended).toEqual([{ player: 'B' }]);
+  });
+
+  it('a pause takes the scheduled join back; playing on sets it at the new end', async () => {
+    await deck.playFile(first, { gapless: true });
+    await deck.prepareNext(second);
+    decoding.ctx.currentTime = 1;
+    deck.pause();
+    expect(sources()[1].stopped).toBe(true);
+    expect(gains()[0].valueAt(10)).toBe(1);
+    expect(gains()[1].valueAt(10)).toBe(0);
+    expect(deck.getCurrentTime()).toBe(1);
+
+    decoding.ctx.currentTime = 4;
+    deck.play();
+    await Promise.resolve();
+    const [resumed, rescheduled] = sources().slice(-2);
+    expect(resumed.started).toEqual({ when: 4, offset: 1 });
+    expect(rescheduled.started).toEqual({ when: 6, offset: 0 });
+    expect(gains()[1].valueAt(6)).toBe(1);
+  });
+
+  it('a seek moves the join with it', async () => {
+    await deck.playFile(first, { gapless: true });
+    await deck.prepareNext(second);
+    decoding.ctx.currentTime = 0.5;
+    deck.seek(2.5);
+    expect(sources().at(-1)?.started).toEqual({ when: 1, offset: 0 });
+  });
+
+  it('plays from the player when decoding is not asked, at another speed, or without a reader', async () => {
+    deck.setSpeed(1.5);
+    await deck.playFile(first, { gapless: true });
+    await deck.playFile(second);
+    expect(sources()).toEqual([]);
+    expect(deck.elementA.src).toBe(second);
+
+    const plain = createFakeAudio();
+    const engine2 = new AudioEngine(plain.deps);
+    await engine2.playFile(first, { gapless: true });
+    expect(engine2.elementA.src).toBe(first);
+    engine2.dispose();
+  });
+
+  it('a crossfade fades a decoded track out and stops it with its deferred stop', async () => {
+    vi.useFakeTimers();
+    await deck.playFile(first, { gapless: true });
+    await deck.playFileWithCrossfade(second, 2);
+    expect(sources()[0].stopped).toBe(false);
+    expect(deck.activeElementIndex).toBe('B');
+    await vi.advanceTimersByTimeAsync(2100);
+    expect(sources()[0].stopped).toBe(true);
+  });
+});

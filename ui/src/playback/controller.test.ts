@@ -3,7 +3,7 @@ import { Emitter } from '../audio/emitter';
 import type { EngineEvents, EngineSource, PlayerId } from '../audio/engine';
 import type { Track } from '../domain/track';
 import { QueueStore } from '../queues/queueStore';
-import { PlaybackController, stepInGroup, type ControllerEngine } from './controller';
+import { PREPARE_AHEAD_S, PlaybackController, stepInGroup, type ControllerEngine } from './controller';
 import { controllerMediaTarget, followMediaActions } from './mediaActions';
 import type { RepeatMode } from './repeat';
 
@@ -66,6 +66,12 @@ class FakeEngine extends Emitter<EngineEvents> implements ControllerEngine {
   }
   seek(s: number) {
     this.calls.push(`seek ${s}`);
+  }
+  async prepareNext(s: EngineSource) {
+    this.calls.push(`prepareNext ${this.label(s)}`);
+  }
+  cancelNext() {
+    this.calls.push('cancelNext');
   }
   getCurrentTime() {
     return this.time;
@@ -744,5 +750,111 @@ describe('stream entries of a queue', () => {
     await flush();
     expect(t.state()).toMatchObject({ currentTrack: current, isPlaying: playing });
     expect(t.stats.countPlay).not.toHaveBeenCalled();
+  });
+});
+
+describe('joins without a gap (crossfade off)', () => {
+  /** Plays [t1, t2, t3] from `index` without a crossfade and moves the current track near its end. */
+  async function nearEnd(options: { index?: number; repeat?: RepeatMode; random?: () => number } = {}) {
+    const s = setup({ random: options.random });
+    s.setCrossfade(0);
+    await s.playList([t1, t2, t3], options.index ?? 0);
+    if (options.repeat) s.setRepeat(options.repeat);
+    s.engine.time = t1.duration - PREPARE_AHEAD_S + 1;
+    s.engine.fire('timeupdate', { player: 'A' });
+    return s;
+  }
+
+  it('starts tracks for decoding only while no crossfade is set', async () => {
+    const s = setup();
+    await s.controller.playTrack(t1, true);
+    s.setCrossfade(0);
+    await s.controller.playTrack(t2, true);
+    expect(s.engine.calls).toEqual(['playFile url:/m/1.mp3', 'playFile url:/m/2.mp3']);
+    const options = vi.spyOn(s.engine, 'playFile');
+    await s.controller.playTrack(t3, true);
+    expect(options).toHaveBeenCalledWith('url:/m/3.mp3', { gapless: true });
+  });
+
+  it.each<[string, { index?: number; repeat?: RepeatMode }, string | null]>([
+    ['the next entry', {}, 'url:/m/2.mp3'],
+    ['the same entry on repeat one', { repeat: 'one' }, 'url:/m/1.mp3'],
+    ['the first entry after the last on repeat all', { index: 2, repeat: 'all' }, 'url:/m/1.mp3'],
+    ['nothing after the last with repeat off', { index: 2, repeat: 'off' }, null],
+  ])('names %s to the engine once the track nears its end', async (_case, options, expected) => {
+    const s = await nearEnd(options);
+    const named = s.engine.calls.filter((c) => c.startsWith('prepareNext'));
+    expect(named).toEqual(expected ? [`prepareNext ${expected}`] : []);
+    // Later position reports name it no second time.
+    s.engine.fire('timeupdate', { player: 'A' });
+    expect(s.engine.calls.filter((c) => c.startsWith('prepareNext'))).toEqual(named);
+  });
+
+  it('names nothing while the track is far from its end, or with a crossfade', async () => {
+    const s = setup();
+    s.setCrossfade(0);
+    await s.playList([t1, t2]);
+    s.engine.time = 10;
+    s.engine.fire('timeupdate', { player: 'A' });
+    s.setCrossfade(3);
+    s.engine.time = t1.duration - 1;
+    s.engine.fire('timeupdate', { player: 'A' });
+    expect(s.engine.calls).toEqual([]);
+  });
+
+  it('on the join, counts the play and advances without starting anything anew', async () => {
+    const s = await nearEnd();
+    s.engine.calls.length = 0;
+    s.engine.activeElementIndex = 'B';
+    s.engine.fire('joined', { player: 'B', duration: 240 });
+    expect(s.stats.countPlay).toHaveBeenCalledWith(t1.path, 1234);
+    expect(s.index()).toBe(1);
+    expect(s.state()).toMatchObject({ currentTrack: t2, isPlaying: true, currentTime: 0 });
+    expect(s.engine.calls).toEqual([]);
+    // Its own end is the next track's natural end, as usual.
+    s.engine.fire('ended', { player: 'B' });
+    await flush();
+    expect(s.index()).toBe(2);
+  });
+
+  it('on repeat one the join restarts the entry in place', async () => {
+    const s = await nearEnd({ repeat: 'one' });
+    s.engine.calls.length = 0;
+    s.engine.fire('joined', { player: 'B', duration: 240 });
+    expect(s.index()).toBe(0);
+    expect(s.state()).toMatchObject({ currentTrack: t1, isPlaying: true, currentTime: 0 });
+    expect(s.engine.calls).toEqual([]);
+  });
+
+  it('names the track anew when a mode changes what follows; the join then follows the new choice', async () => {
+    const s = await nearEnd();
+    s.engine.calls.length = 0;
+    s.setRepeat('one');
+    s.engine.fire('timeupdate', { player: 'A' });
+    expect(s.engine.calls).toEqual(['cancelNext', 'prepareNext url:/m/1.mp3']);
+  });
+
+  it('with shuffle, the track named is the one the advance takes (one draw for both)', async () => {
+    const draws = [0.5, 0.1, 0.9];
+    const s = setup({ random: () => draws.shift() ?? 0 });
+    s.setCrossfade(0);
+    await s.playList([t1, t2, t3]);
+    s.controller.onToggleShuffle();
+    s.engine.time = t1.duration - 1;
+    s.engine.fire('timeupdate', { player: 'A' });
+    expect(s.engine.calls.filter((c) => c.startsWith('prepareNext'))).toEqual(['prepareNext url:/m/2.mp3']);
+    s.engine.fire('joined', { player: 'B', duration: 240 });
+    expect(s.index()).toBe(1);
+  });
+
+  it('the stop at the end of the track pauses on the join and keeps the finished track current', async () => {
+    const s = await nearEnd();
+    s.armEndStop();
+    s.engine.calls.length = 0;
+    s.engine.fire('joined', { player: 'B', duration: 240 });
+    expect(s.stats.countPlay).toHaveBeenCalledWith(t1.path, 1234);
+    expect(s.index()).toBe(0);
+    expect(s.state()).toMatchObject({ currentTrack: t1, isPlaying: false });
+    expect(s.engine.calls).toEqual(['pause', 'preload url:/m/1.mp3']);
   });
 });
