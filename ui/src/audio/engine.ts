@@ -15,9 +15,10 @@ import { createPitchShifter } from './pitchShifter';
 import { heardContextTime } from './outputClock';
 import { RadioPlayer, type HlsLike, type HlsModule } from './radio';
 import type { StreamLoss } from './streamGuard';
+import type { FadeCurve } from './stages/fadePair';
 import { outputLevel, type PitchShifterLike, type PlayerId, type SoundSettings } from './stages/stage';
 
-export type { HlsLike, HlsModule, PlayerId };
+export type { FadeCurve, HlsLike, HlsModule, PlayerId };
 /** A text address the players can open, or an in-memory file object. */
 export type EngineSource = string | Blob;
 
@@ -591,7 +592,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
   }
 
   /** Plays a source on the other track player and crossfades over `seconds`. */
-  async playFileWithCrossfade(source: EngineSource, seconds: number): Promise<void> {
+  async playFileWithCrossfade(source: EngineSource, seconds: number, curve: FadeCurve = 'linear'): Promise<void> {
     this.playRequest += 1;
     this.leaveRadio();
     // A pause while the context resumes or the incoming player starts gives
@@ -619,9 +620,9 @@ export class AudioEngine extends Emitter<EngineEvents> {
       incomingEl.pause();
       throw abandoned();
     }
-    // Both ramps start from where the gains are now, also mid-way through an
-    // earlier fade, and are linear: each player is at 0.5 half-way.
-    fade.crossfade(incoming, seconds);
+    // Both fades start from where the gains are now, also mid-way through an
+    // earlier fade; linear ones put each player at 0.5 half-way.
+    fade.crossfade(incoming, seconds, curve);
 
     this.active = incoming;
     this.publish({ position: incomingEl.currentTime || 0, duration: this.durationOf(incomingEl) });

@@ -474,6 +474,7 @@ describe('backup and restore', () => {
           st.lang,
           st.soundCheck,
           st.resumeSession,
+          st.crossfadeOverlap,
         ],
         stored: ['tunova-lang', 'theme', 'tunova-track-stats', 'tunova-bookmarks'].map((k) =>
           (window as unknown as PageWindow).__tunovaRecords.getItem(k),
@@ -506,6 +507,7 @@ describe('backup and restore', () => {
           lang: 'en',
           exclusionThreshold: 45,
           crossfadeDuration: 5,
+          crossfadeOverlap: true,
         });
         return true;
       },
@@ -513,7 +515,7 @@ describe('backup and restore', () => {
       EQ,
     );
     const saved = await parts();
-    expect(saved.general).toEqual([0.3, false, 1, 2, true, 45, 5, 'light', 'en', false, false]);
+    expect(saved.general).toEqual([0.3, false, 1, 2, true, 45, 5, 'light', 'en', false, false, true]);
 
     await clickButton('Settings');
     await waitFor('the backup card', () =>
@@ -548,6 +550,7 @@ describe('backup and restore', () => {
       'lang',
       'soundCheck',
       'resumeSession',
+      'crossfadeOverlap',
     ]);
     expect(written.queues).toHaveLength(20);
 
@@ -575,6 +578,7 @@ describe('backup and restore', () => {
         lang: 'he',
         exclusionThreshold: 30,
         crossfadeDuration: 3,
+        crossfadeOverlap: false,
       });
       s.queues.onPlayTrackAtIndex(0);
       return true;

@@ -437,6 +437,7 @@ describe('after a restart', () => {
       soundCheck: true,
       eqSettings: defaultEq,
       resumeSession: false,
+      crossfadeOverlap: false,
     });
     expect(after.timer).toEqual({ remaining: null, endOfSong: false });
     expect(after.engine).toEqual({ volume: 0.8, pitch: 0, rate: 1, eq: defaultEq, soundCheck: true });

@@ -32,8 +32,8 @@ class FakeEngine extends Emitter<EngineEvents> implements ControllerEngine {
     this.calls.push(`playFile ${this.label(s)}`);
     await this.check(s);
   }
-  async playFileWithCrossfade(s: EngineSource, seconds: number) {
-    this.calls.push(`crossfade ${this.label(s)} ${seconds}`);
+  async playFileWithCrossfade(s: EngineSource, seconds: number, curve = 'linear') {
+    this.calls.push(`crossfade ${this.label(s)} ${seconds}${curve === 'linear' ? '' : ` ${curve}`}`);
     await this.check(s);
     this.activeElementIndex = this.activeElementIndex === 'A' ? 'B' : 'A';
   }
@@ -107,10 +107,13 @@ function setup(options: { random?: () => number } = {}) {
   let mediaHandler: ((a: unknown) => void) | null = null;
   const extras = { setVolume: vi.fn(), setSpeed: vi.fn(), open: vi.fn() };
   let endStop = false;
+  let overlap = false;
   const controller = new PlaybackController({
     engine,
     queues,
     crossfadeSeconds: () => crossfade,
+    crossfadeOverlap: () => overlap,
+    endOfTrackStopArmed: () => endStop,
     mediaUrl: (p) => `url:${p}`,
     stats,
     random: options.random ?? (() => 0.99),
@@ -151,6 +154,7 @@ function setup(options: { random?: () => number } = {}) {
     logs,
     playList,
     setCrossfade: (seconds: number) => (crossfade = seconds),
+    setOverlap: (on: boolean) => (overlap = on),
     media: (a: unknown) => mediaHandler?.(a),
     extras,
     armEndStop: () => (endStop = true),
@@ -856,5 +860,70 @@ describe('joins without a gap (crossfade off)', () => {
     expect(s.index()).toBe(0);
     expect(s.state()).toMatchObject({ currentTrack: t1, isPlaying: false });
     expect(s.engine.calls).toEqual(['pause', 'preload url:/m/1.mp3']);
+  });
+});
+
+describe('a crossfade that overlaps the ends', () => {
+  /** Plays a list with the overlap on (crossfade 3 s) and reports the position `left` seconds before the end. */
+  async function at(left: number, tracks = [t1, t2, t3], index = 0) {
+    const s = setup();
+    s.setOverlap(true);
+    await s.playList(tracks, index);
+    s.engine.time = tracks[index].duration - left;
+    s.engine.fire('timeupdate', { player: 'A' });
+    await flush();
+    return s;
+  }
+
+  it('starts the next track when the crossfade’s length is left, crossing over exactly what is left', async () => {
+    const early = await at(3.5);
+    expect(early.engine.calls).toEqual([]);
+    const s = await at(2.75);
+    expect(s.engine.calls).toEqual(['crossfade url:/m/2.mp3 2.75 equal-power']);
+    expect(s.stats.countPlay).toHaveBeenCalledWith(t1.path, 1234);
+    expect(s.stats.countSkip).not.toHaveBeenCalled();
+    expect(s.index()).toBe(1);
+    // The old player's own end comes later and changes nothing.
+    s.engine.fire('ended', { player: 'A' });
+    await flush();
+    expect(s.index()).toBe(1);
+  });
+
+  it.each([
+    ['a short current track: at most half of it', [track('/m/s.mp3', { duration: 4 }), t2], 2.5, 1.875],
+    ['a short next track: at most half of that', [t1, track('/m/s.mp3', { duration: 3 })], 2, 1.375],
+  ])('shortens the overlap for %s', async (_case, tracks, before, due) => {
+    const waiting = await at(before, tracks);
+    expect(waiting.engine.calls).toEqual([]);
+    const s = await at(due, tracks);
+    expect(s.engine.calls).toEqual([`crossfade ${`url:${tracks[1].path}`} ${due} equal-power`]);
+  });
+
+  it('a skip crosses over what is left of the current track, at most the set length', async () => {
+    // Before a 2 s track the overlap is 1 s, so 2 s before the end nothing has started yet.
+    const s = await at(60, [t1, t2, track('/m/s.mp3', { duration: 2 })]);
+    s.controller.onNext();
+    await flush();
+    s.engine.time = 238;
+    s.engine.fire('timeupdate', { player: 'B' });
+    s.controller.onNext();
+    await flush();
+    expect(s.engine.calls).toEqual(['crossfade url:/m/2.mp3 3 equal-power', 'crossfade url:/m/s.mp3 2 equal-power']);
+  });
+
+  it.each<[string, (s: ReturnType<typeof setup>) => void]>([
+    ['at the end of the queue', (s) => s.setRepeat('off')],
+    ['on repeat one', (s) => s.setRepeat('one')],
+    ['with the stop at the end of the track armed', (s) => s.armEndStop()],
+    ['with the overlap off (the described fade-in after the end)', (s) => s.setOverlap(false)],
+  ])('starts nothing early %s', async (_case, arrange) => {
+    const s = setup();
+    s.setOverlap(true);
+    await s.playList([t1, t2], 1);
+    arrange(s);
+    s.engine.time = t2.duration - 1;
+    s.engine.fire('timeupdate', { player: 'A' });
+    await flush();
+    expect(s.engine.calls).toEqual([]);
   });
 });

@@ -4,7 +4,7 @@
 // settings live in the settings store, which hands them to the engine itself.
 // Plain TypeScript: views read it through useSyncExternalStore
 // (getSnapshot/subscribe).
-import type { EngineEvents, EngineSource, PlayerId, PlayOptions } from '../audio/engine';
+import type { EngineEvents, EngineSource, FadeCurve, PlayerId, PlayOptions } from '../audio/engine';
 import { isLiveStream, withPatch, type Track } from '../domain/track';
 import { SnapshotStore } from '../kit/snapshotStore';
 import { entryAt, type PlayerView, type Queue } from '../queues/queueOps';
@@ -20,6 +20,11 @@ export const NO_TRACK_CONTENT = 'No track file content found';
  * on the sample (a long lossless file takes a few seconds on a slow machine).
  */
 export const PREPARE_AHEAD_S = 30;
+/**
+ * An overlap shorter than this is not started early: the current track is
+ * as good as over, and its end starts the next one.
+ */
+export const MIN_OVERLAP_S = 0.1;
 
 /**
  * How a station's start ended: it plays; it failed (logged, paused); the user
@@ -57,7 +62,7 @@ export interface ControllerEngine {
   prepareNext?(source: EngineSource): Promise<void>;
   /** Forgets the track named by prepareNext. */
   cancelNext?(): void;
-  playFileWithCrossfade(source: EngineSource, seconds: number): Promise<void>;
+  playFileWithCrossfade(source: EngineSource, seconds: number, curve?: FadeCurve): Promise<void>;
   playStream(url: string): Promise<void>;
   preload(source: EngineSource): Promise<void>;
   play(): void;
@@ -79,6 +84,13 @@ export interface ControllerDeps {
   queues: ControllerQueues;
   /** The crossfade length in seconds that Next uses while playing (0: none). */
   crossfadeSeconds(): number;
+  /**
+   * Whether the crossfade overlaps the ends: the next track starts that long
+   * before the current one ends and the two cross with equal-power curves.
+   */
+  crossfadeOverlap?(): boolean;
+  /** Whether the sleep timer's stop at the end of the current track is armed (asked without disarming it). */
+  endOfTrackStopArmed?(): boolean;
   /** The address the players open for a file path. */
   mediaUrl(path: string): string;
   /** Reads a not-yet-enriched track's tags before it plays; resolves with the enriched track. */
@@ -130,6 +142,10 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
    * advance then uses too.
    */
   private prepared: { token: number; following: Following; draw: number | undefined } | null = null;
+  /** The start request whose track's end already began overlapping the next one. */
+  private overlapFor = -1;
+  /** The crossfade the next start takes instead of the set one (an overlap's length). */
+  private nextFade: number | null = null;
 
   constructor(private readonly deps: ControllerDeps) {
     super(initialPlayerState());
@@ -179,6 +195,7 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
         const t = engine.getCurrentTime();
         if (t !== this.state.currentTime) this.set({ currentTime: t });
         this.prepareFollowing();
+        this.overlapIfDue();
       }),
       engine.on('joined', ({ player, duration }) => this.onJoined(player, duration)),
       engine.on('loadedmetadata', ({ player, duration }) => this.fillDuration(player, duration)),
@@ -224,6 +241,8 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
       return;
     }
     const token = ++this.playToken;
+    const fadeOverride = this.nextFade;
+    this.nextFade = null;
     try {
       const source = this.sourceOf(track);
       let playing = track;
@@ -237,16 +256,20 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
       }
       const { engine } = this.deps;
       const crossfade = this.deps.crossfadeSeconds();
-      const fade = !instant && this.state.isPlaying && this.state.currentTrack !== null && crossfade > 0;
+      const overlap = crossfade > 0 && this.deps.crossfadeOverlap?.() === true;
+      // Overlapping, a skip crosses over what is left of the current track at most.
+      const length = fadeOverride ?? (overlap ? Math.min(crossfade, this.remaining() ?? crossfade) : crossfade);
+      const fade = !instant && this.state.isPlaying && this.state.currentTrack !== null && length > 0;
       const player = fade ? (engine.activeElementIndex === 'A' ? 'B' : 'A') : engine.activeElementIndex;
       this.loaded = { track: playing, player };
-      if (fade) await engine.playFileWithCrossfade(source, crossfade);
+      if (fade) await engine.playFileWithCrossfade(source, length, overlap ? 'equal-power' : 'linear');
       else await engine.playFile(source, { gapless: crossfade <= 0 });
       if (token !== this.playToken) return;
       this.failures = 0;
       // The length may have been learned while the start was pending.
       const known = this.loaded?.track.id === playing.id ? this.loaded.track : playing;
       this.set({ isPlaying: true, currentTrack: known, currentTime: 0 });
+      this.prepareFollowing();
     } catch (error) {
       if (token !== this.playToken) return;
       this.log('Playback error:', error);
@@ -460,6 +483,45 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
     return { index: i, entry: queue.tracks[i], restart: false };
   }
 
+  /** Seconds left of the current track, or null while its length is unknown. */
+  private remaining(): number | null {
+    const current = this.state.currentTrack;
+    if (!current || !(current.duration > 0)) return null;
+    return Math.max(0, current.duration - this.state.currentTime);
+  }
+
+  // ---- crossfades that overlap the ends -------------------------------------------------------
+
+  /**
+   * With the overlap on, starts the next track the crossfade's length before
+   * the current one ends (at most half of either track, so a short track
+   * still plays mostly on its own), crossing over exactly what is left. The
+   * current track's end is its natural end: its play is counted. Nothing
+   * starts early at the end of the queue, on repeat "one" (a restart never
+   * fades) or with the sleep timer's stop at the end of the track armed.
+   */
+  private overlapIfDue(): void {
+    const seconds = this.deps.crossfadeSeconds();
+    const current = this.state.currentTrack;
+    if (!this.deps.crossfadeOverlap?.() || seconds <= 0 || !this.state.isPlaying || !current) return;
+    if (isLiveStream(current) || this.overlapFor === this.playToken) return;
+    const left = this.remaining();
+    if (left === null || left < MIN_OVERLAP_S) return;
+    const queue = this.deps.queues.activeQueue;
+    if (queue.tracks.length === 0 || this.deps.endOfTrackStopArmed?.()) return;
+    // One draw both picks the track and, if the overlap is due, is the advance's.
+    const draw = this.state.shuffle ? this.random() : undefined;
+    const following = this.following(queue, current, draw);
+    if (!following || following.restart) return;
+    const next = following.entry.duration;
+    const overlap = Math.min(seconds, current.duration / 2, next > 0 ? next / 2 : seconds);
+    if (left > overlap) return;
+    this.overlapFor = this.playToken;
+    this.countStats(current, true);
+    this.nextFade = left;
+    this.advanceTo(following);
+  }
+
   // ---- joins without a gap ------------------------------------------------------------------
 
   /**
@@ -535,6 +597,8 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
     this.loaded = { track, player };
     this.failures = 0;
     this.set({ isPlaying: true, currentTrack: track, currentTime: 0 });
+    // A short track leaves little time to decode what follows it: named at once.
+    this.prepareFollowing();
     if (track.metadataLoaded !== true && this.deps.loadMetadata) {
       const token = this.playToken;
       this.deps.loadMetadata(track).then(

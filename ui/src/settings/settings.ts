@@ -68,6 +68,12 @@ export interface Settings {
   readonly eqSettings: EqSettings;
   /** Whether the sound settings, shuffle, repeat and the current entry's place are kept across restarts. */
   readonly resumeSession: boolean;
+  /**
+   * Whether the crossfade overlaps the ends: the next track starts the
+   * crossfade's length before the current one ends, the two crossing with
+   * equal-power curves. Off, the next track fades in after the end.
+   */
+  readonly crossfadeOverlap: boolean;
 }
 
 export type SettingKey = keyof Settings;
@@ -156,6 +162,11 @@ export const SETTINGS = {
   resumeSession: {
     default: false,
     stored: { key: 'tunova-resume', read: (raw) => raw === 'true', write: (on) => (on ? 'true' : 'false') },
+    backup: flagField,
+  },
+  // The controller reads it as a track nears its end and at each Next.
+  crossfadeOverlap: {
+    default: false,
     backup: flagField,
   },
 } satisfies { readonly [K in SettingKey]: SettingDescriptor<Settings[K]> };

@@ -29,6 +29,14 @@ export class FakeParam {
     this.events.sort((a, b) => a.time - b.time);
     return this;
   }
+  /** A curve is linear between its points: a set at its start and a ramp to each further point. */
+  setValueCurveAtTime(values: ArrayLike<number>, time: number, duration: number) {
+    this.setValueAtTime(values[0], time);
+    for (let i = 1; i < values.length; i++) {
+      this.linearRampToValueAtTime(values[i], time + (duration * i) / (values.length - 1));
+    }
+    return this;
+  }
   cancelScheduledValues(time: number) {
     this.events = this.events.filter((e) => e.time < time);
     return this;

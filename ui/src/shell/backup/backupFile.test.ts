@@ -39,6 +39,7 @@ const general: GeneralSettings = {
   lang: 'en',
   soundCheck: true,
   resumeSession: true,
+  crossfadeOverlap: true,
 };
 
 function state(): BackupState {
@@ -136,7 +137,8 @@ describe('writing a backup', () => {
       '    "theme": "light",',
       '    "lang": "en",',
       '    "soundCheck": true,',
-      '    "resumeSession": true',
+      '    "resumeSession": true,',
+      '    "crossfadeOverlap": true',
       '  }',
       '}',
     ];
