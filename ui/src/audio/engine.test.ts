@@ -419,6 +419,22 @@ describe('playing tracks', () => {
 });
 
 describe('crossfade', () => {
+  it('crosses with equal power over what is left of the outgoing track, at most the length asked', async () => {
+    await engine.playFile('a');
+    A.metadata(100);
+    A.currentTime = 98;
+    audio.ctx.currentTime = 10;
+    await engine.playFileWithCrossfade('b', 3, 'equal-power');
+    // 2 s were left: half-way is 1 s in, where the powers are equal and sum to 1.
+    const out = fadeA().valueAt(11);
+    const inc = fadeB().valueAt(11);
+    expect(out).toBeCloseTo(Math.SQRT1_2, 3);
+    expect(inc).toBeCloseTo(Math.SQRT1_2, 3);
+    expect(fadeA().valueAt(10.4) ** 2 + fadeB().valueAt(10.4) ** 2).toBeCloseTo(1, 3);
+    expect(fadeA().valueAt(12)).toBe(0);
+    expect(fadeB().valueAt(12)).toBe(1);
+  });
+
   it('ramps both gains linearly and stops the outgoing player afterwards', async () => {
     vi.useFakeTimers();
     await engine.playFile('a');

@@ -611,6 +611,10 @@ export class AudioEngine extends Emitter<EngineEvents> {
     const outgoing = this.active;
     const incoming = this.other(outgoing);
     // A track playing from memory fades out as a player would and stops with it.
+    const clock = this.graph?.ctx;
+    // When a track playing from memory ends, on the audio clock.
+    const decodedEnd =
+      this.playsDecoded && this.deck && clock ? clock.currentTime + this.deck.duration - this.deck.position : null;
     const stopDecoded = this.playsDecoded && this.deck ? this.deck.release() : null;
     this.stopDeckClock();
     const incomingEl = this.loadTrackPlayer(incoming, source);
@@ -620,9 +624,15 @@ export class AudioEngine extends Emitter<EngineEvents> {
       incomingEl.pause();
       throw abandoned();
     }
+    // An overlap of the ends crosses over what is left of the outgoing track
+    // once the incoming one has started, so the old one is faded out fully
+    // by its last sample.
+    const outgoingLeft =
+      decodedEnd !== null && clock ? Math.max(0.01, decodedEnd - clock.currentTime) : this.timeLeft(outgoing);
+    const length = curve === 'equal-power' && outgoingLeft !== null ? Math.min(seconds, outgoingLeft) : seconds;
     // Both fades start from where the gains are now, also mid-way through an
     // earlier fade; linear ones put each player at 0.5 half-way.
-    fade.crossfade(incoming, seconds, curve);
+    fade.crossfade(incoming, length, curve);
 
     this.active = incoming;
     this.publish({ position: incomingEl.currentTime || 0, duration: this.durationOf(incomingEl) });
@@ -639,6 +649,13 @@ export class AudioEngine extends Emitter<EngineEvents> {
       },
       seconds * 1000 + 100,
     );
+  }
+
+  /** Seconds of sound left on a playing track player, or null when its length is unknown. */
+  private timeLeft(id: PlayerId): number | null {
+    const el = this.player(id);
+    if (!Number.isFinite(el.duration) || el.paused) return null;
+    return Math.max(0.01, (el.duration - el.currentTime) / (el.playbackRate || 1));
   }
 
   private durationOf(el: HTMLMediaElement): number {

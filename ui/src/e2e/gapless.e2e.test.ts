@@ -62,7 +62,9 @@ describe.each(formats)('$name', (format) => {
     const rec = await recordFor(WHOLE_S * 1000 + 1800, () => playQueue(app, [files.whole], 'one'));
     await pausePlayer(app);
     const join = measureJoin(rec, soundOnset(rec) + WHOLE_S);
-    console.log(`${format.name} on repeat one: ${join.errorMs.toFixed(2)} ms (silence ${join.silenceMs.toFixed(2)} ms)`);
+    console.log(
+      `${format.name} on repeat one: ${join.errorMs.toFixed(2)} ms (silence ${join.silenceMs.toFixed(2)} ms)`,
+    );
     expect(Math.abs(join.errorMs)).toBeLessThan(LIMIT_MS);
     expect(join.silenceMs).toBeLessThan(LIMIT_MS);
   });

@@ -899,6 +899,25 @@ describe('a crossfade that overlaps the ends', () => {
     expect(s.engine.calls).toEqual([`crossfade ${`url:${tracks[1].path}`} ${due} equal-power`]);
   });
 
+  it('between two position reports, starts at the moment itself', async () => {
+    const s = setup();
+    s.setOverlap(true);
+    await s.playList([t1, t2]);
+    vi.useFakeTimers();
+    try {
+      s.engine.time = 236.5;
+      s.engine.fire('timeupdate', { player: 'A' });
+      expect(s.engine.calls).toEqual([]);
+      s.engine.time = 237;
+      await vi.advanceTimersByTimeAsync(499);
+      expect(s.engine.calls).toEqual([]);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(s.engine.calls).toEqual(['crossfade url:/m/2.mp3 3 equal-power']);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('a skip crosses over what is left of the current track, at most the set length', async () => {
     // Before a 2 s track the overlap is 1 s, so 2 s before the end nothing has started yet.
     const s = await at(60, [t1, t2, track('/m/s.mp3', { duration: 2 })]);

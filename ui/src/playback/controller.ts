@@ -146,6 +146,8 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
   private overlapFor = -1;
   /** The crossfade the next start takes instead of the set one (an overlap's length). */
   private nextFade: number | null = null;
+  /** Wakes the overlap at its moment, which falls between two position reports. */
+  private overlapTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(private readonly deps: ControllerDeps) {
     super(initialPlayerState());
@@ -215,6 +217,7 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
   }
 
   dispose(): void {
+    this.clearOverlapTimer();
     for (const off of this.detach.splice(0)) off();
     this.started = false;
   }
@@ -515,11 +518,33 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
     if (!following || following.restart) return;
     const next = following.entry.duration;
     const overlap = Math.min(seconds, current.duration / 2, next > 0 ? next / 2 : seconds);
-    if (left > overlap) return;
+    if (left > overlap) {
+      // Position reports come a quarter second apart: the last one before
+      // the moment sets a timer for it (checked again when it fires, as the
+      // speed may differ from 1).
+      if (left - overlap < 1) this.armOverlapTimer(left - overlap);
+      return;
+    }
+    this.clearOverlapTimer();
     this.overlapFor = this.playToken;
     this.countStats(current, true);
     this.nextFade = left;
     this.advanceTo(following);
+  }
+
+  private armOverlapTimer(seconds: number): void {
+    this.clearOverlapTimer();
+    this.overlapTimer = setTimeout(() => {
+      this.overlapTimer = null;
+      const t = this.deps.engine.getCurrentTime();
+      if (t !== this.state.currentTime) this.set({ currentTime: t });
+      this.overlapIfDue();
+    }, seconds * 1000);
+  }
+
+  private clearOverlapTimer(): void {
+    if (this.overlapTimer !== null) clearTimeout(this.overlapTimer);
+    this.overlapTimer = null;
   }
 
   // ---- joins without a gap ------------------------------------------------------------------

@@ -27,7 +27,8 @@ export function readSourceBytes(source: string | Blob): Promise<ArrayBuffer> {
     request.open('GET', source);
     request.responseType = 'arraybuffer';
     request.onload = () => {
-      if (request.status === 0 || (request.status >= 200 && request.status < 300)) resolve(request.response as ArrayBuffer);
+      if (request.status === 0 || (request.status >= 200 && request.status < 300))
+        resolve(request.response as ArrayBuffer);
       else reject(new Error(`Could not read ${source}: ${request.status}`));
     };
     request.onerror = () => reject(new Error(`Could not read ${source}`));

@@ -18,7 +18,15 @@ function mp3(frames: number, delay: number, padding: number): Uint8Array {
 
 /** A FLAC start: the marker and a STREAMINFO block with the rate and the total samples. */
 function flac(rate: number, total: number): Uint8Array {
-  const info = [...zeros(10), rate >> 12, (rate >> 4) & 255, ((rate & 15) << 4) | 0x02, 0xf0 | 0, ...be32(total), ...zeros(16)];
+  const info = [
+    ...zeros(10),
+    rate >> 12,
+    (rate >> 4) & 255,
+    ((rate & 15) << 4) | 0x02,
+    0xf0 | 0,
+    ...be32(total),
+    ...zeros(16),
+  ];
   return new Uint8Array([...text('fLaC'), 0x80, 0, 0, 34, ...info]);
 }
 
@@ -37,15 +45,31 @@ function m4a(smpb: string): Uint8Array {
   const entry = [...text('mp4a'), ...zeros(6), 0, 1, ...zeros(8), 0, 2, 0, 16, ...zeros(4), 0xac, 0x44, 0, 0];
   const value = text(smpb);
   const data = [...be32(16 + value.length), ...text('data'), ...be32(1), ...be32(0), ...value];
-  return new Uint8Array([...be32(16), ...text('ftypM4A '), ...zeros(4), ...entry, ...text('name'), ...text('iTunSMPB'), ...data]);
+  return new Uint8Array([
+    ...be32(16),
+    ...text('ftypM4A '),
+    ...zeros(4),
+    ...entry,
+    ...text('name'),
+    ...text('iTunSMPB'),
+    ...data,
+  ]);
 }
 
 describe('a file’s account of its music', () => {
   it.each<[string, Uint8Array, GaplessInfo | null]>([
-    ['MP3: LAME’s delay plus the decoder’s, and frames less delay and padding', mp3(100, 576, 1000), { rate: 44100, delay: 576 + MP3_DECODER_DELAY, length: 100 * 1152 - 576 - 1000 }],
+    [
+      'MP3: LAME’s delay plus the decoder’s, and frames less delay and padding',
+      mp3(100, 576, 1000),
+      { rate: 44100, delay: 576 + MP3_DECODER_DELAY, length: 100 * 1152 - 576 - 1000 },
+    ],
     ['FLAC: the stream info’s total', flac(96000, 123457), { rate: 96000, delay: 0, length: 123457 }],
     ['Opus: the last granule less the pre-skip', opus(312, 48312), { rate: 48000, delay: 312, length: 48000 }],
-    ['M4A: iTunes’ comment', m4a(' 00000000 00000840 0000026C 000000000000AC44 00000000'), { rate: 44100, delay: 0x840, length: 0xac44 }],
+    [
+      'M4A: iTunes’ comment',
+      m4a(' 00000000 00000840 0000026C 000000000000AC44 00000000'),
+      { rate: 44100, delay: 0x840, length: 0xac44 },
+    ],
     ['WAV says nothing: its length is exact', new Uint8Array([...text('RIFF'), ...zeros(40)]), null],
     ['an MP3 without an Info tag says nothing', new Uint8Array([0xff, 0xfb, 0x90, 0x00, ...zeros(200)]), null],
   ])('%s', (_case, bytes, expected) => {

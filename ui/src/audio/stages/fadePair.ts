@@ -23,6 +23,8 @@ function quarterWave(from: number, rising: boolean): Float32Array {
     const x = (i / (CURVE_POINTS - 1)) * (Math.PI / 2);
     curve[i] = rising ? Math.sin(x) : from * Math.cos(x);
   }
+  // Exactly silent (or full) at the end, where the cosine only comes near 0.
+  curve[CURVE_POINTS - 1] = rising ? 1 : 0;
   return curve;
 }
 

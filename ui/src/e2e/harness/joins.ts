@@ -43,7 +43,23 @@ export function makeSplitSine(dir: string, format: ToneFormat): SplitSine {
     const trim = `atrim=start_sample=${from}:end_sample=${to},asetpts=N/SR/TB`;
     execFileSync(
       'ffmpeg',
-      ['-hide_banner', '-loglevel', 'error', '-nostdin', '-y', '-f', 'lavfi', '-i', source, '-af', trim, '-ac', '2', ...format.codec, file],
+      [
+        '-hide_banner',
+        '-loglevel',
+        'error',
+        '-nostdin',
+        '-y',
+        '-f',
+        'lavfi',
+        '-i',
+        source,
+        '-af',
+        trim,
+        '-ac',
+        '2',
+        ...format.codec,
+        file,
+      ],
       { stdio: ['ignore', 'ignore', 'pipe'] },
     );
     return file;
@@ -152,7 +168,11 @@ export function measureJoin(rec: Recording, at: number): JoinError {
     run = Math.abs(rec.samples[i]) < 0.005 ? run + 1 : 0;
     longest = Math.max(longest, run);
   }
-  return { errorMs: shift * 1000, silenceMs: (longest / rec.rate) * 1000, levelRatio: after.amplitude / before.amplitude };
+  return {
+    errorMs: shift * 1000,
+    silenceMs: (longest / rec.rate) * 1000,
+    levelRatio: after.amplitude / before.amplitude,
+  };
 }
 
 /** The times (s) of the joins in a recording of part 1, part 2 and on round the queue, counted from the sound's onset. */
