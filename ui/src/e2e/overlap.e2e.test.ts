@@ -1,8 +1,8 @@
 // The crossfade that overlaps the ends, heard at the null sink: with the
 // choice on in the crossfade card, the next track starts the crossfade's
 // length before the current one ends and the two cross with equal-power
-// curves (each at about 0.71 of its full level half-way, where linear gains
-// would give 0.5); the old one is still at full level just before.
+// curves (their powers sum to the full one all through; linear gains would
+// dip to half of it); the old one is still at full level just before.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, type PageWindow } from './harness/app';
 import { makeTone, tempDir, type ToneFormat } from './harness/fixtures';
@@ -35,7 +35,7 @@ describe('overlapping the ends', () => {
   it('starts the next track 3 s before the end and crosses with equal power', async () => {
     const first = makeTone(dir, WAV, SECONDS, 440);
     const second = makeTone(dir, WAV, SECONDS, 660);
-    // The choice is made where the user makes it: the checkbox of the crossfade card.
+    // The settings as the crossfade card's slider and checkbox set them.
     const rec = await recordFor(SECONDS * 1000 + 2500, async () => {
       await playQueue(app, [first, second]);
       await app.run(() => {
@@ -50,19 +50,29 @@ describe('overlapping the ends', () => {
     const start = onset(rec, 440, 0.05);
     const full = levelOver(rec, 440, start + 0.5, start + 2.5);
     const cross = onset(rec, 660, full * 0.1);
-    // It starts about 3 s before the first track's end (the position is reported every quarter second).
-    expect(cross - start).toBeGreaterThan(SECONDS - 3.4);
-    expect(cross - start).toBeLessThan(SECONDS - 2.6);
+    // It starts about 3 s before the first track's end: the incoming player
+    // takes a moment to start, and the quarter-sine needs about 0.2 s to
+    // reach a tenth of full level.
+    console.log(`the next track heard ${(start + SECONDS - cross).toFixed(2)} s before the end`);
+    expect(cross - start).toBeGreaterThan(SECONDS - 3.3);
+    expect(cross - start).toBeLessThan(SECONDS - 2.4);
     // Before the cross the old track is at full level; half-way both are at about 0.71 of it.
     expect(levelOver(rec, 440, cross - 0.6, cross - 0.1) / full).toBeGreaterThan(0.9);
-    const mid = cross + 1.5;
-    const oldMid = levelOver(rec, 440, mid - 0.15, mid + 0.15) / full;
-    const newMid = levelOver(rec, 660, mid - 0.15, mid + 0.15) / full;
-    console.log(`half-way: old ${oldMid.toFixed(3)}, new ${newMid.toFixed(3)} of full level`);
-    expect(oldMid).toBeGreaterThan(0.6);
-    expect(oldMid).toBeLessThan(0.8);
-    expect(newMid).toBeGreaterThan(0.6);
-    expect(newMid).toBeLessThan(0.8);
+    // Equal power: the two powers sum to the full one all through the cross
+    // (linear gains would dip to half of it in the middle), and half-way
+    // (the cross began about 0.2 s before the new tone reached a tenth of
+    // full level) both are at about 0.71.
+    for (const at of [0.4, 0.8, 1.2, 1.6, 2.0]) {
+      const oldLevel = levelOver(rec, 440, cross + at - 0.1, cross + at + 0.1) / full;
+      const newLevel = levelOver(rec, 660, cross + at - 0.1, cross + at + 0.1) / full;
+      console.log(`${at} s into the cross: old ${oldLevel.toFixed(3)}, new ${newLevel.toFixed(3)} of full level`);
+      expect(oldLevel ** 2 + newLevel ** 2).toBeGreaterThan(0.8);
+      expect(oldLevel ** 2 + newLevel ** 2).toBeLessThan(1.25);
+    }
+    const oldMid = levelOver(rec, 440, cross + 1.1, cross + 1.3) / full;
+    const newMid = levelOver(rec, 660, cross + 1.1, cross + 1.3) / full;
+    expect(oldMid).toBeGreaterThan(0.55);
+    expect(newMid).toBeGreaterThan(0.55);
     // After the old track's end only the new one sounds, at full level.
     expect(levelOver(rec, 440, cross + 3.3, cross + 3.8) / full).toBeLessThan(0.08);
     expect(levelOver(rec, 660, cross + 3.3, cross + 3.8) / full).toBeGreaterThan(0.9);
