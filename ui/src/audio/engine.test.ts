@@ -899,6 +899,20 @@ describe('tracks decoded for joins without a gap', () => {
     engine2.dispose();
   });
 
+  it('another speed moves a decoded track to its player, at its position', async () => {
+    await deck.playFile(first, { gapless: true });
+    await deck.prepareNext(second);
+    decoding.ctx.currentTime = 1.25;
+    deck.setSpeed(1.5);
+    expect(sources().every((s) => s.stopped)).toBe(true);
+    const [el] = decoding.media;
+    expect(el.src).toBe(first);
+    expect(el.currentTime).toBe(1.25);
+    expect(el.paused).toBe(false);
+    expect(el.playbackRate).toBe(1.5);
+    expect(deck.getCurrentTime()).toBe(1.25);
+  });
+
   it('a crossfade fades a decoded track out and stops it with its deferred stop', async () => {
     vi.useFakeTimers();
     await deck.playFile(first, { gapless: true });

@@ -782,6 +782,26 @@ export class AudioEngine extends Emitter<EngineEvents> {
     this.speed = rate;
     this.applySpeedTo(this.elementA);
     this.applySpeedTo(this.elementB);
+    if (rate !== 1) this.moveDecodedToPlayer();
+  }
+
+  /**
+   * A track playing from memory cannot keep its pitch at another rate: it
+   * goes on from its player, at the same position (its next track then
+   * follows on the player's end, as with a crossfade).
+   */
+  private moveDecodedToPlayer(): void {
+    const deck = this.deck;
+    const source = deck?.currentSource;
+    if (!deck || !source || !this.playsDecoded) return;
+    const position = deck.position;
+    const paused = deck.paused;
+    this.leaveDeck();
+    const id = this.active;
+    const el = this.loadTrackPlayer(id, source);
+    el.currentTime = position;
+    this.graph?.stage('fade').set(id);
+    if (!paused) void el.play().catch((error: unknown) => this.deps.log('Playback error:', error));
   }
 
   getSpeed(): number {

@@ -115,6 +115,7 @@ describe('the descriptors', () => {
       'lang',
       'soundCheck',
       'resumeSession',
+      'crossfadeOverlap',
     ]);
   });
 

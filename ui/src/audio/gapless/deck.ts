@@ -64,6 +64,11 @@ export class GaplessDeck {
     return this.current?.track.duration ?? Number.NaN;
   }
 
+  /** The current track's source. */
+  get currentSource(): Source | null {
+    return this.current?.source ?? null;
+  }
+
   /** The source that will follow the current track, once it is decoded. */
   get nextSource(): Source | null {
     return this.next?.source ?? null;
