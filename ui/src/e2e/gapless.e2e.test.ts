@@ -39,7 +39,7 @@ const formats = JOIN_FORMATS.filter((f) => f.ext === 'wav' || f.ext === 'mp3');
 describe.each(formats)('$name', (format) => {
   it('two parts of a sine join with neither gap nor overlap, and wrap round on repeat "all"', async () => {
     const files = makeSplitSine(dir, format);
-    // Part 1, part 2, then part 1 again: two joins and one wrap.
+    // The first file, the second, then the first again: two joins and one wrap.
     const rec = await recordFor((WHOLE_S + JOIN_SPLIT_SAMPLE / 44100) * 1000 + 1500, () =>
       playQueue(app, [files.first, files.second], 'all'),
     );

@@ -65,8 +65,8 @@ export function makeSplitSine(dir: string, format: ToneFormat): SplitSine {
     return file;
   };
   return {
-    first: write('part 1', 0, JOIN_SPLIT_SAMPLE),
-    second: write('part 2', JOIN_SPLIT_SAMPLE, JOIN_TOTAL_SAMPLES),
+    first: write('first', 0, JOIN_SPLIT_SAMPLE),
+    second: write('second', JOIN_SPLIT_SAMPLE, JOIN_TOTAL_SAMPLES),
     whole: write('whole', 0, JOIN_TOTAL_SAMPLES),
   };
 }
@@ -175,7 +175,7 @@ export function measureJoin(rec: Recording, at: number): JoinError {
   };
 }
 
-/** The times (s) of the joins in a recording of part 1, part 2 and on round the queue, counted from the sound's onset. */
+/** The times (s) of the joins in a recording of the first file, the second and on round the queue, counted from the sound's onset. */
 export function joinTimes(onset: number, count: number): number[] {
   const first = JOIN_SPLIT_SAMPLE / FILE_RATE;
   const whole = JOIN_TOTAL_SAMPLES / FILE_RATE;
