@@ -472,6 +472,22 @@ describe('loudness gains', () => {
 });
 
 describe('crossfade', () => {
+  it('crosses with equal power over what is left of the outgoing track, at most the length asked', async () => {
+    await engine.playFile('a');
+    A.metadata(100);
+    A.currentTime = 98;
+    audio.ctx.currentTime = 10;
+    await engine.playFileWithCrossfade('b', 3, 'equal-power');
+    // 2 s were left: half-way is 1 s in, where the powers are equal and sum to 1.
+    const out = fadeA().valueAt(11);
+    const inc = fadeB().valueAt(11);
+    expect(out).toBeCloseTo(Math.SQRT1_2, 3);
+    expect(inc).toBeCloseTo(Math.SQRT1_2, 3);
+    expect(fadeA().valueAt(10.4) ** 2 + fadeB().valueAt(10.4) ** 2).toBeCloseTo(1, 3);
+    expect(fadeA().valueAt(12)).toBe(0);
+    expect(fadeB().valueAt(12)).toBe(1);
+  });
+
   it('ramps both gains linearly and stops the outgoing player afterwards', async () => {
     vi.useFakeTimers();
     await engine.playFile('a');
@@ -841,5 +857,129 @@ describe('snapshot', () => {
     radio.metadata(Infinity);
     expect(engine.getSnapshot().duration).toBe(Infinity);
     expect(seen).toContain(12);
+  });
+});
+
+describe('tracks decoded for joins without a gap', () => {
+  // The fake decoder gives 10 ms of sound per character of the address.
+  const first = 'a'.repeat(300); // 3 s
+  const second = 'b'.repeat(200); // 2 s
+  let decoding: FakeAudio;
+  let deck: AudioEngine;
+
+  beforeEach(async () => {
+    decoding = createFakeAudio({ decoding: true });
+    deck = new AudioEngine(decoding.deps);
+    await deck.initContext();
+  });
+
+  afterEach(() => deck.dispose());
+
+  const gains = () => stageNodes<GainFake>(deck, 'fade').map((n) => n.gain);
+  const sources = () => decoding.ctx.bufferSources;
+
+  it('plays a decoded track into its player’s input, at its loudness, and starts the next on the sample after its last', async () => {
+    const db = (value: number) => Math.pow(10, value / 20);
+    deck.setTrackGains((url) => (url === first ? -6 : url === second ? 4 : 0));
+    decoding.ctx.currentTime = 5;
+    await deck.playFile(first, { gapless: true });
+    const [loudnessA, loudnessB] = stageNodes<GainFake>(deck, 'loudness');
+    expect(sources()[0].started).toEqual({ when: 5, offset: 0 });
+    expect(sources()[0].outputs).toEqual([loudnessA]);
+    expect(loudnessA.gain.value).toBeCloseTo(db(-6), 9);
+    expect(deck.getDuration()).toBe(3);
+
+    decoding.ctx.currentTime = 6;
+    await deck.prepareNext(second);
+    expect(sources()[1].outputs).toEqual([loudnessB]);
+    expect(loudnessB.gain.value).toBeCloseTo(db(4), 9);
+    // A refresh of the gains keeps each decoded track's own.
+    deck.refreshTrackGains(0);
+    expect([loudnessA.gain.value, loudnessB.gain.value]).toEqual([db(-6), db(4)].map((v) => expect.closeTo(v, 9)));
+    expect(sources()[1].started).toEqual({ when: 8, offset: 0 });
+    // The gains swap at that same instant.
+    expect(gains()[0].valueAt(7.999)).toBe(1);
+    expect(gains()[0].valueAt(8)).toBe(0);
+    expect(gains()[1].valueAt(7.999)).toBe(0);
+    expect(gains()[1].valueAt(8)).toBe(1);
+
+    const joined: EngineEvents['joined'][] = [];
+    const ended: EngineEvents['ended'][] = [];
+    deck.on('joined', (e) => joined.push(e));
+    deck.on('ended', (e) => ended.push(e));
+    decoding.ctx.currentTime = 8.01;
+    sources()[0].finish();
+    expect(joined).toEqual([{ player: 'B', duration: 2 }]);
+    expect(ended).toEqual([]);
+    expect(deck.activeElementIndex).toBe('B');
+    expect(deck.getCurrentTime()).toBeCloseTo(0.01, 6);
+    // With nothing prepared, the joined track's end is an ordinary end.
+    sources()[1].finish();
+    expect(ended).toEqual([{ player: 'B' }]);
+  });
+
+  it('a pause takes the scheduled join back; playing on sets it at the new end', async () => {
+    await deck.playFile(first, { gapless: true });
+    await deck.prepareNext(second);
+    decoding.ctx.currentTime = 1;
+    deck.pause();
+    expect(sources()[1].stopped).toBe(true);
+    expect(gains()[0].valueAt(10)).toBe(1);
+    expect(gains()[1].valueAt(10)).toBe(0);
+    expect(deck.getCurrentTime()).toBe(1);
+
+    decoding.ctx.currentTime = 4;
+    deck.play();
+    await Promise.resolve();
+    const [resumed, rescheduled] = sources().slice(-2);
+    expect(resumed.started).toEqual({ when: 4, offset: 1 });
+    expect(rescheduled.started).toEqual({ when: 6, offset: 0 });
+    expect(gains()[1].valueAt(6)).toBe(1);
+  });
+
+  it('a seek moves the join with it', async () => {
+    await deck.playFile(first, { gapless: true });
+    await deck.prepareNext(second);
+    decoding.ctx.currentTime = 0.5;
+    deck.seek(2.5);
+    expect(sources().at(-1)?.started).toEqual({ when: 1, offset: 0 });
+  });
+
+  it('plays from the player when decoding is not asked, at another speed, or without a reader', async () => {
+    deck.setSpeed(1.5);
+    await deck.playFile(first, { gapless: true });
+    await deck.playFile(second);
+    expect(sources()).toEqual([]);
+    expect(deck.elementA.src).toBe(second);
+
+    const plain = createFakeAudio();
+    const engine2 = new AudioEngine(plain.deps);
+    await engine2.playFile(first, { gapless: true });
+    expect(engine2.elementA.src).toBe(first);
+    engine2.dispose();
+  });
+
+  it('another speed moves a decoded track to its player, at its position', async () => {
+    await deck.playFile(first, { gapless: true });
+    await deck.prepareNext(second);
+    decoding.ctx.currentTime = 1.25;
+    deck.setSpeed(1.5);
+    expect(sources().every((s) => s.stopped)).toBe(true);
+    const [el] = decoding.media;
+    expect(el.src).toBe(first);
+    expect(el.currentTime).toBe(1.25);
+    expect(el.paused).toBe(false);
+    expect(el.playbackRate).toBe(1.5);
+    expect(deck.getCurrentTime()).toBe(1.25);
+  });
+
+  it('a crossfade fades a decoded track out and stops it with its deferred stop', async () => {
+    vi.useFakeTimers();
+    await deck.playFile(first, { gapless: true });
+    await deck.playFileWithCrossfade(second, 2);
+    expect(sources()[0].stopped).toBe(false);
+    expect(deck.activeElementIndex).toBe('B');
+    await vi.advanceTimersByTimeAsync(2100);
+    expect(sources()[0].stopped).toBe(true);
   });
 });

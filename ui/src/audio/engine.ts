@@ -7,15 +7,18 @@
 // controller decides; it never starts a track on its own. It reports its
 // players' events and a small snapshot (for React's useSyncExternalStore).
 import { Emitter } from './emitter';
+import { decodeMusic, readSourceBytes } from './gapless/decode';
+import { GaplessDeck } from './gapless/deck';
 import { EQ_FREQUENCIES, defaultEqSettings, type EqSettings } from './eq';
 import { AudioGraph, type StageName, type StageOf } from './graph';
 import { createPitchShifter } from './pitchShifter';
 import { heardContextTime } from './outputClock';
 import { RadioPlayer, type HlsLike, type HlsModule } from './radio';
 import type { StreamLoss } from './streamGuard';
+import type { FadeCurve } from './stages/fadePair';
 import { outputLevel, type PitchShifterLike, type PlayerId, type SoundSettings } from './stages/stage';
 
-export type { HlsLike, HlsModule, PlayerId };
+export type { FadeCurve, HlsLike, HlsModule, PlayerId };
 /** A text address the players can open, or an in-memory file object. */
 export type EngineSource = string | Blob;
 
@@ -24,6 +27,11 @@ export interface EngineEvents {
   timeupdate: { player: PlayerId };
   /** A track player reached its end. */
   ended: { player: PlayerId };
+  /**
+   * The prepared next track (prepareNext) took over on the sample after the
+   * current one's last; `player` is now the active track player.
+   */
+  joined: { player: PlayerId; duration: number };
   /** A player learned its medium's duration; `current` tells whether it is `element`. */
   loadedmetadata: { player: PlayerId | 'radio'; current: boolean; duration: number };
   /**
@@ -60,7 +68,23 @@ export interface EngineDeps {
   revokeObjectURL(url: string): void;
   loadHls(): Promise<HlsModule>;
   log(message: string, error?: unknown): void;
+  /** Reads a source's bytes for decoding in memory; without it tracks play only from the players. */
+  readBytes?(source: EngineSource): Promise<ArrayBuffer>;
 }
+
+/** How a track is to be started. */
+export interface PlayOptions {
+  /**
+   * Decode the track into memory and play it on the audio clock, so that a
+   * prepared next track joins it without a gap (prepareNext). Taken only at
+   * speed 1 (a decoded track cannot keep its pitch at another rate); where
+   * the track cannot be decoded it plays from its player as usual.
+   */
+  readonly gapless?: boolean;
+}
+
+/** How often a decoded track reports its position, as a media element about does. */
+const DECODED_TIME_UPDATE_MS = 250;
 
 /**
  * How long both track players stay quiet (paused, ended or stopped) before the
@@ -101,6 +125,11 @@ export class AudioEngine extends Emitter<EngineEvents> {
   private trackGainOf: ((url: string) => number) | null = null;
 
   private graph: AudioGraph | null = null;
+  /** Decoded tracks and their joins; exists with the graph when sources can be read. */
+  private deck: GaplessDeck | null = null;
+  /** The addresses of the decoded tracks on each player (a dropped file's bytes have none). */
+  private readonly deckUrls: Record<PlayerId, string | null> = { A: null, B: null };
+  private deckClock: ReturnType<typeof setInterval> | null = null;
   private initPromise: Promise<void> | null = null;
   private speed = 1;
   /** Counts pauses, so a start still pending can tell that a pause overtook it. */
@@ -227,7 +256,13 @@ export class AudioEngine extends Emitter<EngineEvents> {
 
   /** Position of the current player in seconds. */
   getCurrentTime(): number {
+    if (this.playsDecoded) return this.deck?.position ?? 0;
     return this.element.currentTime || 0;
+  }
+
+  /** Whether the current track plays from memory (the gapless deck) rather than from its player. */
+  private get playsDecoded(): boolean {
+    return !this.radioActive && this.deck?.active === true;
   }
 
   /**
@@ -238,12 +273,13 @@ export class AudioEngine extends Emitter<EngineEvents> {
    */
   getHeardLag(): number {
     const ctx = this.graph?.ctx;
-    const el = this.element;
-    if (!ctx || this.radioActive || el.paused) return 0;
+    const paused = this.playsDecoded ? (this.deck?.paused ?? true) : this.element.paused;
+    if (!ctx || this.radioActive || paused) return 0;
     const heard = heardContextTime(ctx, performance.now());
     if (heard === null) return 0;
     // A stamp from before a resume can put the heard time past the rendered one or far behind it.
-    return Math.min(MAX_HEARD_LAG_S, Math.max(0, (ctx.currentTime - heard) * el.playbackRate));
+    const rate = this.playsDecoded ? 1 : this.element.playbackRate;
+    return Math.min(MAX_HEARD_LAG_S, Math.max(0, (ctx.currentTime - heard) * rate));
   }
 
   /** Position of the current player as heard (see getHeardLag), from its position now or `position`. */
@@ -268,6 +304,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
 
   /** Duration of the current player's medium (NaN before it is known). */
   getDuration(): number {
+    if (this.playsDecoded) return this.deck?.duration ?? Number.NaN;
     return this.element.duration;
   }
 
@@ -358,6 +395,58 @@ export class AudioEngine extends Emitter<EngineEvents> {
     return el;
   }
 
+  private makeDeck(graph: AudioGraph): GaplessDeck | null {
+    const readBytes = this.deps.readBytes;
+    if (!readBytes) return null;
+    const fade = graph.stage('fade');
+    const loudness = graph.stage('loudness');
+    return new GaplessDeck({
+      ctx: graph.ctx,
+      // Decoded tracks enter where the players do, ahead of their loudness gain.
+      input: (id) => loudness.players[id],
+      gain: (id) => fade.gain(id),
+      decode: async (source) => decodeMusic(graph.ctx, await readBytes(source)),
+      ended: (id) => {
+        this.stopDeckClock();
+        this.armQuietSpell();
+        this.emit('ended', { player: id });
+      },
+      placed: (id, source) => {
+        const url = typeof source === 'string' ? source : null;
+        this.deckUrls[id] = url;
+        loudness.set(id, url === null ? 0 : this.trackGainDb(url));
+      },
+      joined: (id, duration) => {
+        this.active = id;
+        this.publish({ position: 0, duration });
+        this.emit('joined', { player: id, duration });
+      },
+    });
+  }
+
+  /** Reports a decoded track's position while it plays, as its player's time updates would. */
+  private startDeckClock(): void {
+    this.stopDeckClock();
+    this.cancelQuietSpell();
+    this.deckClock = setInterval(() => {
+      if (!this.playsDecoded) return;
+      this.publish({ position: this.getCurrentTime() });
+      this.emit('timeupdate', { player: this.active });
+    }, DECODED_TIME_UPDATE_MS);
+  }
+
+  private stopDeckClock(): void {
+    if (this.deckClock !== null) clearInterval(this.deckClock);
+    this.deckClock = null;
+  }
+
+  /** Stops a decoded track, if one plays, so the players take over again. */
+  private leaveDeck(): void {
+    if (!this.deck?.active) return;
+    this.stopDeckClock();
+    this.deck.drop();
+  }
+
   private leaveRadio(): void {
     if (!this.radioActive) return;
     this.radioActive = false;
@@ -392,7 +481,8 @@ export class AudioEngine extends Emitter<EngineEvents> {
   /** Suspends the context if it runs while neither track player plays (the radio plays outside it). */
   private async suspendWhileIdle(): Promise<void> {
     const ctx = this.graph?.ctx;
-    if (!ctx || ctx.state !== 'running' || !this.elementA.paused || !this.elementB.paused) return;
+    const deckPlays = this.deck?.active === true && !this.deck.paused;
+    if (!ctx || ctx.state !== 'running' || !this.elementA.paused || !this.elementB.paused || deckPlays) return;
     await ctx.suspend().catch((error: unknown) => this.deps.log('Could not suspend the idle audio context:', error));
   }
 
@@ -431,6 +521,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
         log: this.deps.log,
       });
       this.graph = graph;
+      this.deck = this.makeDeck(graph);
       this.applyLevelToPlayers();
       this.refreshTrackGains(0);
       this.initialized = true;
@@ -451,10 +542,12 @@ export class AudioEngine extends Emitter<EngineEvents> {
   // ---- playing ----------------------------------------------------------------
 
   /** Plays a source on the active track player at once, without a fade. */
-  async playFile(source: EngineSource): Promise<void> {
-    this.playRequest += 1;
+  async playFile(source: EngineSource, options: PlayOptions = {}): Promise<void> {
+    const request = ++this.playRequest;
     this.leaveRadio();
     await this.prepareContext();
+    if (options.gapless && this.speed === 1 && this.deck && (await this.playDecoded(source, request))) return;
+    this.leaveDeck();
     const id = this.active;
     const el = this.loadTrackPlayer(id, source);
     // A crossfade still running is cut: its outgoing player goes silent at
@@ -464,8 +557,62 @@ export class AudioEngine extends Emitter<EngineEvents> {
     await el.play();
   }
 
+  /**
+   * Decodes a source and plays it from memory on the active track player.
+   * False (nothing changed) when it cannot be decoded; the caller then plays
+   * it from the player. A later request overtaking the decoding rejects.
+   */
+  private async playDecoded(source: EngineSource, request: number): Promise<boolean> {
+    const deck = this.deck;
+    if (!deck) return false;
+    const id = this.active;
+    const el = this.player(id);
+    try {
+      await deck.load(id, source);
+    } catch (error) {
+      if (request !== this.playRequest) throw new DOMException('A later start overtook this one', 'AbortError');
+      this.deps.log('Gapless decoding failed; the track plays from its player:', error);
+      return false;
+    }
+    if (request !== this.playRequest) {
+      deck.drop();
+      throw new DOMException('A later start overtook this one', 'AbortError');
+    }
+    // The player gives up what it held: the decoded track is heard in its place.
+    this.cancelPendingStop(id);
+    el.pause();
+    this.clearSource(el);
+    this.releaseUrl(id);
+    this.graph?.stage('fade').set(id);
+    this.publish({ position: 0, duration: deck.duration });
+    this.emit('loadedmetadata', { player: id, current: true, duration: deck.duration });
+    deck.start();
+    this.startDeckClock();
+    return true;
+  }
+
+  /**
+   * Names the track that follows the current one. When the current track
+   * plays from memory, the next is decoded and set to start on the sample
+   * after its last (then "joined" is reported instead of "ended"); otherwise
+   * nothing happens and the current track ends as usual.
+   */
+  async prepareNext(source: EngineSource): Promise<void> {
+    if (!this.playsDecoded || !this.deck) return;
+    try {
+      await this.deck.prepare(source);
+    } catch (error) {
+      this.deps.log('Could not prepare the next track:', error);
+    }
+  }
+
+  /** Forgets the next track named by prepareNext. */
+  cancelNext(): void {
+    this.deck?.cancelNext();
+  }
+
   /** Plays a source on the other track player and crossfades over `seconds`. */
-  async playFileWithCrossfade(source: EngineSource, seconds: number): Promise<void> {
+  async playFileWithCrossfade(source: EngineSource, seconds: number, curve: FadeCurve = 'linear'): Promise<void> {
     this.playRequest += 1;
     this.leaveRadio();
     // A pause while the context resumes or the incoming player starts gives
@@ -483,6 +630,13 @@ export class AudioEngine extends Emitter<EngineEvents> {
     }
     const outgoing = this.active;
     const incoming = this.other(outgoing);
+    // A track playing from memory fades out as a player would and stops with it.
+    const clock = this.graph?.ctx;
+    // When a track playing from memory ends, on the audio clock.
+    const decodedEnd =
+      this.playsDecoded && this.deck && clock ? clock.currentTime + this.deck.duration - this.deck.position : null;
+    const stopDecoded = this.playsDecoded && this.deck ? this.deck.release() : null;
+    this.stopDeckClock();
     const incomingEl = this.loadTrackPlayer(incoming, source);
     fade.silence(incoming);
     await incomingEl.play();
@@ -490,9 +644,15 @@ export class AudioEngine extends Emitter<EngineEvents> {
       incomingEl.pause();
       throw abandoned();
     }
-    // Both ramps start from where the gains are now, also mid-way through an
-    // earlier fade, and are linear: each player is at 0.5 half-way.
-    fade.crossfade(incoming, seconds);
+    // An overlap of the ends crosses over what is left of the outgoing track
+    // once the incoming one has started, so the old one is faded out fully
+    // by its last sample.
+    const outgoingLeft =
+      decodedEnd !== null && clock ? Math.max(0.01, decodedEnd - clock.currentTime) : this.timeLeft(outgoing);
+    const length = curve === 'equal-power' && outgoingLeft !== null ? Math.min(seconds, outgoingLeft) : seconds;
+    // Both fades start from where the gains are now, also mid-way through an
+    // earlier fade; linear ones put each player at 0.5 half-way.
+    fade.crossfade(incoming, length, curve);
 
     this.active = incoming;
     this.publish({ position: incomingEl.currentTime || 0, duration: this.durationOf(incomingEl) });
@@ -502,12 +662,20 @@ export class AudioEngine extends Emitter<EngineEvents> {
     this.pendingStop[outgoing] = setTimeout(
       () => {
         this.pendingStop[outgoing] = null;
+        stopDecoded?.();
         outgoingEl.pause();
         this.clearSource(outgoingEl);
         // Its address is released when it gets its next source.
       },
       seconds * 1000 + 100,
     );
+  }
+
+  /** Seconds of sound left on a playing track player, or null when its length is unknown. */
+  private timeLeft(id: PlayerId): number | null {
+    const el = this.player(id);
+    if (!Number.isFinite(el.duration) || el.paused) return null;
+    return Math.max(0.01, (el.duration - el.currentTime) / (el.playbackRate || 1));
   }
 
   private durationOf(el: HTMLMediaElement): number {
@@ -521,6 +689,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
    */
   async playStream(url: string): Promise<void> {
     this.playRequest += 1;
+    this.leaveDeck();
     for (const id of ['A', 'B'] as const) {
       this.cancelPendingStop(id);
       const el = this.player(id);
@@ -543,14 +712,20 @@ export class AudioEngine extends Emitter<EngineEvents> {
   play(): void {
     this.cancelQuietSpell();
     const el = this.element;
-    if (!this.radioActive) this.applySpeedTo(el);
+    const decoded = this.playsDecoded;
+    if (!this.radioActive && !decoded) this.applySpeedTo(el);
     const request = this.playRequest;
     const ctx = this.graph?.ctx;
     const ready =
       !this.radioActive && ctx && ctx.state === 'suspended'
         ? ctx.resume().catch((error: unknown) => this.deps.log('Could not resume the audio context:', error))
         : null;
-    const start = () => el.play().catch((error: unknown) => this.deps.log('Playback error:', error));
+    const start = decoded
+      ? async () => {
+          this.deck?.start();
+          this.startDeckClock();
+        }
+      : () => el.play().catch((error: unknown) => this.deps.log('Playback error:', error));
     if (!ready) {
       void start();
       return;
@@ -562,12 +737,19 @@ export class AudioEngine extends Emitter<EngineEvents> {
   pause(): void {
     this.pauses += 1;
     this.playRequest += 1;
+    if (this.playsDecoded) {
+      this.deck?.pause();
+      this.stopDeckClock();
+      this.armQuietSpell();
+      return;
+    }
     this.element.pause();
   }
 
   seek(seconds: number): void {
     if (!Number.isFinite(seconds)) return;
-    this.element.currentTime = seconds;
+    if (this.playsDecoded) this.deck?.seek(seconds);
+    else this.element.currentTime = seconds;
     this.publish({ position: seconds });
   }
 
@@ -578,6 +760,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
   async preload(source: EngineSource): Promise<void> {
     this.playRequest += 1;
     this.leaveRadio();
+    this.leaveDeck();
     const id = this.active;
     const el = this.loadTrackPlayer(id, source);
     el.currentTime = 0;
@@ -619,6 +802,26 @@ export class AudioEngine extends Emitter<EngineEvents> {
     this.speed = rate;
     this.applySpeedTo(this.elementA);
     this.applySpeedTo(this.elementB);
+    if (rate !== 1) this.moveDecodedToPlayer();
+  }
+
+  /**
+   * A track playing from memory cannot keep its pitch at another rate: it
+   * goes on from its player, at the same position (its next track then
+   * follows on the player's end, as with a crossfade).
+   */
+  private moveDecodedToPlayer(): void {
+    const deck = this.deck;
+    const source = deck?.currentSource;
+    if (!deck || !source || !this.playsDecoded) return;
+    const position = deck.position;
+    const paused = deck.paused;
+    this.leaveDeck();
+    const id = this.active;
+    const el = this.loadTrackPlayer(id, source);
+    el.currentTime = position;
+    this.graph?.stage('fade').set(id);
+    if (!paused) void el.play().catch((error: unknown) => this.deps.log('Playback error:', error));
   }
 
   getSpeed(): number {
@@ -690,7 +893,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
     const stage = this.graph?.stage('loudness');
     if (!stage) return;
     for (const id of ['A', 'B'] as const) {
-      const url = this.urls[id];
+      const url = this.playsDecoded ? this.deckUrls[id] : this.urls[id];
       // A track that has only just started (its gain answered a moment after
       // it was asked) takes its gain almost at once, before much is heard.
       const glide = Math.min(
@@ -750,6 +953,7 @@ export class AudioEngine extends Emitter<EngineEvents> {
   /** Stops timers and listeners and takes the graph apart; the engine lives as long as the page, so this serves tests. */
   dispose(): void {
     this.cancelFade();
+    this.leaveDeck();
     this.cancelQuietSpell();
     this.cancelPendingStop('A');
     this.cancelPendingStop('B');
@@ -785,6 +989,7 @@ function browserDeps(): EngineDeps {
       };
     },
     log: (message, error) => console.error(message, error),
+    readBytes: readSourceBytes,
   };
 }
 

@@ -480,6 +480,7 @@ describe('backup and restore', () => {
           st.loudnessPreamp,
           st.loudnessUntaggedPreamp,
           st.eqPresets,
+          st.crossfadeOverlap,
         ],
         stored: [
           'tunova-lang',
@@ -529,6 +530,7 @@ describe('backup and restore', () => {
           loudnessPreamp: -2,
           loudnessUntaggedPreamp: 3,
           eqPresets: [{ name: 'ערב Evening', bands: [1, 2, 3, 4, 5, 6, 7, 8, 9, -1] }],
+          crossfadeOverlap: true,
         });
         return true;
       },
@@ -552,6 +554,7 @@ describe('backup and restore', () => {
       -2,
       3,
       [{ name: 'ערב Evening', bands: [1, 2, 3, 4, 5, 6, 7, 8, 9, -1] }],
+      true,
     ]);
 
     await clickButton('Settings');
@@ -593,6 +596,7 @@ describe('backup and restore', () => {
       'loudnessPreamp',
       'loudnessUntaggedPreamp',
       'eqPresets',
+      'crossfadeOverlap',
     ]);
     expect(written.queues).toHaveLength(20);
 
@@ -624,6 +628,7 @@ describe('backup and restore', () => {
         loudnessPreamp: 0,
         loudnessUntaggedPreamp: 0,
         eqPresets: [],
+        crossfadeOverlap: false,
       });
       s.queues.onPlayTrackAtIndex(0);
       return true;

@@ -444,6 +444,7 @@ describe('after a restart', () => {
       loudnessPreamp: 0,
       loudnessUntaggedPreamp: -3.5,
       eqPresets: [],
+      crossfadeOverlap: false,
     });
     expect(after.timer).toEqual({ remaining: null, endOfSong: false });
     expect(after.engine).toEqual({ volume: 0.8, pitch: 0, rate: 1, eq: defaultEq, soundCheck: true });

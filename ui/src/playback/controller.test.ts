@@ -3,7 +3,13 @@ import { Emitter } from '../audio/emitter';
 import type { EngineEvents, EngineSource, PlayerId } from '../audio/engine';
 import type { Track } from '../domain/track';
 import { QueueStore } from '../queues/queueStore';
-import { PlaybackController, stepInGroup, type ControllerEngine } from './controller';
+import {
+  GAPLESS_LONGEST_S,
+  PREPARE_AHEAD_S,
+  PlaybackController,
+  stepInGroup,
+  type ControllerEngine,
+} from './controller';
 import { controllerMediaTarget, followMediaActions } from './mediaActions';
 import type { RepeatMode } from './repeat';
 
@@ -32,8 +38,8 @@ class FakeEngine extends Emitter<EngineEvents> implements ControllerEngine {
     this.calls.push(`playFile ${this.label(s)}`);
     await this.check(s);
   }
-  async playFileWithCrossfade(s: EngineSource, seconds: number) {
-    this.calls.push(`crossfade ${this.label(s)} ${seconds}`);
+  async playFileWithCrossfade(s: EngineSource, seconds: number, curve = 'linear') {
+    this.calls.push(`crossfade ${this.label(s)} ${seconds}${curve === 'linear' ? '' : ` ${curve}`}`);
     await this.check(s);
     this.activeElementIndex = this.activeElementIndex === 'A' ? 'B' : 'A';
   }
@@ -66,6 +72,12 @@ class FakeEngine extends Emitter<EngineEvents> implements ControllerEngine {
   }
   seek(s: number) {
     this.calls.push(`seek ${s}`);
+  }
+  async prepareNext(s: EngineSource) {
+    this.calls.push(`prepareNext ${this.label(s)}`);
+  }
+  cancelNext() {
+    this.calls.push('cancelNext');
   }
   getCurrentTime() {
     return this.time;
@@ -101,10 +113,13 @@ function setup(options: { random?: () => number } = {}) {
   let mediaHandler: ((a: unknown) => void) | null = null;
   const extras = { setVolume: vi.fn(), setSpeed: vi.fn(), open: vi.fn() };
   let endStop = false;
+  let overlap = false;
   const controller = new PlaybackController({
     engine,
     queues,
     crossfadeSeconds: () => crossfade,
+    crossfadeOverlap: () => overlap,
+    endOfTrackStopArmed: () => endStop,
     mediaUrl: (p) => `url:${p}`,
     stats,
     random: options.random ?? (() => 0.99),
@@ -145,6 +160,7 @@ function setup(options: { random?: () => number } = {}) {
     logs,
     playList,
     setCrossfade: (seconds: number) => (crossfade = seconds),
+    setOverlap: (on: boolean) => (overlap = on),
     media: (a: unknown) => mediaHandler?.(a),
     extras,
     armEndStop: () => (endStop = true),
@@ -744,5 +760,213 @@ describe('stream entries of a queue', () => {
     await flush();
     expect(t.state()).toMatchObject({ currentTrack: current, isPlaying: playing });
     expect(t.stats.countPlay).not.toHaveBeenCalled();
+  });
+});
+
+describe('joins without a gap (crossfade off)', () => {
+  /** Plays [t1, t2, t3] from `index` without a crossfade and moves the current track near its end. */
+  async function nearEnd(options: { index?: number; repeat?: RepeatMode; random?: () => number } = {}) {
+    const s = setup({ random: options.random });
+    s.setCrossfade(0);
+    await s.playList([t1, t2, t3], options.index ?? 0);
+    if (options.repeat) s.setRepeat(options.repeat);
+    s.engine.time = t1.duration - PREPARE_AHEAD_S + 1;
+    s.engine.fire('timeupdate', { player: 'A' });
+    return s;
+  }
+
+  it('starts tracks for decoding only while no crossfade is set', async () => {
+    const s = setup();
+    await s.controller.playTrack(t1, true);
+    s.setCrossfade(0);
+    await s.controller.playTrack(t2, true);
+    expect(s.engine.calls).toEqual(['playFile url:/m/1.mp3', 'playFile url:/m/2.mp3']);
+    const options = vi.spyOn(s.engine, 'playFile');
+    await s.controller.playTrack(t3, true);
+    expect(options).toHaveBeenCalledWith('url:/m/3.mp3', { gapless: true });
+  });
+
+  it('a track too long to hold in memory, or of unknown length, plays from its player and is never named', async () => {
+    const s = setup();
+    s.setCrossfade(0);
+    const options = vi.spyOn(s.engine, 'playFile');
+    const long = { ...t1, duration: GAPLESS_LONGEST_S + 1 };
+    const unknown = { ...t2, duration: 0 };
+    await s.controller.playTrack(long, true);
+    await s.controller.playTrack(unknown, true);
+    expect(options.mock.calls).toEqual([
+      ['url:/m/1.mp3', { gapless: false }],
+      ['url:/m/2.mp3', { gapless: false }],
+    ]);
+    await s.playList([t1, long]);
+    s.engine.time = t1.duration - PREPARE_AHEAD_S + 1;
+    s.engine.fire('timeupdate', { player: 'A' });
+    expect(s.engine.calls.filter((c) => c.startsWith('prepareNext'))).toEqual([]);
+  });
+
+  it.each<[string, { index?: number; repeat?: RepeatMode }, string | null]>([
+    ['the next entry', {}, 'url:/m/2.mp3'],
+    ['the same entry on repeat one', { repeat: 'one' }, 'url:/m/1.mp3'],
+    ['the first entry after the last on repeat all', { index: 2, repeat: 'all' }, 'url:/m/1.mp3'],
+    ['nothing after the last with repeat off', { index: 2, repeat: 'off' }, null],
+  ])('names %s to the engine once the track nears its end', async (_case, options, expected) => {
+    const s = await nearEnd(options);
+    const named = s.engine.calls.filter((c) => c.startsWith('prepareNext'));
+    expect(named).toEqual(expected ? [`prepareNext ${expected}`] : []);
+    // Later position reports name it no second time.
+    s.engine.fire('timeupdate', { player: 'A' });
+    expect(s.engine.calls.filter((c) => c.startsWith('prepareNext'))).toEqual(named);
+  });
+
+  it('names nothing while the track is far from its end, or with a crossfade', async () => {
+    const s = setup();
+    s.setCrossfade(0);
+    await s.playList([t1, t2]);
+    s.engine.time = 10;
+    s.engine.fire('timeupdate', { player: 'A' });
+    s.setCrossfade(3);
+    s.engine.time = t1.duration - 1;
+    s.engine.fire('timeupdate', { player: 'A' });
+    expect(s.engine.calls).toEqual([]);
+  });
+
+  it('on the join, counts the play and advances without starting anything anew', async () => {
+    const s = await nearEnd();
+    s.engine.calls.length = 0;
+    s.engine.activeElementIndex = 'B';
+    s.engine.fire('joined', { player: 'B', duration: 240 });
+    expect(s.stats.countPlay).toHaveBeenCalledWith(t1.path, 1234);
+    expect(s.index()).toBe(1);
+    expect(s.state()).toMatchObject({ currentTrack: t2, isPlaying: true, currentTime: 0 });
+    expect(s.engine.calls).toEqual([]);
+    // Its own end is the next track's natural end, as usual.
+    s.engine.fire('ended', { player: 'B' });
+    await flush();
+    expect(s.index()).toBe(2);
+  });
+
+  it('on repeat one the join restarts the entry in place', async () => {
+    const s = await nearEnd({ repeat: 'one' });
+    s.engine.calls.length = 0;
+    s.engine.fire('joined', { player: 'B', duration: 240 });
+    expect(s.index()).toBe(0);
+    expect(s.state()).toMatchObject({ currentTrack: t1, isPlaying: true, currentTime: 0 });
+    expect(s.engine.calls).toEqual([]);
+  });
+
+  it('names the track anew when a mode changes what follows; the join then follows the new choice', async () => {
+    const s = await nearEnd();
+    s.engine.calls.length = 0;
+    s.setRepeat('one');
+    s.engine.fire('timeupdate', { player: 'A' });
+    expect(s.engine.calls).toEqual(['cancelNext', 'prepareNext url:/m/1.mp3']);
+  });
+
+  it('with shuffle, the track named is the one the advance takes (one draw for both)', async () => {
+    const draws = [0.5, 0.1, 0.9];
+    const s = setup({ random: () => draws.shift() ?? 0 });
+    s.setCrossfade(0);
+    await s.playList([t1, t2, t3]);
+    s.controller.onToggleShuffle();
+    s.engine.time = t1.duration - 1;
+    s.engine.fire('timeupdate', { player: 'A' });
+    expect(s.engine.calls.filter((c) => c.startsWith('prepareNext'))).toEqual(['prepareNext url:/m/2.mp3']);
+    s.engine.fire('joined', { player: 'B', duration: 240 });
+    expect(s.index()).toBe(1);
+  });
+
+  it('the stop at the end of the track pauses on the join and keeps the finished track current', async () => {
+    const s = await nearEnd();
+    s.armEndStop();
+    s.engine.calls.length = 0;
+    s.engine.fire('joined', { player: 'B', duration: 240 });
+    expect(s.stats.countPlay).toHaveBeenCalledWith(t1.path, 1234);
+    expect(s.index()).toBe(0);
+    expect(s.state()).toMatchObject({ currentTrack: t1, isPlaying: false });
+    expect(s.engine.calls).toEqual(['pause', 'preload url:/m/1.mp3']);
+  });
+});
+
+describe('a crossfade that overlaps the ends', () => {
+  /** Plays a list with the overlap on (crossfade 3 s) and reports the position `left` seconds before the end. */
+  async function at(left: number, tracks = [t1, t2, t3], index = 0) {
+    const s = setup();
+    s.setOverlap(true);
+    await s.playList(tracks, index);
+    s.engine.time = tracks[index].duration - left;
+    s.engine.fire('timeupdate', { player: 'A' });
+    await flush();
+    return s;
+  }
+
+  it('starts the next track when the crossfade’s length is left, crossing over exactly what is left', async () => {
+    const early = await at(3.5);
+    expect(early.engine.calls).toEqual([]);
+    const s = await at(2.75);
+    expect(s.engine.calls).toEqual(['crossfade url:/m/2.mp3 2.75 equal-power']);
+    expect(s.stats.countPlay).toHaveBeenCalledWith(t1.path, 1234);
+    expect(s.stats.countSkip).not.toHaveBeenCalled();
+    expect(s.index()).toBe(1);
+    // The old player's own end comes later and changes nothing.
+    s.engine.fire('ended', { player: 'A' });
+    await flush();
+    expect(s.index()).toBe(1);
+  });
+
+  it.each([
+    ['a short current track: at most half of it', [track('/m/s.mp3', { duration: 4 }), t2], 2.5, 1.875],
+    ['a short next track: at most half of that', [t1, track('/m/s.mp3', { duration: 3 })], 2, 1.375],
+  ])('shortens the overlap for %s', async (_case, tracks, before, due) => {
+    const waiting = await at(before, tracks);
+    expect(waiting.engine.calls).toEqual([]);
+    const s = await at(due, tracks);
+    expect(s.engine.calls).toEqual([`crossfade ${`url:${tracks[1].path}`} ${due} equal-power`]);
+  });
+
+  it('between two position reports, starts at the moment itself', async () => {
+    const s = setup();
+    s.setOverlap(true);
+    await s.playList([t1, t2]);
+    vi.useFakeTimers();
+    try {
+      s.engine.time = 236.5;
+      s.engine.fire('timeupdate', { player: 'A' });
+      expect(s.engine.calls).toEqual([]);
+      s.engine.time = 237;
+      await vi.advanceTimersByTimeAsync(499);
+      expect(s.engine.calls).toEqual([]);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(s.engine.calls).toEqual(['crossfade url:/m/2.mp3 3 equal-power']);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('a skip crosses over what is left of the current track, at most the set length', async () => {
+    // Before a 2 s track the overlap is 1 s, so 2 s before the end nothing has started yet.
+    const s = await at(60, [t1, t2, track('/m/s.mp3', { duration: 2 })]);
+    s.controller.onNext();
+    await flush();
+    s.engine.time = 238;
+    s.engine.fire('timeupdate', { player: 'B' });
+    s.controller.onNext();
+    await flush();
+    expect(s.engine.calls).toEqual(['crossfade url:/m/2.mp3 3 equal-power', 'crossfade url:/m/s.mp3 2 equal-power']);
+  });
+
+  it.each<[string, (s: ReturnType<typeof setup>) => void]>([
+    ['at the end of the queue', (s) => s.setRepeat('off')],
+    ['on repeat one', (s) => s.setRepeat('one')],
+    ['with the stop at the end of the track armed', (s) => s.armEndStop()],
+    ['with the overlap off (the described fade-in after the end)', (s) => s.setOverlap(false)],
+  ])('starts nothing early %s', async (_case, arrange) => {
+    const s = setup();
+    s.setOverlap(true);
+    await s.playList([t1, t2], 1);
+    arrange(s);
+    s.engine.time = t2.duration - 1;
+    s.engine.fire('timeupdate', { player: 'A' });
+    await flush();
+    expect(s.engine.calls).toEqual([]);
   });
 });

@@ -4,7 +4,7 @@
 // settings live in the settings store, which hands them to the engine itself.
 // Plain TypeScript: views read it through useSyncExternalStore
 // (getSnapshot/subscribe).
-import type { EngineEvents, EngineSource, PlayerId } from '../audio/engine';
+import type { EngineEvents, EngineSource, FadeCurve, PlayerId, PlayOptions } from '../audio/engine';
 import { isLiveStream, withPatch, type Track } from '../domain/track';
 import { SnapshotStore } from '../kit/snapshotStore';
 import { entryAt, type PlayerView, type Queue } from '../queues/queueOps';
@@ -14,6 +14,29 @@ import { nextRepeatMode, type RepeatMode } from './repeat';
 /** A chain of failing tracks stops after this many at most. */
 export const MAX_FAILURE_CHAIN = 10;
 export const NO_TRACK_CONTENT = 'No track file content found';
+/**
+ * Without a crossfade, the track that follows is named to the engine this
+ * many seconds before the current one ends, so it is decoded in time to join
+ * on the sample (a long lossless file takes a few seconds on a slow machine).
+ */
+export const PREPARE_AHEAD_S = 30;
+
+/**
+ * The longest track that plays from memory for a gapless join. A decoded
+ * track takes about 23 MB a minute (stereo at 48 kHz), and the current and the
+ * next one are held together; a longer track, or one of unknown length, plays
+ * from its player as with a crossfade, so a long mix never holds a gigabyte.
+ */
+export const GAPLESS_LONGEST_S = 10 * 60;
+
+function fitsInMemory(track: Track): boolean {
+  return track.duration > 0 && track.duration <= GAPLESS_LONGEST_S;
+}
+/**
+ * An overlap shorter than this is not started early: the current track is
+ * as good as over, and its end starts the next one.
+ */
+export const MIN_OVERLAP_S = 0.1;
 
 /**
  * How a station's start ended: it plays; it failed (logged, paused); the user
@@ -46,8 +69,12 @@ export interface ControllerEngine {
   readonly isRadioActive: boolean;
   /** The stream the radio player holds, or null once it was dropped or lost. */
   readonly streamUrl: string | null;
-  playFile(source: EngineSource): Promise<void>;
-  playFileWithCrossfade(source: EngineSource, seconds: number): Promise<void>;
+  playFile(source: EngineSource, options?: PlayOptions): Promise<void>;
+  /** Names the track that follows the current one, for a join without a gap. */
+  prepareNext?(source: EngineSource): Promise<void>;
+  /** Forgets the track named by prepareNext. */
+  cancelNext?(): void;
+  playFileWithCrossfade(source: EngineSource, seconds: number, curve?: FadeCurve): Promise<void>;
   playStream(url: string): Promise<void>;
   preload(source: EngineSource): Promise<void>;
   play(): void;
@@ -69,6 +96,13 @@ export interface ControllerDeps {
   queues: ControllerQueues;
   /** The crossfade length in seconds that Next uses while playing (0: none). */
   crossfadeSeconds(): number;
+  /**
+   * Whether the crossfade overlaps the ends: the next track starts that long
+   * before the current one ends and the two cross with equal-power curves.
+   */
+  crossfadeOverlap?(): boolean;
+  /** Whether the sleep timer's stop at the end of the current track is armed (asked without disarming it). */
+  endOfTrackStopArmed?(): boolean;
   /** The address the players open for a file path. */
   mediaUrl(path: string): string;
   /** Reads a not-yet-enriched track's tags before it plays; resolves with the enriched track. */
@@ -82,6 +116,17 @@ export interface ControllerDeps {
   random?: () => number;
   now?: () => number;
   log?: (message: string, detail?: unknown) => void;
+}
+
+/**
+ * What follows the current track by the repeat and shuffle rules: a queue
+ * entry and its index, or a restart of the current entry (repeat "one",
+ * index null).
+ */
+interface Following {
+  readonly index: number | null;
+  readonly entry: Track;
+  readonly restart: boolean;
 }
 
 /** The folder part of a path (up to the last separator). */
@@ -103,6 +148,18 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
   private failures = 0;
   /** The track whose medium the engine was last given, and on which player. */
   private loaded: { track: Track; player: PlayerId } | null = null;
+  /**
+   * The track named to the engine to follow the current one (for the start
+   * request `token`), with the random draw it was picked by, which the
+   * advance then uses too.
+   */
+  private prepared: { token: number; following: Following; draw: number | undefined } | null = null;
+  /** The start request whose track's end already began overlapping the next one. */
+  private overlapFor = -1;
+  /** The crossfade the next start takes instead of the set one (an overlap's length). */
+  private nextFade: number | null = null;
+  /** Wakes the overlap at its moment, which falls between two position reports. */
+  private overlapTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(private readonly deps: ControllerDeps) {
     super(initialPlayerState());
@@ -151,7 +208,10 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
       engine.on('timeupdate', () => {
         const t = engine.getCurrentTime();
         if (t !== this.state.currentTime) this.set({ currentTime: t });
+        this.prepareFollowing();
+        this.overlapIfDue();
       }),
+      engine.on('joined', ({ player, duration }) => this.onJoined(player, duration)),
       engine.on('loadedmetadata', ({ player, duration }) => this.fillDuration(player, duration)),
       // A station that fails or stalls after it started leaves its track
       // current, paused. A queue's stream entry that comes to its end (an
@@ -169,6 +229,7 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
   }
 
   dispose(): void {
+    this.clearOverlapTimer();
     for (const off of this.detach.splice(0)) off();
     this.started = false;
   }
@@ -195,6 +256,8 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
       return;
     }
     const token = ++this.playToken;
+    const fadeOverride = this.nextFade;
+    this.nextFade = null;
     try {
       const source = this.sourceOf(track);
       let playing = track;
@@ -208,16 +271,20 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
       }
       const { engine } = this.deps;
       const crossfade = this.deps.crossfadeSeconds();
-      const fade = !instant && this.state.isPlaying && this.state.currentTrack !== null && crossfade > 0;
+      const overlap = crossfade > 0 && this.deps.crossfadeOverlap?.() === true;
+      // Overlapping, a skip crosses over what is left of the current track at most.
+      const length = fadeOverride ?? (overlap ? Math.min(crossfade, this.remaining() ?? crossfade) : crossfade);
+      const fade = !instant && this.state.isPlaying && this.state.currentTrack !== null && length > 0;
       const player = fade ? (engine.activeElementIndex === 'A' ? 'B' : 'A') : engine.activeElementIndex;
       this.loaded = { track: playing, player };
-      if (fade) await engine.playFileWithCrossfade(source, crossfade);
-      else await engine.playFile(source);
+      if (fade) await engine.playFileWithCrossfade(source, length, overlap ? 'equal-power' : 'linear');
+      else await engine.playFile(source, { gapless: crossfade <= 0 && fitsInMemory(playing) });
       if (token !== this.playToken) return;
       this.failures = 0;
       // The length may have been learned while the start was pending.
       const known = this.loaded?.track.id === playing.id ? this.loaded.track : playing;
       this.set({ isPlaying: true, currentTrack: known, currentTime: 0 });
+      this.prepareFollowing();
     } catch (error) {
       if (token !== this.playToken) return;
       this.log('Playback error:', error);
@@ -363,7 +430,6 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
   private next(automatic: boolean, countStats: boolean): void {
     const queue = this.deps.queues.activeQueue;
     const n = queue.tracks.length;
-    const c = queue.currentIndex;
     const current = this.state.currentTrack;
     if (n === 0) {
       // A track started outside the queue (a smart playlist's row) with the
@@ -383,34 +449,204 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
       return;
     }
 
+    const prepared = this.prepared?.token === this.playToken ? this.prepared : null;
+    this.dropPrepared();
+    this.advanceTo(this.following(queue, current, prepared?.draw));
+  }
+
+  /** Starts what follows (a restart at once, another entry as Next does), or pauses at the end of the queue. */
+  private advanceTo(following: Following | null): void {
+    if (!following) {
+      this.pause();
+      return;
+    }
+    if (following.restart) {
+      void this.playTrack(following.entry, true);
+      return;
+    }
+    if (following.index !== null) this.deps.queues.setCurrentIndex(following.index);
+    void this.playTrack(following.entry, false);
+  }
+
+  /**
+   * What follows the current track in a queue of at least one entry, or
+   * null at the end of the queue with repeat "off". `draw` is the random
+   * number a shuffle picks by (a new one when not given).
+   */
+  private following(queue: Queue, current: Track | null, draw?: number): Following | null {
+    const n = queue.tracks.length;
+    const c = queue.currentIndex;
     const { repeatMode } = this.state;
     if (repeatMode === 'one') {
       const entry = entryAt(queue, c) ?? current;
-      if (entry) {
-        void this.playTrack(entry, true);
-        return;
-      }
+      if (entry) return { index: null, entry, restart: true };
     }
-
+    const random = () => draw ?? this.random();
     let i: number;
     const group = repeatMode === 'folder' ? this.folderGroup(queue) : null;
     if (group) {
-      i = this.state.shuffle ? group[Math.floor(this.random() * group.length)] : stepInGroup(group, c, +1);
+      i = this.state.shuffle ? group[Math.floor(random() * group.length)] : stepInGroup(group, c, +1);
     } else if (this.state.shuffle) {
-      i = Math.floor(this.random() * n);
+      i = Math.floor(random() * n);
     } else {
       i = c + 1;
       if (i >= n) {
-        if (repeatMode === 'all') {
-          i = 0;
-        } else {
-          this.pause();
-          return;
-        }
+        if (repeatMode !== 'all') return null;
+        i = 0;
       }
     }
-    this.deps.queues.setCurrentIndex(i);
-    void this.playTrack(queue.tracks[i], false);
+    return { index: i, entry: queue.tracks[i], restart: false };
+  }
+
+  /** Seconds left of the current track, or null while its length is unknown. */
+  private remaining(): number | null {
+    const current = this.state.currentTrack;
+    if (!current || !(current.duration > 0)) return null;
+    return Math.max(0, current.duration - this.state.currentTime);
+  }
+
+  // ---- crossfades that overlap the ends -------------------------------------------------------
+
+  /**
+   * With the overlap on, starts the next track the crossfade's length before
+   * the current one ends (at most half of either track, so a short track
+   * still plays mostly on its own), crossing over exactly what is left. The
+   * current track's end is its natural end: its play is counted. Nothing
+   * starts early at the end of the queue, on repeat "one" (a restart never
+   * fades) or with the sleep timer's stop at the end of the track armed.
+   */
+  private overlapIfDue(): void {
+    const seconds = this.deps.crossfadeSeconds();
+    const current = this.state.currentTrack;
+    if (!this.deps.crossfadeOverlap?.() || seconds <= 0 || !this.state.isPlaying || !current) return;
+    if (isLiveStream(current) || this.overlapFor === this.playToken) return;
+    const left = this.remaining();
+    if (left === null || left < MIN_OVERLAP_S) return;
+    const queue = this.deps.queues.activeQueue;
+    if (queue.tracks.length === 0 || this.deps.endOfTrackStopArmed?.()) return;
+    // One draw both picks the track and, if the overlap is due, is the advance's.
+    const draw = this.state.shuffle ? this.random() : undefined;
+    const following = this.following(queue, current, draw);
+    if (!following || following.restart) return;
+    const next = following.entry.duration;
+    const overlap = Math.min(seconds, current.duration / 2, next > 0 ? next / 2 : seconds);
+    if (left > overlap) {
+      // Position reports come a quarter second apart: the last one before
+      // the moment sets a timer for it (checked again when it fires, as the
+      // speed may differ from 1).
+      if (left - overlap < 1) this.armOverlapTimer(left - overlap);
+      return;
+    }
+    this.clearOverlapTimer();
+    this.overlapFor = this.playToken;
+    this.countStats(current, true);
+    this.nextFade = left;
+    this.advanceTo(following);
+  }
+
+  private armOverlapTimer(seconds: number): void {
+    this.clearOverlapTimer();
+    this.overlapTimer = setTimeout(() => {
+      this.overlapTimer = null;
+      const t = this.deps.engine.getCurrentTime();
+      if (t !== this.state.currentTime) this.set({ currentTime: t });
+      this.overlapIfDue();
+    }, seconds * 1000);
+  }
+
+  private clearOverlapTimer(): void {
+    if (this.overlapTimer !== null) clearTimeout(this.overlapTimer);
+    this.overlapTimer = null;
+  }
+
+  // ---- joins without a gap ------------------------------------------------------------------
+
+  /**
+   * Without a crossfade, names what follows to the engine once the current
+   * track nears its end, and names it again when the queue or a mode changed
+   * what follows. The engine joins it on the sample after the current
+   * track's last (when the current track plays from memory).
+   */
+  private prepareFollowing(): void {
+    const { engine } = this.deps;
+    const current = this.state.currentTrack;
+    if (!engine.prepareNext || this.deps.crossfadeSeconds() > 0 || !this.state.isPlaying || !current) {
+      if (this.prepared) this.dropPrepared();
+      return;
+    }
+    const remaining = current.duration - this.state.currentTime;
+    if (isLiveStream(current) || !(current.duration > 0) || remaining > PREPARE_AHEAD_S) return;
+    const queue = this.deps.queues.activeQueue;
+    if (queue.tracks.length === 0) return;
+    const before = this.prepared?.token === this.playToken ? this.prepared : null;
+    const draw = before ? before.draw : this.state.shuffle ? this.random() : undefined;
+    const following = this.following(queue, current, draw);
+    if (before && sameFollowing(before.following, following)) return;
+    if (before) this.dropPrepared();
+    if (!following || isLiveStream(following.entry) || !fitsInMemory(following.entry)) return;
+    let source: EngineSource;
+    try {
+      source = this.sourceOf(following.entry);
+    } catch {
+      return;
+    }
+    this.prepared = { token: this.playToken, following, draw };
+    void engine.prepareNext(source);
+  }
+
+  private dropPrepared(): void {
+    if (!this.prepared) return;
+    this.prepared = null;
+    this.deps.engine.cancelNext?.();
+  }
+
+  /**
+   * The prepared track took over on `player`: the current track's natural
+   * end (its play counted, the sleep timer's stop at the end honoured) and
+   * the advance, without starting anything anew.
+   */
+  private onJoined(player: PlayerId, duration: number): void {
+    const prepared = this.prepared?.token === this.playToken ? this.prepared : null;
+    this.prepared = null;
+    const queue = this.deps.queues.activeQueue;
+    const current = this.state.currentTrack;
+    if (current) this.countStats(current, true);
+    if (this.deps.takeEndOfTrackStop?.()) {
+      // As after a natural end, the finished track stays current; Play starts it again.
+      if (current) this.loadTrack(current);
+      else this.pause();
+      return;
+    }
+    const following = queue.tracks.length > 0 ? this.following(queue, current, prepared?.draw) : null;
+    if (!prepared || !sameFollowing(prepared.following, following) || !following) {
+      // What follows changed at the very last moment: start it anew.
+      this.playToken += 1;
+      this.advanceTo(following);
+      return;
+    }
+    this.playToken += 1;
+    if (following.index !== null) this.deps.queues.setCurrentIndex(following.index);
+    let track = following.entry;
+    if (track.duration === 0 && duration > 0) {
+      track = { ...track, duration };
+      this.deps.queues.fillTrackDuration(track.id, duration);
+    }
+    this.loaded = { track, player };
+    this.failures = 0;
+    this.set({ isPlaying: true, currentTrack: track, currentTime: 0 });
+    // A short track leaves little time to decode what follows it: named at once.
+    this.prepareFollowing();
+    if (track.metadataLoaded !== true && this.deps.loadMetadata) {
+      const token = this.playToken;
+      this.deps.loadMetadata(track).then(
+        (enriched) => {
+          if (token !== this.playToken) return;
+          if (this.loaded?.track.id === enriched.id) this.loaded = { ...this.loaded, track: enriched };
+          if (this.state.currentTrack?.id === enriched.id) this.set({ currentTrack: enriched });
+        },
+        (error: unknown) => this.log('Failed to parse metadata on demand:', error),
+      );
+    }
   }
 
   onPrev = (): void => {
@@ -497,17 +733,27 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
 
   // ---- modes ------------------------------------------------------------------------------
 
-  onToggleShuffle = (): void => this.set({ shuffle: !this.state.shuffle });
+  // A change of mode changes what follows: the prepared track is named anew.
+
+  onToggleShuffle = (): void => {
+    this.dropPrepared();
+    this.set({ shuffle: !this.state.shuffle });
+  };
 
   setShuffle = (on: boolean): void => {
-    if (this.state.shuffle !== on) this.set({ shuffle: on });
+    if (this.state.shuffle === on) return;
+    this.dropPrepared();
+    this.set({ shuffle: on });
   };
 
   setRepeatMode = (mode: RepeatMode): void => {
-    if (this.state.repeatMode !== mode) this.set({ repeatMode: mode });
+    if (this.state.repeatMode === mode) return;
+    this.dropPrepared();
+    this.set({ repeatMode: mode });
   };
 
   onCycleRepeatMode = (): void => {
+    this.dropPrepared();
     this.set({ repeatMode: nextRepeatMode(this.state.repeatMode) });
   };
 
@@ -516,6 +762,10 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
     this.deps.engine.seek(seconds);
     this.set({ currentTime: seconds });
   };
+}
+
+function sameFollowing(a: Following, b: Following | null): boolean {
+  return b !== null && a.index === b.index && a.entry.id === b.entry.id && a.restart === b.restart;
 }
 
 /**

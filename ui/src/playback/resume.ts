@@ -29,6 +29,7 @@ export const RESUMED_SETTINGS = [
   'exclusionEnabled',
   'exclusionThreshold',
   'crossfadeDuration',
+  'crossfadeOverlap',
   'eqSettings',
 ] as const;
 

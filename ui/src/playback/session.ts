@@ -110,11 +110,13 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     engine,
     queues,
     crossfadeSeconds: () => settings.get('crossfadeDuration'),
+    crossfadeOverlap: () => settings.get('crossfadeOverlap'),
     mediaUrl,
     loadMetadata: (track) => enricher.loadMetadata(track),
     stats,
     // The timer is made just below; the controller asks it only at a Next.
     takeEndOfTrackStop: () => sleepTimer.takeEndOfTrackStop(),
+    endOfTrackStopArmed: () => sleepTimer.getSnapshot().endOfSong,
   });
   // The owners of a track's copies; the library attaches the tree's owners once it has them.
   const copies: TrackCopies = {

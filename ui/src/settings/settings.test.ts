@@ -138,6 +138,7 @@ describe('the descriptors', () => {
       'loudnessPreamp',
       'loudnessUntaggedPreamp',
       'eqPresets',
+      'crossfadeOverlap',
     ]);
   });
 

@@ -110,6 +110,12 @@ export interface Settings {
   readonly loudnessUntaggedPreamp: number;
   /** The user's own equalizer presets, in the order they were saved. */
   readonly eqPresets: readonly EqUserPreset[];
+  /**
+   * Whether the crossfade overlaps the ends: the next track starts the
+   * crossfade's length before the current one ends, the two crossing with
+   * equal-power curves. Off, the next track fades in after the end.
+   */
+  readonly crossfadeOverlap: boolean;
 }
 
 export type SettingKey = keyof Settings;
@@ -238,6 +244,11 @@ export const SETTINGS = {
     copy: (list) => list.map(({ name, bands }) => ({ name, bands: bands.slice() })),
     stored: storedEqPresets('tunova-eq-presets', EQ_BAND),
     backup: eqPresetsField(EQ_BAND),
+  },
+  // The controller reads it as a track nears its end and at each Next.
+  crossfadeOverlap: {
+    default: false,
+    backup: flagField,
   },
 } satisfies { readonly [K in SettingKey]: SettingDescriptor<Settings[K]> };
 

@@ -6,6 +6,28 @@ import { setNow, type PlayerId, type Stage, type StageKind } from './stage';
 
 export type { PlayerId };
 
+/**
+ * The shape of a crossfade: "linear" ramps the gains (each player at 0.5
+ * half-way, heard as a dip in the middle); "equal-power" follows a quarter
+ * sine and cosine, so the sum of the two powers stays constant and two
+ * unrelated tracks cross at an even loudness.
+ */
+export type FadeCurve = 'linear' | 'equal-power';
+
+/** Points of an equal-power curve; the parameter interpolates linearly between them. */
+const CURVE_POINTS = 128;
+
+function quarterWave(from: number, rising: boolean): Float32Array {
+  const curve = new Float32Array(CURVE_POINTS);
+  for (let i = 0; i < CURVE_POINTS; i++) {
+    const x = (i / (CURVE_POINTS - 1)) * (Math.PI / 2);
+    curve[i] = rising ? Math.sin(x) : from * Math.cos(x);
+  }
+  // Exactly silent (or full) at the end, where the cosine only comes near 0.
+  curve[CURVE_POINTS - 1] = rising ? 1 : 0;
+  return curve;
+}
+
 export class FadePair implements Stage {
   private readonly gains: Record<PlayerId, GainNode>;
 
@@ -37,6 +59,11 @@ export class FadePair implements Stage {
     return [this.gains.A, this.gains.B];
   }
 
+  /** The node a player's sound enters by (its gain). */
+  entry(id: PlayerId): AudioNode {
+    return this.gains[id];
+  }
+
   gain(id: PlayerId): AudioParam {
     return this.gains[id].gain;
   }
@@ -54,14 +81,22 @@ export class FadePair implements Stage {
   }
 
   /**
-   * Linear crossfade over `seconds` from where both gains are now (also
-   * mid-way through an earlier fade): each player is at 0.5 half-way.
+   * Crossfade over `seconds` from where both gains are now (also mid-way
+   * through an earlier fade); linear by default: each player is at 0.5
+   * half-way.
    */
-  crossfade(incoming: PlayerId, seconds: number): void {
+  crossfade(incoming: PlayerId, seconds: number, curve: FadeCurve = 'linear'): void {
     const t0 = this.ctx.currentTime;
     const outGain = this.gain(incoming === 'A' ? 'B' : 'A');
     const inGain = this.gain(incoming);
     const held = outGain.value;
+    if (curve === 'equal-power') {
+      outGain.cancelScheduledValues(t0);
+      outGain.setValueCurveAtTime(quarterWave(held, false), t0, seconds);
+      inGain.cancelScheduledValues(t0);
+      inGain.setValueCurveAtTime(quarterWave(1, true), t0, seconds);
+      return;
+    }
     outGain.cancelScheduledValues(t0);
     outGain.setValueAtTime(held, t0);
     outGain.linearRampToValueAtTime(0, t0 + seconds);

@@ -29,6 +29,14 @@ export class FakeParam {
     this.events.sort((a, b) => a.time - b.time);
     return this;
   }
+  /** A curve is linear between its points: a set at its start and a ramp to each further point. */
+  setValueCurveAtTime(values: ArrayLike<number>, time: number, duration: number) {
+    this.setValueAtTime(values[0], time);
+    for (let i = 1; i < values.length; i++) {
+      this.linearRampToValueAtTime(values[i], time + (duration * i) / (values.length - 1));
+    }
+    return this;
+  }
   cancelScheduledValues(time: number) {
     this.events = this.events.filter((e) => e.time < time);
     return this;
@@ -119,6 +127,20 @@ export class FakeContext {
     this.created.push(node);
     return node;
   }
+  /** Buffer sources made, in order; `finish()` ends one as the audio thread would. */
+  readonly bufferSources: FakeBufferSource[] = [];
+  createBufferSource() {
+    const node = this.make(new FakeBufferSource());
+    this.bufferSources.push(node);
+    return node;
+  }
+  createBuffer(channels: number, length: number, rate: number) {
+    return new FakeBuffer(channels, length, rate);
+  }
+  /** A fake decoder: every byte of the file is 10 ms of sound at 48 kHz. */
+  async decodeAudioData(bytes: ArrayBuffer) {
+    return new FakeBuffer(2, bytes.byteLength * 480, 48000);
+  }
   createMediaElementSource(el: FakeMedia) {
     return this.make(Object.assign(new FakeNode('source'), { mediaElement: el }));
   }
@@ -148,6 +170,48 @@ export class FakeContext {
         release: new FakeParam(this, 0.25),
       }),
     );
+  }
+}
+
+export class FakeBuffer {
+  private readonly data: Float32Array[];
+  constructor(
+    readonly numberOfChannels: number,
+    readonly length: number,
+    readonly sampleRate: number,
+  ) {
+    this.data = Array.from({ length: numberOfChannels }, () => new Float32Array(0));
+  }
+  get duration() {
+    return this.length / this.sampleRate;
+  }
+  getChannelData(ch: number) {
+    return this.data[ch];
+  }
+  copyToChannel(source: Float32Array, ch: number) {
+    this.data[ch] = source.slice();
+  }
+}
+
+export class FakeBufferSource extends FakeNode {
+  buffer: FakeBuffer | null = null;
+  onended: (() => void) | null = null;
+  /** When and from where it was started, and whether it was stopped. */
+  started: { when: number; offset: number } | null = null;
+  stopped = false;
+  constructor() {
+    super('bufferSource');
+  }
+  start(when: number, offset: number) {
+    this.started = { when, offset };
+  }
+  stop() {
+    this.stopped = true;
+    queueMicrotask(() => this.onended?.());
+  }
+  /** Test helper: it played to its end. */
+  finish() {
+    this.onended?.();
   }
 }
 
@@ -265,7 +329,7 @@ export class FakeHls implements HlsLike {
   }
 }
 
-export function createFakeAudio(options: { failContext?: boolean } = {}): FakeAudio {
+export function createFakeAudio(options: { failContext?: boolean; decoding?: boolean } = {}): FakeAudio {
   const ctx = new FakeContext();
   const media: FakeMedia[] = [];
   const revoked: string[] = [];
@@ -296,6 +360,8 @@ export function createFakeAudio(options: { failContext?: boolean } = {}): FakeAu
     revokeObjectURL: (url) => revoked.push(url),
     loadHls: async () => module,
     log: (...args) => logs.push(args),
+    // A source's bytes: as many as its address has characters (see decodeAudioData).
+    readBytes: options.decoding ? async (source) => new ArrayBuffer(String(source).length) : undefined,
   };
   return { deps, ctx, media, revoked, logs, hls };
 }

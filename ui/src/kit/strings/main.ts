@@ -42,6 +42,8 @@ type MainKey =
   | 'crossfadeTitle'
   | 'crossfadeDurationText'
   | 'crossfadeOff'
+  | 'crossfadeOverlap'
+  | 'crossfadeOverlapHint'
   | 'filterShortTracks'
   | 'resumeTitle'
   | 'loudnessTitle'
@@ -118,6 +120,8 @@ export const mainTable: StringTable<MainKey> = {
     crossfadeTitle: 'עמעום קרוספייד וסינון',
     crossfadeDurationText: 'עמעום צולב (Crossfade):',
     crossfadeOff: 'כבוי',
+    crossfadeOverlap: 'חפיפה בין סופי השירים',
+    crossfadeOverlapHint: 'השיר הבא מתחיל לפני שהנוכחי מסתיים, והשניים מתחלפים בהדרגה.',
     filterShortTracks: 'סנן קבצים קצרים',
     resumeTitle: 'בהפעלה הבאה',
     loudnessTitle: 'איזון עוצמה (ReplayGain)',
@@ -188,6 +192,8 @@ export const mainTable: StringTable<MainKey> = {
     crossfadeTitle: 'Crossfade & Filters',
     crossfadeDurationText: 'Crossfade Duration:',
     crossfadeOff: 'Off',
+    crossfadeOverlap: 'Overlap the ends',
+    crossfadeOverlapHint: 'The next song starts before the current one ends, and the two cross.',
     filterShortTracks: 'Filter short tracks',
     resumeTitle: 'Next Start',
     loudnessTitle: 'Loudness (ReplayGain)',

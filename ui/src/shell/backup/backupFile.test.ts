@@ -44,6 +44,7 @@ const general: GeneralSettings = {
   loudnessPreamp: -1.5,
   loudnessUntaggedPreamp: 2,
   eqPresets: [{ name: 'Night שקט', bands: [-2, -1, 0, 1, 2, 3, 2, 1, 0, -0.5] }],
+  crossfadeOverlap: true,
 };
 
 function state(): BackupState {
@@ -164,7 +165,8 @@ describe('writing a backup', () => {
       '          -0.5',
       '        ]',
       '      }',
-      '    ]',
+      '    ],',
+      '    "crossfadeOverlap": true',
       '  },',
       '  "ruleLists": [',
       '    {',

@@ -125,6 +125,18 @@ describe('settings view', () => {
       expect(screen.getByLabelText(name)).toBeTruthy();
   });
 
+  it('overlapping the ends is off by default and the checkbox sets it, in both languages', () => {
+    const { unmount } = renderView();
+    const box = card('crossfade-card').getByLabelText('Overlap the ends', { exact: false }) as HTMLInputElement;
+    expect(box.checked).toBe(false);
+    fireEvent.click(box);
+    expect(session.settings.get('crossfadeOverlap')).toBe(true);
+    unmount();
+    renderView('he');
+    const hebrew = card('crossfade-card').getByLabelText('חפיפה בין סופי השירים', { exact: false }) as HTMLInputElement;
+    expect(hebrew.checked).toBe(true);
+  });
+
   it('sound check is stored as "true"/"false" and reaches the engine', () => {
     renderView();
     const box = card('crossfade-card').getByLabelText('Volume Normalization (Sound Check)') as HTMLInputElement;

@@ -1,4 +1,5 @@
-// The crossfade and filters card: the crossfade length (0 is off), the
+// The crossfade and filters card: the crossfade length (0 is off) and
+// whether it overlaps the ends of the tracks, the
 // short-track filter with its threshold (shown only while the filter is on;
 // the value is kept while it is off), and sound check. The sliders' ranges
 // are the settings' own (settings/settings.ts).
@@ -17,6 +18,7 @@ export function CrossfadeCard({
   sound: SoundControls;
 }) {
   const crossfade = useSetting(settings, 'crossfadeDuration');
+  const overlap = useSetting(settings, 'crossfadeOverlap');
   const filterOn = useSetting(settings, 'exclusionEnabled');
   const threshold = useSetting(settings, 'exclusionThreshold');
   const soundCheck = useSetting(settings, 'soundCheck');
@@ -44,6 +46,18 @@ export function CrossfadeCard({
             onChange={sound.setCrossfadeDuration}
           />
         </SliderRow>
+        <label className="flex cursor-pointer items-start gap-2 text-sm text-primary">
+          <input
+            type="checkbox"
+            className="mt-0.5 h-4 w-4 accent-brand"
+            checked={overlap}
+            onChange={(e) => settings.set('crossfadeOverlap', e.target.checked)}
+          />
+          <span className="flex flex-col gap-0.5">
+            {t(lang, 'crossfadeOverlap')}
+            <span className="text-xs text-secondary">{t(lang, 'crossfadeOverlapHint')}</span>
+          </span>
+        </label>
 
         <div className="flex flex-col gap-3 border-t border-line pt-4">
           <label className="flex cursor-pointer items-center gap-2 text-sm text-primary">
