@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cmath>
@@ -137,6 +139,7 @@ TEST(Dispatch, FailuresCarryTheCodeOfTheirKind) {
         EXPECT_FALSE(outcome.ok) << c.command << " " << c.args.dump();
         EXPECT_EQ(outcome.code, c.code) << c.command << " " << c.args.dump() << ": " << outcome.text;
     }
+#ifndef _WIN32
     if (::geteuid() != 0) {
         const std::string ro = dir / "ro.json";
         tunova::test::writeFile(ro, "keep");
@@ -145,16 +148,27 @@ TEST(Dispatch, FailuresCarryTheCodeOfTheirKind) {
         EXPECT_EQ(denied.text, "Permission denied (os error 13)");
         EXPECT_EQ(denied.code, "permission-denied");
     }
+#endif
 }
 
 // The system's failures by number: the kinds the page names, whatever the
 // system's language makes of the text.
 TEST(Dispatch, SystemErrorsByKind) {
     const std::pair<int, const char*> cases[] = {
-        {ENOENT, "not-found"},    {EACCES, "permission-denied"}, {EPERM, "permission-denied"},
-        {ENOSPC, "no-space"},     {EDQUOT, "no-space"},          {EROFS, "read-only"},
-        {EISDIR, "is-directory"}, {EFBIG, "too-large"},          {ENAMETOOLONG, "name-too-long"},
-        {EBUSY, "in-use"},        {EIO, "device-error"},         {EINTR, ""},
+        {ENOENT, "not-found"},
+        {EACCES, "permission-denied"},
+        {EPERM, "permission-denied"},
+        {ENOSPC, "no-space"},
+        {EROFS, "read-only"},
+        {EISDIR, "is-directory"},
+        {EFBIG, "too-large"},
+        {ENAMETOOLONG, "name-too-long"},
+        {EBUSY, "in-use"},
+        {EIO, "device-error"},
+        {EINTR, ""},
+#ifdef EDQUOT  // not on Windows
+        {EDQUOT, "no-space"},
+#endif
     };
     for (const auto& [number, code] : cases) {
         const auto error = tunova::commands::osError(number);
@@ -262,6 +276,9 @@ TEST(Records, LargeScanTextWrittenInTwoHalvesMatchesTheJsonLibrary) {
     EXPECT_EQ(tunova::bridge::scanJsonText(root), tunova::bridge::toJson(root).dump());
 }
 
+#ifndef _WIN32
+// POSIX links, pipes, modes and names that are bytes; windows_path_test.cpp
+// has the Windows counterparts.
 TEST(Dispatch, AudioFilesExistAnswersEachPathInOrder) {
     TempDir dir;
     const std::string track = tunova::test::copyFixture("cbr.mp3", dir, "song.mp3");
@@ -278,6 +295,7 @@ TEST(Dispatch, AudioFilesExistAnswersEachPathInOrder) {
     EXPECT_EQ(Json::parse(outcome.text), Json({true, false, false, false, true, false, true, true}));
     EXPECT_EQ(dispatch("audio_files_exist", R"({"filePaths":[]})").text, "[]");
 }
+#endif
 
 TEST(Dispatch, BatchTagRecordsCarryLengthsWhenAsked) {
     TempDir dir;

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#endif
 
 #include <cmath>
 #include <fstream>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <type_traits>
@@ -64,6 +67,16 @@ ScannedFolder scanWith(const std::string& root, LibraryCache* cache) {
 // same file, so an answer that still holds the old content came from the
 // cache and not from the file.
 void swapContentKeepingStamp(const std::string& path, const std::string& bytes) {
+#ifdef _WIN32
+    namespace fs = std::filesystem;
+    const fs::path file(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+    const auto size = fs::file_size(file);
+    const auto modified = fs::last_write_time(file);
+    std::string padded = bytes;
+    padded.resize(static_cast<std::size_t>(size), '\0');
+    writeFile(path, padded);
+    fs::last_write_time(file, modified);
+#else
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     std::string padded = bytes;
@@ -71,6 +84,7 @@ void swapContentKeepingStamp(const std::string& path, const std::string& bytes) 
     writeFile(path, padded);
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+#endif
 }
 
 // A small library: two tracks at the top, one in a subfolder.

@@ -2,9 +2,11 @@
 // them, its errors, and that the parallel length pool changes nothing.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -114,6 +116,9 @@ TEST(ScanRules, AudioExtensionsNameKnownFormats) {
     for (const std::string_view extension : kOggExtensions) EXPECT_TRUE(isAudioExtension(extension)) << extension;
 }
 
+#ifndef _WIN32
+// POSIX links, pipes, modes and names that are bytes; windows_path_test.cpp
+// has the Windows counterparts.
 TEST(Scan, KeepsAudioSkipsFoldersAndLinks) {
     TempDir dir;
     const std::string root = dir / "Music";
@@ -161,6 +166,7 @@ TEST(Scan, KeepsAudioSkipsFoldersAndLinks) {
     EXPECT_EQ(deeper.subfolders[0].path, root + "/Only Deeper/Inner");
     EXPECT_EQ(trackNames(deeper.subfolders[0]), (std::vector<std::string>{"deep"}));
 }
+#endif
 
 TEST(Scan, SortsByLowerCasedBytesAndKeepsTiesInListingOrder) {
     TempDir dir;
@@ -189,6 +195,9 @@ TEST(Scan, SortsByLowerCasedBytesAndKeepsTiesInListingOrder) {
     EXPECT_EQ(folderNames(tree), (std::vector<std::string>{"Alpha", "alpha2", "beta", "Zeta"}));
 }
 
+#ifndef _WIN32
+// POSIX links, pipes, modes and names that are bytes; windows_path_test.cpp
+// has the Windows counterparts.
 TEST(Scan, TiesKeepListingOrderForEqualNames) {
     TempDir dir;
     // Same display name from different files: "x y" from x_y.mp3, x-y.mp3, "x y.mp3".
@@ -208,7 +217,11 @@ TEST(Scan, TiesKeepListingOrderForEqualNames) {
     }
     EXPECT_EQ(listing, rawOrder);
 }
+#endif
 
+#ifndef _WIN32
+// POSIX links, pipes, modes and names that are bytes; windows_path_test.cpp
+// has the Windows counterparts.
 TEST(Scan, NamedPipeWithAnAudioNameDoesNotHoldTheScanUp) {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0644), 0);
@@ -222,9 +235,13 @@ TEST(Scan, NamedPipeWithAnAudioNameDoesNotHoldTheScanUp) {
     ASSERT_FALSE(metadata.ok());
     EXPECT_EQ(metadata.error(), "Not a regular file");
 }
+#endif
 
 // Names are for display and get U+FFFD; paths keep the raw bytes in their
 // escaped text form, so that they lead back to the file.
+#ifndef _WIN32
+// POSIX links, pipes, modes and names that are bytes; windows_path_test.cpp
+// has the Windows counterparts.
 TEST(Scan, NamesThatAreNotUtf8GetReplacementCharactersAndPathsLeadBack) {
     TempDir dir;
     makeDirs(dir / "Caf\xE9");
@@ -239,6 +256,7 @@ TEST(Scan, NamesThatAreNotUtf8GetReplacementCharactersAndPathsLeadBack) {
     EXPECT_EQ(tree.subfolders[0].tracks[0].path, dir / "Caf\xEE\xBF\xA9/\xEE\xBF\xBFsong.mp3");
     EXPECT_EQ(pathFromText(tree.subfolders[0].tracks[0].path), dir / "Caf\xE9/\xFFsong.mp3");
 }
+#endif
 
 TEST(Scan, RootIsKeptEvenWhenEmpty) {
     TempDir dir;
@@ -280,6 +298,9 @@ TEST(Scan, Errors) {
     }
 }
 
+#ifndef _WIN32
+// POSIX links, pipes, modes and names that are bytes; windows_path_test.cpp
+// has the Windows counterparts.
 TEST(Scan, UnreadableSubfolderIsLeftOut) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     TempDir dir;
@@ -292,6 +313,7 @@ TEST(Scan, UnreadableSubfolderIsLeftOut) {
     EXPECT_TRUE(tree.subfolders.empty());
     EXPECT_EQ(trackNames(tree), (std::vector<std::string>{"b"}));
 }
+#endif
 
 TEST(Scan, ParallelLengthsGiveTheSameTreeAsSequential) {
     TempDir dir;

@@ -17,7 +17,12 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
+    // Joined with the system's separator, as the commands join paths.
+#ifdef _WIN32
+    std::string operator/(const std::string& relative) const { return path_ + "\\" + relative; }
+#else
     std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+#endif
 
 private:
     std::string path_;

@@ -1,8 +1,10 @@
 // Text files and the lyrics file lookup.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -61,6 +63,9 @@ TEST(WriteTextFile, CreatesReplacesAndLeavesNoTemporaryFiles) {
     EXPECT_EQ(entries, 1u);
 }
 
+#ifndef _WIN32
+// POSIX links, pipes, modes and names that are bytes; windows_path_test.cpp
+// has the Windows counterparts.
 TEST(WriteTextFile, KeepsPermissionsAndWritesThroughLinks) {
     TempDir dir;
     const std::string path = dir / "backup.json";
@@ -79,6 +84,7 @@ TEST(WriteTextFile, KeepsPermissionsAndWritesThroughLinks) {
     ASSERT_EQ(::lstat(link.c_str(), &lst), 0);
     EXPECT_TRUE(S_ISLNK(lst.st_mode));
 }
+#endif
 
 TEST(WriteTextFile, FailuresLeaveEverythingAsItWas) {
     TempDir dir;
@@ -91,6 +97,7 @@ TEST(WriteTextFile, FailuresLeaveEverythingAsItWas) {
     ASSERT_FALSE(onFolder.ok());
     EXPECT_EQ(onFolder.error(), "Is a directory (os error 21)");
 
+#ifndef _WIN32
     if (::geteuid() != 0) {
         const std::string ro = dir / "ro.json";
         writeFile(ro, "keep");
@@ -100,6 +107,7 @@ TEST(WriteTextFile, FailuresLeaveEverythingAsItWas) {
         EXPECT_EQ(denied.error(), "Permission denied (os error 13)");
         EXPECT_EQ(readFile(ro), "keep");
     }
+#endif
 }
 
 TEST(Lrc, PathRule) {
