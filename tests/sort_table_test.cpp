@@ -26,26 +26,19 @@ const std::vector<std::string> kSortedStems = {
     "2 Tracks",
     "Apple",
     "banana",
-    "e\xCC\x81"
-    "cho",  // e + combining acute: sorts as "e", then the accent
-    "\xE2\x84\xAA"
-    "elvin",  // Kelvin sign: lower-cases to "k"
+    "e\u0301cho",        // e and a combining acute: sorts as "e", then the accent
+    "\u212Aelvin",       // the Kelvin sign lower-cases to "k"
+    "Stra\u00DFe Zwei",  // "ß" stays as it is
     "Zebra",
-    "\xC3\xA1"
-    "baco",  // á
-    "\xC3\x89"
-    "COLE",  // ÉCOLE
-    "Stra\xC3\x9F"
-    "e Zwei",  // Straße: ß stays, so it sorts after "stra" + any ASCII
-    "\xC7\x85"
-    "emal",                                      // ǅ (title-case digraph) lower-cases to ǆ
-    "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3",          // ΟΔΟΣ: the last Σ becomes the final ς
-    "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91",  // ΣΟΦΙΑ: the first Σ becomes σ
-    "\xCE\xA9"
-    "mega",                                              // Ωmega
-    "\xD0\xAF\xD0\xB1\xD0\xBB\xD0\xBE\xD0\xBA\xD0\xBE",  // Яблоко
-    "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",                  // שלום (no case)
-    "\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3",              // ＡＢＣ (full width)
+    "\u00E1baco",                            // á
+    "\u00C9COLE",                            // É
+    "\u01C5emal",                            // the title-case digraph ǅ lower-cases to ǆ
+    "\u039F\u0394\u039F\u03A3",              // ΟΔΟΣ: the last Σ becomes the final ς
+    "\u03A3\u039F\u03A6\u0399\u0391",        // ΣΟΦΙΑ: the first Σ becomes σ
+    "\u03A9mega",                            // Ω
+    "\u042F\u0431\u043B\u043E\u043A\u043E",  // Яблоко
+    "\u05E9\u05DC\u05D5\u05DD",              // שלום: Hebrew has no case
+    "\uFF21\uFF22\uFF23",                    // ＡＢＣ in full width
 };
 
 }  // namespace
@@ -69,25 +62,14 @@ TEST(SortTable, LowerCasingOfTheTable) {
         std::string name;
         std::string lowered;
     } cases[] = {
-        {"\xE2\x84\xAA"
-         "elvin",
-         "kelvin"},
-        {"\xC3\x89"
-         "COLE",
-         "\xC3\xA9"
-         "cole"},
-        {"\xC7\x85"
-         "emal",
-         "\xC7\x86"
-         "emal"},
-        {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82"},
-        {"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1"},
-        {"\xD0\xAF\xD0\xB1\xD0\xBB\xD0\xBE\xD0\xBA\xD0\xBE", "\xD1\x8F\xD0\xB1\xD0\xBB\xD0\xBE\xD0\xBA\xD0\xBE"},
-        {"\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3", "\xEF\xBD\x81\xEF\xBD\x82\xEF\xBD\x83"},
-        {"\xC4\xB0"
-         "stanbul",
-         "i\xCC\x87"
-         "stanbul"},  // İ: i and a combining dot above
+        {"\u212Aelvin", "kelvin"},
+        {"\u00C9COLE", "\u00E9cole"},
+        {"\u01C5emal", "\u01C6emal"},
+        {"\u039F\u0394\u039F\u03A3", "\u03BF\u03B4\u03BF\u03C2"},
+        {"\u03A3\u039F\u03A6\u0399\u0391", "\u03C3\u03BF\u03C6\u03B9\u03B1"},
+        {"\u042F\u0431\u043B\u043E\u043A\u043E", "\u044F\u0431\u043B\u043E\u043A\u043E"},
+        {"\uFF21\uFF22\uFF23", "\uFF41\uFF42\uFF43"},
+        {"\u0130stanbul", "i\u0307stanbul"},  // İ: "i" and a combining dot above
     };
     for (const auto& c : cases) EXPECT_EQ(unicodeLower(c.name), c.lowered) << c.name;
 }
