@@ -20,6 +20,7 @@
 #include "commands/result.h"
 #include "commands/scanner.h"
 #include "commands/tag_writer.h"
+#include "commands/text.h"
 #include "commands/text_files.h"
 #include "support.h"
 
@@ -98,18 +99,19 @@ TEST(WindowsPaths, ScanReturnsDriveLettersAndBackSlashes) {
     tunova::test::makeDirs(dir / "Album");
     writeFile(dir / "Album\\one.mp3", "x");
     writeFile(dir / "two.mp3", "x");
-    // The folder as a program might write it: forward slashes, "." and "..".
-    std::string given = dir.path() + "/Album/../.";
-    const auto scanned = scanDirectory(given);
+    const auto scanned = scanDirectory(dir.path());
     ASSERT_TRUE(scanned.ok()) << scanned.error();
     std::vector<std::string> paths;
     collectPaths(scanned.value(), paths);
     ASSERT_EQ(paths.size(), 4u);
-    for (std::size_t i = 1; i < paths.size(); ++i) EXPECT_TRUE(isDriveAbsolute(paths[i])) << paths[i];
-    // The resolved folder is the system's own form of it.
-    const auto resolved = platform::resolvedPath(given);
+    for (const auto& path : paths) EXPECT_TRUE(isDriveAbsolute(path)) << path;
+    EXPECT_EQ(paths[1], dir / "two.mp3");
+    // A folder as a program might write it (forward slashes, "." and "..")
+    // resolves to the system's own form.
+    const auto resolved = platform::resolvedPath(dir.path() + "/Album/../.");
     ASSERT_TRUE(resolved.ok()) << resolved.error();
     EXPECT_TRUE(isDriveAbsolute(resolved.value())) << resolved.value();
+    EXPECT_EQ(pathFileName(resolved.value()), pathFileName(dir.path()));
     EXPECT_EQ(platform::fileStatus(resolved.value()).value().kind, platform::FileKind::Directory);
 }
 

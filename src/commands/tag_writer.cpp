@@ -236,6 +236,12 @@ Result<Unit> writeTags(const std::string& filePath, const Mp3Tags& tags) {
     if (status.value().kind != platform::FileKind::Regular)
         return Error{errors::kNotARegularFile, codes::kNotARegularFile};
 
+    // A file that cannot be opened (no permission; on Windows, held open by
+    // another program) fails with the system's reason, not as "not audio".
+    if (auto opened = platform::openRegularFile(filePath); !opened)
+        return opened.failure();
+    else
+        platform::closeFile(opened.value());
     const ReadOnlyFile file(filePath);
     const Sniffed sniffed = sniffAudioFormat(file);
     // Only audio gets a tag: a document or a picture named ".mp3" would be
