@@ -22,9 +22,6 @@ if(DEFINED ENV{TUNOVA_WINDOWS_PREFIX})
   set(TUNOVA_WINDOWS_PREFIX "$ENV{TUNOVA_WINDOWS_PREFIX}" CACHE PATH "Windows builds of the dependencies")
 endif()
 set(CMAKE_FIND_ROOT_PATH /usr/${tunova_mingw} ${TUNOVA_WINDOWS_PREFIX})
-# Static libraries only (MinGW's import libraries, such as libpthread.dll.a,
-# would pull in DLLs).
-set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
