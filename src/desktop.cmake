@@ -34,6 +34,7 @@ add_library(tunova_shell_core STATIC
   ${tunova_src}/shell/command_line.cpp
   ${tunova_src}/shell/cover_store.cpp
   ${tunova_src}/shell/dialog_filters.cpp
+  ${tunova_src}/shell/local_paths.cpp
   ${tunova_src}/shell/media_files.cpp
   ${tunova_src}/shell/media_pins.cpp
   ${tunova_src}/shell/ogg_wav_device.cpp
@@ -53,7 +54,15 @@ add_library(tunova_mpris STATIC
 set_target_properties(tunova_mpris PROPERTIES AUTOMOC ON)
 target_include_directories(tunova_mpris PUBLIC ${tunova_src})
 target_link_libraries(tunova_mpris PUBLIC Qt6::Core Qt6::DBus
-  PRIVATE Qt6::Concurrent tunova_commands tunova_stream_address tunova_warnings)
+  PRIVATE Qt6::Concurrent tunova_commands tunova_shell_core tunova_stream_address tunova_warnings)
+
+# Keeps the library tree current (inotify): Qt Core, the commands and the
+# bridge's records only, so its test runs without a display.
+add_library(tunova_library_watcher STATIC
+  ${tunova_src}/shell/library_watcher.cpp ${tunova_src}/shell/library_watcher.h)
+set_target_properties(tunova_library_watcher PROPERTIES AUTOMOC ON)
+target_include_directories(tunova_library_watcher PUBLIC ${tunova_src})
+target_link_libraries(tunova_library_watcher PUBLIC Qt6::Core PRIVATE tunova_bridge tunova_commands tunova_warnings)
 
 # One player per profile: the lock and the local socket a later start hands
 # its command line over. Qt Core and Network only, so its test needs no display.
@@ -129,6 +138,7 @@ target_link_libraries(tunova-desktop PRIVATE
   tunova_mpris
   tunova_color_scheme
   tunova_single_instance
+  tunova_library_watcher
   tunova_bridge
   Qt6::Quick Qt6::Widgets Qt6::WebEngineWidgets Qt6::WebChannel
   PkgConfig::XCB

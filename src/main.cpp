@@ -4,18 +4,19 @@
 
 #include "app/application.h"
 #include "shell/command_line.h"
+#include "shell/local_paths.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    // Arguments and the working folder as path texts: a file name that is not
+    // UTF-8 keeps its bytes (escaped), so the file it names can be found.
     QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << QFile::decodeName(argv[i]);
+    for (int i = 1; i < argc; ++i) arguments << tunova::shell::pathTextFromNative(QByteArray(argv[i]));
     using tunova::shell::CommandLine;
-    const CommandLine commandLine = tunova::shell::parseCommandLine(arguments, QDir::currentPath());
+    const CommandLine commandLine = tunova::shell::parseCommandLine(arguments, tunova::shell::workingFolderText());
     switch (commandLine.action) {
     case CommandLine::Action::Help:
         std::fputs(tunova::shell::helpText().toLocal8Bit().constData(), stdout);

@@ -6,17 +6,14 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#endif
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <limits>
+#include <thread>
 #include <type_traits>
 
 #include "bridge/records.h"
@@ -62,29 +59,88 @@ ScannedFolder scanWith(const std::string& root, LibraryCache* cache) {
     return result.ok() ? std::move(result).value() : ScannedFolder{};
 }
 
-// Puts other bytes of the same size into a file and gives it back its old
-// modification time: to the cache, which goes by size and time, it is the
-// same file, so an answer that still holds the old content came from the
-// cache and not from the file.
-void swapContentKeepingStamp(const std::string& path, const std::string& bytes) {
-#ifdef _WIN32
-    namespace fs = std::filesystem;
-    const fs::path file(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
-    const auto size = fs::file_size(file);
-    const auto modified = fs::last_write_time(file);
+// Writes `bytes` (padded with NULs to the file's size) over the file and gives
+// it back its modification time, so that only its change time tells it from
+// the file it was. The change time is made to move even where the clock's
+// tick is coarser than the write: it is what the test looks at.
+void rewriteKeepingSizeAndTime(const std::string& path, const std::string& bytes) {
+    const auto before = platform::fileStatus(path);
+    ASSERT_TRUE(before.ok()) << path;
     std::string padded = bytes;
-    padded.resize(static_cast<std::size_t>(size), '\0');
-    writeFile(path, padded);
-    fs::last_write_time(file, modified);
-#else
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    std::string padded = bytes;
-    padded.resize(static_cast<std::size_t>(before.st_size), '\0');
-    writeFile(path, padded);
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-#endif
+    padded.resize(static_cast<std::size_t>(before.value().size), '\0');
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        writeFile(path, padded);
+        ASSERT_NO_FATAL_FAILURE(tunova::test::setModifiedNs(path, before.value().modifiedNs));
+        const auto after = platform::fileStatus(path);
+        ASSERT_TRUE(after.ok()) << path;
+        ASSERT_EQ(after.value().size, before.value().size);
+        ASSERT_EQ(after.value().modifiedNs, before.value().modifiedNs);
+        if (after.value().changedNs != before.value().changedNs) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    FAIL() << "the change time of " << path << " did not move";
+}
+
+// Edits the cache file in place, from another connection, so that every
+// stamp it keeps for `path` carries the file's present change time: the rows
+// of lengths and tags, and the folders' packed lengths.
+void adoptChangeTime(const std::string& cacheFile, const std::string& path) {
+    const auto status = platform::fileStatus(path);
+    ASSERT_TRUE(status.ok()) << path;
+    const std::int64_t changed = status.value().changedNs;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(cacheFile.c_str(), &db), SQLITE_OK);
+    for (const char* sql :
+         {"UPDATE lengths SET ctime = ?1 WHERE path = ?2", "UPDATE tags SET ctime = ?1 WHERE path = ?2"}) {
+        sqlite3_stmt* update = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &update, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_bind_int64(update, 1, changed);
+        sqlite3_bind_blob(update, 2, path.data(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(update), SQLITE_DONE) << sqlite3_errmsg(db);
+        sqlite3_finalize(update);
+    }
+    std::vector<std::pair<std::string, std::string>> repacked;
+    sqlite3_stmt* roots = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT path, lengths FROM roots WHERE lengths IS NOT NULL", -1, &roots, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(roots) == SQLITE_ROW) {
+        const auto blob = [&](int column) {
+            const void* data = sqlite3_column_blob(roots, column);
+            return std::string(static_cast<const char*>(data),
+                               static_cast<std::size_t>(sqlite3_column_bytes(roots, column)));
+        };
+        const auto known = KnownLengths::unpack(blob(1));
+        if (!known) continue;
+        KnownLengths edited;
+        for (std::size_t i = 0; i < known->size(); ++i) {
+            KnownLength length = known->length(i);
+            if (known->path(i) == path) length.stamp.changedNs = changed;
+            edited.add(known->path(i), length);
+        }
+        edited.index();
+        repacked.emplace_back(blob(0), edited.pack());
+    }
+    sqlite3_finalize(roots);
+    for (const auto& [root, lengths] : repacked) {
+        sqlite3_stmt* update = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE roots SET lengths = ?1 WHERE path = ?2", -1, &update, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_blob(update, 1, lengths.data(), static_cast<int>(lengths.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(update, 2, root.data(), static_cast<int>(root.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(update), SQLITE_DONE) << sqlite3_errmsg(db);
+        sqlite3_finalize(update);
+    }
+    sqlite3_close(db);
+}
+
+// Puts other bytes of the same size into a file, keeping its modification
+// time, and has the cache take the file's new change time (nothing can put
+// the old one back): to the cache it is then the very file it knows, so an
+// answer that still holds the old content came from the cache and not from
+// the file.
+void swapContentKeepingStamp(const std::string& path, const std::string& bytes, const std::string& cacheFile) {
+    rewriteKeepingSizeAndTime(path, bytes);
+    adoptChangeTime(cacheFile, path);
 }
 
 // A small library: two tracks at the top, one in a subfolder.
@@ -124,10 +180,10 @@ TEST(LibraryCache, UnchangedFilesAreNotReadChangedAddedAndRemovedShow) {
     }
     // A new process: the cache is read back from its file.
     LibraryCache cache(lib.cacheFile);
-    swapContentKeepingStamp(lib.root + "/one.mp3", "not audio any more");
+    swapContentKeepingStamp(lib.root + "/one.mp3", "not audio any more", lib.cacheFile);
     writeFile(lib.root + "/two.flac", readFile(tunova::test::fixturePath("cbr.mp3")));  // changed
     copyFixture("tone.wav", lib.dir, "Music/Album/four.wav");                           // added
-    ASSERT_EQ(::unlink((lib.root + "/Album/three.mp3").c_str()), 0);                    // removed
+    ASSERT_EQ(std::remove((lib.root + "/Album/three.mp3").c_str()), 0);                 // removed
 
     const ScannedFolder folder = scanWith(lib.root, &cache);
     const auto* one = findTrack(folder, "one");
@@ -147,9 +203,82 @@ TEST(LibraryCache, UnchangedFilesAreNotReadChangedAddedAndRemovedShow) {
     EXPECT_EQ(findTrack(uncached, "one")->duration, 0.0);
 }
 
+// A tag editor that writes as many bytes as there were and puts the old
+// modification time back leaves the size and that time as they were; the
+// change time still moves, so the cache misses and the file is read again.
+TEST(LibraryCache, RewriteThatKeepsSizeAndModificationTimeIsReadAgain) {
+    Library lib;
+    const std::string tagged = copyFixture("tagged.flac", lib.dir, "Music/tagged.flac");
+    LibraryCache cache(lib.cacheFile);
+    scanWith(lib.root, &cache);
+    TagBatchOptions options;
+    options.cache = &cache;
+    ASSERT_EQ(readTagBatch({tagged}, options).at(0).tags.title, "Flac Title");
+    ASSERT_EQ(cache.tags(tagged, FileStamp{}), std::nullopt);  // a lookup goes by the whole stamp
+
+    // The title rewritten in place: same length, so same size.
+    std::string bytes = readFile(tagged);
+    const auto at = bytes.find("Flac Title");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 10, "Flax Title");
+    rewriteKeepingSizeAndTime(tagged, bytes);
+    // And a track whose bytes are no audio any more, same size and time.
+    rewriteKeepingSizeAndTime(lib.root + "/one.mp3", "not audio any more");
+
+    const auto again = readTagBatch({tagged}, options);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].tags.title, "Flax Title");
+    const ScannedFolder folder = scanWith(lib.root, &cache);
+    ASSERT_TRUE(findTrack(folder, "one"));
+    EXPECT_EQ(findTrack(folder, "one")->duration, 0.0);
+    // What was read afresh is what the cache now answers with.
+    const auto status = platform::fileStatus(tagged);
+    ASSERT_TRUE(status.ok());
+    const auto kept =
+        cache.tags(tagged, FileStamp{status.value().size, status.value().modifiedNs, status.value().changedNs});
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->title, "Flax Title");
+}
+
+// A cache of the layout before the change time was kept is not read, not
+// even where its size and modification time match: it is replaced, and the
+// files are read again.
+TEST(LibraryCache, CacheWithoutChangeTimesIsRebuilt) {
+    Library lib;
+    const std::string one = lib.root + "/one.mp3";
+    const auto status = platform::fileStatus(one);
+    ASSERT_TRUE(status.ok()) << one;
+    const std::uint64_t size = status.value().size;
+    const std::int64_t mtime = status.value().modifiedNs;
+    makeDirs(lib.dir / "cache");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(lib.cacheFile.c_str(), &db), SQLITE_OK);
+        const std::string older =
+            "CREATE TABLE lengths(path BLOB PRIMARY KEY, size INTEGER NOT NULL, mtime INTEGER NOT NULL, duration REAL)"
+            " WITHOUT ROWID;"
+            "CREATE TABLE tags(path BLOB PRIMARY KEY, size INTEGER NOT NULL, mtime INTEGER NOT NULL, title TEXT,"
+            " artist TEXT, album TEXT, lyrics TEXT, picture INTEGER NOT NULL);"
+            "CREATE TABLE roots(path BLOB PRIMARY KEY, scanned INTEGER NOT NULL, lengths BLOB) WITHOUT ROWID;"
+            "INSERT INTO lengths VALUES(CAST('" +
+            one + "' AS BLOB), " + std::to_string(size) + ", " + std::to_string(mtime) +
+            ", 123.0);"
+            "PRAGMA application_id = 1416525379; PRAGMA user_version = 2;";
+        ASSERT_EQ(sqlite3_exec(db, older.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    LibraryCache cache(lib.cacheFile);
+    ASSERT_TRUE(cache.usable());
+    EXPECT_EQ(cache.size(), 0u);
+    const ScannedFolder folder = scanWith(lib.root, &cache);
+    ASSERT_TRUE(findTrack(folder, "one"));
+    EXPECT_NEAR(findTrack(folder, "one")->duration, fixtureLength("cbr.mp3"), 0.1);
+    EXPECT_EQ(cache.size(), 3u);
+}
+
 TEST(LibraryCache, PackedLengthsReadBackOrAreRefused) {
     KnownLengths known;
-    known.add("/m/a.mp3", {{10, 20}, 1.5});
+    known.add("/m/a.mp3", {{10, 20, 30}, 1.5});
     known.add("/m/\xD7\xA9\xD7\x99\xD7\xA8.flac", {{0, -5}, std::numeric_limits<double>::quiet_NaN()});
     known.add("/m/sub/c.wav", {{std::numeric_limits<std::uint64_t>::max(), 1}, 0});
     known.index();
@@ -200,7 +329,7 @@ TEST(LibraryCache, ScanOfAnInnerFolderLeavesTheOuterOneRight) {
     scanWith(lib.root, &cache);
     // Changes inside the album are recorded by a scan of the album alone;
     // the library's packed lengths still tell of the files as they were.
-    ASSERT_EQ(::unlink((lib.root + "/Album/three.mp3").c_str()), 0);
+    ASSERT_EQ(std::remove((lib.root + "/Album/three.mp3").c_str()), 0);
     copyFixture("tone.wav", lib.dir, "Music/Album/four.wav");
     scanWith(lib.root + "/Album", &cache);
     EXPECT_EQ(scanJson(lib.root, &cache), scanJson(lib.root, nullptr));
@@ -343,8 +472,8 @@ TEST(LibraryCache, WalkersOnSeveralThreadsAgreeWithOne) {
     EXPECT_EQ(scan(&many, 6), plain);  // answers from it
     scan(&one, 1);
 
-    ASSERT_EQ(::unlink((root + "/A/a2.mp3").c_str()), 0);
-    ASSERT_EQ(::unlink((root + "/C/c1.mp3").c_str()), 0);
+    ASSERT_EQ(std::remove((root + "/A/a2.mp3").c_str()), 0);
+    ASSERT_EQ(std::remove((root + "/C/c1.mp3").c_str()), 0);
     copyFixture("tone.wav", dir, "Music/B/b2.wav");
     writeFile(root + "/D/d1.flac", readFile(tunova::test::fixturePath("cbr.mp3")));
     const std::string changed = scan(nullptr, 1);
@@ -388,12 +517,13 @@ TEST(LengthSource, FilesMetWhileTheCacheLoadsAreSettledFromIt) {
     LibraryCache cache(lib.cacheFile);
     scanWith(lib.root, &cache);
     const std::string one = lib.root + "/one.mp3", two = lib.root + "/two.flac";
-    swapContentKeepingStamp(one, "not audio any more");
+    swapContentKeepingStamp(one, "not audio any more", lib.cacheFile);
     writeFile(two, readFile(tunova::test::fixturePath("cbr.mp3")));
     const auto stampOf = [](const std::string& path) {
         const auto status = platform::fileStatus(path);
         EXPECT_TRUE(status.ok()) << path;
-        return status.ok() ? FileStamp{status.value().size, status.value().modifiedNs} : FileStamp{};
+        return status.ok() ? FileStamp{status.value().size, status.value().modifiedNs, status.value().changedNs}
+                           : FileStamp{};
     };
 
     LengthSource lengths(2, &cache, lib.root);
@@ -454,7 +584,7 @@ TEST(TagBatch, AnswersInOrderFromTheFilesAndThenFromTheCache) {
     check(readTagBatch(paths, options));  // read, then stored
     EXPECT_EQ(cache.size(), 2u);
     // From the cache: the file's own bytes no longer matter.
-    swapContentKeepingStamp(flac, "");
+    swapContentKeepingStamp(flac, "", dir / "cache.sqlite3");
     check(readTagBatch(paths, options));
     // A changed file is read again.
     writeFile(plain, readFile(tunova::test::fixturePath("tagged.m4a")));

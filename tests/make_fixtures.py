@@ -21,7 +21,7 @@ import base64
 
 import length_fixtures
 
-STAMP = "4\n"
+STAMP = "5\n"
 
 # (file, seconds, sample rate, channels, codec arguments)
 TONES = [
@@ -86,6 +86,13 @@ def main():
     f["UNSYNCEDLYRICS"] = "flac lyrics line"
     f.add_picture(picture(PNG, "image/png", 4, "back"))
     f.add_picture(picture(JPEG_LIKE, "image/jpeg", 3, "front"))
+    f.save()
+
+    # A "cover" that is an SVG document with a script in it.
+    shutil.copy(os.path.join(out, "tone.flac"), os.path.join(out, "svg-cover.flac"))
+    f = FLAC(os.path.join(out, "svg-cover.flac"))
+    f.add_picture(picture(b'<svg xmlns="http://www.w3.org/2000/svg"><script>alert(1)</script></svg>',
+                          "image/svg+xml", 3, "front"))
     f.save()
 
     for src, dst, cls in (("vorbis.ogg", "tagged.ogg", OggVorbis), ("opus.ogg", "tagged-opus.ogg", OggOpus)):

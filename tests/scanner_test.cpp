@@ -357,3 +357,36 @@ TEST(Scan, ReportsProgressEndingWithTheTotals) {
         EXPECT_GE(reports[i].tracksFound, reports[i - 1].tracksFound);
     }
 }
+
+TEST(Scan, LastKnownTreeOfAMissingFolderIsTheTreeItsLastScanGave) {
+    TempDir dir;
+    const std::string root = dir / "Music";
+    makeDirs(root + "/b Album/CD 2");
+    makeDirs(root + "/a Album");
+    tunova::test::copyFixtureTo("cbr.mp3", root + "/b Album/CD 2/Zed.mp3");
+    tunova::test::copyFixtureTo("tone.flac", root + "/b Album/alpha.flac");
+    tunova::test::copyFixtureTo("cbr.mp3", root + "/a Album/Beta_song.mp3");
+    tunova::test::copyFixtureTo("vorbis.ogg", root + "/top.ogg");
+    LibraryCache cache(dir / "cache.sqlite3");
+    ASSERT_TRUE(cache.usable());
+    ScanOptions options;
+    options.cache = &cache;
+    const ScannedFolder scanned = scanOk(root, options);
+    struct stat st {};
+    ASSERT_EQ(::stat((root + "/top.ogg").c_str(), &st), 0);
+    const FileStamp stamp{std::uint64_t(st.st_size), std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                          std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+    cache.storeTags({{root + "/top.ogg", {stamp, CachedTags{"Top", "Someone", std::nullopt, std::nullopt, false}}}});
+
+    // The drive is unplugged.
+    ASSERT_EQ(::rename(root.c_str(), (dir / "elsewhere").c_str()), 0);
+    std::map<std::string, CachedTags> tags;
+    const auto known = lastKnownTree(root, cache, &tags);
+    ASSERT_TRUE(known.has_value());
+    EXPECT_EQ(tunova::bridge::toJson(*known).dump(), tunova::bridge::toJson(scanned).dump());
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags.at(root + "/top.ogg").title, "Top");
+
+    // A folder the cache knows nothing under has no last known tree.
+    EXPECT_FALSE(lastKnownTree(dir / "never scanned", cache).has_value());
+}

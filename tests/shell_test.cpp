@@ -61,7 +61,7 @@ private:
 
 }  // namespace
 
-TEST(OpenExternalUrl, OnlyWebAndMailAddressesAreAllowed) {
+TEST(OpenExternalUrl, OnlyWebAddressesAreAllowed) {
     struct Case {
         std::string url;
         bool allowed;
@@ -70,7 +70,13 @@ TEST(OpenExternalUrl, OnlyWebAndMailAddressesAreAllowed) {
         {"https://example.org/a?b=1&c=2", true},
         {"http://example.org", true},
         {"HTTPS://EXAMPLE.ORG", true},
-        {"mailto:someone@example.org", true},
+        {"mailto:someone@example.org", false},
+        {"mailto:x@example.org?body=PRIVATE%20KEY", false},
+        {"https:example.org", false},
+        {"https:///etc/passwd", false},
+        {"https://", false},
+        {"https://example.org/" + std::string(2048, 'a'), false},
+        {"https://example.org/" + std::string(2000, 'a'), true},
         {"file:///etc/passwd", false},
         {"javascript:alert(1)", false},
         {"ftp://example.org", false},
@@ -95,7 +101,7 @@ TEST(OpenExternalUrl, RefusedAddressStartsNothing) {
     FakePrograms fake(Dbus::Answers);
     const auto result = openExternalUrl("file:///etc/passwd");
     ASSERT_FALSE(result.ok());
-    EXPECT_NE(result.error().find("only http, https and mailto"), std::string::npos);
+    EXPECT_NE(result.error().find("only http and https"), std::string::npos);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(fake.started("xdg-open"));
 }

@@ -4,6 +4,7 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -79,6 +80,32 @@ void writeFile(const std::string& path, const std::string& bytes) {
 void makeDirs(const std::string& path) { fs::create_directories(native(path)); }
 
 #ifdef _WIN32
+void setModifiedNs(const std::string& path, std::int64_t ns) {
+    const HANDLE file =
+        CreateFileW(native(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+    // 100-nanosecond steps since 1601-01-01.
+    const auto ticks = static_cast<std::uint64_t>(ns / 100 + 116444736000000000LL);
+    const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    const bool set = SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+    if (!set) throw std::runtime_error("cannot set the time of " + path);
+}
+#else
+void setModifiedNs(const std::string& path, std::int64_t ns) {
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)}};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("cannot set the time of " + path);
+}
+#endif
+
+#ifdef _WIN32
+bool underWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 int run(const std::vector<std::string>& args) {
     std::vector<std::wstring> wide;
     for (const auto& a : args) wide.push_back(native(a).wstring());

@@ -42,7 +42,11 @@ TEST(ReadTextFile, ReturnsContentOrTheFailureText) {
     }
     const auto missing = readTextFile(dir / "missing.txt");
     ASSERT_FALSE(missing.ok());
+    // The kind on every system; the wording is the system's own.
+    EXPECT_EQ(missing.errorCode(), codes::kNotFound) << missing.error();
+#ifndef _WIN32
     EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+#endif
     const auto folder = readTextFile(dir.path());
     ASSERT_FALSE(folder.ok());
     EXPECT_EQ(folder.error(), "Is a directory (os error 21)");
@@ -90,7 +94,10 @@ TEST(WriteTextFile, FailuresLeaveEverythingAsItWas) {
     TempDir dir;
     const auto noFolder = writeTextFile(dir / "missing/x.json", "x");
     ASSERT_FALSE(noFolder.ok());
+    EXPECT_EQ(noFolder.errorCode(), codes::kNotFound) << noFolder.error();
+#ifndef _WIN32
     EXPECT_EQ(noFolder.error(), "No such file or directory (os error 2)");
+#endif
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 
     const auto onFolder = writeTextFile(dir.path(), "x");

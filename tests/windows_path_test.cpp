@@ -116,6 +116,9 @@ TEST(WindowsPaths, ScanReturnsDriveLettersAndBackSlashes) {
 }
 
 TEST(WindowsPaths, NamesThatAreNotUnicodeAreEscapedAndStayReachable) {
+    if (tunova::test::underWine())
+        GTEST_SKIP() << "Wine cannot make a file whose name holds an unpaired surrogate (its names live on a "
+                        "UTF-8 file system)";
     TempDir dir;
     const std::wstring folder = win::systemPath(dir.path());
     makeFileW(folder + L"\\bad\xD800name.mp3", "x");
@@ -165,6 +168,8 @@ TEST(WindowsPaths, DeviceNamesAreFilesOfThatName) {
     // "CON", "NUL" and the rest open devices through plain Win32 paths; the
     // commands take every name literally, so what a folder lists under such a
     // name is the file they read, write and scan, and no device is touched.
+    if (tunova::test::underWine())
+        GTEST_SKIP() << "under Wine \"CON\" opens the console even in the long path form, and the test hangs";
     TempDir dir;
     for (const std::string name : {"CON", "nul.txt", "Aux.lrc", "COM1.m3u", "Track. "}) {
         const std::string path = dir / name;

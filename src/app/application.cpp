@@ -6,6 +6,7 @@
 #include "tray.h"
 
 #include "commands/atomic_file.h"
+#include "commands/grants.h"
 #include "shell/addresses.h"
 #include "shell/answer_store.h"
 #include "shell/color_scheme.h"
@@ -141,7 +142,9 @@ int run(const QStringList& startPaths, int handOffExitCode) {
     commands::setReplaceObserver(
         [&pins](const std::string& path) { pins.pinBeforeReplace(QByteArray::fromStdString(path)); });
     auto answers = std::make_shared<shell::AnswerStore>();
-    auto* scheme = new shell::SchemeHandler(profile, &pins, answers);
+    // What the user hands to the player, shared by the commands and the scheme.
+    auto grants = std::make_shared<commands::Grants>();
+    auto* scheme = new shell::SchemeHandler(profile, &pins, answers, grants);
     profile->installUrlSchemeHandler(shell::kScheme, scheme);
     profile->scripts()->insert(webChannelScript());
 
@@ -154,7 +157,7 @@ int run(const QStringList& startPaths, int handOffExitCode) {
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
     window->view()->setPage(page);
 
-    auto* host = new shell::HostObject(window, window);
+    auto* host = new shell::HostObject(window, window, grants);
     host->setAnswerStore(answers);
     auto* channel = new QWebChannel(page);
     channel->registerObject(QStringLiteral("host"), host);
@@ -170,11 +173,7 @@ int run(const QStringList& startPaths, int handOffExitCode) {
                          window->showAndFocus();
                          host->openPaths(later);
                      });
-    QObject::connect(window, &MainWindow::filesDropped, host, [host](const QStringList& paths) {
-        host->emitEvent(
-            QStringLiteral("files-dropped"),
-            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(paths)).toJson(QJsonDocument::Compact)));
-    });
+    QObject::connect(window, &MainWindow::filesDropped, host, &shell::HostObject::filesDropped);
 
     auto* tray = new Tray(icon, window);
     QObject::connect(tray, &Tray::mediaAction, host, [host](const QString& action) {

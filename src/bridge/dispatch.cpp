@@ -1,12 +1,14 @@
 #include "dispatch.h"
 
 #include <exception>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
 #include "commands/audio_files.h"
+#include "commands/grants.h"
 #include "commands/metadata.h"
 #include "commands/page_store.h"
 #include "commands/path_text.h"
@@ -14,6 +16,7 @@
 #include "commands/shell_commands.h"
 #include "commands/tag_batch.h"
 #include "commands/tag_writer.h"
+#include "commands/text.h"
 #include "commands/text_files.h"
 #include "records.h"
 
@@ -22,6 +25,21 @@ namespace tunova::bridge {
 namespace {
 
 namespace cmd = tunova::commands;
+
+// Lays the cached tags over the scan records of a tree (see library_last_known).
+void layCachedTags(Json& folder, const std::map<std::string, cmd::CachedTags>& tags) {
+    for (Json& track : folder["tracks"]) {
+        const auto it = tags.find(track["path"].get<std::string>());
+        if (it == tags.end()) continue;
+        const cmd::CachedTags& t = it->second;
+        if (t.title && !t.title->empty()) track["name"] = *t.title;
+        if (t.artist && !t.artist->empty()) track["artist"] = *t.artist;
+        if (t.album && !t.album->empty()) track["album"] = *t.album;
+        if (t.lyrics && !t.lyrics->empty()) track["lyrics"] = *t.lyrics;
+        track["metadataLoaded"] = true;
+    }
+    for (Json& sub : folder["subfolders"]) layCachedTags(sub, tags);
+}
 
 // An argument that cannot be decoded. Caught at the edge below, so the command
 // never runs with it.
@@ -205,7 +223,35 @@ struct Context {
     const ProgressFn& progress;
     cmd::LibraryCache* cache;
     cmd::PageStore* pageStore;
+    const cmd::Grants* grants;
 };
+
+// The refusal of a path the user has not handed over.
+Outcome notGranted() { return Outcome{false, cmd::errors::kNotGranted, cmd::codes::kNotGranted}; }
+
+// Whether the context lets the page act on `path` by `allowed` (always, when
+// there are no grants to keep).
+bool granted(const Context& context, bool (cmd::Grants::*allowed)(const std::string&) const, const std::string& path) {
+    return !context.grants || (context.grants->*allowed)(path);
+}
+
+// The lyrics file beside the track at `audioPath`, when the page may read it:
+// the track lies in a handed-over folder or beside a handed-over file, and the
+// lyrics file, with its links followed, is an LRC file there too (a link named
+// "x.lrc" that leads to any other file, or out of those folders, is refused).
+cmd::Result<std::string> grantedLrcFile(const Context& context, const std::string& audioPath) {
+    if (!context.grants) return cmd::readLrcFile(audioPath);
+    const auto lrc = cmd::lrcPathFor(audioPath);
+    if (!lrc) return cmd::Error{cmd::errors::kInvalidFilePath, cmd::codes::kInvalidPath};
+    if (!context.grants->mayReadCompanion(audioPath))
+        return cmd::Error{cmd::errors::kNotGranted, cmd::codes::kNotGranted};
+    const auto resolved = cmd::resolvedForGrant(*lrc);
+    if (!resolved) return cmd::Error{cmd::errors::kLrcFileNotFound, cmd::codes::kNotFound};
+    const auto extension = cmd::pathExtension(*resolved);
+    if (!extension || cmd::unicodeLower(*extension) != "lrc" || !context.grants->mayReadCompanion(*resolved))
+        return cmd::Error{cmd::errors::kNotGranted, cmd::codes::kNotGranted};
+    return cmd::readLrcFileAt(*resolved);
+}
 
 cmd::PageStore& pageStoreOf(const Context& context) {
     if (!context.pageStore) throw std::runtime_error("the player's records are not open here");
@@ -219,6 +265,7 @@ const std::unordered_map<std::string_view, Handler>& commandTable() {
         {"scan_directory_native",
          [](const Arguments& a, const Context& context) {
              const std::string dirPath = a.path("dirPath");
+             if (!granted(context, &cmd::Grants::mayScan, dirPath)) return notGranted();
              cmd::ScanOptions options;
              options.cache = context.cache;
              if (context.progress)
@@ -228,6 +275,19 @@ const std::unordered_map<std::string_view, Handler>& commandTable() {
              auto result = cmd::scanDirectory(dirPath, options);
              if (!result) return failed(result);
              return Outcome{true, scanJsonText(result.value())};
+         }},
+        // The library's tree as the cache last knew it, for a library folder
+        // missing at start (null when nothing is known): the tracks carry the
+        // tags read before, as the tag pass would have laid them.
+        {"library_last_known",
+         [](const Arguments& a, const Context& context) {
+             if (!context.cache) return Outcome{true, "null"};
+             std::map<std::string, cmd::CachedTags> tags;
+             const auto tree = cmd::lastKnownTree(a.path("dirPath"), *context.cache, &tags);
+             if (!tree) return Outcome{true, "null"};
+             Json json = toJson(*tree);
+             layCachedTags(json, tags);
+             return Outcome{true, json.dump(-1, ' ', false, Json::error_handler_t::replace)};
          }},
         {"parse_metadata_native",
          [](const Arguments& a, const Context&) {
@@ -269,17 +329,20 @@ const std::unordered_map<std::string_view, Handler>& commandTable() {
              return finish(cmd::writeTags(filePath, tags), [](const cmd::Unit&) { return Json(true); });
          }},
         {"read_lrc_file",
-         [](const Arguments& a, const Context&) {
-             return finish(cmd::readLrcFile(a.path("filePath")), [](const std::string& s) { return Json(s); });
+         [](const Arguments& a, const Context& context) {
+             return finish(grantedLrcFile(context, a.path("filePath")), [](const std::string& s) { return Json(s); });
          }},
         {"read_text_file",
-         [](const Arguments& a, const Context&) {
-             return finish(cmd::readTextFile(a.path("filePath")), [](const std::string& s) { return Json(s); });
+         [](const Arguments& a, const Context& context) {
+             const std::string filePath = a.path("filePath");
+             if (!granted(context, &cmd::Grants::mayReadText, filePath)) return notGranted();
+             return finish(cmd::readTextFile(filePath), [](const std::string& s) { return Json(s); });
          }},
         {"write_text_file",
-         [](const Arguments& a, const Context&) {
+         [](const Arguments& a, const Context& context) {
              const std::string filePath = a.path("filePath");
              const std::string content = a.string("content");
+             if (!granted(context, &cmd::Grants::mayWriteText, filePath)) return notGranted();
              return nullOr(cmd::writeTextFile(filePath, content));
          }},
         // The page's own records, read once at its start and written as they change.
@@ -306,14 +369,14 @@ const std::unordered_map<std::string_view, Handler>& commandTable() {
 }  // namespace
 
 Outcome dispatch(std::string_view command, std::string_view argsJson, const ProgressFn& progress,
-                 cmd::LibraryCache* cache, cmd::PageStore* pageStore) noexcept {
+                 cmd::LibraryCache* cache, cmd::PageStore* pageStore, const cmd::Grants* grants) noexcept {
     // The one place where failures of every kind become the single error text.
     try {
         const auto& table = commandTable();
         const auto it = table.find(command);
         if (it == table.end()) return Outcome{false, "Command " + std::string(command) + " not found"};
         const Arguments args = parseArguments(command, argsJson);
-        return it->second(args, Context{progress, cache, pageStore});
+        return it->second(args, Context{progress, cache, pageStore, grants});
     } catch (const ArgumentError& e) {
         return Outcome{false, e.what()};
     } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 namespace tunova::commands {
+class Grants;
 class LibraryCache;
 class PageStore;
 }  // namespace tunova::commands
@@ -42,7 +43,14 @@ struct Outcome {
 // read; their results are the same either way. The caller keeps the cache and
 // passes it from one thread at a time. The page's records ("page_store_load",
 // "page_store_write") need a `pageStore`, kept and passed the same way.
+//
+// With `grants` (the desktop shell passes the page's), the commands that read
+// or write files by a path the page names act only on what the user handed
+// over (commands/grants.h): the folder scan, the text file read and write and
+// the lyrics file read refuse anything else with errors::kNotGranted. Without
+// them (tunova-cli, whose user names the paths) nothing is refused for that.
 Outcome dispatch(std::string_view command, std::string_view argsJson, const ProgressFn& progress = {},
-                 commands::LibraryCache* cache = nullptr, commands::PageStore* pageStore = nullptr) noexcept;
+                 commands::LibraryCache* cache = nullptr, commands::PageStore* pageStore = nullptr,
+                 const commands::Grants* grants = nullptr) noexcept;
 
 }  // namespace tunova::bridge

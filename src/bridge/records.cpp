@@ -64,7 +64,8 @@ Json toJson(const std::string& filePath, const commands::TagBatchEntry& entry) {
     j["album"] = optionalString(entry.tags.album);
     j["lyrics"] = optionalString(entry.tags.lyrics);
     j["coverVersion"] = entry.tags.hasPicture && !entry.error
-                            ? Json(std::to_string(entry.stamp.size) + "-" + std::to_string(entry.stamp.modifiedNs))
+                            ? Json(std::to_string(entry.stamp.size) + "-" + std::to_string(entry.stamp.modifiedNs) +
+                                   "-" + std::to_string(entry.stamp.changedNs))
                             : Json(nullptr);
     j["error"] = optionalString(entry.error);
     if (entry.duration) j["duration"] = std::isfinite(*entry.duration) ? Json(*entry.duration) : Json(nullptr);

@@ -198,6 +198,18 @@ Result<Unit> rewrite(const std::string& requestedPath, bool copyOriginal, const 
                                   REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)
                    : MoveFileExW(tempName.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         if (!moved) return fail(lastError());
+        // ReplaceFileW carries the original's attributes over on Windows, but
+        // not every implementation does (Wine's renames): the file keeps them
+        // (hidden, system, archive) whichever did the replace.
+        if (exists) {
+            constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+            const DWORD now = GetFileAttributesW(target.c_str());
+            if (now != INVALID_FILE_ATTRIBUTES && (now & kept) != (attributes & kept)) {
+                const DWORD wanted = (now & ~kept & ~FILE_ATTRIBUTE_NORMAL) | (attributes & kept);
+                SetFileAttributesW(target.c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL);
+            }
+        }
     } else {
         const HANDLE prepared = CreateFileW(tempName.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                             FILE_FLAG_DELETE_ON_CLOSE, nullptr);

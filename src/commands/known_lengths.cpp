@@ -36,9 +36,9 @@ std::string_view KnownLengths::path(std::size_t entry) const {
 
 namespace {
 
-// A packed entry: size, modification time, length, and the path's size; the
-// paths follow all the entries, one after another.
-constexpr std::size_t kPackedEntry = 8 + 8 + 8 + 4;
+// A packed entry: size, modification time, change time, length, and the
+// path's size; the paths follow all the entries, one after another.
+constexpr std::size_t kPackedEntry = 8 + 8 + 8 + 8 + 4;
 
 template <class T>
 void put(std::string& out, T value) {
@@ -61,6 +61,7 @@ std::string KnownLengths::pack() const {
     for (const auto& e : entries_) {
         put<std::uint64_t>(out, e.length.stamp.size);
         put<std::int64_t>(out, e.length.stamp.modifiedNs);
+        put<std::int64_t>(out, e.length.stamp.changedNs);
         put<double>(out, e.length.duration);
         put<std::uint32_t>(out, static_cast<std::uint32_t>(e.size));
     }
@@ -78,8 +79,9 @@ std::optional<KnownLengths> KnownLengths::unpack(std::string_view bytes) {
     std::size_t offset = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const char* at = bytes.data() + 8 + i * kPackedEntry;
-        KnownLength length{{take<std::uint64_t>(at), take<std::int64_t>(at + 8)}, take<double>(at + 16)};
-        const std::size_t size = take<std::uint32_t>(at + 24);
+        KnownLength length{{take<std::uint64_t>(at), take<std::int64_t>(at + 8), take<std::int64_t>(at + 16)},
+                           take<double>(at + 24)};
+        const std::size_t size = take<std::uint32_t>(at + 32);
         if (size > text.size() - offset) return std::nullopt;
         known.entries_.push_back(Entry{offset, size, length});
         offset += size;

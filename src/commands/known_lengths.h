@@ -10,10 +10,12 @@
 
 namespace tunova::commands {
 
-// The identity of a file's content as far as the cache is concerned.
+// The identity of a file's content as far as the cache is concerned: its
+// size, modification time and change time (platform::FileStatus).
 struct FileStamp {
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
     bool operator==(const FileStamp&) const = default;
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// Where a scan's lengths come from. A file whose size and modification time
+// Where a scan's lengths come from. A file whose size, modification and change times
 // the cache knows unchanged takes its length from there; the others are read
 // from the files, by a small pool of threads while the walk goes on, or on
 // the walking thread itself when the scan runs on one thread. Either way the

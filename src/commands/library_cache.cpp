@@ -22,7 +22,7 @@ constexpr int kApplicationId = 0x546E7643;
 // either changes, also when the length or tag readers learn to read a file
 // differently: an older cache is then rebuilt instead of answering with what
 // the old readers found.
-constexpr int kFormat = 2;
+constexpr int kFormat = 3;
 
 // Lengths and tags are kept apart: a rescan reads every length under the
 // library's folder, and that range stays compact (clustered by path, no
@@ -32,12 +32,14 @@ CREATE TABLE lengths(
   path BLOB PRIMARY KEY,
   size INTEGER NOT NULL,
   mtime INTEGER NOT NULL,
+  ctime INTEGER NOT NULL,
   duration REAL
 ) WITHOUT ROWID;
 CREATE TABLE tags(
   path BLOB PRIMARY KEY,
   size INTEGER NOT NULL,
   mtime INTEGER NOT NULL,
+  ctime INTEGER NOT NULL,
   title TEXT,
   artist TEXT,
   album TEXT,
@@ -153,7 +155,7 @@ std::optional<SQLite::Database> openDatabase(const std::string& file) {
 
 // The lengths stored row by row for the files under the folder `root`.
 KnownLengths readLengths(SQLite::Database& db, const std::string& root) {
-    SQLite::Statement rows(db, "SELECT path, size, mtime, duration FROM lengths WHERE path >= ?1 AND path < ?2");
+    SQLite::Statement rows(db, "SELECT path, size, mtime, ctime, duration FROM lengths WHERE path >= ?1 AND path < ?2");
     const auto [from, to] = rangeUnder(root);
     bindBytes(rows, 1, from);
     bindBytes(rows, 2, to);
@@ -162,8 +164,9 @@ KnownLengths readLengths(SQLite::Database& db, const std::string& root) {
         KnownLength entry;
         entry.stamp.size = static_cast<std::uint64_t>(rows.getColumn(1).getInt64());
         entry.stamp.modifiedNs = rows.getColumn(2).getInt64();
+        entry.stamp.changedNs = rows.getColumn(3).getInt64();
         // SQLite keeps a length that is not a number as NULL.
-        const SQLite::Column duration = rows.getColumn(3);
+        const SQLite::Column duration = rows.getColumn(4);
         entry.duration = duration.isNull() ? std::numeric_limits<double>::quiet_NaN() : duration.getDouble();
         known.add(bytesOf(rows.getColumn(0)), entry);
     }
@@ -178,7 +181,7 @@ KnownLengths readLengths(SQLite::Database& db, const std::string& root) {
 struct LibraryCache::Connection {
     explicit Connection(SQLite::Database opened)
         : db(std::move(opened)),
-          tagsQuery(db, "SELECT size, mtime, title, artist, album, lyrics, picture FROM tags WHERE path = ?1") {}
+          tagsQuery(db, "SELECT size, mtime, ctime, title, artist, album, lyrics, picture FROM tags WHERE path = ?1") {}
 
     SQLite::Database db;  // declared first, so it is closed after its statements
     SQLite::Statement tagsQuery;
@@ -259,13 +262,14 @@ void LibraryCache::recordScan(FolderLengths read, const ScanChanges& changes) {
         if (!changed && latest && read.packed_) return;
 
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement upsert(db,
-                                 "INSERT OR REPLACE INTO lengths(path, size, mtime, duration) VALUES(?1, ?2, ?3, ?4)");
+        SQLite::Statement upsert(
+            db, "INSERT OR REPLACE INTO lengths(path, size, mtime, ctime, duration) VALUES(?1, ?2, ?3, ?4, ?5)");
         for (const auto& [path, entry] : changes.fresh) {
             bindBytes(upsert, 1, path);
             upsert.bind(2, static_cast<std::int64_t>(entry.stamp.size));
             upsert.bind(3, static_cast<std::int64_t>(entry.stamp.modifiedNs));
-            upsert.bind(4, entry.duration);
+            upsert.bind(4, static_cast<std::int64_t>(entry.stamp.changedNs));
+            upsert.bind(5, entry.duration);
             run(upsert);
         }
         SQLite::Statement remove(db, "DELETE FROM lengths WHERE path = ?1");
@@ -325,14 +329,14 @@ std::optional<CachedTags> LibraryCache::tags(const std::string& path, const File
         const Reused query(db_->tagsQuery);
         bindBytes(*query, 1, path);
         if (!query->executeStep() || static_cast<std::uint64_t>(query->getColumn(0).getInt64()) != stamp.size ||
-            query->getColumn(1).getInt64() != stamp.modifiedNs)
+            query->getColumn(1).getInt64() != stamp.modifiedNs || query->getColumn(2).getInt64() != stamp.changedNs)
             return std::nullopt;
         CachedTags tags;
-        tags.title = textOf(query->getColumn(2));
-        tags.artist = textOf(query->getColumn(3));
-        tags.album = textOf(query->getColumn(4));
-        tags.lyrics = textOf(query->getColumn(5));
-        tags.hasPicture = query->getColumn(6).getInt() != 0;
+        tags.title = textOf(query->getColumn(3));
+        tags.artist = textOf(query->getColumn(4));
+        tags.album = textOf(query->getColumn(5));
+        tags.lyrics = textOf(query->getColumn(6));
+        tags.hasPicture = query->getColumn(7).getInt() != 0;
         return tags;
     } catch (const SQLite::Exception& e) {
         failed(e.getErrorCode());
@@ -346,18 +350,19 @@ void LibraryCache::storeTags(const std::vector<std::pair<std::string, std::pair<
         SQLite::Transaction transaction(db_->db, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement upsert(
             db_->db,
-            "INSERT OR REPLACE INTO tags(path, size, mtime, title, artist, album, lyrics, picture) "
-            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+            "INSERT OR REPLACE INTO tags(path, size, mtime, ctime, title, artist, album, lyrics, picture) "
+            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
         for (const auto& [path, item] : items) {
             const auto& [stamp, tags] = item;
             bindBytes(upsert, 1, path);
             upsert.bind(2, static_cast<std::int64_t>(stamp.size));
             upsert.bind(3, static_cast<std::int64_t>(stamp.modifiedNs));
-            bindText(upsert, 4, tags.title);
-            bindText(upsert, 5, tags.artist);
-            bindText(upsert, 6, tags.album);
-            bindText(upsert, 7, tags.lyrics);
-            upsert.bind(8, tags.hasPicture ? 1 : 0);
+            upsert.bind(4, static_cast<std::int64_t>(stamp.changedNs));
+            bindText(upsert, 5, tags.title);
+            bindText(upsert, 6, tags.artist);
+            bindText(upsert, 7, tags.album);
+            bindText(upsert, 8, tags.lyrics);
+            upsert.bind(9, tags.hasPicture ? 1 : 0);
             run(upsert);
         }
         transaction.commit();

@@ -1,7 +1,8 @@
 #pragma once
 // What the player already knows about the files of a music library: each
-// file's length and tags, keyed by its path and valid while its size and
-// modification time stay the same. A start-up rescan of an unchanged library
+// file's length and tags, keyed by its path and valid while its size,
+// modification time and change time stay the same (the change time because a
+// tag editor may put the old modification time back after writing). A start-up rescan of an unchanged library
 // then opens no audio file, and the tag pass answers from here.
 //
 // The store is an SQLite database in the user's cache folder. It is only ever

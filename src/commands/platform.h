@@ -25,9 +25,15 @@ struct FileStatus {
     FileKind kind = FileKind::Other;
     std::uint64_t size = 0;
     // Last modification, in nanoseconds since the epoch (as fine as the file
-    // system keeps it). With the size it tells a changed file from one the
-    // library cache already knows.
+    // system keeps it). With the size and the change time it tells a changed
+    // file from one the library cache already knows.
     std::int64_t modifiedNs = 0;
+    // Last change of the file's content or status (the inode's change time),
+    // in nanoseconds since the epoch. Unlike the modification time no tool
+    // can set it back: a tag editor that restores the old modification time
+    // after writing the same number of bytes still moves it. A system without
+    // such a time gives the modification time here.
+    std::int64_t changedNs = 0;
 };
 
 // Status of whatever is at `path`; links are followed unless `followLinks` is

@@ -69,10 +69,13 @@ FileKind kindOf(mode_t mode) {
     return FileKind::Other;
 }
 
+std::int64_t nanoseconds(const struct timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(time.tv_nsec);
+}
+
 FileStatus statusOf(const struct stat& st) {
-    const std::int64_t modified =
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
-    return FileStatus{kindOf(st.st_mode), static_cast<std::uint64_t>(st.st_size), modified};
+    return FileStatus{kindOf(st.st_mode), static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_mtim),
+                      nanoseconds(st.st_ctim)};
 }
 
 }  // namespace

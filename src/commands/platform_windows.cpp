@@ -312,10 +312,37 @@ std::uint64_t sizeOf(DWORD high, DWORD low) { return (static_cast<std::uint64_t>
 
 }  // namespace
 
+namespace {
+
+std::int64_t largeTimeNs(const LARGE_INTEGER& time) {
+    // 100-nanosecond steps since 1601-01-01, as in a FILETIME.
+    return (time.QuadPart - 116444736000000000LL) * 100;
+}
+
+// The status read through an open handle. Only FILE_BASIC_INFO holds the
+// change time (the last change of the content or the attributes, which no
+// tool sets back), so every status comes this way. The attributes, the reparse
+// tag and whether `path` is a link come from the caller, who looked first.
+std::optional<FileStatus> statusByHandle(const std::wstring& name, bool openLink, FileKind linkKind) {
+    const Handle file(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | (openLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    if (!file.valid() || !GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileInformationByHandleEx(file.get(), FileStandardInfo, &standard, sizeof standard))
+        return std::nullopt;
+    const FileKind kind = openLink ? linkKind : kindOf(basic.FileAttributes & ~FILE_ATTRIBUTE_REPARSE_POINT, 0);
+    const std::uint64_t size = kind == FileKind::Regular ? static_cast<std::uint64_t>(standard.EndOfFile.QuadPart) : 0;
+    return FileStatus{kind, size, largeTimeNs(basic.LastWriteTime), largeTimeNs(basic.ChangeTime)};
+}
+
+}  // namespace
+
 Result<FileStatus> fileStatus(const std::string& path, bool followLinks) {
     const std::wstring name = systemPath(path);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return lastError();
+    bool link = false;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         DWORD tag = 0;
         WIN32_FIND_DATAW found{};
@@ -324,19 +351,18 @@ Result<FileStatus> fileStatus(const std::string& path, bool followLinks) {
             tag = found.dwReserved0;
             FindClose(find);
         }
-        if (isLinkTag(tag)) {
-            if (!followLinks) return FileStatus{FileKind::Link, 0, fileTimeNs(data.ftLastWriteTime)};
-            // What the link points at.
-            const Handle target(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-            BY_HANDLE_FILE_INFORMATION info{};
-            if (!target.valid() || !GetFileInformationByHandle(target.get(), &info)) return lastError();
-            return FileStatus{kindOf(info.dwFileAttributes & ~FILE_ATTRIBUTE_REPARSE_POINT, 0),
-                              sizeOf(info.nFileSizeHigh, info.nFileSizeLow), fileTimeNs(info.ftLastWriteTime)};
-        }
+        link = isLinkTag(tag);
     }
-    return FileStatus{kindOf(data.dwFileAttributes, 0), sizeOf(data.nFileSizeHigh, data.nFileSizeLow),
-                      fileTimeNs(data.ftLastWriteTime)};
+    if (auto status = statusByHandle(name, link && !followLinks, FileKind::Link)) return *status;
+    // A link whose target is gone, or a file the system lets no one open
+    // (not even for its attributes): the listing's status, with the
+    // modification time standing in for the change time.
+    if (link && followLinks) return lastError();
+    const std::int64_t modified = fileTimeNs(data.ftLastWriteTime);
+    if (link) return FileStatus{FileKind::Link, 0, modified, modified};
+    const FileKind kind = kindOf(data.dwFileAttributes, 0);
+    return FileStatus{kind, kind == FileKind::Regular ? sizeOf(data.nFileSizeHigh, data.nFileSizeLow) : 0, modified,
+                      modified};
 }
 
 Result<std::string> resolvedPath(const std::string& path) {
@@ -420,10 +446,14 @@ namespace {
 
 class WindowsEntry final : public DirectoryEntry {
 public:
-    explicit WindowsEntry(const WIN32_FIND_DATAW& data) : name_(narrow(data.cFileName)) {
-        kind_ = kindOf(data.dwFileAttributes, data.dwReserved0);
-        status_ = FileStatus{kind_, kind_ == FileKind::Regular ? sizeOf(data.nFileSizeHigh, data.nFileSizeLow) : 0,
-                             fileTimeNs(data.ftLastWriteTime)};
+    explicit WindowsEntry(const FILE_ID_BOTH_DIR_INFO& info)
+        : name_(narrow(std::wstring_view(info.FileName, info.FileNameLength / sizeof(wchar_t)))) {
+        // A reparse point's tag is kept where the extended attributes' size
+        // would be.
+        kind_ = kindOf(info.FileAttributes, (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? info.EaSize : 0);
+        status_ =
+            FileStatus{kind_, kind_ == FileKind::Regular ? static_cast<std::uint64_t>(info.EndOfFile.QuadPart) : 0,
+                       largeTimeNs(info.LastWriteTime), largeTimeNs(info.ChangeTime)};
     }
 
     const std::string& name() const override { return name_; }
@@ -439,28 +469,38 @@ private:
 
 }  // namespace
 
+// The folder is read through its handle in FILE_ID_BOTH_DIR_INFO records:
+// unlike FindFirstFile's, they hold each entry's change time, so a scan's
+// stamps are the ones fileStatus gives.
 Result<Unit> listDirectory(const std::string& path, const std::function<void(const DirectoryEntry&)>& visit) {
-    std::wstring pattern = systemPath(path);
-    if (pattern.empty() || pattern.back() != L'\\') pattern += L'\\';
-    pattern += L'*';
-    WIN32_FIND_DATAW data{};
-    const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                         FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE) {
+    const Handle dir(CreateFileW(systemPath(path).c_str(), FILE_LIST_DIRECTORY, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!dir.valid()) {
         const DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND) return Unit{};  // an empty drive root
-        // A file where a folder was expected reads as "not a folder".
         if (code == ERROR_DIRECTORY || code == ERROR_INVALID_NAME) return errorOf(ERROR_DIRECTORY);
         return errorOf(code);
     }
-    do {
-        const std::wstring_view name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        visit(WindowsEntry(data));
-    } while (FindNextFileW(find, &data));
+    // A file where a folder was expected reads as "not a folder".
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(dir.get(), FileBasicInfo, &basic, sizeof basic)) return lastError();
+    if (!(basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return errorOf(ERROR_DIRECTORY);
+    std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
+    const DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t));
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+    while (GetFileInformationByHandleEx(dir.get(), kind, buffer.data(), bytes)) {
+        kind = FileIdBothDirectoryInfo;
+        const auto* at = reinterpret_cast<const unsigned char*>(buffer.data());
+        while (true) {
+            const auto& info = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+            const std::wstring_view name(info.FileName, info.FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..") visit(WindowsEntry(info));
+            if (info.NextEntryOffset == 0) break;
+            at += info.NextEntryOffset;
+        }
+    }
     const DWORD code = GetLastError();
-    FindClose(find);
-    if (code != ERROR_NO_MORE_FILES) return errorOf(code);
+    // ERROR_FILE_NOT_FOUND: an empty drive root.
+    if (code != ERROR_NO_MORE_FILES && code != ERROR_FILE_NOT_FOUND) return errorOf(code);
     return Unit{};
 }
 

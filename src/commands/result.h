@@ -56,6 +56,9 @@ inline constexpr const char* kNotARegularFile = "Not a regular file";
 // The tag writer refuses content it does not recognise as audio, rather than
 // putting a tag in front of a document or a picture.
 inline constexpr const char* kNotAnAudioFile = "Not an audio file";
+// The page asked for a file or folder the user has not handed to the player
+// (see grants.h).
+inline constexpr const char* kNotGranted = "Not a file or folder given to the player";
 }  // namespace errors
 
 // The stable names of the kinds of failure. The page knows each by heart and
@@ -77,6 +80,7 @@ inline constexpr const char* kInUse = "in-use";
 inline constexpr const char* kDeviceError = "device-error";
 inline constexpr const char* kWriteFailed = "write-failed";
 inline constexpr const char* kScanFailed = "scan-failed";
+inline constexpr const char* kNotGranted = "not-granted";
 }  // namespace codes
 
 // "<system message> (os error N)", the form every operating-system failure

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <mutex>
 #include <numeric>
 #include <string_view>
@@ -128,7 +129,7 @@ public:
             PendingTrack track;
             track.track.name = trackNameFromFileName(std::move(displayName));
             track.track.size = status->size;
-            track.length = lane_.lengthOf(fullPath, FileStamp{status->size, status->modifiedNs},
+            track.length = lane_.lengthOf(fullPath, FileStamp{status->size, status->modifiedNs, status->changedNs},
                                           status->kind == platform::FileKind::Regular);
             // A path of UTF-8 names is its own text.
             track.track.path = nameIsText && pathIsText ? std::move(fullPath) : pathToText(fullPath);
@@ -243,7 +244,68 @@ ScannedFolder resolve(PendingFolder&& pending, const LengthSource& lengths) {
     return folder;
 }
 
+// Sorts as the walk does: by the lower-cased name, as UTF-8 bytes.
+template <class T>
+void sortLowered(std::vector<T>& items) {
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) keys.emplace_back(unicodeLower(items[i].name), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<T> sorted;
+    sorted.reserve(items.size());
+    for (const auto& key : keys) sorted.push_back(std::move(items[key.second]));
+    items = std::move(sorted);
+}
+
+void sortKnownTree(ScannedFolder& folder) {
+    sortLowered(folder.tracks);
+    sortLowered(folder.subfolders);
+    for (auto& sub : folder.subfolders) sortKnownTree(sub);
+}
+
 }  // namespace
+
+std::optional<ScannedFolder> lastKnownTree(const std::string& dirPath, LibraryCache& cache,
+                                           std::map<std::string, CachedTags>* tags) {
+    const auto rootName = pathFileName(dirPath);
+    if (!rootName || !cache.usable()) return std::nullopt;
+    const FolderLengths read = cache.lengthsUnder(dirPath);
+    const KnownLengths& known = read.known();
+    if (known.empty()) return std::nullopt;
+    ScannedFolder root;
+    root.name = toUtf8Lossy(*rootName);
+    root.path = pathToText(dirPath);
+    const std::string prefix = dirPath.back() == kPathSeparator ? dirPath : dirPath + kPathSeparator;
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        const std::string path(known.path(i));
+        if (path.compare(0, prefix.size(), prefix) != 0) continue;
+        // Down the folders between the root and the file, made as they are met.
+        ScannedFolder* folder = &root;
+        std::size_t at = prefix.size();
+        for (std::size_t slash; (slash = path.find(kPathSeparator, at)) != std::string::npos; at = slash + 1) {
+            const std::string dir = path.substr(0, slash);
+            const std::string dirText = pathToText(dir);
+            auto it = std::find_if(folder->subfolders.begin(), folder->subfolders.end(),
+                                   [&](const ScannedFolder& f) { return f.path == dirText; });
+            if (it == folder->subfolders.end()) {
+                folder->subfolders.push_back(ScannedFolder{toUtf8Lossy(path.substr(at, slash - at)), dirText, {}, {}});
+                it = std::prev(folder->subfolders.end());
+            }
+            folder = &*it;
+        }
+        const KnownLength& length = known.length(i);
+        ScannedTrack track;
+        track.path = pathToText(path);
+        track.name = trackNameFromFileName(toUtf8Lossy(path.substr(at)));
+        track.size = length.stamp.size;
+        track.duration = length.duration;
+        if (tags)
+            if (auto cached = cache.tags(path, length.stamp)) tags->emplace(track.path, std::move(*cached));
+        folder->tracks.push_back(std::move(track));
+    }
+    sortKnownTree(root);
+    return root;
+}
 
 bool isSkippedDirectoryName(const std::string& directoryName) {
     const std::string lower = unicodeLower(directoryName);

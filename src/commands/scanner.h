@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 
+#include "library_cache.h"
 #include "records.h"
 #include "result.h"
 
@@ -31,7 +34,7 @@ struct ScanOptions {
     // Told about every subfolder that is left out because it cannot be
     // listed; the program's log by default.
     ScanWarningFn warning;
-    // Lengths of files whose size and modification time are unchanged come
+    // Lengths of files whose size, modification and change times are unchanged come
     // from here instead of the files; what was read afresh is stored back,
     // and files no longer found are forgotten. The result is the same with
     // or without it.
@@ -41,6 +44,14 @@ struct ScanOptions {
 // Paths in the result are in their text form (pathToText); names are for
 // display, with U+FFFD for bytes that are not UTF-8.
 Result<ScannedFolder> scanDirectory(const std::string& dirPath, const ScanOptions& options = {});
+
+// The tree of the folder at `dirPath` as the cache last knew it (each file it
+// holds a length for, in folders named as a scan names them, sorted as a scan
+// sorts them), for a library folder that cannot be reached now (an unplugged
+// drive); nothing when the cache knows no file under it. With `tags`, the
+// tags the cache holds for those files are added there, by path as text.
+std::optional<ScannedFolder> lastKnownTree(const std::string& dirPath, LibraryCache& cache,
+                                           std::map<std::string, CachedTags>* tags = nullptr);
 
 // Which files are audio files is told by audio_files.h.
 

@@ -28,12 +28,19 @@ std::string fileUri(const std::string& absolutePath) {
 }
 
 std::optional<std::string> refusedUrlReason(const std::string& url) {
-    // The scheme is everything before the first ":" and must be one of three.
+    // The page's links are web pages (a station's site, a project's home):
+    // nothing else is handed to the desktop, so no mail is composed, no
+    // program started, and no file's content carried out in an address a
+    // script made up.
+    if (url.size() > kMaxExternalUrlBytes) return std::string("Refused to open the address: it is too long");
     const auto colon = url.find(':');
     std::string scheme = colon == std::string::npos ? std::string() : url.substr(0, colon);
     for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (scheme != "http" && scheme != "https" && scheme != "mailto")
-        return "Refused to open \"" + url + "\": only http, https and mailto addresses can be opened";
+    if (scheme != "http" && scheme != "https")
+        return "Refused to open \"" + url + "\": only http and https addresses can be opened";
+    // "http://" and a host name: "https:evil" or "https:///x" name no site.
+    if (url.compare(colon + 1, 2, "//") != 0 || url.size() <= colon + 3 || url[colon + 3] == '/')
+        return "Refused to open \"" + url + "\": the address names no site";
     for (unsigned char c : url)
         if (c < 0x20 || c == 0x7F) return std::string("Refused to open the address: it contains control characters");
     return std::nullopt;

@@ -3,6 +3,8 @@
 // opening a web address in the browser. Neither goes through a command
 // interpreter, so no character of a path or address can start anything else.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "result.h"
@@ -13,8 +15,12 @@ namespace tunova::commands {
 // its folder. Succeeds once a program has been started.
 Result<Unit> showItemInFolder(const std::string& filePath);
 
-// Only http:, https: and mailto: addresses are handed to the default handler;
-// anything else is refused.
+// The longest address handed over; a web page's link is far shorter.
+inline constexpr std::size_t kMaxExternalUrlBytes = 2048;
+
+// Only http: and https: addresses that name a site, no longer than
+// kMaxExternalUrlBytes and without spaces or control characters, are handed to
+// the default handler; anything else is refused.
 Result<Unit> openExternalUrl(const std::string& url);
 
 // The check `openExternalUrl` applies, exposed for tests: the error text for

@@ -50,7 +50,7 @@ std::vector<TagBatchEntry> readTagBatch(const std::vector<std::string>& paths, c
         }
         // The stamp is taken before the file is read, so a change made while
         // it is read shows as a changed file next time.
-        entry.stamp = FileStamp{status.value().size, status.value().modifiedNs};
+        entry.stamp = FileStamp{status.value().size, status.value().modifiedNs, status.value().changedNs};
         if (cache) {
             if (auto known = cache->tags(paths[i], entry.stamp)) {
                 entry.tags = std::move(*known);

@@ -1,6 +1,6 @@
 #pragma once
 // Tags of many files in one call, for the page's background tag pass. Files
-// whose size and modification time are unchanged are answered from the
+// whose size, modification and change times are unchanged are answered from the
 // library cache without being opened; the others are read (on a few threads)
 // and stored there. The picture stays in the file: an answer only says that
 // there is one, and the file's stamp lets the page address it.

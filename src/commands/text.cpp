@@ -328,4 +328,26 @@ std::string pathJoin(std::string_view base, std::string_view name) {
     return out;
 }
 
+bool pathIsAbsolute(std::string_view path) {
+#ifdef _WIN32
+    const std::size_t root = rootLength(path);
+    // A lone separator hangs on the current drive; "C:" without one on the
+    // drive's current folder.
+    return (root > 1 && isSeparator(path[root - 1])) || (root > 2 && isSeparator(path[0]) && isSeparator(path[1]));
+#else
+    return rootLength(path) == 1;
+#endif
+}
+
+std::string pathComparable(std::string_view path) {
+#ifdef _WIN32
+    std::string out = unicodeLower(path);
+    for (char& c : out)
+        if (c == '/') c = '\\';
+    return out;
+#else
+    return std::string(path);
+#endif
+}
+
 }  // namespace tunova::commands

@@ -40,10 +40,14 @@ std::optional<std::string> lrcPathFor(const std::string& audioPath) {
 Result<std::string> readLrcFile(const std::string& audioPath) {
     const auto lrc = lrcPathFor(audioPath);
     if (!lrc) return Error{errors::kInvalidFilePath, codes::kInvalidPath};
-    if (!platform::fileStatus(*lrc)) return Error{errors::kLrcFileNotFound, codes::kNotFound};
+    return readLrcFileAt(*lrc);
+}
+
+Result<std::string> readLrcFileAt(const std::string& lrcPath) {
+    if (!platform::fileStatus(lrcPath)) return Error{errors::kLrcFileNotFound, codes::kNotFound};
     // Lyrics files come from many programs and sites, often in the legacy
     // code page of their language (windows-1255 for Hebrew) or in UTF-16.
-    auto data = platform::readWholeFile(*lrc, kMaxLrcFileBytes);
+    auto data = platform::readWholeFile(lrcPath, kMaxLrcFileBytes);
     if (!data) return data;
     return decodeText(data.value());
 }

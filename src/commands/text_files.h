@@ -30,5 +30,7 @@ Result<Unit> writeTextFile(const std::string& filePath, const std::string& conte
 std::optional<std::string> lrcPathFor(const std::string& audioPath);
 // The text of that file as UTF-8, whatever its encoding (see decodeText).
 Result<std::string> readLrcFile(const std::string& audioPath);
+// The same for the lyrics file at `lrcPath` itself.
+Result<std::string> readLrcFileAt(const std::string& lrcPath);
 
 }  // namespace tunova::commands

@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "local_paths.h"
 #include "stream_address.h"
 #include "commands/audio_files.h"
 
@@ -82,12 +83,12 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& workin
 
         QString path = argument;
         if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-            const QUrl url(argument);
-            if (!url.isValid() || !url.isLocalFile() || url.toLocalFile().isEmpty()) {
+            const auto local = pathTextFromFileUrl(argument, QUrl::TolerantMode);
+            if (!local) {
                 problems << QStringLiteral("not a local file address: %1").arg(argument);
                 continue;
             }
-            path = url.toLocalFile();
+            path = *local;
         } else if (argument.contains(QLatin1String("://"))) {
             // A stream's address goes to the page as it is; nothing on disk is looked up for it.
             if (const auto stream = streamAddress(argument)) {
@@ -102,17 +103,20 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& workin
             problems << QStringLiteral("an empty file name was given");
             continue;
         }
-        const QFileInfo info(base.absoluteFilePath(path));
-        const QString absolute = QDir::cleanPath(info.absoluteFilePath());
-        if (!info.exists()) {
+        // Paths are path texts (local_paths.h): the file is looked up by its
+        // system bytes, so a name that is not UTF-8 is found as it is.
+        const QString absolute = QDir::cleanPath(base.absoluteFilePath(path));
+        const auto status = statusOfPathText(absolute);
+        using commands::platform::FileKind;
+        if (!status) {
             problems << QStringLiteral("no such file or folder: %1").arg(argument);
-        } else if (info.isDir()) {
+        } else if (status->kind == FileKind::Directory) {
             result.paths << absolute;
-        } else if (!info.isFile()) {
+        } else if (status->kind != FileKind::Regular) {
             problems << QStringLiteral("not a regular file: %1").arg(argument);
-        } else if (!isOpenableFileName(info.fileName())) {
+        } else if (!isOpenableFileName(QFileInfo(absolute).fileName())) {
             problems << QStringLiteral("not an audio file or playlist: %1").arg(argument);
-        } else if (!info.isReadable()) {
+        } else if (!canReadPathText(absolute)) {
             problems << QStringLiteral("cannot read %1").arg(argument);
         } else {
             result.paths << absolute;

@@ -11,6 +11,8 @@
 // player. One bad path does not cancel the others: they are opened and the
 // bad ones named; only a line with nothing left to open fails. Paths come out
 // absolute and cleaned; `file:` addresses are taken as the paths they name.
+// Arguments, the working folder and the paths that come out are path texts
+// (local_paths.h), so names that are not UTF-8 keep their bytes.
 // An http or https address is a live stream: it is passed on as an address
 // (addresses.h, streamAddress), never looked up on disk.
 

@@ -5,16 +5,13 @@
 
 namespace tunova::shell {
 
-QByteArray coverContentType(const QByteArray& mime, const QByteArray& data) {
-    const QByteArray lower = mime.trimmed().toLower();
-    if (lower.startsWith("image/") && lower.size() > 6) return lower == "image/jpg" ? "image/jpeg" : lower;
-    // Tags often carry no type, or a wrong one: go by the bytes.
+QByteArray rasterImageType(const QByteArray& data) {
     if (data.startsWith("\xFF\xD8\xFF")) return "image/jpeg";
     if (data.startsWith("\x89PNG")) return "image/png";
     if (data.startsWith("GIF8")) return "image/gif";
     if (data.startsWith("RIFF") && data.mid(8, 4) == "WEBP") return "image/webp";
     if (data.startsWith("BM")) return "image/bmp";
-    return "application/octet-stream";
+    return {};
 }
 
 std::optional<CoverPicture> CoverStore::picture(const QByteArray& nativePath) {
@@ -27,7 +24,7 @@ std::optional<CoverPicture> CoverStore::picture(const QByteArray& nativePath) {
         const auto it = m_index.find(nativePath);
         if (it != m_index.end()) {
             const Kept& kept = *it.value();
-            if (kept.size == st.size && kept.modifiedNs == st.modifiedNs) {
+            if (kept.size == st.size && kept.modifiedNs == st.modifiedNs && kept.changedNs == st.changedNs) {
                 m_kept.splice(m_kept.begin(), m_kept, it.value());
                 return kept.picture;
             }
@@ -39,8 +36,9 @@ std::optional<CoverPicture> CoverStore::picture(const QByteArray& nativePath) {
     const auto& embedded = *tags.value().picture;
     CoverPicture picture;
     picture.data = QByteArray(embedded.data.data(), static_cast<qsizetype>(embedded.data.size()));
-    picture.contentType = coverContentType(QByteArray::fromStdString(embedded.mime), picture.data);
-    keep(Kept{nativePath, st.size, st.modifiedNs, picture});
+    picture.contentType = rasterImageType(picture.data);
+    if (picture.contentType.isEmpty()) return std::nullopt;
+    keep(Kept{nativePath, st.size, st.modifiedNs, st.changedNs, picture});
     return picture;
 }
 

@@ -17,7 +17,7 @@
 namespace tunova::shell {
 
 struct CoverPicture {
-    QByteArray contentType;  // an image type; sniffed from the bytes when the tag's is not one
+    QByteArray contentType;  // a raster image type, told by the bytes (see rasterImageType)
     QByteArray data;
 };
 
@@ -26,7 +26,8 @@ public:
     explicit CoverStore(qsizetype maxBytes = 24 * 1024 * 1024) : m_maxBytes(maxBytes) {}
 
     // The first picture embedded in the audio file at `nativePath` (the
-    // system's bytes); nothing when it holds none or cannot be read. Reads
+    // system's bytes); nothing when it holds none, cannot be read, or holds
+    // anything but a raster image. Reads
     // the file unless it is unchanged since its picture was kept.
     std::optional<CoverPicture> picture(const QByteArray& nativePath);
 
@@ -37,6 +38,7 @@ private:
         QByteArray path;
         std::uint64_t size = 0;
         std::int64_t modifiedNs = 0;
+        std::int64_t changedNs = 0;
         CoverPicture picture;
     };
     void keep(Kept kept);
@@ -49,7 +51,10 @@ private:
     QHash<QByteArray, std::list<Kept>::iterator> m_index;
 };
 
-// The content type to send for picture bytes whose tag names `mime`.
-QByteArray coverContentType(const QByteArray& mime, const QByteArray& data);
+// The content type of picture bytes, told by the bytes alone (a tag's or a
+// name's claim is not taken): JPEG, PNG, GIF, WebP or BMP, or empty for
+// anything else. Only these are served from the app's origin: an SVG picture
+// or an HTML page would be a document there, with scripts of its own.
+QByteArray rasterImageType(const QByteArray& data);
 
 }  // namespace tunova::shell

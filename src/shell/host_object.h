@@ -12,6 +12,14 @@
 // and the batch tag command share one library cache (commands/library_cache.h).
 // The page's records (commands/page_store.h) have a thread of their own, so a
 // change is on disk at once even while a long scan runs.
+//
+// The commands act only on files and folders the user handed over (see
+// commands/grants.h): what the dialogs here return, what openPaths and
+// filesDropped bring, the folders named in TUNOVA_GRANTED_FOLDERS at start,
+// and the library folder. The library folder is the one the page last scanned
+// as its library ("scan_directory_native" with `library: true`) among those
+// already granted; the host keeps it in a file of its own (not in the page's
+// records, which the page may write) and grants it again at the next start.
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -24,10 +32,13 @@
 #include <memory>
 #include <string>
 
+#include "rate_limit.h"
+
 class QThread;
 class QWidget;
 
 namespace tunova::commands {
+class Grants;
 class LibraryCache;
 class PageStore;
 }  // namespace tunova::commands
@@ -35,6 +46,7 @@ class PageStore;
 namespace tunova::shell {
 
 class AnswerStore;
+class LibraryWatchThread;
 class WindowControl;
 
 class HostObject final : public QObject {
@@ -44,7 +56,8 @@ class HostObject final : public QObject {
     // page its value at start and every change.
     Q_PROPERTY(QString colorScheme READ colorScheme NOTIFY colorSchemeChanged)
 public:
-    HostObject(QWidget* dialogParent, WindowControl* window, QObject* parent = nullptr);
+    HostObject(QWidget* dialogParent, WindowControl* window, std::shared_ptr<commands::Grants> grants,
+               QObject* parent = nullptr);
     ~HostObject() override;
 
     // Stops the command threads; false if a command was still running after
@@ -65,6 +78,9 @@ public:
     // then. Each path goes with whether it is a folder, as it is at the moment
     // of sending (a stream address never is).
     void openPaths(const QStringList& paths);
+    // Files and folders dropped on the window: granted, and sent to the page
+    // as "files-dropped".
+    void filesDropped(const QStringList& paths);
     // The page is (re)loading: hold what comes until it listens again.
     void pageLoading() { m_pageReadyToOpen = false; }
 
@@ -106,11 +122,25 @@ signals:
 
 private:
     enum class DialogKind { Folder, Open, Save };
+    // Grants what came from outside the page: a folder as a folder, anything
+    // else as a file (stream addresses are no paths and are left out).
+    void grantHandedOver(const QStringList& paths);
+    // The library folder kept from the last run (see above), granted again;
+    // on the first run with grants, the path the page's records held.
+    void restoreLibraryGrant();
+    void keepLibraryFolder(const std::string& pathText);
+    QString libraryRecordFile() const;
     void runDialog(int id, DialogKind kind, const QJsonObject& options);
     void replyOk(int id, const QString& json) { emit replied(id, true, json, QString()); }
     void replyError(int id, const QString& error) { emit replied(id, false, error, QString()); }
 
     QPointer<QWidget> m_dialogParent;
+    std::shared_ptr<commands::Grants> m_grants;
+    // One file dialog at a time: a page asking for more gets no answer path.
+    bool m_dialogOpen = false;
+    // The links handed to the browser: a few at a time, however the page asks.
+    RateLimit m_links{4, 10'000};
+    bool admitLink();
     WindowControl* m_window;
     QThread* m_thread;
     QObject* m_worker;
@@ -129,10 +159,15 @@ private:
     void answer(int id, bool ok, const std::string& text, const std::string& code);
     std::shared_ptr<AnswerStore> m_answers;
     QString m_colorScheme;
+    // Watches the library folder the page names ("watch_library") and tells
+    // it of changes ("library-changed", "library-offline", "library-online").
+    LibraryWatchThread* m_libraryWatch;
 };
 
-// Shows a message box that does not hold up the caller (window.alert, the
-// page's message requests).
-void showMessageBox(QWidget* parent, const QString& text, const QString& title = {}, const QString& kind = {});
+// Shows a message box for the page (window.alert, its message requests) that
+// does not hold up the caller. The page has at most one such box open at a
+// time and opens at most a few a minute: beyond that the text only goes to
+// the log, and false is returned.
+bool showPageMessageBox(QWidget* parent, const QString& text, const QString& title = {}, const QString& kind = {});
 
 }  // namespace tunova::shell

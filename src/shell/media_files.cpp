@@ -43,6 +43,11 @@ bool isAudioMediaName(const QString& fileName) {
     return hasExtensionIn(fileName, kAudioExtensions);
 }
 
+bool isPictureMediaName(const QString& fileName) {
+    if (fileName.contains(QChar(0))) return false;
+    return hasExtensionIn(fileName, kCoverExtensions);
+}
+
 bool isDecodableMediaName(const QString& fileName) {
     if (fileName.contains(QChar(0))) return false;
     return hasExtensionIn(fileName, kOggExtensions);

@@ -14,6 +14,11 @@ namespace tunova::shell {
 // companions of a track that the page reads by address (media_files.cpp).
 bool isServableMediaName(const QString& fileName);
 
+// True when the name is one of a picture (a folder's cover image). The file
+// address serves such a file only inside what the user handed to the player,
+// and only when its bytes are a raster image (cover_store.h).
+bool isPictureMediaName(const QString& fileName);
+
 // True when the cover address (/cover/) may read the picture embedded in it:
 // the audio formats the player plays.
 bool isAudioMediaName(const QString& fileName);

@@ -1,5 +1,6 @@
 #include "mpris.h"
 
+#include "local_paths.h"
 #include "stream_address.h"
 
 #include "commands/audio_files.h"
@@ -9,7 +10,10 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QMetaProperty>
 #include <QDBusObjectPath>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -297,13 +301,136 @@ private:
     Mpris* m_mpris;
 };
 
+// org.freedesktop.DBus.Properties of the player's object. Qt answers the
+// interface by itself unless an adaptor claims it, and its Set cannot refuse:
+// a value the setter rejects is answered with success, one of the wrong type
+// with an internal error. Here the value's type is checked against the
+// property's before the setter runs, and the setters refuse values they
+// cannot take, so a caller learns of both with InvalidArgs.
+class MprisPropertiesAdaptor final : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.DBus.Properties")
+    // Qt describes the standard interface for the object already (with its
+    // PropertiesChanged signal); a second description would list it twice.
+    Q_CLASSINFO("D-Bus Introspection", "")
+public:
+    MprisPropertiesAdaptor(Mpris* mpris, QList<QDBusAbstractAdaptor*> interfaces)
+        : QDBusAbstractAdaptor(mpris), m_mpris(mpris), m_interfaces(std::move(interfaces)) {}
+
+public slots:
+    QDBusVariant Get(const QString& interface, const QString& name) {
+        const auto found = property(interface, name);
+        if (!found) return {};
+        return QDBusVariant(found->second.read(found->first));
+    }
+
+    QVariantMap GetAll(const QString& interface) {
+        QVariantMap all;
+        QDBusAbstractAdaptor* adaptor = adaptorFor(interface);
+        if (!adaptor) {
+            m_mpris->answerError(QDBusError::UnknownInterface, QStringLiteral("No such interface: %1").arg(interface));
+            return all;
+        }
+        const QMetaObject* meta = adaptor->metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty p = meta->property(i);
+            all.insert(QString::fromLatin1(p.name()), p.read(adaptor));
+        }
+        return all;
+    }
+
+    void Set(const QString& interface, const QString& name, const QDBusVariant& value) {
+        const auto found = property(interface, name);
+        if (!found) return;
+        const QMetaProperty& p = found->second;
+        if (!p.isWritable()) {
+            m_mpris->answerError(QDBusError::PropertyReadOnly, QStringLiteral("%1 cannot be set").arg(name));
+            return;
+        }
+        QVariant given = value.variant();
+        // Any number does for a number property: a caller that writes 1 for
+        // full volume means 1.0.
+        if (p.metaType() == QMetaType::fromType<double>() && isInteger(given.metaType())) given = given.toDouble();
+        if (given.metaType() != p.metaType()) {
+            m_mpris->answerError(QDBusError::InvalidArgs,
+                                 QStringLiteral("%1 takes a value of type '%2', not '%3'")
+                                     .arg(name, signatureOf(p.metaType()), signatureOf(given)));
+            return;
+        }
+        p.write(found->first, given);
+    }
+
+private:
+    static bool isInteger(QMetaType type) {
+        switch (type.id()) {
+        case QMetaType::UChar:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    static QString signatureOf(QMetaType type) {
+        const char* signature = QDBusMetaType::typeToSignature(type);
+        return signature ? QString::fromLatin1(signature) : QString::fromLatin1(type.name());
+    }
+
+    static QString signatureOf(const QVariant& value) {
+        if (value.metaType() == QMetaType::fromType<QDBusArgument>())
+            return value.value<QDBusArgument>().currentSignature();
+        if (value.metaType() == QMetaType::fromType<QDBusVariant>()) return QStringLiteral("v");
+        return signatureOf(value.metaType());
+    }
+
+    QDBusAbstractAdaptor* adaptorFor(const QString& interface) const {
+        for (QDBusAbstractAdaptor* adaptor : m_interfaces) {
+            const QMetaObject* meta = adaptor->metaObject();
+            const char* name = meta->classInfo(meta->indexOfClassInfo("D-Bus Interface")).value();
+            if (interface == QLatin1String(name)) return adaptor;
+        }
+        return nullptr;
+    }
+
+    // The adaptor and its property; an error answered when there is none. An
+    // empty interface name looks in every interface, as the bus allows.
+    std::optional<std::pair<QDBusAbstractAdaptor*, QMetaProperty>> property(const QString& interface,
+                                                                            const QString& name) const {
+        QList<QDBusAbstractAdaptor*> candidates;
+        if (interface.isEmpty()) {
+            candidates = m_interfaces;
+        } else if (QDBusAbstractAdaptor* adaptor = adaptorFor(interface)) {
+            candidates = {adaptor};
+        } else {
+            m_mpris->answerError(QDBusError::UnknownInterface, QStringLiteral("No such interface: %1").arg(interface));
+            return std::nullopt;
+        }
+        for (QDBusAbstractAdaptor* adaptor : candidates) {
+            const QMetaObject* meta = adaptor->metaObject();
+            const int index = meta->indexOfProperty(name.toLatin1().constData());
+            if (index >= meta->propertyOffset()) return std::pair{adaptor, meta->property(index)};
+        }
+        m_mpris->answerError(QDBusError::UnknownProperty, QStringLiteral("No such property: %1").arg(name));
+        return std::nullopt;
+    }
+
+    Mpris* m_mpris;
+    QList<QDBusAbstractAdaptor*> m_interfaces;
+};
+
 // ---- Mpris ----------------------------------------------------------------------------------
 
 Mpris::Mpris(ActionHandler onAction, QObject* parent, Clock clock)
     : QObject(parent), m_onAction(std::move(onAction)), m_clock(std::move(clock)), m_bus(QString()),
       m_player(new MprisPlayerAdaptor(this)) {
-    // The adaptors are children of this object; registering it exports both.
-    new MprisRootAdaptor(this);
+    // The adaptors are children of this object; registering it exports them.
+    auto* root = new MprisRootAdaptor(this);
+    new MprisPropertiesAdaptor(this, {root, m_player});
     m_state.positionAt = m_clock();
 }
 
@@ -502,15 +629,18 @@ void Mpris::seekBy(qint64 offsetUs) {
 void Mpris::setPosition(const QString& trackPath, qint64 positionUs) {
     // A request for a track that is no longer current, or for a place outside
     // the track, is ignored, as the interface says.
-    if (!canSeekNow() || trackPath != trackObjectPath() || positionUs < 0) return;
+    if (positionUs < 0) return refuse(QStringLiteral("The position must not be negative: %1").arg(positionUs));
+    if (!canSeekNow() || trackPath != trackObjectPath()) return;
     const qint64 length = m_state.track->lengthUs;
     if (length > 0 && positionUs > length) return;
     request({MprisAction::Kind::SetPosition, static_cast<double>(positionUs) / 1e6, false, m_state.track->id});
 }
 
-void Mpris::refuse(const QString& error) {
+void Mpris::refuse(const QString& error) { answerError(QDBusError::InvalidArgs, error); }
+
+void Mpris::answerError(QDBusError::ErrorType type, const QString& error) {
     qCInfo(lcMpris) << error;
-    if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, error);
+    if (calledFromDBus()) sendErrorReply(type, error);
 }
 
 void Mpris::openUri(const QString& uri) {
@@ -524,33 +654,40 @@ void Mpris::openUri(const QString& uri) {
         refuse(QStringLiteral("Only file:, http: and https: addresses can be opened: %1").arg(uri));
         return;
     }
-    const QString path = url.toLocalFile();
-    const QFileInfo info(path);
-    if (path.contains(QChar(u'\0')) || !info.exists()) {
+    // The path as a path text (local_paths.h): escaped bytes such as %E9
+    // that are not UTF-8 name the file they name on disk.
+    const auto local = pathTextFromFileUrl(uri);
+    const QString path = local ? QDir::cleanPath(*local) : url.toLocalFile();
+    const auto status = local && QDir::isAbsolutePath(path) ? statusOfPathText(path) : std::nullopt;
+    if (!status) {
         refuse(QStringLiteral("No such file or folder: %1").arg(path));
         return;
     }
     // What the player opens: a folder, an audio file or a playlist. Any other
     // file (a document, a key) is not handed to the page.
-    const QString suffix = info.suffix().toLower();
+    const QFileInfo name(path);
+    const QString suffix = name.suffix().toLower();
     const bool playlist =
         suffix == QLatin1String("m3u") || suffix == QLatin1String("m3u8") || suffix == QLatin1String("json");
-    if (!info.isDir() && !(info.isFile() && (playlist || commands::isAudioFileName(info.fileName().toStdString())))) {
+    using commands::platform::FileKind;
+    if (status->kind != FileKind::Directory &&
+        !(status->kind == FileKind::Regular &&
+          (playlist || commands::isAudioFileName(name.fileName().toStdString())))) {
         refuse(QStringLiteral("Not an audio file, a playlist or a folder: %1").arg(path));
         return;
     }
-    request({MprisAction::Kind::Open, 0, false, info.absoluteFilePath()});
+    request({MprisAction::Kind::Open, 0, false, path});
 }
 
 void Mpris::requestVolume(double volume) {
-    if (!std::isfinite(volume)) return;
+    if (!std::isfinite(volume)) return refuse(QStringLiteral("Volume must be a finite number"));
     MprisAction action{MprisAction::Kind::Volume};
     action.number = std::clamp(volume, kMinimumVolume, kMaximumVolume);
     request(action);
 }
 
 void Mpris::requestRate(double rate) {
-    if (!std::isfinite(rate)) return;
+    if (!std::isfinite(rate)) return refuse(QStringLiteral("Rate must be a finite number"));
     // A rate of 0 means "pause", as the interface says; others are held to
     // the player's range.
     if (rate <= 0) {

@@ -53,6 +53,7 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusError>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -199,15 +200,19 @@ public:
     void setPosition(const QString& trackPath, qint64 positionUs);
     // A bus caller whose `uri` is neither a folder, an audio file or a
     // playlist that exists nor a stream address (stream_address.h) gets an
-    // InvalidArgs error. An unknown loop status is logged and ignored (Qt
-    // gives property writes no way to answer with an error).
+    // InvalidArgs error, as does one that sets a position before the start,
+    // a volume or rate that is not a finite number or an unknown loop status.
     void openUri(const QString& uri);
     void requestVolume(double volume);
     void requestRate(double rate);
     void requestLoopStatus(const QString& status);
 
+    // Logs `error` and, for a call from the bus, answers it with an error
+    // of that type instead of the call's reply.
+    void answerError(QDBusError::ErrorType type, const QString& error);
+
 private:
-    // Logs `error` and, for a bus method call, answers it with InvalidArgs.
+    // answerError with InvalidArgs.
     void refuse(const QString& error);
     bool canSeekNow() const { return m_state.track.has_value() && m_state.canSeek; }
     void emitPropertiesChanged(const char* interface, const QVariantMap& changed);

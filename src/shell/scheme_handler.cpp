@@ -3,6 +3,7 @@
 #include "addresses.h"
 #include "answer_store.h"
 #include "byte_range.h"
+#include "commands/grants.h"
 #include "commands/platform.h"
 #include "cover_store.h"
 #include "media_files.h"
@@ -36,9 +37,10 @@ void registerAppScheme() {
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-SchemeHandler::SchemeHandler(QObject* parent, MediaPins* pins, std::shared_ptr<AnswerStore> answers)
+SchemeHandler::SchemeHandler(QObject* parent, MediaPins* pins, std::shared_ptr<AnswerStore> answers,
+                             std::shared_ptr<const commands::Grants> grants)
     : QWebEngineUrlSchemeHandler(parent), m_probe(makeVorbisProbe()), m_pins(pins), m_answers(std::move(answers)),
-      m_covers(std::make_shared<CoverStore>()) {}
+      m_grants(std::move(grants)), m_covers(std::make_shared<CoverStore>()) {}
 
 SchemeHandler::~SchemeHandler() = default;
 
@@ -102,6 +104,34 @@ bool hasServableName(const Address& address, bool (*nameAllowed)(const QString&)
     return target && nameAllowed(QFileInfo(QString::fromUtf8(target.value())).fileName());
 }
 
+// The largest picture file served by address; a cover is far smaller.
+constexpr qint64 kMaxPictureFileBytes = 32 << 20;
+
+// A picture file is sent only when its bytes are a raster image, with the
+// type they tell (never the name's): an SVG or HTML file named "cover.jpg"
+// is not served from the app's origin.
+void replyWithPictureFile(QWebEngineUrlRequestJob* job, const Address& address) {
+    QString error;
+    auto file = openAddressedFile(address, &error);
+    if (!file || file->size() > kMaxPictureFileBytes) {
+        if (file) error = QStringLiteral("too large");
+        qCWarning(lcScheme) << "cannot serve picture" << address.path << error;
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    const QByteArray data = file->readAll();
+    const QByteArray type = rasterImageType(data);
+    if (type.isEmpty()) {
+        qCWarning(lcScheme) << "not a raster picture, not served:" << address.path;
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    auto* buffer = new QBuffer;
+    buffer->setData(data);
+    buffer->open(QIODevice::ReadOnly);
+    replyWithDevice(job, type, buffer);
+}
+
 }  // namespace
 
 void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
@@ -157,6 +187,20 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         if (!hasServableName(address, isServableMediaName)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
+        }
+        // Tracks play from anywhere (a playlist may name any folder); their
+        // companions, a lyrics file or a picture, come only from inside what
+        // the user handed to the player, judged with links resolved.
+        if (!hasServableName(address, isAudioMediaName)) {
+            if (!m_grants || !m_grants->mayReadCompanion(address.nativePath.toStdString())) {
+                qCInfo(lcScheme) << "not inside a folder given to the player, not served:" << address.path;
+                job->fail(QWebEngineUrlRequestJob::RequestDenied);
+                return;
+            }
+            if (hasServableName(address, isPictureMediaName)) {
+                replyWithPictureFile(job, address);
+                return;
+            }
         }
         if (m_pins) {
             // The query is the page's revision of the file's address.

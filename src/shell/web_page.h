@@ -1,7 +1,7 @@
 #pragma once
 // The page's QWebEnginePage: keeps the view on the app's own origin, sends
 // links elsewhere to the system's browser, and turns window.alert into a
-// message box that does not hold up the script.
+// message box that does not hold up the script (a bounded number of them).
 
 #include <QUrl>
 #include <QWebEnginePage>
@@ -21,6 +21,9 @@ signals:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     void javaScriptAlert(const QUrl& securityOrigin, const QString& message) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& message) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& message, const QString& defaultValue,
+                          QString* result) override;
 };
 
 }  // namespace tunova::shell

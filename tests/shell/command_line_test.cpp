@@ -2,6 +2,7 @@
 // options (ours, Qt's, the web engine's), and what a mistake says.
 
 #include "shell/command_line.h"
+#include "shell/local_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,9 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using tunova::shell::CommandLine;
 using tunova::shell::parseCommandLine;
@@ -160,3 +164,26 @@ TEST_F(CommandLineTest, ADeviceOrPipeIsNotAFile) {
 }
 
 }  // namespace
+
+// A name whose bytes are not UTF-8 ("caf\xE9.mp3" in Latin-1) is named by its
+// path text, as the scan names it, whether it comes as an argument, through
+// an escaped file address or inside a folder of such a name.
+TEST_F(CommandLineTest, NamesThatAreNotUtf8AreFoundByTheirBytes) {
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray raw = folder + "/caf\xE9.mp3";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QString text = tunova::shell::pathTextFromNative(raw);
+    ASSERT_EQ(text, at(QStringLiteral("caf")) + QChar(0xEFE9) + QStringLiteral(".mp3"));
+
+    const CommandLine line = parse({text, tunova::shell::pathTextFromNative("caf\xE9.mp3"),
+                                    QStringLiteral("file://") + dir.path() + "/caf%E9.mp3",
+                                    QStringLiteral("file://localhost") + dir.path() + "/caf%e9.mp3"});
+    EXPECT_EQ(line.action, Action::Run) << line.error.toStdString();
+    EXPECT_EQ(line.paths, (QStringList{text, text, text, text}));
+
+    // The same name in UTF-8 is another file, which is not there.
+    const CommandLine other = parse({QStringLiteral("file://") + dir.path() + "/caf%C3%A9.mp3"});
+    EXPECT_EQ(other.action, Action::Fail);
+}

@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-using tunova::shell::coverContentType;
 using tunova::shell::CoverStore;
+using tunova::shell::rasterImageType;
 
 namespace {
 
@@ -47,6 +47,10 @@ TEST(CoverStore, ReadsTheEmbeddedPictureAndReadsAgainWhenTheFileChanges) {
     EXPECT_FALSE(store.picture(QFile::encodeName(path)));
     EXPECT_FALSE(store.picture(QFile::encodeName(dir.filePath(QStringLiteral("missing.flac")))));
     EXPECT_FALSE(store.picture(QFile::encodeName(dir.path())));
+
+    // A picture that is no raster image, whatever its tag claims, is not given.
+    put("svg-cover.flac", path);
+    EXPECT_FALSE(store.picture(QFile::encodeName(path)));
 }
 
 TEST(CoverStore, KeepsNoMoreThanItsBudget) {
@@ -70,17 +74,21 @@ TEST(CoverStore, KeepsNoMoreThanItsBudget) {
     EXPECT_EQ(tiny.keptBytes(), 0);
 }
 
-TEST(CoverStore, ContentTypeFromTheTagOrTheBytes) {
+TEST(CoverStore, OnlyRasterImagesByTheirBytes) {
     struct Case {
-        QByteArray mime, data, type;
+        QByteArray data, type;
     };
     const Case cases[] = {
-        {"image/png", "\x89PNG....", "image/png"},
-        {"IMAGE/JPG", "\xFF\xD8\xFF\xE0", "image/jpeg"},
-        {"", "\xFF\xD8\xFF\xE0", "image/jpeg"},
-        {"text/html", "GIF89a", "image/gif"},
-        {"image/", QByteArrayLiteral("RIFF\x10\0\0\0WEBPVP8 "), "image/webp"},
-        {"application/octet-stream", "plain text", "application/octet-stream"},
+        {"\x89PNG....", "image/png"},
+        {"\xFF\xD8\xFF\xE0", "image/jpeg"},
+        {"GIF89a", "image/gif"},
+        {QByteArrayLiteral("RIFF\x10\0\0\0WEBPVP8 "), "image/webp"},
+        {"BM\x3A\0\0\0", "image/bmp"},
+        {"<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>", ""},
+        {"<?xml version=\"1.0\"?><svg/>", ""},
+        {"<html><script>fetch('/')</script>", ""},
+        {"plain text", ""},
+        {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(coverContentType(c.mime, c.data), c.type) << c.mime.constData();
+    for (const auto& c : cases) EXPECT_EQ(rasterImageType(c.data), c.type) << c.data.constData();
 }

@@ -28,6 +28,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -341,7 +345,8 @@ TEST_F(MprisBus, PropertyWritesBecomeActions) {
     set(QStringLiteral("Shuffle"), true);
     set(QStringLiteral("LoopStatus"), QStringLiteral("Playlist"));  // folder already loops: no change
     set(QStringLiteral("LoopStatus"), QStringLiteral("Track"));
-    set(QStringLiteral("LoopStatus"), QStringLiteral("Forever"));  // unknown: ignored
+    set(QStringLiteral("LoopStatus"), QStringLiteral("Forever"));  // unknown: refused
+    set(QStringLiteral("Volume"), 1);                              // a whole number is a number too
 
     std::vector<MprisAction> expected;
     expected.push_back({Kind::Volume, 0.3});
@@ -351,7 +356,73 @@ TEST_F(MprisBus, PropertyWritesBecomeActions) {
     expected.push_back({Kind::Pause});
     expected.push_back({Kind::Shuffle, 0, true});
     expected.push_back({Kind::Repeat, 0, false, {}, Repeat::One});
+    expected.push_back({Kind::Volume, 1.0});
     EXPECT_EQ(actions, expected);
+}
+
+// A write or call the player cannot take is answered with an error naming
+// the fault, and nothing reaches the page.
+TEST_F(MprisBus, WrongArgumentsAreAnsweredWithAnError) {
+    MprisState state = playingState(now);
+    mpris->setState(state);
+    const QString invalid = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        QVariant value;
+        QString error;
+        const char* says;
+    } writes[] = {
+        {"LoopStatus", QStringLiteral("Bogus"), invalid, "Unknown loop status: Bogus"},
+        {"LoopStatus", 1, invalid, "LoopStatus takes a value of type 's', not 'i'"},
+        {"Volume", QStringLiteral("loud"), invalid, "Volume takes a value of type 'd', not 's'"},
+        {"Volume", nan, invalid, "Volume must be a finite number"},
+        {"Rate", true, invalid, "Rate takes a value of type 'd', not 'b'"},
+        {"Rate", std::numeric_limits<double>::infinity(), invalid, "Rate must be a finite number"},
+        {"Shuffle", QStringLiteral("yes"), invalid, "Shuffle takes a value of type 'b', not 's'"},
+        {"Shuffle", 1, invalid, "Shuffle takes a value of type 'b', not 'i'"},
+        {"Shuffle", QVariant::fromValue(QDBusVariant(true)), invalid, "Shuffle takes a value of type 'b', not 'v'"},
+        {"PlaybackStatus", QStringLiteral("Playing"), QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"),
+         "PlaybackStatus cannot be set"},
+        {"Loudness", 1.0, QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"), "No such property: Loudness"},
+    };
+    for (const auto& w : writes) {
+        const QDBusMessage reply = set(QString::fromLatin1(w.name), w.value);
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << w.name;
+        EXPECT_EQ(reply.errorName(), w.error) << w.name;
+        EXPECT_EQ(reply.errorMessage().toStdString(), w.says) << w.name;
+    }
+    const QDBusMessage otherInterface =
+        call(kProps, QStringLiteral("Set"),
+             {QStringLiteral("org.example.Nothing"), QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(0.5))});
+    EXPECT_EQ(otherInterface.errorName(), QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"));
+
+    const QDBusMessage before = call(kPlayer, QStringLiteral("SetPosition"),
+                                     {QVariant::fromValue(QDBusObjectPath(mpris->trackObjectPath())), qlonglong(-1)});
+    EXPECT_EQ(before.errorName(), invalid);
+    EXPECT_EQ(before.errorMessage(), QStringLiteral("The position must not be negative: -1"));
+    EXPECT_TRUE(actions.empty());
+
+    // Reading goes on as before, through the same interface.
+    EXPECT_EQ(get(kPlayer, QStringLiteral("LoopStatus")).toString(), QStringLiteral("None"));
+    const QDBusMessage all = call(kProps, QStringLiteral("GetAll"), {kPlayer});
+    ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage) << all.errorMessage().toStdString();
+    const QVariantMap properties = qdbus_cast<QVariantMap>(all.arguments().value(0));
+    EXPECT_EQ(properties.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    EXPECT_TRUE(properties.contains(QStringLiteral("Metadata")));
+    EXPECT_EQ(get(kRoot, QStringLiteral("Identity")).toString(), QStringLiteral("Tunova Desktop"));
+
+    // The object still describes each interface once, the properties one with its signal.
+    const QDBusMessage described =
+        call(QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    ASSERT_EQ(described.type(), QDBusMessage::ReplyMessage);
+    const QString xml = described.arguments().value(0).toString();
+    EXPECT_EQ(xml.count(QStringLiteral("<interface name=\"org.freedesktop.DBus.Properties\">")), 1)
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<signal name=\"PropertiesChanged\">"))) << xml.toStdString();
+    EXPECT_EQ(xml.count(QStringLiteral("<interface name=\"org.mpris.MediaPlayer2.Player\">")), 1);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"LoopStatus\" type=\"s\" access=\"readwrite\"/>")))
+        << xml.toStdString();
 }
 
 TEST_F(MprisBus, OpenUriTakesAudioFilesPlaylistsFoldersAndStreamAddressesOnly) {
@@ -367,11 +438,19 @@ TEST_F(MprisBus, OpenUriTakesAudioFilesPlaylistsFoldersAndStreamAddressesOnly) {
     const QString list = make("Mix.M3U8");
     const QString secret = make("id_rsa");
     const QString document = make("notes.txt");
+    // "caf\xE9.mp3" in Latin-1: its address escapes the byte, and the page
+    // gets the path text the scan would give it (the byte as U+EFE9).
+    const QByteArray latin1 = QFile::encodeName(dir.path()) + "/caf\xE9.mp3";
+    const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QString latin1Text = dir.path() + QStringLiteral("/caf") + QChar(0xEFE9) + QStringLiteral(".mp3");
 
     QStringList opened;
     for (const QString& uri :
          {QUrl::fromLocalFile(track).toString(QUrl::FullyEncoded), QUrl::fromLocalFile(list).toString(),
-          QUrl::fromLocalFile(dir.path()).toString(), QStringLiteral("https://example.com/a.mp3")}) {
+          QUrl::fromLocalFile(dir.path()).toString(), QStringLiteral("https://example.com/a.mp3"),
+          QUrl::fromLocalFile(dir.path()).toString(QUrl::FullyEncoded) + QStringLiteral("/caf%E9.mp3")}) {
         const QDBusMessage ok = call(kPlayer, QStringLiteral("OpenUri"), {uri});
         EXPECT_EQ(ok.type(), QDBusMessage::ReplyMessage) << uri.toStdString();
     }
@@ -379,7 +458,8 @@ TEST_F(MprisBus, OpenUriTakesAudioFilesPlaylistsFoldersAndStreamAddressesOnly) {
          {QUrl::fromLocalFile(dir.filePath("missing.mp3")).toString(), QUrl::fromLocalFile(secret).toString(),
           QUrl::fromLocalFile(document).toString(), QStringLiteral("file:///etc/shadow"),
           QStringLiteral("not a uri at all"), QStringLiteral("ftp://example.com/a.mp3"),
-          QStringLiteral("https://user:secret@example.com/a.mp3"), QStringLiteral("https:///a.mp3")}) {
+          QStringLiteral("https://user:secret@example.com/a.mp3"), QStringLiteral("https:///a.mp3"),
+          QUrl::fromLocalFile(dir.path()).toString(QUrl::FullyEncoded) + QStringLiteral("/caf%C3%A9.mp3")}) {
         const QDBusMessage refused = call(kPlayer, QStringLiteral("OpenUri"), {uri});
         EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage) << uri.toStdString();
     }
@@ -388,7 +468,7 @@ TEST_F(MprisBus, OpenUriTakesAudioFilesPlaylistsFoldersAndStreamAddressesOnly) {
         opened.append(action.path);
     }
     EXPECT_EQ(opened, (QStringList{track, list, QFileInfo(dir.path()).absoluteFilePath(),
-                                   QStringLiteral("https://example.com/a.mp3")}));
+                                   QStringLiteral("https://example.com/a.mp3"), latin1Text}));
 }
 
 TEST_F(MprisBus, PlayerctlSeesAndSteersThePlayer) {

@@ -29,6 +29,7 @@ import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { DesktopApp, newProfile, waitFor, type PageWindow, type Profile } from '../src/e2e/harness/app';
 import { TONE_FORMATS, makeTone, tempDir } from '../src/e2e/harness/fixtures';
+import { pageMoment } from './pageMoments';
 import { groupCpuMs, groupPssKb, groupThreadCpuMs, loadAverage } from './processCpu';
 import { makeTaggedLibrary } from './taggedLibrary';
 
@@ -109,24 +110,6 @@ function pss(app: DesktopApp, measure: string, note?: string): void {
 async function startMoment(app: DesktopApp, spawnedAt: number, kind: 'paint' | 'mark', name: string): Promise<string> {
   const ms = await pageMoment(app, spawnedAt, kind, name);
   return `${ms.toFixed(0)} ms (CPU ${(groupCpuMs(app.pid) / 1000).toFixed(2)} s)`;
-}
-
-async function pageMoment(app: DesktopApp, spawnedAt: number, kind: 'paint' | 'mark', name: string): Promise<number> {
-  const at = await waitFor(
-    name,
-    () =>
-      app.run(
-        (k: string, n: string) => {
-          const entry = performance.getEntriesByName(n, k)[0];
-          return entry ? performance.timeOrigin + entry.startTime : null;
-        },
-        kind,
-        name,
-      ),
-    600_000,
-    100,
-  );
-  return at - spawnedAt;
 }
 
 async function launchTimed(profile: Profile): Promise<{ app: DesktopApp; spawnedAt: number }> {

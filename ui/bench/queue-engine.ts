@@ -9,7 +9,7 @@
 //   - a keystroke in the queue's search: the input event's own work, and the
 //     time until the filtered rows show.
 // Run through `ui/bench/run-engine-bench queue`.
-import { DesktopApp, waitFor } from '../src/e2e/harness/app';
+import { DesktopApp, waitFor, type PageWindow } from '../src/e2e/harness/app';
 
 const ENTRIES = Number(process.env.BENCH_ENTRIES ?? 5000);
 const RUNS = 20;
@@ -36,8 +36,10 @@ async function main() {
         })),
       },
     ];
-    await app.run((value: string) => {
-      window.localStorage.setItem('tunova-queues', value);
+    await app.run(async (value: string) => {
+      const records = (window as unknown as PageWindow).__tunovaRecords;
+      records.setItem('tunova-queues', value);
+      await records.flush();
       window.location.reload();
       return true;
     }, JSON.stringify(stored));

@@ -3,8 +3,21 @@
 import { getHost } from '../host';
 import type { BatchTagRecord, MetadataResult, Mp3Tags, ScannedFolder } from './records';
 
-export function scanDirectoryNative(dirPath: string): Promise<ScannedFolder> {
-  return getHost().invoke<ScannedFolder>('scan_directory_native', { dirPath });
+/**
+ * Scans a folder the user gave the player. With `library`, the folder is the
+ * library's: the host keeps it, so it may be scanned again at the next start.
+ */
+export function scanDirectoryNative(dirPath: string, options: { library?: boolean } = {}): Promise<ScannedFolder> {
+  const args = options.library ? { dirPath, library: true } : { dirPath };
+  return getHost().invoke<ScannedFolder>('scan_directory_native', args);
+}
+
+/**
+ * The library's tree as the host's cache last knew it, for a library folder
+ * that cannot be reached (null when it knows nothing of it).
+ */
+export function libraryLastKnown(dirPath: string): Promise<ScannedFolder | null> {
+  return getHost().invoke<ScannedFolder | null>('library_last_known', { dirPath });
 }
 
 export function parseMetadataNative(filePath: string): Promise<MetadataResult> {
@@ -43,10 +56,12 @@ export function readLrcFile(filePath: string): Promise<string> {
   return getHost().invoke<string>('read_lrc_file', { filePath });
 }
 
+/** A file the user gave the player (a dialog's choice, the command line, a drop) as text. */
 export function readTextFile(filePath: string): Promise<string> {
   return getHost().invoke<string>('read_text_file', { filePath });
 }
 
+/** Writes a file the save dialog gave. */
 export function writeTextFile(filePath: string, content: string): Promise<null> {
   return getHost().invoke<null>('write_text_file', { filePath, content });
 }
@@ -55,7 +70,16 @@ export function showItemInFolder(filePath: string): Promise<null> {
   return getHost().invoke<null>('show_item_in_folder', { filePath });
 }
 
-/** Opens an http:, https: or mailto: address outside the app. */
+/** Opens an http: or https: address outside the app. */
 export function openExternalUrl(url: string): Promise<null> {
   return getHost().invoke<null>('open_external_url', { url });
+}
+
+/**
+ * Asks the host to watch the library folder at `path` (instead of any
+ * earlier one; empty for none) and to tell the page of its changes
+ * ("library-changed", "library-online").
+ */
+export function watchLibrary(path: string): Promise<null> {
+  return getHost().invoke<null>('watch_library', { path });
 }

@@ -297,10 +297,11 @@ describe('read_text_file and write_text_file', () => {
   });
 
   it.each([
-    ['read_text_file', { filePath: path.join('/nonexistent-e2e', 'a.txt') }],
-    ['write_text_file', { filePath: path.join('/nonexistent-e2e', 'a.txt'), content: 'x' }],
+    ['read_text_file', { filePath: 'nonexistent-e2e/a.txt' }],
+    ['write_text_file', { filePath: 'nonexistent-e2e/a.txt', content: 'x' }],
   ])('%s reports the system error for a missing folder', async (command, args) => {
-    expectRejected(await shared.app.invoke(command, args), /\(os error 2\)$/);
+    const missing = { ...args, filePath: path.join(dir, args.filePath) };
+    expectRejected(await shared.app.invoke(command, missing), /\(os error 2\)$/);
   });
 });
 
@@ -309,19 +310,20 @@ describe('show_item_in_folder and open_external_url', () => {
     expectResolved(await shared.app.invoke('show_item_in_folder', { filePath: tagged }), null);
   });
 
-  it.each(['https://example.invalid/a?b=1&c=2;d', 'http://127.0.0.1:9/x', 'mailto:someone@example.invalid'])(
-    'hands %s to the browser',
-    async (url) => {
-      expectResolved(await shared.app.invoke('open_external_url', { url }), null);
-    },
-  );
+  it.each(['https://example.invalid/a?b=1&c=2;d', 'http://127.0.0.1:9/x'])('hands %s to the browser', async (url) => {
+    expectResolved(await shared.app.invoke('open_external_url', { url }), null);
+  });
 
-  it.each(['javascript:alert(1)', 'file:///etc/passwd', '', 'example.invalid', 'https://ok.invalid/\nrm'])(
-    'refuses to open %j',
-    async (url) => {
-      expectRejected(await shared.app.invoke('open_external_url', { url }), /./);
-    },
-  );
+  it.each([
+    'javascript:alert(1)',
+    'file:///etc/passwd',
+    '',
+    'example.invalid',
+    'https://ok.invalid/\nrm',
+    'mailto:someone@example.invalid',
+  ])('refuses to open %j', async (url) => {
+    expectRejected(await shared.app.invoke('open_external_url', { url }), /./);
+  });
 });
 
 describe('the bridge', () => {

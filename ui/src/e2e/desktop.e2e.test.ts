@@ -17,7 +17,7 @@ import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DesktopApp, newProfile, startAgain, waitFor, type PageWindow, type Profile } from './harness/app';
 import { makeTaggedTone, tempDir, type ToneFormat } from './harness/fixtures';
-import { playbackStatusChanges } from './harness/mprisSignals';
+import { callPlayerObject, playbackStatusChanges } from './harness/mprisSignals';
 
 const run = promisify(execFile);
 const MP3: ToneFormat = { name: 'MP3', ext: 'mp3', codec: ['-c:a', 'libmp3lame', '-b:a', '96k'] };
@@ -211,19 +211,7 @@ describe('the command line and MPRIS with the real player', () => {
     await until('volume 0.4', async () => Number(await playerctl('volume')) === 0.4);
     expect((await page()).volume).toBe(0.4);
 
-    await run('gdbus', [
-      'call',
-      '--session',
-      '--dest',
-      'org.mpris.MediaPlayer2.tunova',
-      '--object-path',
-      '/org/mpris/MediaPlayer2',
-      '--method',
-      'org.freedesktop.DBus.Properties.Set',
-      'org.mpris.MediaPlayer2.Player',
-      'Rate',
-      '<1.5>',
-    ]);
+    await callPlayerObject('org.freedesktop.DBus.Properties.Set', 'org.mpris.MediaPlayer2.Player', 'Rate', '<1.5>');
     await until('speed 1.5', async () => (await page()).speed === 1.5);
 
     for (const [loop, repeat] of [
@@ -249,6 +237,40 @@ describe('the command line and MPRIS with the real player', () => {
         name,
       ).toBe(true);
     }
+  });
+
+  it('answers a wrong property value or argument with InvalidArgs and changes nothing', async () => {
+    const before = await page();
+    const call = (method: string, ...args: string[]) =>
+      callPlayerObject(method, ...args).then(
+        () => 'answered',
+        (error: { stderr?: string }) => error.stderr ?? String(error),
+      );
+    const set = (name: string, value: string) =>
+      call('org.freedesktop.DBus.Properties.Set', 'org.mpris.MediaPlayer2.Player', name, value);
+    for (const [name, value, says] of [
+      ['LoopStatus', "<'Bogus'>", 'Unknown loop status: Bogus'],
+      ['Volume', "<'loud'>", "Volume takes a value of type 'd', not 's'"],
+      ['Rate', '<true>', "Rate takes a value of type 'd', not 'b'"],
+      ['Shuffle', "<'yes'>", "Shuffle takes a value of type 'b', not 's'"],
+    ]) {
+      const answer = await set(name, value);
+      expect(answer, name).toContain('org.freedesktop.DBus.Error.InvalidArgs');
+      expect(answer, name).toContain(says);
+    }
+    const track = await playerctl('metadata', 'mpris:trackid');
+    expect(await call('org.mpris.MediaPlayer2.Player.SetPosition', track, 'int64 -5')).toContain(
+      'org.freedesktop.DBus.Error.InvalidArgs',
+    );
+    // A right value still answers, and the player is as it was.
+    expect(await set('LoopStatus', "<'None'>")).toBe('answered');
+    const after = await page();
+    expect([after.repeat, after.volume, after.speed, after.shuffle]).toEqual([
+      before.repeat,
+      before.volume,
+      before.speed,
+      before.shuffle,
+    ]);
   });
 
   it('a second start hands its files, folders and playlists to the running player, which shows itself', async () => {

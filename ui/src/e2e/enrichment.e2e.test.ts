@@ -162,7 +162,7 @@ describe('tag enrichment', () => {
       playback.queues.loadLibraryIntoQueue([track]);
       // Tags read for it are stored a moment later, not at once.
       playback.queues.updateTrackInQueues('/m/a.mp3', { name: 'Read From Tags' });
-      return JSON.parse((window as unknown as PageWindow).__tunovaRecords.getItem('tunova-queues')!)[0].trackMeta[0]
+      return JSON.parse((window as unknown as PageWindow).__tunovaRecords.getItem('tunova-queue-entries-0')!)[0]
         .name as string;
     });
     expect(stored).toBe('a');

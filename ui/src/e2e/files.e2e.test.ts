@@ -447,6 +447,7 @@ describe('backup and restore', () => {
       setRating(path: string, rating: number): void;
     };
     bookmarks: { getSnapshot(): unknown; set(map: unknown): void; add(path: string, b: unknown): void };
+    ruleLists: { getSnapshot(): unknown; set(lists: unknown[]): void; save(list: unknown): unknown };
     queues: Session['queues'] & { onRenameQueue(id: number, name: string): void; onClearQueue(): void };
   };
   const EQ = { enabled: true, bands: [4, 0, 0, 0, 0, 0, 0, 0, 0, -2], bassBoost: 20, trebleBoost: 0, preamp: 0 };
@@ -461,6 +462,7 @@ describe('backup and restore', () => {
         queuePaths: s.queues.getSnapshot().queues.map((q) => q.tracks.map((t) => t.path)),
         stats: s.stats.getSnapshot(),
         bookmarks: s.bookmarks.getSnapshot(),
+        ruleLists: s.ruleLists.getSnapshot(),
         eq: st.eqSettings,
         general: [
           st.volume,
@@ -473,8 +475,9 @@ describe('backup and restore', () => {
           st.theme,
           st.lang,
           st.soundCheck,
+          st.resumeSession,
         ],
-        stored: ['tunova-lang', 'theme', 'tunova-track-stats', 'tunova-bookmarks'].map((k) =>
+        stored: ['tunova-lang', 'theme', 'tunova-track-stats', 'tunova-bookmarks', 'tunova-rule-lists'].map((k) =>
           (window as unknown as PageWindow).__tunovaRecords.getItem(k),
         ),
       };
@@ -497,6 +500,14 @@ describe('backup and restore', () => {
         s.stats.countPlay(tone, 1700000000000);
         s.stats.setRating(tone, 4);
         s.bookmarks.add(tone, { id: 'bookmark-1', timestamp: 12.5, note: 'Chorus', date: 1700000000000 });
+        s.ruleLists.save({
+          id: '',
+          name: 'Rated',
+          match: 'all',
+          rules: [{ field: 'rating', op: 'greater', value: 3 }],
+          order: null,
+          limit: 10,
+        });
         s.sound.setEqSettings(eq);
         s.settings.update({
           volume: 0.3,
@@ -512,7 +523,7 @@ describe('backup and restore', () => {
       EQ,
     );
     const saved = await parts();
-    expect(saved.general).toEqual([0.3, false, 1, 2, true, 45, 5, 'light', 'en', false]);
+    expect(saved.general).toEqual([0.3, false, 1, 2, true, 45, 5, 'light', 'en', false, false]);
 
     await clickButton('Settings');
     await waitFor('the backup card', () =>
@@ -534,6 +545,7 @@ describe('backup and restore', () => {
       'bookmarks',
       'eqSettings',
       'general',
+      'ruleLists',
     ]);
     expect(Object.keys(written.general)).toEqual([
       'volume',
@@ -546,6 +558,7 @@ describe('backup and restore', () => {
       'theme',
       'lang',
       'soundCheck',
+      'resumeSession',
     ]);
     expect(written.queues).toHaveLength(20);
 
@@ -559,6 +572,7 @@ describe('backup and restore', () => {
       s.queues.onSwitchQueue(0);
       s.stats.set({});
       s.bookmarks.set({});
+      s.ruleLists.set([]);
       s.sound.setEqSettings({
         enabled: true,
         bands: [0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
@@ -588,6 +602,7 @@ describe('backup and restore', () => {
     const restored = await parts();
     expect(restored).toEqual(saved);
     expect(restored.queueNames[0]).toBe('Backed up');
+    expect(restored.ruleLists).toMatchObject([{ name: 'Rated', limit: 10 }]);
     expect(await app.run(() => document.querySelector('[data-testid="backup-card"] h3')?.textContent)).toBe(
       'Settings Backup & Restore',
     );

@@ -8,6 +8,7 @@ import { promisify } from 'node:util';
 import { describe, expect, it } from 'vitest';
 import { waitFor, type PageWindow } from './harness/app';
 import { shareAppHearingMediaActions } from './harness/shared';
+import { callPlayerObject } from './harness/mprisSignals';
 
 const run = promisify(execFile);
 
@@ -19,16 +20,7 @@ async function playerctl(...args: string[]): Promise<string> {
 }
 
 async function callRoot(method: 'Raise' | 'Quit'): Promise<void> {
-  await run('gdbus', [
-    'call',
-    '--session',
-    '--dest',
-    'org.mpris.MediaPlayer2.tunova',
-    '--object-path',
-    '/org/mpris/MediaPlayer2',
-    '--method',
-    `org.mpris.MediaPlayer2.${method}`,
-  ]);
+  await callPlayerObject(`org.mpris.MediaPlayer2.${method}`);
 }
 
 describe('MPRIS on the session bus', () => {

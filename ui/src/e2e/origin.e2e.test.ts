@@ -8,7 +8,7 @@ import type { AddressInfo } from 'node:net';
 import path from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { PageWindow } from './harness/app';
-import { TONE_FORMATS, TONE_SECONDS, makeTone, tempDir } from './harness/fixtures';
+import { TONE_FORMATS, TONE_SECONDS, makePng, makeTone, tempDir } from './harness/fixtures';
 import { shareRestartingApp } from './harness/shared';
 
 interface Fetched {
@@ -207,14 +207,29 @@ describe('only media files', () => {
     expect(got.status === 200 || got.status === 206, JSON.stringify(got)).toBe(false);
   });
 
-  it.each([
-    ['lyrics beside a track', 'song.lrc', '[00:01.00]line'],
-    ['a folder cover', 'cover.jpg', 'not really a picture'],
-  ])('serves %s', async (_label, name, text) => {
-    const file = path.join(dir, name);
-    writeFileSync(file, text);
+  it('serves lyrics beside a track', async () => {
+    const file = path.join(dir, 'song.lrc');
+    writeFileSync(file, '[00:01.00]line');
     const got = await xhr(await fileUrl(file));
-    expect(got).toMatchObject({ status: 200, length: Buffer.byteLength(text) });
+    expect(got).toMatchObject({ status: 200, length: Buffer.byteLength('[00:01.00]line') });
+  });
+
+  it('serves a folder cover as the raster picture its bytes are, and nothing else under a picture name', async () => {
+    const png = makePng(path.join(dir, 'cover.jpg'));
+    expect(await xhr(await fileUrl(path.join(dir, 'cover.jpg')))).toMatchObject({
+      status: 200,
+      type: 'image/png',
+      length: png.length,
+    });
+    for (const [name, text] of [
+      ['folder.jpg', 'not really a picture'],
+      ['front.png', '<svg xmlns="http://www.w3.org/2000/svg"><script>parent.leak=1</script></svg>'],
+      ['back.gif', '<html><script>parent.leak=1</script></html>'],
+    ]) {
+      writeFileSync(path.join(dir, name), text);
+      const got = await xhr(await fileUrl(path.join(dir, name)));
+      expect(got.status === 200 || got.status === 206, `${name}: ${JSON.stringify(got)}`).toBe(false);
+    }
   });
 });
 

@@ -2,9 +2,11 @@
 // Windows disk), from the scan through the page to every later command. The
 // scan gives such files a path in which the name's bytes are escaped; the page
 // keeps it as it is and hands it back, and the host finds the file again.
+import { execFile } from 'node:child_process';
 import { copyFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DesktopApp, type PageWindow, type Settled } from './harness/app';
+import { DesktopApp, startAgain, waitFor, type PageWindow, type Settled } from './harness/app';
 import { TONE_FORMATS, makeTone, tempDir } from './harness/fixtures';
 
 interface Track {
@@ -111,5 +113,106 @@ describe('a file whose name is not UTF-8', () => {
       track.id,
     );
     expect(duration).toBeGreaterThan(0.5);
+  });
+});
+
+/** The page's active queue and current track, by path. */
+const playing = () =>
+  app.run(() => {
+    const s = (window as unknown as PageWindow).__tunovaPlayback as {
+      controller: { getSnapshot(): { currentTrack: { path: string } | null } };
+      queues: { activeQueue: { tracks: { path: string }[] } };
+    };
+    return {
+      current: s.controller.getSnapshot().currentTrack?.path ?? null,
+      queue: s.queues.activeQueue.tracks.map((t) => t.path),
+    };
+  });
+
+/** The path text the page keeps for the track: each byte that is not UTF-8 as U+EF00 plus the byte. */
+const escaped = (bytes: Buffer) =>
+  [...bytes].map((b) => (b < 0x80 ? String.fromCharCode(b) : String.fromCharCode(0xef00 + b))).join('');
+
+/** Waits until `path` is the current track and the queue's last entry. */
+const untilPlaying = (path: string) =>
+  waitFor(
+    `${JSON.stringify(path)} to be the current track`,
+    async () => {
+      const p = await playing();
+      return p.current === path && p.queue.at(-1) === path;
+    },
+    20000,
+    150,
+  );
+
+describe('a file whose name is not UTF-8, named from outside', () => {
+  const run = promisify(execFile);
+  const trackText = () => `${dir}/${escaped(folderName)}/${escaped(trackName)}`;
+  const fileAddress = () =>
+    `file://${encodeURI(dir)}/${[...folderName, 0x2f, ...trackName]
+      .map((b) => (b < 0x80 && b !== 0x25 ? String.fromCharCode(b) : `%${b.toString(16).toUpperCase()}`))
+      .join('')}`;
+
+  it('opens from the command line of a second start, by its bytes and by its file address', async () => {
+    const before = (await playing()).queue.length;
+    const second = await startAgain(app.profile, [rawPath(dir, folderName, trackName)]);
+    expect(second.code).toBe(0);
+    await untilPlaying(trackText());
+
+    const third = await startAgain(app.profile, [fileAddress()]);
+    expect(third.code).toBe(0);
+    await waitFor('the second entry', async () => (await playing()).queue.length === before + 2, 20000, 150);
+    expect((await playing()).queue.slice(before)).toEqual([trackText(), trackText()]);
+  });
+
+  it('opens from the media controls, by its escaped file address', async () => {
+    // This player's own name on the bus: another player may hold the plain one.
+    const bus = (...args: string[]) => run('gdbus', ['call', '--session', ...args]);
+    const plain = 'org.mpris.MediaPlayer2.tunova';
+    const owner = await bus(
+      '--dest',
+      'org.freedesktop.DBus',
+      '--object-path',
+      '/org/freedesktop/DBus',
+      '--method',
+      'org.freedesktop.DBus.GetConnectionUnixProcessID',
+      plain,
+    ).catch(() => ({ stdout: '' }));
+    const name = owner.stdout.includes(`${app.pid}`) ? plain : `${plain}.instance${app.pid}`;
+    const before = (await playing()).queue.length;
+    await bus(
+      '--dest',
+      name,
+      '--object-path',
+      '/org/mpris/MediaPlayer2',
+      '--method',
+      'org.mpris.MediaPlayer2.Player.OpenUri',
+      fileAddress(),
+    );
+    await waitFor('the entry', async () => (await playing()).queue.length === before + 1, 20000, 150);
+    await untilPlaying(trackText());
+
+    // The same name spelt in UTF-8 is another file, which is not there.
+    const utf8 = fileAddress().replace('%E9', '%C3%A9');
+    const refused = await bus(
+      '--dest',
+      name,
+      '--object-path',
+      '/org/mpris/MediaPlayer2',
+      '--method',
+      'org.mpris.MediaPlayer2.Player.OpenUri',
+      utf8,
+    ).then(
+      () => '',
+      (error: { stderr?: string }) => error.stderr ?? '',
+    );
+    expect(refused).toContain('org.freedesktop.DBus.Error.InvalidArgs');
+  });
+
+  it('plays when the program starts with it on its command line', async () => {
+    // One player at a time: the first goes before the next starts.
+    await app.kill();
+    app = await DesktopApp.launch({ args: [rawPath(dir, folderName, trackName)] });
+    await untilPlaying(trackText());
   });
 });

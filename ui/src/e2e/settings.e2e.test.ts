@@ -436,6 +436,7 @@ describe('after a restart', () => {
       crossfadeDuration: 3,
       soundCheck: true,
       eqSettings: defaultEq,
+      resumeSession: false,
     });
     expect(after.timer).toEqual({ remaining: null, endOfSong: false });
     expect(after.engine).toEqual({ volume: 0.8, pitch: 0, rate: 1, eq: defaultEq, soundCheck: true });
@@ -455,5 +456,63 @@ describe('after a restart', () => {
       crossfade: document.querySelector('[data-testid="crossfade-card"]')?.textContent?.includes('3 seconds'),
     }));
     expect(shown).toEqual({ pressed: ['Flat'], status: 'Inactive', crossfade: true });
+  });
+
+  it('with "Continue where I left off" on, brings back the sound settings and the paused place, and Play resumes there', async () => {
+    await click('Continue where I left off');
+    await setSlider('Playback speed', 1.25);
+    await click('Rock');
+    await setVolume(0.5);
+    await playEntry(2);
+    await app.run(() => {
+      const c = ((window as unknown as PageWindow).__tunovaPlayback as Session).controller;
+      c.seek(20);
+      c.pause();
+      return true;
+    });
+    expect(await quitThroughTray(app)).toEqual({ code: 0, signal: null });
+    await launchWithLibrary();
+
+    const place = async () =>
+      app.run(() => {
+        const s = (window as unknown as PageWindow).__tunovaPlayback as Session & {
+          settings: { getSnapshot(): Record<string, unknown> };
+        };
+        const p = s.controller.getSnapshot();
+        const settings = s.settings.getSnapshot();
+        const play = [...document.querySelectorAll('footer button')].find((b) =>
+          b.getAttribute('title')?.startsWith('Play '),
+        );
+        return {
+          name: p.currentTrack?.name ?? null,
+          isPlaying: p.isPlaying,
+          at: Math.round(s.engine.getCurrentTime()),
+          speed: settings.speed,
+          volume: settings.volume,
+          rock: (settings.eqSettings as { bands: number[] }).bands[0] > 0,
+          playEnabled: play !== undefined && !(play as HTMLButtonElement).disabled,
+        };
+      });
+    // The bar shows the loaded entry a frame after the player has it.
+    await waitFor('the kept place in the player bar', async () => {
+      const p = await place();
+      return p.name !== null && p.playEnabled ? p : null;
+    });
+    expect(await place()).toEqual({
+      name: 'tone 660',
+      isPlaying: false,
+      at: 20,
+      speed: 1.25,
+      volume: 0.5,
+      rock: true,
+      playEnabled: true,
+    });
+    await app.click('footer button[title^="Play "]');
+    const resumed = await waitFor('playing from the kept place', async () => {
+      const v = await view();
+      return v.isPlaying && v.position > 20.3 ? v : null;
+    });
+    expect(resumed.position).toBeLessThan(24);
+    expect(resumed.name).toBe('tone 660');
   });
 });

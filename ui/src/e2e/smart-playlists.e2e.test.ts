@@ -3,11 +3,13 @@
 // lists' counts, "Play All" from "Never Played", and the first track, played
 // to its end, moving into "Recently Played" and "Most Played" at once.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DesktopApp, waitFor, type PageWindow } from './harness/app';
+import { DesktopApp, newProfile, waitFor, type PageWindow, type Profile } from './harness/app';
 import { TONE_FORMATS, makeTone, tempDir } from './harness/fixtures';
+import { quitThroughTray } from './harness/tray';
 
 let app: DesktopApp;
 let root: string;
+let profile: Profile;
 
 const count = (kind: string) =>
   app.run(
@@ -52,7 +54,8 @@ beforeAll(async () => {
   root = tempDir('smart-library');
   const mp3 = TONE_FORMATS.find((f) => f.ext === 'mp3')!;
   for (const hz of [440, 550, 660]) makeTone(root, mp3, 3, hz);
-  app = await DesktopApp.launch();
+  profile = newProfile('smart');
+  app = await DesktopApp.launch({ profile });
   await waitFor('the page root', () =>
     app.run(() => document.querySelector('[data-testid="smart-playlists"]') !== null),
   );
@@ -100,4 +103,41 @@ describe('smart playlists', () => {
     await app.click('[data-testid="smart-list-most"]');
     expect(await rows()).toEqual(['1tone 440שמיעה אחת']);
   }, 90_000);
+
+  it('a list by rules made in the editor counts what its rules take and comes back after a restart', async () => {
+    await app.click('[data-testid="rule-list-new"]');
+    await waitFor('the list editor', () =>
+      app.run(() => document.querySelector('[data-testid="rule-list-editor"]') !== null),
+    );
+    // The name is typed for real; the rule's controls are set as a user's choice sets them.
+    await app.click('[data-testid="rule-list-name"]');
+    await app.run(() => (document.querySelector('[data-testid="rule-list-name"]') as HTMLInputElement).select());
+    await app.typeText('נוגנו 440');
+    await app.click('[data-testid="rule-list-add-rule"]');
+    await app.run(() => {
+      const choose = (selector: string, value: string) => {
+        const element = document.querySelector(selector) as HTMLSelectElement | HTMLInputElement;
+        const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(element), 'value')!.set!;
+        setter.call(element, value);
+        element.dispatchEvent(new Event(element instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));
+      };
+      choose('[data-testid="rule-field"]', 'plays');
+      choose('[data-testid="rule-op"]', 'greater');
+      choose('[data-testid="rule-value"]', '0');
+      return true;
+    });
+    await app.click('[data-testid="rule-list-save"]');
+    await waitFor('the saved list', async () => ((await rows()).length === 1 ? true : null));
+    expect(await rows()).toEqual(['1tone 440שמיעה אחת']);
+    const lists = () =>
+      app.run(() => [...document.querySelectorAll('[data-testid="rule-list-button"]')].map((b) => b.textContent ?? ''));
+    expect(await lists()).toEqual(['1נוגנו 440']);
+
+    expect(await quitThroughTray(app)).toEqual({ code: 0, signal: null });
+    app = await DesktopApp.launch({ profile });
+    await waitFor('the list after a restart', async () => {
+      const now = await lists();
+      return now.length === 1 && now[0] === '1נוגנו 440' ? now : null;
+    });
+  }, 120_000);
 });

@@ -1,6 +1,6 @@
 // Keeps the page on the app's origin: a click on a link to anywhere else is
 // stopped and the address handed to `open` (the host's open_external_url,
-// which allows only http, https and mailto). The host refuses navigation away
+// which allows only http and https). The host refuses navigation away
 // on its side too; this makes such links actually open outside. A link marked
 // `data-opens-itself` sends its address out in its own click handler and is
 // left to it, so one click never opens the address twice.

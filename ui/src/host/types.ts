@@ -14,6 +14,8 @@ export type CommandName =
   | 'write_text_file'
   | 'show_item_in_folder'
   | 'open_external_url'
+  | 'watch_library'
+  | 'library_last_known'
   | 'page_store_load'
   | 'page_store_write';
 
@@ -55,6 +57,12 @@ export interface HostEvents {
    * them to play. Held by the host until the page calls `readyToOpen()`.
    */
   'open-files': OpenRequestItem[];
+  /** Files of the watched library folder changed (library/libraryDelta.ts reads it). */
+  'library-changed': unknown;
+  /** The watched library folder cannot be reached any more (a drive unplugged). */
+  'library-offline': { root: string };
+  /** The watched library folder, missing until now, is there again. */
+  'library-online': { root: string };
 }
 export type HostEventName = keyof HostEvents;
 

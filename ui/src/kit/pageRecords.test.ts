@@ -86,11 +86,14 @@ describe('the page records', () => {
       host.writes.push(changes);
       return new Promise<void>((resolve) => (finish = resolve));
     };
-    const records = new PageRecords(host, []);
+    const records = new PageRecords(host, [['c', 'held']]);
     records.setItem('a', '1');
     await vi.advanceTimersByTimeAsync(0);
     records.setItem('b', '2');
     records.removeItem('c');
+    // Writing what is already there is no change.
+    records.setItem('b', '2');
+    records.removeItem('never');
     expect(JSON.parse(records.takeUnsaved()!)).toEqual({ changes: { a: '1', b: '2', c: null } });
     finish();
     await vi.runAllTimersAsync();

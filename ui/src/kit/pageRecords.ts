@@ -150,6 +150,8 @@ export class PageRecords extends SnapshotStore<RecordsStatus> implements Storage
   }
 
   private change(key: string, value: string | null): void {
+    // Writing what is already there changes nothing (a store rewriting an unchanged record).
+    if ((this.values.get(key) ?? null) === value) return;
     if (value === null) this.values.delete(key);
     else this.values.set(key, value);
     if (this.holding) {

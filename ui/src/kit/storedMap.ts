@@ -23,6 +23,26 @@ export function readStoredMap<V>(
   }
 }
 
+/**
+ * The map with each record moved from its old key to its new one (a file
+ * renamed: its records follow it), or the very same map when none of the old
+ * keys has a record. A moved record replaces what the new key held.
+ */
+export function withRenamedKeys<V>(
+  map: Readonly<Record<string, V>>,
+  renames: readonly (readonly [string, string])[],
+): Readonly<Record<string, V>> {
+  const own = (key: string) => Object.prototype.hasOwnProperty.call(map, key);
+  const moving = renames.filter(([from, to]) => from !== to && own(from));
+  if (moving.length === 0) return map;
+  const entries = new Map(Object.entries(map));
+  const records = moving.map(([from, to]) => [to, entries.get(from) as V] as const);
+  for (const [from] of moving) entries.delete(from);
+  for (const [to, record] of records) entries.set(to, record);
+  // fromEntries defines each member as data, so a path such as "__proto__" stays a plain member.
+  return Object.fromEntries(entries);
+}
+
 export class StoredMapStore<T> extends SnapshotStore<T> {
   constructor(
     private readonly storage: StorageLike | null | undefined,
@@ -38,6 +58,16 @@ export class StoredMapStore<T> extends SnapshotStore<T> {
   set(next: T): void {
     this.write(next);
     this.setSnapshot(next);
+  }
+
+  /** Moves records to new keys (withRenamedKeys); written only when something moved. */
+  renameKeys(
+    this: StoredMapStore<Readonly<Record<string, unknown>>>,
+    renames: readonly (readonly [string, string])[],
+  ): void {
+    const map = this.getSnapshot();
+    const next = withRenamedKeys(map, renames);
+    if (next !== map) this.set(next);
   }
 
   private write(map: T): void {

@@ -26,6 +26,8 @@ export interface LibraryViewProps {
   isScanning: boolean;
   /** Starts the root's folder choice. */
   onSelectFolder: () => void;
+  /** The tree is the last known one of a library folder that cannot be reached now. */
+  offline?: boolean;
   lang?: Lang;
 }
 
@@ -40,6 +42,7 @@ export function LibraryView({
   onAddTracks,
   isScanning,
   onSelectFolder,
+  offline = false,
   lang = 'he',
 }: LibraryViewProps) {
   const [query, setQuery] = useState('');
@@ -165,6 +168,15 @@ export function LibraryView({
           <h2 className="flex items-center gap-2 text-lg font-bold text-primary">
             <FolderOpen className="h-5 w-5 text-brand" aria-hidden />
             {lt(lang, 'library')}
+            {offline && (
+              <span
+                className="rounded-full border border-line px-2 py-0.5 text-xs font-semibold text-secondary"
+                title={lt(lang, 'offlineTitle')}
+                data-testid="library-offline"
+              >
+                {lt(lang, 'offline')}
+              </span>
+            )}
           </h2>
           {isScanning && (
             <p className="mt-1 animate-pulse text-xs text-brand" data-testid="library-scanning-line">

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { Track } from '../domain/track';
-import { AddedTagReader, addedTagsPatch, needsTags } from './addedTags';
+import { AddedTagReader, addedTagsPatch, needsTags, PATCH_SPELL_MS } from './addedTags';
+import { BATCH_SIZE } from './enrichment';
 import type { BatchTagAnswer } from './enrichment';
 import type { TrackCopies } from './trackPatch';
 
@@ -158,6 +159,51 @@ describe('AddedTagReader', () => {
     await done;
     expect([...page.queues.keys()]).toEqual(['/m/3.mp3']);
     expect(log).toHaveBeenCalledWith('Tags of added tracks could not be read:', 'host gone');
+  });
+
+  it('lays the answers of a long read over the copies once a spell, and tells each read how far it is', async () => {
+    const updates: number[] = [];
+    const copies: TrackCopies = {
+      patchTree: () => {},
+      patchQueues: () => {},
+      patchCurrentTrack: () => {},
+      patchQueuesMany: (patches) => void updates.push(patches.size),
+    };
+    let clock = 0;
+    const host = pendingHost();
+    const reader = new AddedTagReader({ readBatch: host.readBatch, copies, now: () => clock });
+    const paths = Array.from({ length: 4 * BATCH_SIZE }, (_, i) => `/m/${i}.mp3`);
+    const first: [number, number][] = [];
+    const second: [number, number][] = [];
+    const done = reader.read(
+      paths.map((p) => added(p)),
+      (n, total) => first.push([n, total]),
+    );
+    // A later read shares one entry with the first and adds one of its own.
+    void reader.read([added(paths[0]), added('/m/late.mp3')], (n, total) => second.push([n, total]));
+    const answer = async (k: number) => {
+      await vi.waitFor(() => expect(host.requests).toHaveLength(k + 1));
+      host.requests[k].answer(host.requests[k].paths.map((p) => tagsOf(p)));
+    };
+    await answer(0); // the first answer shows at once
+    await answer(1); // within the spell: gathered
+    clock += PATCH_SPELL_MS;
+    await answer(2); // the spell is over: both go out
+    await answer(3); // gathered again, and goes out with the last one
+    await answer(4); // the late entry
+    await done;
+    expect(updates).toEqual([BATCH_SIZE, 2 * BATCH_SIZE, BATCH_SIZE + 1]);
+    expect(first).toEqual([
+      [0, 4 * BATCH_SIZE],
+      [BATCH_SIZE, 4 * BATCH_SIZE],
+      [3 * BATCH_SIZE, 4 * BATCH_SIZE],
+      [4 * BATCH_SIZE, 4 * BATCH_SIZE],
+    ]);
+    expect(second).toEqual([
+      [0, 2],
+      [1, 2],
+      [2, 2],
+    ]);
   });
 
   it('drops an answer that comes after dispose, and reads what is added afterwards', async () => {

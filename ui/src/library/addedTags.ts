@@ -23,6 +23,8 @@ export interface AddedTagsDeps {
   /** The library tree's copy of a track, when the library holds one. */
   libraryTrack?(id: string): Track | undefined;
   log?(message: string, ...details: unknown[]): void;
+  /** Milliseconds of a steady clock; Date.now by default. */
+  now?(): number;
 }
 
 const filled = (value: string | null | undefined): value is string => typeof value === 'string' && value !== '';
@@ -72,31 +74,79 @@ function libraryPatch(known: Track): Partial<Track> {
   return patch;
 }
 
+/** Tells how many of one `read`'s entries are answered so far, of how many. */
+export type AddedTagsProgress = (done: number, total: number) => void;
+
+/** The entries of one `read` and who is told of their progress. */
+interface Job {
+  total: number;
+  done: number;
+  onProgress?: AddedTagsProgress;
+}
+
+interface Waiting {
+  track: Track;
+  /** Every read that asked for this id while it waited. */
+  jobs: Job[];
+}
+
+/**
+ * The shortest spell between two updates of the copies while a long read
+ * goes on. Each update walks every queue entry, so laying each request's
+ * answers over a queue of a hundred thousand entries at once would cost the
+ * square of its length; gathered, the cost follows the time the host takes.
+ */
+export const PATCH_SPELL_MS = 250;
+
 /**
  * Reads the tags of added entries, one host request at a time; entries added
  * while a request is out wait for the next. Every copy of a track shares its
- * id, so each id is read once however often it was added.
+ * id, so each id is read once however often it was added. The answers reach
+ * the copies after the first request and then at most every PATCH_SPELL_MS,
+ * and all of them once the reader is idle.
  */
 export class AddedTagReader {
   /** Entries still to read, by id, in the order they were added. */
-  private waiting = new Map<string, Track>();
+  private waiting = new Map<string, Waiting>();
   private running = false;
   /** Increases when the waiting entries are dropped; an answer asked for before that is dropped too. */
   private generation = 0;
+  /** Answers not yet laid over the copies, and the jobs whose progress has moved meanwhile. */
+  private pending = new Map<string, Partial<Track>>();
+  private moved = new Set<Job>();
+  private lastFlush: number | null = null;
 
   constructor(private readonly deps: AddedTagsDeps) {}
 
-  /** Takes newly added entries; resolves once every entry waiting then has been answered (for tests and the page's idle work). */
-  read = (tracks: readonly Track[]): Promise<void> => {
+  /**
+   * Takes newly added entries; resolves once every entry waiting then has
+   * been answered (for tests and the page's idle work). `onProgress` hears
+   * how many of these entries are answered, as the copies are updated.
+   */
+  read = (tracks: readonly Track[], onProgress?: AddedTagsProgress): Promise<void> => {
+    const job: Job = { total: 0, done: 0, onProgress };
     const fromLibrary = new Map<string, Partial<Track>>();
     for (const track of tracks) {
-      if (!needsTags(track) || this.waiting.has(track.id)) continue;
+      if (!needsTags(track)) continue;
+      const waiting = this.waiting.get(track.id);
+      if (waiting) {
+        if (!waiting.jobs.includes(job)) {
+          waiting.jobs.push(job);
+          job.total += 1;
+        }
+        continue;
+      }
+      if (fromLibrary.has(track.id)) continue;
       const known = this.deps.libraryTrack?.(track.id);
       if (known && known.metadataLoaded === true && known.path === track.path)
         fromLibrary.set(track.id, libraryPatch(known));
-      else this.waiting.set(track.id, track);
+      else {
+        this.waiting.set(track.id, { track, jobs: [job] });
+        job.total += 1;
+      }
     }
     applyTrackPatches(this.deps.copies, fromLibrary, { tree: false, queues: true, current: true });
+    if (job.total > 0) onProgress?.(0, job.total);
     if (this.running) return this.idle;
     this.idle = this.run();
     return this.idle;
@@ -108,13 +158,53 @@ export class AddedTagReader {
   dispose(): void {
     this.generation += 1;
     this.waiting.clear();
+    this.pending.clear();
+    this.moved.clear();
+  }
+
+  /** The first `BATCH_SIZE` waiting entries, without copying the rest. */
+  private nextBatch(): Track[] {
+    const batch: Track[] = [];
+    for (const { track } of this.waiting.values()) {
+      batch.push(track);
+      if (batch.length >= BATCH_SIZE) break;
+    }
+    return batch;
+  }
+
+  /** The entry is answered (or given up): it leaves the waiting ones, and its reads move on. */
+  private settle(id: string): void {
+    const waiting = this.waiting.get(id);
+    if (!waiting) return;
+    this.waiting.delete(id);
+    for (const job of waiting.jobs) {
+      job.done += 1;
+      this.moved.add(job);
+    }
+  }
+
+  /** Lays the gathered answers over the copies and tells the reads how far they are. */
+  private flush(): void {
+    this.lastFlush = this.now();
+    const patches = this.pending;
+    this.pending = new Map();
+    // The tree holds copies of these only when the library has the same file.
+    applyTrackPatches(this.deps.copies, patches, EVERY_COPY);
+    const moved = [...this.moved];
+    this.moved.clear();
+    for (const job of moved) job.onProgress?.(job.done, job.total);
+  }
+
+  private now(): number {
+    return (this.deps.now ?? Date.now)();
   }
 
   private async run(): Promise<void> {
     this.running = true;
+    this.lastFlush = null;
     try {
       while (this.waiting.size > 0) {
-        const batch = [...this.waiting.values()].slice(0, BATCH_SIZE);
+        const batch = this.nextBatch();
         const generation = this.generation;
         let answers: BatchTagAnswer[];
         try {
@@ -123,7 +213,7 @@ export class AddedTagReader {
           if (generation !== this.generation) continue;
           // The host refused the whole request: these entries are read when they play.
           this.log('Tags of added tracks could not be read:', error);
-          for (const track of batch) this.waiting.delete(track.id);
+          for (const track of batch) this.settle(track.id);
           continue;
         }
         // Entries added after a drop are waiting afresh; the old answer is not theirs to use.
@@ -132,26 +222,24 @@ export class AddedTagReader {
         // request that answered nothing gives up on its first entry, so the
         // loop always moves on.
         const answered = Math.max(1, Math.min(answers.length, batch.length));
-        const patches = new Map<string, Partial<Track>>();
         for (let k = 0; k < answered; k += 1) {
           const track = batch[k];
-          this.waiting.delete(track.id);
+          this.settle(track.id);
           const answer = answers[k];
           if (answer && answer.path === track.path && !('error' in answer)) {
-            patches.set(track.id, addedTagsPatch(track, answer.result));
+            this.pending.set(track.id, addedTagsPatch(track, answer.result));
           } else if (answer && 'error' in answer) {
             // The entry's tags are tried again when it plays.
             this.log('Tags of an added track could not be read:', track.path, answer.error);
           }
         }
-        // The tree holds copies of these only when the library has the same file.
-        applyTrackPatches(this.deps.copies, patches, EVERY_COPY);
+        if (this.lastFlush === null || this.now() - this.lastFlush >= PATCH_SPELL_MS) this.flush();
       }
+      this.flush();
     } finally {
       this.running = false;
     }
   }
-
   private log(message: string, ...details: unknown[]): void {
     if (this.deps.log) this.deps.log(message, ...details);
     else console.warn(message, ...details);

@@ -138,6 +138,41 @@ export class MetadataEnricher {
     return withPatch(track, patch);
   };
 
+  /**
+   * Reads the tags of these files again at once (another program changed
+   * them, or they are new in the library) and lays them over every copy.
+   * Files that cannot be read keep what they hold.
+   */
+  async reread(paths: readonly string[]): Promise<void> {
+    for (let from = 0; from < paths.length; from += BATCH_SIZE) {
+      const batch = paths.slice(from, from + BATCH_SIZE);
+      const patches = new Map<string, Partial<Track>>();
+      if (this.deps.parseMetadataBatch) {
+        let answers: BatchTagAnswer[];
+        try {
+          answers = await this.deps.parseMetadataBatch(batch);
+        } catch (error) {
+          this.log('Tags of changed files not read:', error);
+          continue;
+        }
+        for (const answer of answers) {
+          if ('error' in answer) this.log('Tags of a changed file not read:', answer.path, answer.error);
+          else patches.set(answer.path, enrichmentPatch(answer.result));
+        }
+      } else {
+        for (const path of batch) {
+          try {
+            patches.set(path, enrichmentPatch(await this.deps.parseMetadata(path)));
+          } catch (error) {
+            this.log('Tags of a changed file not read:', path, error);
+          }
+        }
+      }
+      for (const id of patches.keys()) this.loadedInTree.add(id);
+      applyTrackPatches(this.deps.copies, patches, EVERY_COPY);
+    }
+  }
+
   /** Stops the pass for good (the page is going away). */
   dispose(): void {
     this.abandon();

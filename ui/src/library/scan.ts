@@ -9,10 +9,10 @@ export const FOLDER_DIALOG_TITLE = 'בחר תיקיית מוזיקה / Select Mu
 /**
  * Scans the folder at `dirPath`; rejects with the host's error text.
  * `answered` is told when the host's answer has arrived, before the tree is
- * built from it.
+ * built from it. `library` marks the library's own folder (see scanDirectoryNative).
  */
-export async function scanDirectory(dirPath: string, answered?: () => void): Promise<Folder> {
-  const scanned = await scanDirectoryNative(dirPath);
+export async function scanDirectory(dirPath: string, answered?: () => void, library = false): Promise<Folder> {
+  const scanned = await scanDirectoryNative(dirPath, { library });
   answered?.();
   return folderFromScan(scanned);
 }
@@ -26,7 +26,7 @@ export async function pickAndScanFolder(): Promise<Folder | null> {
   try {
     const picked: unknown = await getHost().openFolderDialog({ title: FOLDER_DIALOG_TITLE });
     if (typeof picked !== 'string' || picked === '') return null;
-    return await scanDirectory(picked);
+    return await scanDirectory(picked, undefined, true);
   } catch (error) {
     console.error('Failed to pick or scan folder:', error);
     throw error;

@@ -266,12 +266,12 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
     this.set({ isPlaying: false, currentTime: 0, stopped: true });
   };
 
-  /** Makes a track current and loads it at 0 without playing, so play starts it. */
-  loadTrack = (track: Track): void => {
+  /** Makes a track current and loads it at `position` (seconds, 0 by default) without playing, so play starts it there. */
+  loadTrack = (track: Track, position = 0): void => {
     this.playToken += 1;
     const { engine } = this.deps;
     engine.pause();
-    this.set({ isPlaying: false, currentTrack: track, currentTime: 0 });
+    this.set({ isPlaying: false, currentTrack: track, currentTime: position });
     // A live stream cannot wait loaded: play joins it then (see onPlayPause).
     if (isLiveStream(track)) {
       this.loaded = null;
@@ -281,6 +281,8 @@ export class PlaybackController extends SnapshotStore<PlayerState> implements Qu
       const source = this.sourceOf(track);
       this.loaded = { track, player: engine.activeElementIndex };
       void engine.preload(source).catch((error: unknown) => this.log('Playback error:', error));
+      // A player without its metadata yet takes the time as where it starts.
+      if (position > 0) engine.seek(position);
     } catch (error) {
       this.log('Playback error:', error);
     }

@@ -111,4 +111,22 @@ describe('currentLineIndex', () => {
   it('gives -1 for no lines', () => {
     expect(currentLineIndex([], 12)).toBe(-1);
   });
+
+  it('finds the line a walk from the start finds, in files of any length', () => {
+    const walk = (sorted: readonly LyricLine[], seconds: number) => {
+      let index = -1;
+      for (let i = 0; i < sorted.length && sorted[i].time <= seconds; i += 1) index = i;
+      return index;
+    };
+    fc.assert(
+      fc.property(
+        fc.array(fc.integer({ min: 0, max: 300 }), { maxLength: 60 }),
+        fc.double({ min: -1, max: 320, noNaN: true }),
+        (times, seconds) => {
+          const sorted = times.sort((a, b) => a - b).map((time) => ({ time, text: '' }));
+          expect(currentLineIndex(sorted, seconds)).toBe(walk(sorted, seconds));
+        },
+      ),
+    );
+  });
 });

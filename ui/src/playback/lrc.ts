@@ -50,16 +50,28 @@ export function parseLrc(text: string): LyricLine[] {
 }
 
 /**
+ * The index of the first line whose time is after `seconds` (the lines'
+ * length when none is), found by halving: the view asks on every position
+ * update, and a file may hold thousands of lines. The lines are in time order,
+ * as parseLrc gives them.
+ */
+export function firstLineAfter(lines: readonly LyricLine[], seconds: number): number {
+  let low = 0;
+  let high = lines.length;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    if (lines[middle].time > seconds) high = middle;
+    else low = middle + 1;
+  }
+  return low;
+}
+
+/**
  * The index of the line being sung at `seconds`: the last line whose time is
- * not after it, found by a walk from the start; -1 before the first line (and
- * for a position that is not a number).
+ * not after it; -1 before the first line (and for a position that is not a
+ * number).
  */
 export function currentLineIndex(lines: readonly LyricLine[], seconds: number): number {
   if (Number.isNaN(seconds)) return -1;
-  let index = -1;
-  for (let i = 0; i < lines.length; i += 1) {
-    if (lines[i].time > seconds) break;
-    index = i;
-  }
-  return index;
+  return firstLineAfter(lines, seconds) - 1;
 }

@@ -4,6 +4,7 @@ import { createFakeAudio, FakeMedia, type FakeAudio } from '../audio/testing/fak
 import { setHost } from '../host';
 import { createFakeHost, type FakeHost } from '../host/fake';
 import type { Track } from '../domain/track';
+import { readStoredSummaries } from '../queues/queueStore';
 import { BEFORE_QUIT_EVENT, createPlaybackSession, type PlaybackSession } from './session';
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
@@ -29,6 +30,8 @@ let audio: FakeAudio;
 let session: PlaybackSession;
 let stop: () => void;
 let storage: ReturnType<typeof memoryStorage>;
+/** The first queue as stored. */
+const storedQueue0 = () => (readStoredSummaries(storage) as { trackMeta: { id: string; name: string }[] }[])[0];
 
 beforeEach(() => {
   host = createFakeHost();
@@ -95,7 +98,7 @@ describe('playback session', () => {
     await flush();
     (audio.media[0] as FakeMedia).metadata(123);
     expect(session.controller.getSnapshot().currentTrack?.duration).toBe(123);
-    expect(JSON.parse(storage.data.get('tunova-queues')!)[0].trackMeta[0].id).toBe('/m/a.mp3');
+    expect(storedQueue0().trackMeta[0].id).toBe('/m/a.mp3');
     expect(session.queues.activeQueue.tracks[0].duration).toBe(123);
   });
 
@@ -479,7 +482,7 @@ describe('playback session: tag enrichment', () => {
       await vi.advanceTimersByTimeAsync(1000);
       expect(parse).toHaveBeenCalledTimes(2);
       // The queue change waiting to be stored was written when the session stopped.
-      expect(JSON.parse(storage.data.get('tunova-queues')!)[0].trackMeta[0].name).toBe('Title of /m/b.mp3');
+      expect(storedQueue0().trackMeta[0].name).toBe('Title of /m/b.mp3');
     } finally {
       vi.useRealTimers();
     }
@@ -491,9 +494,9 @@ describe('playback session: tag enrichment', () => {
       enrichedSession(async (path) => tags(path));
       session.queues.onAddTracks([unloaded('/m/a.mp3')]);
       session.queues.updateTrackInQueues('/m/a.mp3', { name: 'Tagged' });
-      expect(JSON.parse(storage.data.get('tunova-queues')!)[0].trackMeta[0].name).toBe('file name');
+      expect(storedQueue0().trackMeta[0].name).toBe('file name');
       window.dispatchEvent(new Event(event));
-      expect(JSON.parse(storage.data.get('tunova-queues')!)[0].trackMeta[0].name).toBe('Tagged');
+      expect(storedQueue0().trackMeta[0].name).toBe('Tagged');
     } finally {
       vi.useRealTimers();
     }

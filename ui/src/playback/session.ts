@@ -10,8 +10,9 @@ import { getHost } from '../host';
 import { revisedAddress } from '../host/fileRevisions';
 import type { Track } from '../domain/track';
 import { batchAnswersFrom } from '../library/batchTags';
-import { AddedTagReader } from '../library/addedTags';
+import { AddedTagReader, type AddedTagsProgress } from '../library/addedTags';
 import { MetadataEnricher, type BatchTagAnswer, type TreeEnrichment } from '../library/enrichment';
+import { deltaEffects, type LibraryDelta } from '../library/libraryDelta';
 import {
   applyTrackPatch,
   EVERY_COPY,
@@ -29,9 +30,11 @@ import { controllerMediaTarget, followMediaActions } from './mediaActions';
 import { bindSpinTurn, pageSpinRule } from './pacing';
 import { SleepTimer } from './sleepTimer';
 import { BookmarkStore } from './bookmarks';
+import { RuleListStore } from '../queues/ruleListStore';
 import { TrackStatsStore } from './stats';
 import { FileOpener } from './openFiles';
 import { playerReport, PlayerStateReporter } from './playerReport';
+import { ResumeKeeper } from './resume';
 
 export interface PlaybackSessionOptions {
   engine?: AudioEngine;
@@ -56,6 +59,8 @@ export interface PlaybackSession {
   readonly controller: PlaybackController;
   readonly stats: TrackStatsStore;
   readonly bookmarks: BookmarkStore;
+  /** The user's lists by rules. */
+  readonly ruleLists: RuleListStore;
   readonly settings: SettingsStore;
   /** The sound controls' operations (volume, mute, speed, pitch, crossfade, sound check, equalizer). */
   readonly sound: SoundControls;
@@ -70,7 +75,14 @@ export interface PlaybackSession {
    * have joined a queue: their tags and lengths are read in the background
    * and reach every copy.
    */
-  tagsOfAdded(tracks: readonly Track[]): void;
+  tagsOfAdded(tracks: readonly Track[], onProgress?: AddedTagsProgress): Promise<void>;
+  /**
+   * Files of the library changed on disk (the tree has taken the change):
+   * queue entries of removed files are marked unavailable, a renamed file's
+   * entries, statistics and bookmarks follow it, and the tags of new, renamed
+   * and rewritten files are read again for every copy.
+   */
+  libraryChanged(delta: LibraryDelta): void;
   /** Restores the queues and starts the controller; returns the clean-up, which also stops the tag pass. */
   start(): () => void;
 }
@@ -83,6 +95,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
   // replaced by an empty map at this start.
   const stats = new TrackStatsStore(storage);
   const bookmarks = new BookmarkStore(storage);
+  const ruleLists = new RuleListStore(storage);
   const queues = new QueueStore({ storage, onShowNowPlaying: () => options.onShowNowPlaying?.() });
   const host = getHost();
   const sound = new SoundControls(settings);
@@ -172,20 +185,46 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
     controller,
     stats,
     bookmarks,
+    ruleLists,
     settings,
     sound,
     enrichment,
     sleepTimer,
     patchTrack: (id, patch) => applyTrackPatch(copies, id, patch, EVERY_COPY),
-    tagsOfAdded: (tracks) => void addedTags?.read(tracks),
+    tagsOfAdded: (tracks, onProgress) => addedTags?.read(tracks, onProgress) ?? Promise.resolve(),
+    libraryChanged(delta) {
+      const effects = deltaEffects(delta);
+      queues.updateTracksInQueues(effects.patches);
+      for (const [id, patch] of effects.patches) controller.patchCurrentTrack(id, patch);
+      stats.renameKeys(effects.renames);
+      bookmarks.renameKeys(effects.renames);
+      if (effects.reread.length > 0) void enricher.reread(effects.reread);
+    },
     start() {
-      if (!started) {
+      // With "continue where you left off" on, the kept settings and the
+      // place come back once the queues are.
+      const resume = new ResumeKeeper({
+        storage,
+        settings,
+        player: controller,
+        queues,
+        position: () => controller.getSnapshot().currentTime,
+      });
+      const first = !started;
+      if (first) {
         started = true;
         queues.restoreQueues();
       }
       const unbind = bindSoundSettings(settings, engine);
+      // Through the binding, so that the engine hears each kept value that is not its default.
+      if (first) resume.restoreSettings();
       const stop = controller.start();
-      const unlisten = flushWhenLeaving(queues.flushStorage);
+      if (first) resume.restorePlace();
+      const stopResume = resume.start();
+      const unlisten = flushWhenLeaving(() => {
+        queues.flushStorage();
+        resume.flush();
+      });
       const unspin =
         typeof document === 'undefined' ? () => {} : bindSpinTurn(engine, document, pageSpinRule(document));
       // The desktop's media controls follow the player.
@@ -228,6 +267,7 @@ export function createPlaybackSession(options: PlaybackSessionOptions = {}): Pla
         stopReporting();
         unspin();
         unlisten();
+        stopResume();
         enricher.dispose();
         addedTags?.dispose();
         sleepTimer.dispose();

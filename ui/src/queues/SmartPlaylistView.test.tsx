@@ -4,6 +4,7 @@ import type { Track } from '../domain/track';
 import { SmartPlaylistButtons } from './SmartPlaylistButtons';
 import { SmartPlaylistView, type SmartPlaylistViewProps } from './SmartPlaylistView';
 import { buildSmartLists, type SmartListStats } from './smartLists';
+import { smartListText } from './smartListStrings';
 import type { Folder } from '../library/model';
 
 const track = (path: string, artist = 'Artist'): Track => ({
@@ -23,7 +24,7 @@ function view(props: Partial<SmartPlaylistViewProps> = {}) {
   render(
     <SmartPlaylistView
       lang="en"
-      kind="most"
+      title={smartListText('en', 'most')}
       tracks={[b, a]}
       stats={stats}
       currentTrack={null}
@@ -54,7 +55,7 @@ describe('SmartPlaylistButtons', () => {
 
 describe('SmartPlaylistView', () => {
   it('shows the empty texts without the play buttons for an empty list', () => {
-    const h = view({ kind: 'recent', tracks: [] });
+    const h = view({ title: smartListText('en', 'recent'), tracks: [] });
     expect(screen.getByText('No songs in this list yet')).toBeTruthy();
     expect(screen.getByText('Play local songs or rate them to populate this list.')).toBeTruthy();
     expect(screen.queryByText('Play All')).toBeNull();

@@ -3,17 +3,22 @@
 // all; then the rows. A row starts its track at once without touching any
 // queue, so the queue's own order goes on afterwards.
 import { Music, Shuffle, Play, Star } from 'lucide-react';
-import { memo, useCallback, useMemo } from 'react';
+import { memo, useCallback, useMemo, type ReactNode } from 'react';
 import { isKnownArtist, type Track } from '../domain/track';
 import { VirtualList } from '../kit/components/VirtualList';
 import { ct, t, type Lang } from '../kit/strings';
 import { shuffleList } from '../library/shuffle';
-import { rowStats, type SmartListKind, type SmartListStats } from './smartLists';
+import { rowStats, type SmartListStats } from './smartLists';
 import { smartListText } from './smartListStrings';
 
 export interface SmartPlaylistViewProps {
   lang: Lang;
-  kind: SmartListKind;
+  /** The list's title: a built-in list's own, or the name the user gave. */
+  title: string;
+  /** The second line under an empty list's note; the built-in lists' hint when left out. */
+  emptyHint?: string;
+  /** More buttons in the header (a list by rules: edit, duplicate). */
+  actions?: ReactNode;
   tracks: readonly Track[];
   stats: SmartListStats;
   currentTrack: Track | null;
@@ -28,7 +33,9 @@ const ROW_HEIGHT = 60;
 
 export function SmartPlaylistView({
   lang,
-  kind,
+  title,
+  emptyHint,
+  actions,
   tracks,
   stats,
   currentTrack,
@@ -36,7 +43,6 @@ export function SmartPlaylistView({
   onPlayTracks,
   onPlayTrack,
 }: SmartPlaylistViewProps) {
-  const title = smartListText(lang, kind);
   const currentPath = currentTrack?.path ?? null;
   const rows = useMemo(() => tracks.map((track, i): Row => ({ track, position: i + 1 })), [tracks]);
   const renderRow = useCallback(
@@ -62,9 +68,16 @@ export function SmartPlaylistView({
         >
           {smartListText(lang, 'backToFolders')}
         </button>
-        <h2 id="smart-list-title" className="min-w-0 flex-1 truncate text-lg font-bold text-primary">
-          {title}
+        <h2
+          id="smart-list-title"
+          data-testid="smart-list-title"
+          className="min-w-0 flex-1 truncate text-lg font-bold text-primary"
+          title={title}
+        >
+          {/* A user's list name reads in its own direction. */}
+          <bdi>{title}</bdi>
         </h2>
+        {actions}
         {tracks.length > 0 && (
           <div className="flex items-center gap-2">
             <button
@@ -93,7 +106,7 @@ export function SmartPlaylistView({
         >
           <Music className="h-12 w-12 animate-pulse text-muted opacity-40" aria-hidden />
           <p className="text-sm font-semibold text-secondary">{smartListText(lang, 'emptyTitle')}</p>
-          <p className="text-xs text-muted">{smartListText(lang, 'emptyHint')}</p>
+          <p className="text-xs text-muted">{emptyHint ?? smartListText(lang, 'emptyHint')}</p>
         </div>
       ) : (
         <VirtualList

@@ -96,11 +96,12 @@ function baseName(path: string): string {
 }
 
 /**
- * Joins a relative location to the playlist's folder and folds "." and ".."
- * segments, never climbing above the folder's root. The result uses the
- * folder's separator style.
+ * Joins relative locations to the playlist's folder and folds "." and ".."
+ * segments, never climbing above the folder's root. The results use the
+ * folder's separator style. The folder is taken apart once, for every line
+ * of a long playlist.
  */
-function resolveRelative(folder: string, relative: string): string {
+function relativeResolver(folder: string): (relative: string) => string {
   const windows = isWindowsPath(folder);
   const sep = windows ? '\\' : '/';
   // A Windows path keeps its drive ("C:") or UNC head ("\\server\share") as
@@ -118,13 +119,18 @@ function resolveRelative(folder: string, relative: string): string {
     root = '';
     rest = folder;
   }
-  const segments: string[] = [];
-  for (const segment of `${rest}/${relative}`.split(/[\\/]/)) {
+  const base = fold([], rest);
+  return (relative) => `${root}${sep}${fold(base.slice(), relative).join(sep)}`;
+}
+
+/** `segments` with the path's segments laid on: "." skipped, ".." taking one off. */
+function fold(segments: string[], path: string): string[] {
+  for (const segment of path.split(/[\\/]/)) {
     if (segment === '' || segment === '.') continue;
     if (segment === '..') segments.pop();
     else segments.push(segment);
   }
-  return `${root}${sep}${segments.join(sep)}`;
+  return segments;
 }
 
 /**
@@ -133,7 +139,7 @@ function resolveRelative(folder: string, relative: string): string {
  */
 export function resolveAgainstPlaylist(playlistPath: string, location: string): string {
   const folder = folderOf(playlistPath);
-  return isAbsolute(location) || folder === '' ? location : resolveRelative(folder, location);
+  return isAbsolute(location) || folder === '' ? location : relativeResolver(folder)(location);
 }
 
 /** A `file://` address as a local path, or null when it is not one this machine can open. */
@@ -162,6 +168,8 @@ interface ExtInf {
   artist: string;
   title: string;
 }
+
+const NO_EXTINF: ExtInf = { duration: 0, artist: '', title: '' };
 
 /** "#EXTINF:<seconds>[ attributes],<Artist - Title>" */
 function parseExtInf(body: string): ExtInf {
@@ -192,20 +200,25 @@ function parseExtInf(body: string): ExtInf {
  * What one location line names, read against the playlist's folder; null for
  * a line that names nothing this player can open.
  */
-function resolveLine(line: string, folder: string): Pick<M3uEntry, 'kind' | 'location'> | null {
+function resolveLine(
+  line: string,
+  folder: string,
+  resolve: (relative: string) => string = relativeResolver(folder),
+): Pick<M3uEntry, 'kind' | 'location'> | null {
   if (STREAM_RE.test(line)) return isStreamAddress(line) ? { kind: 'stream', location: line } : null;
   if (/^file:\/\//i.test(line)) {
     const path = pathFromFileUri(line);
     return path === null ? null : { kind: 'file', location: path };
   }
   if (SCHEME_RE.test(line) || line.includes('\0')) return null;
-  const location = isAbsolute(line) || folder === '' ? line : resolveRelative(folder, line);
+  const location = isAbsolute(line) || folder === '' ? line : resolve(line);
   return { kind: 'file', location };
 }
 
 /** Reads the text of an M3U or M3U8 file that lies at `playlistPath`. */
 export function parseM3u(text: string, playlistPath: string): ParsedM3u {
   const folder = folderOf(playlistPath);
+  const resolve = relativeResolver(folder);
   const entries: M3uEntry[] = [];
   const unsupported: string[] = [];
   let name: string | undefined;
@@ -221,11 +234,18 @@ export function parseM3u(text: string, playlistPath: string): ParsedM3u {
       }
       continue;
     }
-    const info: ExtInf = pending ?? { duration: 0, artist: '', title: '' };
+    const info: ExtInf = pending ?? NO_EXTINF;
     pending = null;
-    const resolved = resolveLine(line, folder);
+    const resolved = resolveLine(line, folder, resolve);
     if (resolved === null) unsupported.push(line);
-    else entries.push({ ...resolved, ...info });
+    else
+      entries.push({
+        kind: resolved.kind,
+        location: resolved.location,
+        duration: info.duration,
+        artist: info.artist,
+        title: info.title,
+      });
   }
   return name === undefined ? { entries, unsupported } : { name, entries, unsupported };
 }

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Track } from '../domain/track';
 import type { MessageOptions } from '../host';
 import {
+  CHECK_CHUNK,
   existingAudioFiles,
   exportPlaylist,
   importPlaylist,
@@ -43,7 +44,10 @@ function fakePage(answer: unknown, files: Record<string, string> = {}, existing:
       written[path] = content;
       return null;
     },
-    existingFiles: async (paths) => new Set(paths.filter((p) => existing.includes(p))),
+    existingFiles: async (paths, onChecked) => {
+      onChecked?.(paths.length, paths.length);
+      return new Set(paths.filter((p) => existing.includes(p)));
+    },
     message: (text, options) => messages.push({ text, kind: options?.kind }),
     log: (...args) => logs.push(args),
     now: () => 1700000000000,
@@ -53,7 +57,8 @@ function fakePage(answer: unknown, files: Record<string, string> = {}, existing:
     activeQueueId: 2,
     onRenameQueue: vi.fn<(id: number, name: string) => void>(),
     onReorderQueue: vi.fn<(tracks: Track[]) => void>(),
-    onTracksAdded: vi.fn<(tracks: readonly Track[]) => void>(),
+    onTracksAdded:
+      vi.fn<(tracks: readonly Track[], onProgress?: (done: number, total: number) => void) => Promise<void> | void>(),
   };
   return { deps, messages, logs, written, dialogs, target };
 }
@@ -302,12 +307,56 @@ it('tells M3U files by their extension', () => {
   ]);
 });
 
-it('asks the host about every distinct path in one call', async () => {
+it('asks the host about every distinct path once, a chunk a call, and tells how many are checked', async () => {
   const check = vi.fn(async (paths: readonly string[]) => paths.map((p) => p.endsWith('a.mp3')));
   expect(await existingAudioFiles(['/m/a.mp3', '/m/b.mp3', '/m/a.mp3'], check)).toEqual(new Set(['/m/a.mp3']));
   expect(check.mock.calls).toEqual([[['/m/a.mp3', '/m/b.mp3']]]);
   expect(await existingAudioFiles([], check)).toEqual(new Set());
   expect(check).toHaveBeenCalledTimes(1);
+
+  check.mockClear();
+  const many = Array.from({ length: CHECK_CHUNK + 2 }, (_, i) => `/m/${i}/a.mp3`);
+  const checked: [number, number][] = [];
+  const found = await existingAudioFiles([...many, many[0]], check, (done, total) => checked.push([done, total]));
+  expect(found.size).toBe(many.length);
+  expect(check.mock.calls.map(([paths]) => paths.length)).toEqual([CHECK_CHUNK, 2]);
+  expect(checked).toEqual([
+    [CHECK_CHUNK, many.length],
+    [many.length, many.length],
+  ]);
+});
+
+it('tells how far an import is until the tags of its entries are read', async () => {
+  const page = fakePage('/lists/mix.m3u', { '/lists/mix.m3u': 'a.mp3\nb.mp3\n' }, ['/lists/a.mp3', '/lists/b.mp3']);
+  const steps: unknown[] = [];
+  page.deps.onProgress = (progress) => steps.push(progress);
+  let tagsRead = () => {};
+  page.target.onTracksAdded.mockImplementation((tracks, onProgress) => {
+    onProgress?.(0, tracks.length);
+    return new Promise<void>((resolve) => {
+      tagsRead = () => {
+        onProgress?.(tracks.length, tracks.length);
+        resolve();
+      };
+    });
+  });
+  await importPlaylist(page.target, page.deps);
+  expect(page.target.onReorderQueue).toHaveBeenCalledTimes(1);
+  expect(steps).toEqual([
+    { step: 'reading' },
+    { step: 'checking', done: 2, total: 2 },
+    { step: 'tags', done: 0, total: 2 },
+  ]);
+  tagsRead();
+  await vi.waitFor(() => expect(steps.at(-1)).toBeNull());
+  expect(steps.slice(3)).toEqual([{ step: 'tags', done: 2, total: 2 }, null]);
+
+  // A file that cannot be read ends the progress too.
+  const failed = fakePage('/lists/gone.m3u');
+  const failedSteps: unknown[] = [];
+  failed.deps.onProgress = (progress) => failedSteps.push(progress);
+  await importPlaylist(failed.target, failed.deps);
+  expect(failedSteps).toEqual([{ step: 'reading' }, null]);
 });
 
 describe('host failures', () => {

@@ -82,30 +82,56 @@ function withReason(lang: Lang, message: string, error: unknown): string {
   return isKnownHostError(error) ? `${message}\n${hostErrorText(lang, error)}` : message;
 }
 
+/**
+ * How far a long import is: the file being read, its files being checked,
+ * then the tags of its entries being read (after the queue holds them).
+ */
+export type ImportProgress = { step: 'reading' } | { step: 'checking' | 'tags'; done: number; total: number };
+
 /** What the transfer needs from the page around it; the host's by default. */
 export type TransferDeps = UserFilesOverrides & {
   lang: Lang;
-  /** The subset of `paths` that exist as playable files. */
-  existingFiles?: (paths: readonly string[]) => Promise<Set<string>>;
+  /** The subset of `paths` that exist as playable files; `onChecked` hears how many are checked. */
+  existingFiles?: (paths: readonly string[], onChecked?: (done: number, total: number) => void) => Promise<Set<string>>;
+  /** Told how far an import is, and null once it is over (however it ended). */
+  onProgress?: (progress: ImportProgress | null) => void;
   now?: () => number;
   random?: () => number;
 };
 
-/** The host's answer for many paths in one call, as the set of those that exist. */
+/** How many paths one existence check asks the host about, so a long playlist shows its progress. */
+export const CHECK_CHUNK = 5000;
+
+/** The host's answers for many paths, a chunk a call, as the set of those that exist. */
 export async function existingAudioFiles(
   paths: readonly string[],
   check: (paths: readonly string[]) => Promise<boolean[]> = audioFilesExist,
+  onChecked?: (done: number, total: number) => void,
 ): Promise<Set<string>> {
   const unique = [...new Set(paths)];
-  if (unique.length === 0) return new Set();
-  const answers = await check(unique);
-  return new Set(unique.filter((_, i) => answers[i] === true));
+  const existing = new Set<string>();
+  for (let start = 0; start < unique.length; start += CHECK_CHUNK) {
+    const chunk = unique.slice(start, start + CHECK_CHUNK);
+    const answers = await check(chunk);
+    chunk.forEach((path, i) => {
+      if (answers[i] === true) existing.add(path);
+    });
+    onChecked?.(start + chunk.length, unique.length);
+  }
+  return existing;
 }
 
 function resolved(deps: TransferDeps) {
+  const progress = deps.onProgress;
+  const existingFiles =
+    deps.existingFiles ??
+    ((paths: readonly string[], onChecked?: (done: number, total: number) => void) =>
+      existingAudioFiles(paths, audioFilesExist, onChecked));
   return {
     ...userFiles(deps),
-    existingFiles: deps.existingFiles ?? ((paths: readonly string[]) => existingAudioFiles(paths)),
+    // The files' check reports each chunk as the import's progress.
+    existingFiles: (paths: readonly string[]) =>
+      existingFiles(paths, progress ? (done, total) => progress({ step: 'checking', done, total }) : undefined),
   };
 }
 
@@ -146,8 +172,11 @@ export interface ImportTarget {
   activeQueueId: number;
   onRenameQueue(id: number, name: string): void;
   onReorderQueue(tracks: Track[]): void;
-  /** The entries have joined the queue: their tags are read (in the background). */
-  onTracksAdded?(tracks: readonly Track[]): void;
+  /**
+   * The entries have joined the queue: their tags are read (in the
+   * background), `onProgress` told how many are read; resolves when all are.
+   */
+  onTracksAdded?(tracks: readonly Track[], onProgress?: (done: number, total: number) => void): Promise<void> | void;
 }
 
 type ReadOutcome =
@@ -227,23 +256,34 @@ async function readJson(text: string, path: string, deps: TransferDeps): Promise
 export async function importPlaylist(target: ImportTarget, deps: TransferDeps): Promise<void> {
   const { lang } = deps;
   const io = resolved(deps);
+  const progress = deps.onProgress;
   let outcome: ReadOutcome;
   try {
     const path = await io.openFileDialog(PLAYLIST_DIALOG_FILTERS);
     if (path === null) return;
+    progress?.({ step: 'reading' });
     const text = await io.readText(path);
     outcome = isM3uPath(path) ? await readM3u(text, path, deps) : await readJson(text, path, deps);
   } catch (error) {
+    progress?.(null);
     io.log(IMPORT_LOG_PREFIX, error);
     io.message(withReason(lang, playlistMessage(lang, 'importFailed'), error), { kind: 'error' });
     return;
   }
   if (!outcome.ok) {
+    progress?.(null);
     io.message(outcome.text, { kind: outcome.kind });
     return;
   }
   if (outcome.name !== null) target.onRenameQueue(target.activeQueueId, outcome.name);
   target.onReorderQueue(outcome.tracks);
-  target.onTracksAdded?.(outcome.tracks);
+  const tags = progress
+    ? target.onTracksAdded?.(outcome.tracks, (done, total) => progress({ step: 'tags', done, total }))
+    : target.onTracksAdded?.(outcome.tracks);
   io.message([playlistMessage(lang, 'imported'), ...outcome.notes].join('\n'));
+  // The queue holds the entries now; their tags follow, and the progress with them.
+  if (progress) {
+    const over = () => progress(null);
+    void Promise.resolve(tags).then(over, over);
+  }
 }

@@ -6,7 +6,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Track } from '../domain/track';
 import { applyTrackPatch, enrichmentPatch, EVERY_COPY, type TrackCopies } from '../library/trackPatch';
-import { LAZY_SAVE_QUIET_MS, QUEUES_STORAGE_KEY, QueueStore } from './queueStore';
+import { LAZY_SAVE_QUIET_MS, QueueStore, queueEntriesKey, readStoredSummaries } from './queueStore';
 
 function track(id: string): Track {
   return { id, name: id, artist: 'Unknown Artist', album: 'Unknown Album', duration: 0, size: 0, path: id };
@@ -31,8 +31,10 @@ function setup(entries: string[]) {
     patchQueues: store.updateTrackInQueues,
     patchCurrentTrack: () => {},
   };
-  const stored = () => JSON.parse(data.get(QUEUES_STORAGE_KEY)!) as { name: string; trackMeta: { name: string }[] }[];
-  return { store, storage, listener, copies, stored };
+  const stored = () => readStoredSummaries(storage) as { name: string; trackMeta: { name: string }[] }[];
+  // Writes of the first queue's entries: the only records a patch of its entries rewrites.
+  const entryWrites = () => storage.setItem.mock.calls.filter(([key]) => key === queueEntriesKey(0)).length;
+  return { store, storage, listener, copies, stored, entryWrites };
 }
 
 beforeEach(() => vi.useFakeTimers());
@@ -51,7 +53,7 @@ describe('QueueStore under track patches', () => {
 
   it('shows each patch at once and stores a running pass in one write once it pauses', () => {
     const ids = Array.from({ length: 100 }, (_, i) => `/m/${i}.mp3`);
-    const { store, storage, listener, copies, stored } = setup(ids);
+    const { store, storage, listener, copies, stored, entryWrites } = setup(ids);
     // The pass over a library that stands whole in the queue: a patch about every 100 ms.
     for (const id of ids) {
       applyTrackPatch(copies, id, { ...patch, name: `Tagged ${id}` }, EVERY_COPY);
@@ -61,7 +63,7 @@ describe('QueueStore under track patches', () => {
     expect(store.activeQueue.tracks[99].name).toBe('Tagged /m/99.mp3');
     expect(storage.setItem).not.toHaveBeenCalled();
     vi.advanceTimersByTime(LAZY_SAVE_QUIET_MS);
-    expect(storage.setItem).toHaveBeenCalledTimes(1);
+    expect(entryWrites()).toBe(1);
     expect(stored()[0].trackMeta.map((e) => e.name)).toEqual(ids.map((id) => `Tagged ${id}`));
     expect(stored()[0].trackMeta[0]).toEqual({
       id: '/m/0.mp3',
@@ -76,13 +78,13 @@ describe('QueueStore under track patches', () => {
     ['the page going (flush)', (store: QueueStore) => store.flushStorage()],
     ['the store being disposed', (store: QueueStore) => store.dispose()],
   ])('writes a pending patch at once on %s, and only once', (_, act) => {
-    const { store, storage, copies, stored } = setup(['/m/a.mp3']);
+    const { store, copies, stored, entryWrites } = setup(['/m/a.mp3']);
     applyTrackPatch(copies, '/m/a.mp3', patch, EVERY_COPY);
     act(store);
-    expect(storage.setItem).toHaveBeenCalledTimes(1);
+    expect(entryWrites()).toBe(1);
     expect(stored()[0].trackMeta[0].name).toBe('Tagged');
     vi.advanceTimersByTime(LAZY_SAVE_QUIET_MS * 2);
     store.flushStorage();
-    expect(storage.setItem).toHaveBeenCalledTimes(1);
+    expect(entryWrites()).toBe(1);
   });
 });

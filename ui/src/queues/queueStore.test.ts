@@ -1,7 +1,14 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Track } from '../domain/track';
 import { activeQueue, initialQueuesState, replaceAllQueues } from './queueOps';
-import { QUEUES_STORAGE_KEY, QueueStore, readStoredQueues, serializeQueues, type QueuePlayer } from './queueStore';
+import {
+  QUEUES_STORAGE_KEY,
+  QueueStore,
+  queueEntriesKey,
+  readStoredQueues,
+  serializeQueues,
+  type QueuePlayer,
+} from './queueStore';
 
 function memoryStorage(initial: Record<string, string> = {}) {
   const data = new Map(Object.entries(initial));
@@ -147,12 +154,57 @@ describe('QueueStore', () => {
     store.onRenameQueue(1, 'early');
     expect(storage.setItem).not.toHaveBeenCalled();
     store.restoreQueues();
-    expect(storage.setItem).toHaveBeenCalledTimes(1);
-    store.onAddTracks([track('/a')]);
-    expect(storage.setItem).toHaveBeenCalledTimes(2);
+    // The first store writes every queue's entries, then the names record.
+    expect(storage.setItem).toHaveBeenCalledTimes(21);
+    // Afterwards only what changed: a queue's entries when they change, the names record always.
+    const written = () => {
+      const keys = storage.setItem.mock.calls.map(([key]) => key);
+      storage.setItem.mockClear();
+      return keys;
+    };
+    written();
+    store.onAddTracks([track('/a'), track('/b')]);
+    expect(written()).toEqual([queueEntriesKey(0), QUEUES_STORAGE_KEY]);
     store.onRenameQueue(0, 'Mine');
-    expect(storage.setItem).toHaveBeenCalledTimes(3);
-    expect(JSON.parse(storage.data.get(QUEUES_STORAGE_KEY)!)[0].name).toBe('Mine');
+    expect(written()).toEqual([QUEUES_STORAGE_KEY]);
+    store.setCurrentIndex(1);
+    expect(written()).toEqual([QUEUES_STORAGE_KEY]);
+    expect(readStoredQueues(storage)[0]).toMatchObject({
+      name: 'Mine',
+      currentIndex: 1,
+      tracks: [{ id: '/a' }, { id: '/b' }],
+    });
+  });
+
+  it('reads the first stored form, with the entries inside, and rewrites it split at the restore', () => {
+    const first = JSON.stringify([
+      { id: 0, name: 'Q', currentIndex: 1, trackMeta: [{ id: '/a', name: 'A' }, { id: '/b' }] },
+      { id: 3, name: 'Three', currentIndex: -1, trackMeta: [{ id: '/c' }] },
+    ]);
+    const { store, storage } = setup(first);
+    const before = readStoredQueues(storage);
+    store.restoreQueues();
+    expect(JSON.parse(storage.data.get(QUEUES_STORAGE_KEY)!)[0]).toEqual({ id: 0, name: 'Q', currentIndex: 1 });
+    expect(JSON.parse(storage.data.get(queueEntriesKey(3))!)).toEqual([
+      { id: '/c', name: '', artist: 'Unknown Artist', album: 'Unknown Album' },
+    ]);
+    expect(readStoredQueues(storage)).toEqual(before);
+    expect(store.getSnapshot().queues).toEqual(before);
+  });
+
+  it('gives a queue whose entries record is missing or unreadable no entries, and keeps the others', () => {
+    const names = JSON.stringify([
+      { id: 0, name: 'Kept', currentIndex: 0 },
+      { id: 1, name: 'Torn', currentIndex: 0 },
+    ]);
+    const storage = memoryStorage({
+      [QUEUES_STORAGE_KEY]: names,
+      [queueEntriesKey(0)]: JSON.stringify([{ id: '/a' }]),
+      [queueEntriesKey(1)]: '[{"id": "/b"',
+    });
+    const [kept, torn] = readStoredQueues(storage);
+    expect(kept).toMatchObject({ name: 'Kept', tracks: [{ id: '/a' }] });
+    expect(torn).toMatchObject({ name: 'Torn', tracks: [] });
   });
 
   it('keeps the queues in memory when the store is full', () => {

@@ -13,6 +13,14 @@
 // page's owner flushes a pending write when the page is hidden or goes
 // (flushStorage). Should the page die before, nothing real is lost: stored
 // entries come back unread and their tags are read again when played.
+//
+// The queues are stored as one small record of names and current entries
+// ("tunova-queues") and one record of entries per queue
+// ("tunova-queue-entries-<id>"), so that moving to the next track writes a
+// few hundred bytes and a change to one queue writes that queue alone, also
+// when the queues hold a whole library each. The first form, with every
+// queue's entries inside "tunova-queues", is still read and is rewritten in
+// the split form at the first start.
 import type { Track } from '../domain/track';
 import * as ops from './queueOps';
 import type { OpResult, PlayerView, Queue, QueuesState } from './queueOps';
@@ -39,35 +47,68 @@ export interface QueueStoreOptions {
   onShowNowPlaying?: () => void;
 }
 
+/** The key of one queue's stored entries. */
+export const queueEntriesKey = (id: number): string => `tunova-queue-entries-${id}`;
+
+type ReadableStorage = Pick<StorageLike, 'getItem'> | null | undefined;
+
+function readJson(storage: ReadableStorage, key: string): unknown {
+  try {
+    const raw = storage?.getItem(key) ?? null;
+    return raw === null ? undefined : (JSON.parse(raw) as unknown);
+  } catch {
+    return undefined;
+  }
+}
+
+/**
+ * The stored queues as one list of summaries, whichever form they were
+ * stored in: a queue without entries inside the names record takes them
+ * from its own record (none, or an unreadable one, leaves it empty).
+ * Undefined when nothing readable is stored.
+ */
+export function readStoredSummaries(storage: ReadableStorage): unknown[] | undefined {
+  const parsed = readJson(storage, QUEUES_STORAGE_KEY);
+  if (!Array.isArray(parsed)) return undefined;
+  return parsed.map((item: unknown) => {
+    if (typeof item !== 'object' || item === null || Array.isArray(item)) return item;
+    const record = item as Record<string, unknown>;
+    if (Array.isArray(record.trackMeta) || typeof record.id !== 'number') return record;
+    const entries = readJson(storage, queueEntriesKey(record.id));
+    return { ...record, trackMeta: Array.isArray(entries) ? entries : [] };
+  });
+}
+
 /** Reads the stored queues; a missing or unreadable value gives the defaults. */
-export function readStoredQueues(storage: Pick<StorageLike, 'getItem'> | null | undefined): Queue[] {
-  let raw: string | null = null;
-  try {
-    raw = storage?.getItem(QUEUES_STORAGE_KEY) ?? null;
-  } catch {
-    raw = null;
-  }
-  if (raw === null) return ops.createDefaultQueues();
-  try {
-    return ops.queuesFromStored(JSON.parse(raw));
-  } catch {
-    return ops.createDefaultQueues();
-  }
+export function readStoredQueues(storage: ReadableStorage): Queue[] {
+  const summaries = readStoredSummaries(storage);
+  return summaries === undefined ? ops.createDefaultQueues() : ops.queuesFromStored(summaries);
 }
 
 /** Changes of single entries (tags read) are stored once none has come for this long. */
 export const LAZY_SAVE_QUIET_MS = 2000;
 
-/** The compact stored text of the queues. */
+/** The compact stored text of the queues, in the first form (every entry in one record). */
 export function serializeQueues(queues: readonly Queue[]): string {
   return JSON.stringify(ops.summarizeQueues(queues));
 }
+
+/** The stored names record: each queue's id, name and current entry, in id order. */
+function serializeQueueNames(queues: readonly Queue[]): string {
+  return JSON.stringify(
+    [...queues].sort((a, b) => a.id - b.id).map((q) => ({ id: q.id, name: q.name, currentIndex: q.currentIndex })),
+  );
+}
+
+const serializeEntries = (queue: Queue): string => JSON.stringify(queue.tracks.map(ops.summaryOfTrack));
 
 export class QueueStore extends SnapshotStore<QueuesState> {
   private restored = false;
   private player: QueuePlayer | null = null;
   private delayedStart: ReturnType<typeof setTimeout> | null = null;
   private lazySave: ReturnType<typeof setTimeout> | null = null;
+  /** Each queue's entries as last stored; a queue whose entries are the same list is not written again. */
+  private storedEntries = new Map<number, readonly Track[]>();
 
   constructor(private readonly options: QueueStoreOptions = {}) {
     super(ops.initialQueuesState());
@@ -105,10 +146,17 @@ export class QueueStore extends SnapshotStore<QueuesState> {
   private save(queues: readonly Queue[] = this.state.queues): void {
     if (!this.restored) return;
     this.cancelLazySave();
+    const storage = this.options.storage;
+    if (!storage) return;
     try {
-      this.options.storage?.setItem(QUEUES_STORAGE_KEY, serializeQueues(queues));
+      for (const queue of queues) {
+        if (this.storedEntries.get(queue.id) === queue.tracks) continue;
+        storage.setItem(queueEntriesKey(queue.id), serializeEntries(queue));
+        this.storedEntries.set(queue.id, queue.tracks);
+      }
+      storage.setItem(QUEUES_STORAGE_KEY, serializeQueueNames(queues));
     } catch {
-      // A full store keeps the queues in memory; there is nothing useful to tell the user.
+      // A store that refuses keeps the queues in memory; the page's records say why to the user.
     }
   }
 
@@ -222,6 +270,11 @@ export class QueueStore extends SnapshotStore<QueuesState> {
   loadLibraryIntoQueue = (tracks: readonly Track[]): void => this.apply(ops.loadLibraryIntoQueue(this.state, tracks));
 
   replaceAllQueues = (summaries: unknown): void => this.setState(ops.replaceAllQueues(this.state, summaries));
+
+  /** Makes a queue active without touching the player (a start that resumes where it left off). */
+  restoreActiveQueue = (id: number): void => {
+    if (this.state.queues.some((q) => q.id === id)) this.setState({ ...this.state, activeQueueId: id });
+  };
 
   /** Puts back a state taken earlier from getSnapshot (a change that could not be kept is undone). */
   putBack = (state: QueuesState): void => this.setState(state);

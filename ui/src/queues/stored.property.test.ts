@@ -2,12 +2,17 @@
 // page's keys, reading it never throws and every value falls back cleanly.
 import { describe, expect, it } from 'vitest';
 import fc from 'fast-check';
-import { QUEUES_STORAGE_KEY, readStoredQueues } from './queueStore';
+import { QUEUES_STORAGE_KEY, queueEntriesKey, readStoredQueues } from './queueStore';
 import { QUEUE_COUNT } from './queueOps';
 import { SETTING_KEYS, SETTINGS_DEFAULTS, STORED_SETTING_KEYS, storedFormOf } from '../settings/settings';
 import { SettingsStore } from '../settings/store';
 
-const STORED_KEYS = [...STORED_SETTING_KEYS.map((key) => storedFormOf(key)!.key), QUEUES_STORAGE_KEY];
+const STORED_KEYS = [
+  ...STORED_SETTING_KEYS.map((key) => storedFormOf(key)!.key),
+  QUEUES_STORAGE_KEY,
+  queueEntriesKey(0),
+  queueEntriesKey(19),
+];
 
 /** Stored texts: any string, or JSON of any value (which the readers parse). */
 const storedText = fc.oneof(

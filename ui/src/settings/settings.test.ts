@@ -98,6 +98,7 @@ describe('the descriptors', () => {
       'tunova-lang',
       'tunova-sound-check',
       'tunova-library-path',
+      'tunova-resume',
     ]);
   });
 
@@ -113,6 +114,7 @@ describe('the descriptors', () => {
       'theme',
       'lang',
       'soundCheck',
+      'resumeSession',
     ]);
   });
 

@@ -66,6 +66,8 @@ export interface Settings {
   /** The library folder rescanned at start, null before one was chosen. */
   readonly libraryPath: string | null;
   readonly eqSettings: EqSettings;
+  /** Whether the sound settings, shuffle, repeat and the current entry's place are kept across restarts. */
+  readonly resumeSession: boolean;
 }
 
 export type SettingKey = keyof Settings;
@@ -149,6 +151,12 @@ export const SETTINGS = {
     copy: (eq) => ({ ...eq, bands: eq.bands.slice() }),
     partRanges: { band: EQ_BAND, preamp: EQ_PREAMP, boost: EQ_BOOST },
     engine: { apply: (engine, eq) => engine.setEqSettings(eq), atStart: false },
+  },
+  // What it keeps is a record of its own (playback/resume.ts).
+  resumeSession: {
+    default: false,
+    stored: { key: 'tunova-resume', read: (raw) => raw === 'true', write: (on) => (on ? 'true' : 'false') },
+    backup: flagField,
   },
 } satisfies { readonly [K in SettingKey]: SettingDescriptor<Settings[K]> };
 

@@ -62,7 +62,7 @@ describe('App start-up', () => {
     let finish!: () => void;
     host.handle('scan_directory_native', () => new Promise((resolve) => (finish = () => resolve(library()))));
     render(<App />);
-    expect(host.calls).toEqual([{ command: 'scan_directory_native', args: { dirPath: '/music' } }]);
+    expect(host.calls).toEqual([{ command: 'scan_directory_native', args: { dirPath: '/music', library: true } }]);
     const overlay = screen.getByTestId('scan-overlay');
     expect(within(overlay).getByText('Scanned 0 files')).toBeTruthy();
     act(() => host.emit('scan-progress', { filesSeen: 120, tracksFound: 37 }));

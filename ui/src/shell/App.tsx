@@ -18,8 +18,8 @@
 // - Every setting (language, theme, library path, the short-track filter and
 //   the sound settings) is held once, by the settings store made here; the
 //   session binds its sound settings to the engine.
-// - The smart playlists (`useSmartPlaylists`: the four lists and the selected
-//   one) and the station player (`useStationPlayer`: which station connects,
+// - The smart playlists (`useSmartPlaylists`: the four lists, the user's lists
+//   by rules and the selected one) and the station player (`useStationPlayer`: which station connects,
 //   which failed) are held here, so both outlive a visit to another view.
 // - The player bar sits in <footer> with `isQueueOpen` and `onToggleQueue`.
 //   The queue panel stands as a drawer over the main region's left edge or,
@@ -60,8 +60,7 @@ import { LibraryPage } from './views/LibraryPage';
 import { RadioView } from './views/RadioView';
 import { useStationPlayer } from './radio/useStationPlayer';
 import { useSmartPlaylists } from './useSmartPlaylists';
-import { SmartPlaylistButtons } from '../queues/SmartPlaylistButtons';
-import { SmartPlaylistView } from '../queues/SmartPlaylistView';
+import { RuleListEditorLayer, SelectedSmartList, SmartListColumn, useRuleListEditing } from './smartListsArea';
 import { SettingsView } from './views/SettingsView';
 import { ConnectedBackupCard } from './backup/ConnectedBackupCard';
 import type { NowPlayingTab, View } from './types';
@@ -110,11 +109,12 @@ export function App({ records }: { records?: PageRecords } = {}) {
   const [theme, setTheme] = useThemeSetting(settings);
   // 4. Library: path stored on every change, the stored path scanned again.
   const [scan, scanControls] = useScanState();
-  const library = useLibrary(scanControls, settings, playback.session.enrichment);
+  const library = useLibrary(scanControls, settings, playback.session.enrichment, playback.session.libraryChanged);
   const exclusionEnabled = useSetting(settings, 'exclusionEnabled');
   const exclusionThreshold = useSetting(settings, 'exclusionThreshold');
   const dragging = useDropOverlay();
-  const smart = useSmartPlaylists(playback.session.stats, library.rootFolder);
+  const smart = useSmartPlaylists(playback.session.stats, playback.session.ruleLists, library.rootFolder);
+  const ruleListEditing = useRuleListEditing(lang);
   const stations = useStationPlayer(playback.session);
   // The tag editor edits the current track; a save reaches every copy of it.
   const tagEditor = useTagEditor({ currentTrack: playback.currentTrack, onSave: playback.session.patchTrack });
@@ -125,7 +125,7 @@ export function App({ records }: { records?: PageRecords } = {}) {
   const onAddDropped = useCallback(
     (tracks: Track[]) => {
       onAddTracks(tracks);
-      tagsOfAdded(tracks);
+      void tagsOfAdded(tracks);
     },
     [onAddTracks, tagsOfAdded],
   );
@@ -227,18 +227,15 @@ export function App({ records }: { records?: PageRecords } = {}) {
       content = (
         <LibraryPage
           lang={lang}
-          smartPlaylists={
-            <SmartPlaylistButtons lang={lang} lists={smart.lists} selected={smart.selected} onSelect={smart.onSelect} />
-          }
+          smartPlaylists={<SmartListColumn lang={lang} smart={smart} editing={ruleListEditing} />}
         >
-          {smart.selected ? (
-            <SmartPlaylistView
+          {smart.selected || smart.selectedRuleList ? (
+            <SelectedSmartList
               lang={lang}
-              kind={smart.selected}
-              tracks={smart.lists[smart.selected]}
-              stats={smart.stats}
+              smart={smart}
+              store={playback.session.ruleLists}
+              editing={ruleListEditing}
               currentTrack={playback.currentTrack}
-              onBack={smart.onDeselect}
               onPlayTracks={onPlayTracksFromViews}
               onPlayTrack={onPlaySmartRow}
             />
@@ -246,6 +243,7 @@ export function App({ records }: { records?: PageRecords } = {}) {
             <LibraryView
               lang={lang}
               rootFolder={library.rootFolder}
+              offline={library.offline}
               exclusionEnabled={exclusionEnabled}
               exclusionThreshold={exclusionThreshold}
               onPlayTracks={onPlayTracksFromViews}
@@ -324,6 +322,7 @@ export function App({ records }: { records?: PageRecords } = {}) {
       </footer>
       {dragging && <DropOverlay lang={lang} />}
       <TagEditor editor={tagEditor} lang={lang} />
+      <RuleListEditorLayer lang={lang} smart={smart} store={playback.session.ruleLists} editing={ruleListEditing} />
     </div>
   );
 }

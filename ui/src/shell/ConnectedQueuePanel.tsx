@@ -2,13 +2,13 @@
 // queue's id from the queue store, the current track from the controller,
 // the store's operations, and the playlist files' import and export of the
 // active queue.
-import { useCallback } from 'react';
+import { useCallback, useState } from 'react';
 import type { Lang } from '../kit/strings';
 import { usePlayerState, useQueuesState } from '../playback/hooks';
 import type { PlaybackSession } from '../playback/session';
 import { QueuePanel } from '../queues/panel/QueuePanel';
 import type { QueuePanelUi } from '../queues/panel/useQueuePanelUi';
-import { exportPlaylist, importPlaylist } from '../queues/playlistTransfer';
+import { exportPlaylist, importPlaylist, type ImportProgress } from '../queues/playlistTransfer';
 
 export interface ConnectedQueuePanelProps {
   session: PlaybackSession;
@@ -25,6 +25,7 @@ export function ConnectedQueuePanel({ session, lang, isPinned, onClose, onToggle
   const queues = useQueuesState(store, (s) => s.queues);
   const activeQueueId = useQueuesState(store, (s) => s.activeQueueId);
   const currentTrack = usePlayerState(session.controller, (s) => s.currentTrack);
+  const [importProgress, setImportProgress] = useState<ImportProgress | null>(null);
   // Both read the store when clicked, so a file chosen after a queue switch still lands in the active queue.
   const onExportPlaylist = useCallback(() => void exportPlaylist(store.activeQueue, { lang }), [store, lang]);
   const onImportPlaylist = useCallback(
@@ -38,7 +39,7 @@ export function ConnectedQueuePanel({ session, lang, isPinned, onClose, onToggle
           onReorderQueue: store.onReorderQueue,
           onTracksAdded: session.tagsOfAdded,
         },
-        { lang },
+        { lang, onProgress: setImportProgress },
       ),
     [store, lang, session],
   );
@@ -58,6 +59,7 @@ export function ConnectedQueuePanel({ session, lang, isPinned, onClose, onToggle
       onMoveTrackToQueue={store.onMoveTrackToQueue}
       onImportPlaylist={onImportPlaylist}
       onExportPlaylist={onExportPlaylist}
+      importProgress={importProgress}
       onClose={onClose}
       isPinned={isPinned}
       onTogglePin={onTogglePin}

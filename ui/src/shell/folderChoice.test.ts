@@ -78,7 +78,7 @@ describe('folder choice', () => {
     await vi.waitFor(() => expect(host.calls).toHaveLength(1));
     release();
     const folder = await first;
-    expect(host.calls).toEqual([{ command: 'scan_directory_native', args: { dirPath: '/new' } }]);
+    expect(host.calls).toEqual([{ command: 'scan_directory_native', args: { dirPath: '/new', library: true } }]);
     expect(folder?.path).toBe('/new');
     expect(onLoaded.mock.calls[0][0].path).toBe('/new');
     expect(scan.onScanUpdate).toHaveBeenCalledWith(2, 2);

@@ -93,4 +93,48 @@ describe('smart playlists in the library view', () => {
     fireEvent.click(screen.getByTestId('smart-list-most'));
     expect(screen.getByTestId('library-view')).toBeTruthy();
   }, 30_000);
+
+  it('a list by rules is made in the editor, follows the statistics, is renamed, copied and deleted, and is kept', async () => {
+    render(<App />);
+    await waitFor(() => expect(count('never')).toBe('2Never Played'));
+
+    fireEvent.click(screen.getByTestId('rule-list-new'));
+    const editor = screen.getByTestId('rule-list-editor');
+    fireEvent.change(within(editor).getByTestId('rule-list-name'), { target: { value: 'Played ones' } });
+    fireEvent.click(within(editor).getByTestId('rule-list-add-rule'));
+    fireEvent.change(within(editor).getByTestId('rule-field'), { target: { value: 'plays' } });
+    fireEvent.change(within(editor).getByTestId('rule-op'), { target: { value: 'greater' } });
+    // A number rule without its number cannot be kept, and says so.
+    fireEvent.change(within(editor).getByTestId('rule-value'), { target: { value: '' } });
+    fireEvent.click(within(editor).getByTestId('rule-list-save'));
+    expect(within(editor).getByTestId('rule-list-problem').textContent).toBe('A rule has a value that is not valid.');
+    fireEvent.change(within(editor).getByTestId('rule-value'), { target: { value: '0' } });
+    fireEvent.click(within(editor).getByTestId('rule-list-save'));
+
+    // Saved, the list is selected and counts what its rules take, live.
+    expect(screen.queryByTestId('rule-list-editor')).toBeNull();
+    expect(screen.getByTestId('smart-list-title').textContent).toBe('Played ones');
+    expect(rowNames()).toEqual(['1b.mp32 plays']);
+    act(() => session().stats.countPlay('/music/a.mp3', 20));
+    expect(rowNames()).toEqual(['1a.mp31 play', '2b.mp32 plays']);
+    expect(screen.getByTestId('rule-list-count').textContent).toBe('2');
+
+    fireEvent.click(screen.getByTestId('rule-list-duplicate'));
+    expect(screen.getAllByTestId('rule-list-button').map((b) => b.textContent)).toEqual([
+      '2Played ones',
+      '2Played ones (2)',
+    ]);
+    fireEvent.click(screen.getByTestId('rule-list-edit'));
+    fireEvent.change(screen.getByTestId('rule-list-name'), { target: { value: 'Copy' } });
+    fireEvent.click(screen.getByTestId('rule-list-save'));
+    fireEvent.click(screen.getAllByTestId('rule-list-button')[0]);
+    fireEvent.click(screen.getByTestId('rule-list-edit'));
+    fireEvent.click(screen.getByTestId('rule-list-delete'));
+    fireEvent.click(screen.getByTestId('rule-list-delete'));
+    expect(screen.getAllByTestId('rule-list-button').map((b) => b.textContent)).toEqual(['2Copy']);
+    expect(screen.getByTestId('library-view')).toBeTruthy();
+
+    const stored = JSON.parse(localStorage.getItem('tunova-rule-lists') ?? '[]') as { name: string; rules: unknown }[];
+    expect(stored.map((l) => [l.name, l.rules])).toEqual([['Copy', [{ field: 'plays', op: 'greater', value: 0 }]]]);
+  }, 30_000);
 });

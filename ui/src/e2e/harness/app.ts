@@ -111,8 +111,25 @@ export interface LaunchOptions {
    * to a local server.
    */
   webEngineArgs?: string[];
-  /** The program's command line (files, folders, playlists, options). */
-  args?: string[];
+  /** The program's command line (files, folders, playlists, options); bytes for a name that is not UTF-8. */
+  args?: ProgramArg[];
+}
+
+/** An argument of the program's command line: text, or the bytes of a name that is not UTF-8. */
+export type ProgramArg = string | Buffer;
+
+/**
+ * What to start for the program with `args`. Node passes a child's arguments
+ * as UTF-8 text, so arguments given as bytes go through the shell, whose
+ * printf writes each byte as it is, and the shell then becomes the program.
+ */
+function programCommand(args: readonly ProgramArg[]): { file: string; argv: string[] } {
+  if (args.every((arg) => typeof arg === 'string')) return { file: appPath(), argv: args as string[] };
+  const words = args.map((arg, i) => (typeof arg === 'string' ? `"\${${i + 1}}"` : `"$(printf '%b' "\${${i + 1}}")"`));
+  const values = args.map((arg) =>
+    typeof arg === 'string' ? arg : [...arg].map((byte) => `\\0${byte.toString(8).padStart(3, '0')}`).join(''),
+  );
+  return { file: '/bin/sh', argv: ['-c', `exec "$0" ${words.join(' ')}`, appPath(), ...values] };
 }
 
 /** The environment of a program run on `profile`: its own home and XDG folders. */
@@ -127,6 +144,11 @@ function programEnv(profile: Profile, extra: Record<string, string> = {}): NodeJ
     XDG_RUNTIME_DIR: dirs('run'),
     // Addresses handed to "the browser" go nowhere.
     BROWSER: 'true',
+    // The tests answer the file dialogs in the page, which the host does not
+    // take as the user's choice: their own folders (the run's and the
+    // synthetic library's) are handed over at start instead, as a user may.
+    // A test of what the page cannot reach sets this to ''.
+    TUNOVA_GRANTED_FOLDERS: [runDir(), process.env.E2E_CACHE].filter(Boolean).join(':'),
     ...extra,
   };
 }
@@ -142,11 +164,12 @@ export interface Finished {
  * a terminal or a file manager would (a running player on the same profile
  * takes its files); gives its exit code and output.
  */
-export function startAgain(profile: Profile, args: string[], env: Record<string, string> = {}): Promise<Finished> {
+export function startAgain(profile: Profile, args: ProgramArg[], env: Record<string, string> = {}): Promise<Finished> {
+  const { file, argv } = programCommand(args);
   return new Promise((resolve, reject) => {
     execFile(
-      appPath(),
-      args,
+      file,
+      argv,
       { cwd: profile.dir, env: programEnv(profile, env), timeout: 60000 },
       (error, stdout, stderr) => {
         const code = error ? (typeof error.code === 'number' ? error.code : null) : 0;
@@ -209,7 +232,8 @@ export class DesktopApp {
     const profile = options.profile ?? newProfile('app');
     const port = await freePort();
     const engineArgs = options.webEngineArgs?.length ? ['--webEngineArgs', ...options.webEngineArgs] : [];
-    const proc = spawn(appPath(), [...(options.args ?? []), ...engineArgs], {
+    const command = programCommand([...(options.args ?? []), ...engineArgs]);
+    const proc = spawn(command.file, command.argv, {
       cwd: profile.dir,
       detached: true, // own process group, so every helper process can be ended together
       stdio: ['ignore', 'pipe', 'pipe'],

@@ -1,5 +1,23 @@
-// Reading the player's MPRIS signals as dbus-monitor prints them.
-import { spawn, type ChildProcess } from 'node:child_process';
+// The player's MPRIS object on the session bus: calling its methods through
+// gdbus, and reading its signals as dbus-monitor prints them.
+import { execFile, spawn, type ChildProcess } from 'node:child_process';
+import { promisify } from 'node:util';
+
+/** Calls a method of the player's object (full name, e.g. "org.mpris.MediaPlayer2.Raise"); resolves with gdbus's output, rejects with its error. */
+export async function callPlayerObject(method: string, ...args: string[]): Promise<string> {
+  const { stdout } = await promisify(execFile)('gdbus', [
+    'call',
+    '--session',
+    '--dest',
+    'org.mpris.MediaPlayer2.tunova',
+    '--object-path',
+    '/org/mpris/MediaPlayer2',
+    '--method',
+    method,
+    ...args,
+  ]);
+  return stdout;
+}
 
 export interface StatusChange {
   status: string;

@@ -19,7 +19,8 @@ export type HostErrorCode =
   | 'in-use'
   | 'device-error'
   | 'write-failed'
-  | 'scan-failed';
+  | 'scan-failed'
+  | 'not-granted';
 
 export const hostErrorStrings: StringTable<HostErrorCode> = {
   he: {
@@ -38,6 +39,7 @@ export const hostErrorStrings: StringTable<HostErrorCode> = {
     'device-error': 'שגיאת קלט/פלט בדיסק.',
     'write-failed': 'הכתיבה לקובץ נכשלה.',
     'scan-failed': 'סריקת התיקייה נכשלה.',
+    'not-granted': 'הקובץ או התיקייה לא נבחרו בנגן, ולכן אין גישה אליהם. יש לבחור אותם שוב.',
   },
   en: {
     'not-found': 'The file or folder was not found.',
@@ -55,6 +57,7 @@ export const hostErrorStrings: StringTable<HostErrorCode> = {
     'device-error': 'An input/output error occurred on the disk.',
     'write-failed': 'Writing to the file failed.',
     'scan-failed': 'The folder could not be scanned.',
+    'not-granted': 'This file or folder was not chosen in the player, so it cannot be opened. Please choose it again.',
   },
 };
 

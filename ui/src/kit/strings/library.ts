@@ -16,11 +16,15 @@ type LibraryKey =
   | 'playFolder'
   | 'addToQueue'
   | 'showInFolder'
-  | 'library';
+  | 'library'
+  | 'offline'
+  | 'offlineTitle';
 
 export const libraryStrings: StringTable<LibraryKey> = {
   he: {
     selectFolder: 'בחר תיקייה',
+    offline: 'לא מחובר',
+    offlineTitle: 'תיקיית הספרייה אינה זמינה כעת. מוצגת הספרייה כפי שהייתה בפעם האחרונה; היא תתעדכן כשהתיקייה תחזור.',
     scanning: 'נסרק... ({count})',
     playAll: 'נגן הכל',
     shuffleAll: 'ערבב הכל',
@@ -38,6 +42,9 @@ export const libraryStrings: StringTable<LibraryKey> = {
   },
   en: {
     selectFolder: 'Select Folder',
+    offline: 'Offline',
+    offlineTitle:
+      'The library folder cannot be reached now. The library is shown as it was last time; it is brought up to date when the folder is back.',
     scanning: 'Scanning... ({count})',
     playAll: 'Play All',
     shuffleAll: 'Shuffle All',

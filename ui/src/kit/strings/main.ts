@@ -43,6 +43,9 @@ type MainKey =
   | 'crossfadeDurationText'
   | 'crossfadeOff'
   | 'filterShortTracks'
+  | 'resumeTitle'
+  | 'resumeLabel'
+  | 'resumeHint'
   | 'sleepTimerTitle'
   | 'sleepTimerStatus'
   | 'sleepTimerOffIn'
@@ -108,6 +111,10 @@ export const mainTable: StringTable<MainKey> = {
     crossfadeDurationText: 'עמעום צולב (Crossfade):',
     crossfadeOff: 'כבוי',
     filterShortTracks: 'סנן קבצים קצרים',
+    resumeTitle: 'בהפעלה הבאה',
+    resumeLabel: 'להמשיך מאיפה שהפסקתי',
+    resumeHint:
+      'עוצמת השמע, הקצב, גובה הצליל, העמעום, האקולייזר, סינון הקבצים הקצרים, הערבוב והחזרה נשמרים, והשיר הנוכחי חוזר מושהה במקום שבו עצר.',
     sleepTimerTitle: 'טיימר שינה (Sleep Timer)',
     sleepTimerStatus: 'סטטוס טיימר:',
     sleepTimerOffIn: 'כבוי בעוד {time}',
@@ -165,6 +172,10 @@ export const mainTable: StringTable<MainKey> = {
     crossfadeDurationText: 'Crossfade Duration:',
     crossfadeOff: 'Off',
     filterShortTracks: 'Filter short tracks',
+    resumeTitle: 'Next Start',
+    resumeLabel: 'Continue where I left off',
+    resumeHint:
+      'Volume, speed, pitch, crossfade, the equalizer, the short-track filter, shuffle and repeat are kept, and the current track comes back paused where it stopped.',
     sleepTimerTitle: 'Sleep Timer',
     sleepTimerStatus: 'Timer Status:',
     sleepTimerOffIn: 'Off in {time}',

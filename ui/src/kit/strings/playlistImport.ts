@@ -1,7 +1,8 @@
 // What a playlist import tells the user beyond "imported": entries whose file
 // cannot be found, entries that could not be read and why, and a file that is
-// no playlist at all. `{count}` and `{entry}` are numbers; `{field}` is a
-// field name of the file, left as it is written there.
+// no playlist at all; and how far a long import is. `{count}`, `{entry}`,
+// `{done}` and `{total}` are numbers; `{field}` is a field name of the file,
+// left as it is written there.
 import { createLookup, type StringTable } from './lookup';
 
 export type PlaylistImportKey =
@@ -16,7 +17,10 @@ export type PlaylistImportKey =
   | 'faultNotObject'
   | 'faultNotText'
   | 'faultNotAmount'
-  | 'faultName';
+  | 'faultName'
+  | 'progressReading'
+  | 'progressChecking'
+  | 'progressTags';
 
 export const playlistImportStrings: StringTable<PlaylistImportKey> = {
   he: {
@@ -34,6 +38,9 @@ export const playlistImportStrings: StringTable<PlaylistImportKey> = {
     faultNotText: 'פריט {entry}: השדה "{field}" אינו טקסט',
     faultNotAmount: 'פריט {entry}: השדה "{field}" אינו מספר אי-שלילי',
     faultName: 'השדה "name" של הרשימה אינו טקסט, ולכן שם התור לא שונה',
+    progressReading: 'קורא את רשימת ההשמעה...',
+    progressChecking: 'בודק את הקבצים: {done} מתוך {total}',
+    progressTags: 'קורא את התגיות: {done} מתוך {total}',
   },
   en: {
     unavailableOne:
@@ -50,6 +57,9 @@ export const playlistImportStrings: StringTable<PlaylistImportKey> = {
     faultNotText: 'entry {entry}: "{field}" is not text',
     faultNotAmount: 'entry {entry}: "{field}" is not a number of 0 or more',
     faultName: 'the playlist\'s "name" is not text, so the queue keeps its name',
+    progressReading: 'Reading the playlist...',
+    progressChecking: 'Checking the files: {done} of {total}',
+    progressTags: 'Reading the tags: {done} of {total}',
   },
 };
 

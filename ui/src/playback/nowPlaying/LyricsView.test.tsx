@@ -124,6 +124,35 @@ describe('LyricsView current line', () => {
     expect(scrollTo).toHaveBeenCalledTimes(1);
   });
 
+  it('lays out only the lines around the current one of a file of thousands', async () => {
+    const host = deferredHost();
+    const a = track('/m/a.mp3');
+    // A line a second for well over an hour.
+    const lrc = Array.from({ length: 5000 }, (_, i) => {
+      const m = String(Math.floor(i / 60)).padStart(2, '0');
+      const s = String(i % 60).padStart(2, '0');
+      return `[${m}:${s}.00]Line ${i}`;
+    }).join('\n');
+    const view = render(<LyricsView track={a} currentTime={0} readLrc={host.readLrc} />);
+    await host.answer('/m/a.mp3', lrc);
+    expect(currentLine()).toBe('Line 0');
+    expect(lineTexts()[0]).toBe('Line 0');
+    expect(lineTexts().length).toBeLessThanOrEqual(100);
+
+    for (const seconds of [2500.5, 4999]) {
+      view.rerender(<LyricsView track={a} currentTime={seconds} readLrc={host.readLrc} />);
+      const index = Math.floor(seconds);
+      expect(currentLine()).toBe(`Line ${index}`);
+      const shown = lineTexts();
+      expect(shown.length).toBeLessThanOrEqual(100);
+      // At least a screenful before and after the current line, where the file has them, in order.
+      const at = shown.indexOf(`Line ${index}`);
+      expect(at).toBeGreaterThanOrEqual(40);
+      expect(shown.length - at - 1).toBeGreaterThanOrEqual(Math.min(40, 4999 - index));
+      expect(shown[at - 1]).toBe(`Line ${index - 1}`);
+    }
+  });
+
   it('while playing moves the highlight at the next line’s time, between the controller’s updates', async () => {
     vi.useFakeTimers();
     const host = deferredHost();

@@ -1,6 +1,7 @@
 // The lyrics tab: the LRC file beside the current track's audio file, shown
 // as a column in which the line being sung is highlighted and kept in the
-// middle. Four states: no track, loading, no lines, and the lines.
+// middle. Four states: no track, loading, no lines, and the lines. Only the
+// lines around the current one are laid out, however long the file.
 import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { MicVocal, Music } from 'lucide-react';
 import type { Track } from '../../domain/track';
@@ -63,9 +64,28 @@ function Centred({ children }: { children: ReactNode }) {
   );
 }
 
+/** Lines shown before and after the block that holds the current line. */
+export const LYRIC_LINES_AROUND = 40;
+/** The current line's block: the shown lines move on a block at a time, not at every line. */
+const LYRIC_BLOCK = 20;
+
+/**
+ * The lines shown, [start, end): the current line's block and as many lines
+ * around it as fill the column many times over. A file of thousands of lines
+ * is never laid out whole, so a track change or a line change costs the same
+ * for any file. The window moves a block at a time, so the column scrolls
+ * smoothly between moves.
+ */
+export function shownLines(count: number, index: number): { start: number; end: number } {
+  const block = Math.floor(Math.max(index, 0) / LYRIC_BLOCK) * LYRIC_BLOCK;
+  const start = Math.max(0, block - LYRIC_LINES_AROUND);
+  return { start, end: Math.min(count, block + LYRIC_BLOCK + LYRIC_LINES_AROUND) };
+}
+
 function LyricLines({ lines, index }: { lines: readonly LyricLine[]; index: number }) {
   const column = useRef<HTMLDivElement>(null);
   const current = useRef<HTMLParagraphElement>(null);
+  const { start, end } = shownLines(lines.length, index);
   useEffect(() => {
     const box = column.current;
     const line = current.current;
@@ -81,19 +101,22 @@ function LyricLines({ lines, index }: { lines: readonly LyricLine[]; index: numb
       data-testid="lyrics-column"
     >
       <div className="flex flex-col items-center gap-6 py-[100px]">
-        {lines.map((line, i) => (
-          // Each line takes the direction of its own words (Hebrew, English or mixed) and stays centred.
-          <p
-            key={i}
-            ref={i === index ? current : undefined}
-            dir="auto"
-            className={i === index ? currentLineClass : otherLineClass}
-            aria-current={i === index ? 'true' : undefined}
-            data-time={line.time}
-          >
-            {line.text === '' ? '• • •' : line.text}
-          </p>
-        ))}
+        {lines.slice(start, end).map((line, k) => {
+          const i = start + k;
+          return (
+            // Each line takes the direction of its own words (Hebrew, English or mixed) and stays centred.
+            <p
+              key={i}
+              ref={i === index ? current : undefined}
+              dir="auto"
+              className={i === index ? currentLineClass : otherLineClass}
+              aria-current={i === index ? 'true' : undefined}
+              data-time={line.time}
+            >
+              {line.text === '' ? '• • •' : line.text}
+            </p>
+          );
+        })}
       </div>
     </div>
   );

@@ -3,7 +3,7 @@
 // position updates, the next line is due.
 import { hostFacade, type LrcResult } from '../../bridge';
 import { isLiveStream, type Track } from '../../domain/track';
-import { parseLrc, type LyricLine } from '../lrc';
+import { firstLineAfter, parseLrc, type LyricLine } from '../lrc';
 
 /** The host's LRC lookup: the text of the LRC file beside an audio file. */
 export type ReadLrc = (audioPath: string) => Promise<LrcResult>;
@@ -56,7 +56,7 @@ export async function loadLyricLines(
  */
 export function msUntilNextLine(lines: readonly LyricLine[], position: number, speed: number): number | null {
   if (!Number.isFinite(position)) return null;
-  const next = lines.find((line) => line.time > position);
+  const next = lines[firstLineAfter(lines, position)];
   if (!next) return null;
   const rate = Number.isFinite(speed) && speed > 0 ? speed : 1;
   return ((next.time - position) / rate) * 1000;

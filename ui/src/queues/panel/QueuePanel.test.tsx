@@ -485,3 +485,21 @@ function cleanupAndRender(overrides: Partial<QueuePanelProps>) {
   cleanup();
   setup(overrides);
 }
+
+describe('import progress', () => {
+  it('says how far an import is, in either language, and goes once it is over', () => {
+    const { rerender } = setup({ lang: 'en', importProgress: { step: 'reading' } });
+    expect(screen.getByRole('status').textContent).toBe('Reading the playlist...');
+    expect(screen.queryByRole('progressbar')).toBeNull();
+
+    rerender({ lang: 'en', importProgress: { step: 'tags', done: 25000, total: 100000 } });
+    expect(screen.getByRole('status').textContent).toBe('Reading the tags: 25,000 of 100,000');
+    expect(screen.getByRole('progressbar').getAttribute('aria-valuenow')).toBe('25000');
+
+    rerender({ lang: 'he', importProgress: { step: 'checking', done: 5000, total: 100000 } });
+    expect(screen.getByRole('status').textContent).toBe('בודק את הקבצים: 5,000 מתוך 100,000');
+
+    rerender({ importProgress: null });
+    expect(screen.queryByTestId('import-progress')).toBeNull();
+  });
+});

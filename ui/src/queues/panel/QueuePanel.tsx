@@ -9,6 +9,8 @@ import { dirProps } from '../../kit/direction';
 import { qpt, type Lang } from '../../kit/strings';
 import { buildSearchIndex } from '../../library/search';
 import { activeQueue, type Queue } from '../queueOps';
+import type { ImportProgress } from '../playlistTransfer';
+import { ImportProgressLine } from './ImportProgressLine';
 import { QueueEntries } from './QueueEntries';
 import { QueueHeader } from './QueueHeader';
 import { activeEntryIndex, allEntries, filterEntries, otherQueues } from './queuePanelModel';
@@ -33,6 +35,8 @@ export interface QueuePanelProps {
   onImportPlaylist?: () => void;
   /** Writes the active queue to a playlist file; the export button is disabled without it. */
   onExportPlaylist?: () => void;
+  /** How far a playlist import is, while one goes on. */
+  importProgress?: ImportProgress | null;
   /** Shuts the panel; the close button exists only when it is given. */
   onClose?: () => void;
   isPinned?: boolean;
@@ -104,6 +108,7 @@ export function QueuePanel(props: QueuePanelProps) {
         onImportPlaylist={props.onImportPlaylist}
         onExportPlaylist={props.onExportPlaylist}
       />
+      {props.importProgress && <ImportProgressLine progress={props.importProgress} lang={lang} />}
       {hasEntries && <QueueSearch value={state.search} lang={lang} onChange={(text) => update({ search: text })} />}
       <div className="min-h-0 flex-1 pt-2">
         <QueueEntries

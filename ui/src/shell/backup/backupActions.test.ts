@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { defaultEqSettings, type EqSettings } from '../../audio/eq';
 import type { MessageOptions } from '../../host';
+import { RuleListStore } from '../../queues/ruleListStore';
 import { BookmarkStore } from '../../playback/bookmarks';
 import { TrackStatsStore } from '../../playback/stats';
 import { QueueStore } from '../../queues/queueStore';
@@ -45,6 +46,7 @@ function pageOn(storage: StorageLike) {
     queues: new QueueStore({ storage }),
     stats: new TrackStatsStore(storage),
     bookmarks: new BookmarkStore(storage),
+    ruleLists: new RuleListStore(storage),
   };
   session.queues.restoreQueues();
   const { engine, heard } = recordingEngine();

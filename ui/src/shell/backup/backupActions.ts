@@ -24,7 +24,10 @@ import {
 } from './backupFile';
 
 /** The stores a backup reads and a restore writes. */
-export type BackupSession = Pick<PlaybackSession, 'queues' | 'stats' | 'bookmarks' | 'settings' | 'sound'>;
+export type BackupSession = Pick<
+  PlaybackSession,
+  'queues' | 'stats' | 'bookmarks' | 'settings' | 'sound' | 'ruleLists'
+>;
 
 /** What the page holds now, as a backup writes it. */
 export function backupStateOf(session: BackupSession): BackupState {
@@ -35,6 +38,7 @@ export function backupStateOf(session: BackupSession): BackupState {
     bookmarks: session.bookmarks.getSnapshot(),
     eqSettings: s.eqSettings,
     general: backupSettingsOf(s),
+    ruleLists: session.ruleLists.getSnapshot(),
   };
 }
 
@@ -45,6 +49,7 @@ export function restoreTargetsOf(session: BackupSession): RestoreTargets {
     setTrackStats: (map) => session.stats.set(map),
     setBookmarks: (map) => session.bookmarks.set(map),
     applySettings: session.sound.applySettings,
+    setRuleLists: session.ruleLists.set,
   };
 }
 
@@ -109,6 +114,7 @@ export async function restoreBackup(session: BackupSession, deps: BackupDeps): P
         targets.setTrackStats(before.trackStats);
         targets.setBookmarks(before.bookmarks);
         targets.applySettings({ ...before.general, eqSettings: before.eqSettings });
+        targets.setRuleLists(before.ruleLists);
       },
     );
   } catch (error) {

@@ -5,7 +5,7 @@ import type { Track } from '../../domain/track';
 import { BookmarkStore } from '../../playback/bookmarks';
 import { TrackStatsStore } from '../../playback/stats';
 import { createDefaultQueues, defaultQueueName, type Queue } from '../../queues/queueOps';
-import { QueueStore } from '../../queues/queueStore';
+import { QueueStore, readStoredSummaries } from '../../queues/queueStore';
 import {
   applyRestorePlan,
   backupText,
@@ -38,6 +38,7 @@ const general: GeneralSettings = {
   theme: 'light',
   lang: 'en',
   soundCheck: true,
+  resumeSession: true,
 };
 
 function state(): BackupState {
@@ -52,6 +53,16 @@ function state(): BackupState {
     bookmarks: { '/m/a.mp3': [{ id: 'bookmark-1-0.5', timestamp: 12.5, note: 'No note', date: 1 }] },
     eqSettings: { ...defaultEqSettings(), bands: [6, 5, 4, 2, 0, 0, 0, 0, 0, 0], bassBoost: 70, enabled: false },
     general,
+    ruleLists: [
+      {
+        id: 'r1',
+        name: 'Rock',
+        match: 'all',
+        rules: [{ field: 'genre', op: 'contains', value: 'rock' }],
+        order: { field: 'year', descending: true },
+        limit: 25,
+      },
+    ],
   };
 }
 
@@ -134,8 +145,28 @@ describe('writing a backup', () => {
       '    "crossfadeDuration": 0,',
       '    "theme": "light",',
       '    "lang": "en",',
-      '    "soundCheck": true',
-      '  }',
+      '    "soundCheck": true,',
+      '    "resumeSession": true',
+      '  },',
+      '  "ruleLists": [',
+      '    {',
+      '      "id": "r1",',
+      '      "name": "Rock",',
+      '      "match": "all",',
+      '      "rules": [',
+      '        {',
+      '          "field": "genre",',
+      '          "op": "contains",',
+      '          "value": "rock"',
+      '        }',
+      '      ],',
+      '      "order": {',
+      '        "field": "year",',
+      '        "descending": true',
+      '      },',
+      '      "limit": 25',
+      '    }',
+      '  ]',
       '}',
     ];
     expect(serializeBackup(state(), 1700000000000)).toBe([...head, ...middle, ...tail].join('\n'));
@@ -162,6 +193,7 @@ describe('writing a backup', () => {
       'bookmarks',
       'eqSettings',
       'general',
+      'ruleLists',
     ]);
     expect(Object.keys(parsed.general)).toEqual(Object.keys(general));
     expect(Object.keys(parsed.eqSettings)).toEqual(['enabled', 'bands', 'bassBoost', 'trebleBoost', 'preamp']);
@@ -178,6 +210,7 @@ describe('writing a backup', () => {
     expect(plan.bookmarks).toEqual(s.bookmarks);
     expect(plan.eqSettings).toEqual(s.eqSettings);
     expect(plan.general).toEqual(general);
+    expect(plan.ruleLists).toEqual(s.ruleLists);
   });
 });
 
@@ -250,7 +283,13 @@ describe('checking a backup before anything changes', () => {
   });
 
   it('a file without the optional parts leaves them alone; null counts as absent', () => {
-    expect(planOf(file())).toMatchObject({ trackStats: null, bookmarks: null, eqSettings: null, general: {} });
+    expect(planOf(file())).toMatchObject({
+      trackStats: null,
+      bookmarks: null,
+      eqSettings: null,
+      general: {},
+      ruleLists: null,
+    });
     expect(planOf(file({ trackStats: null, general: null }))).toMatchObject({ trackStats: null, general: {} });
   });
 
@@ -296,6 +335,15 @@ describe('checking a backup before anything changes', () => {
         { id: 'b', timestamp: 9, note: 'n', date: 2 },
       ],
     });
+  });
+
+  it('lists by rules keep the readable lists only; a part that is not a list refuses the file', () => {
+    const good = { id: 'a', name: 'Mine', match: 'any', rules: [], order: null, limit: null };
+    const lists = planOf(
+      file({ ruleLists: [good, { id: 'b', name: '' }, { ...good, id: 'c', rules: [{}] }] }),
+    ).ruleLists;
+    expect(lists).toEqual([good]);
+    expect(validateBackup(file({ ruleLists: { a: good } }))).toMatchObject({ ok: false, message: 'invalidFormat' });
   });
 
   it('never throws, whatever JSON the file holds', () => {
@@ -348,10 +396,11 @@ describe('applying a restore', () => {
       setTrackStats: record('stats'),
       setBookmarks: record('bookmarks'),
       applySettings: record('settings'),
+      setRuleLists: record('lists'),
     };
   }
 
-  it('puts every part into effect in order: queues, statistics, bookmarks, equalizer, general', () => {
+  it('puts every part into effect in order: queues, statistics, bookmarks, equalizer, general, lists', () => {
     const plan = planOf(JSON.parse(serializeBackup(state(), 1)));
     const targets = fakeTargets();
     applyRestorePlan(plan, targets);
@@ -361,6 +410,7 @@ describe('applying a restore', () => {
       `bookmarks ${JSON.stringify(state().bookmarks)}`,
       `settings ${JSON.stringify({ eqSettings: state().eqSettings })}`,
       `settings ${JSON.stringify(general)}`,
+      `lists ${JSON.stringify(state().ruleLists)}`,
     ]);
   });
 
@@ -387,7 +437,7 @@ describe('applying a restore', () => {
       setBookmarks: (m) => bookmarks.set(m),
     });
 
-    expect(storage.data.get('tunova-queues')).toBe(JSON.stringify(plan.queues));
+    expect(readStoredSummaries(storage)).toEqual(plan.queues);
     expect(storage.data.get('tunova-track-stats')).toBe(JSON.stringify(plan.trackStats));
     expect(storage.data.get('tunova-bookmarks')).toBe(JSON.stringify(plan.bookmarks));
     // The dropped file's entry comes back with its real path.

@@ -10,7 +10,7 @@
 // each is read by its descriptor's field reader, which holds numbers to the
 // setting's range. The equalizer's part is read with the ranges of its
 // descriptor's parts.
-import { defaultEqSettings, type EqSettings } from '../../audio/eq';
+import type { EqSettings } from '../../audio/eq';
 import { bookmarksFromJson, type Bookmark, type BookmarksMap } from '../../playback/bookmarks';
 import { trackStatsFromJson, type TrackStats, type TrackStatsMap } from '../../playback/stats';
 import {
@@ -20,18 +20,17 @@ import {
   type Queue,
   type QueueSummary,
 } from '../../queues/queueOps';
+import { ruleListsFromJson, type RuleList } from '../../queues/ruleLists';
 import { createLookup, type StringTable } from '../../kit/strings';
 import {
   BACKUP_SETTING_KEYS,
   descriptorOf,
-  flagField,
-  numberField,
-  SETTINGS,
+  eqSettingsFromJson,
   type BackupSettingKey,
   type RestoredSettings,
   type Settings,
 } from '../../settings';
-import { isRecord } from '../../kit/isRecord';
+import { isRecord, member } from '../../kit/isRecord';
 
 export const BACKUP_VERSION = '1.0.0';
 export const BACKUP_FILE_NAME = 'tunova_backup.json';
@@ -93,6 +92,7 @@ export interface BackupState {
   bookmarks: BookmarksMap;
   eqSettings: EqSettings;
   general: GeneralSettings;
+  ruleLists: readonly RuleList[];
 }
 
 export interface BackupFile {
@@ -103,6 +103,8 @@ export interface BackupFile {
   bookmarks: BookmarksMap;
   eqSettings: EqSettings;
   general: GeneralSettings;
+  /** The user's lists by rules; a file written before they existed has none. */
+  ruleLists: readonly RuleList[];
 }
 
 // ---- writing -----------------------------------------------------------------------
@@ -127,6 +129,7 @@ export function backupOf(state: BackupState, now: number): BackupFile {
       preamp: eq.preamp,
     },
     general: Object.fromEntries(BACKUP_SETTING_KEYS.map((key) => [key, g[key]])) as GeneralSettings,
+    ruleLists: state.ruleLists,
   };
 }
 
@@ -148,6 +151,8 @@ export interface RestorePlan {
   readonly bookmarks: Record<string, Bookmark[]> | null;
   readonly eqSettings: EqSettings | null;
   readonly general: Partial<GeneralSettings>;
+  /** The lists by rules the file holds (those that can be read), or null for a file without them. */
+  readonly ruleLists: RuleList[] | null;
 }
 
 export type RestoreResult =
@@ -161,40 +166,6 @@ export type RestoreResult =
     };
 
 class InvalidBackup extends Error {}
-
-/** A member of an object, with null read as absent. */
-function member(object: Record<string, unknown>, key: string): unknown {
-  return Object.prototype.hasOwnProperty.call(object, key) && object[key] !== null ? object[key] : undefined;
-}
-
-// The equalizer's fields, read as the general part's are: a number past its
-// slider's range is brought to the nearest end rather than refusing the file.
-const EQ_PARTS = SETTINGS.eqSettings.partRanges;
-const bandGain = numberField(EQ_PARTS.band);
-const preampGain = numberField(EQ_PARTS.preamp);
-const boost = numberField(EQ_PARTS.boost);
-
-function eqFrom(value: unknown): EqSettings {
-  if (!isRecord(value)) throw new InvalidBackup('eqSettings is not an object');
-  // Walk the defaults: a field the file leaves out keeps its default.
-  const eq = defaultEqSettings();
-  const enabled = member(value, 'enabled');
-  if (enabled !== undefined) eq.enabled = flagField(enabled, 'eqSettings.enabled');
-  const bands = member(value, 'bands');
-  if (bands !== undefined) {
-    if (!Array.isArray(bands) || bands.length !== eq.bands.length) {
-      throw new InvalidBackup(`eqSettings.bands is not a list of ${eq.bands.length} numbers`);
-    }
-    eq.bands = bands.map((gain, i) => bandGain(gain, `eqSettings.bands[${i}]`));
-  }
-  const bass = member(value, 'bassBoost');
-  if (bass !== undefined) eq.bassBoost = boost(bass, 'eqSettings.bassBoost');
-  const treble = member(value, 'trebleBoost');
-  if (treble !== undefined) eq.trebleBoost = boost(treble, 'eqSettings.trebleBoost');
-  const preamp = member(value, 'preamp');
-  if (preamp !== undefined) eq.preamp = preampGain(preamp, 'eqSettings.preamp');
-  return eq;
-}
 
 /** The general part: each field the file holds, read by its setting's descriptor; the others are left out. */
 function generalFrom(value: unknown): Partial<GeneralSettings> {
@@ -215,6 +186,15 @@ function section<T>(file: Record<string, unknown>, key: string, read: (value: un
   const result = read(value);
   if (result === null) throw new InvalidBackup(`${key} is not an object`);
   return result;
+}
+
+/** The lists by rules: null when absent; present, it must be a list, of which the readable lists are kept. */
+function listSection(file: Record<string, unknown>): RuleList[] | null {
+  const value = member(file, 'ruleLists');
+  if (value === undefined) return null;
+  const lists = ruleListsFromJson(value);
+  if (lists === null) throw new InvalidBackup('ruleLists is not a list');
+  return lists;
 }
 
 /**
@@ -238,8 +218,9 @@ export function validateBackup(parsed: unknown): RestoreResult {
       queues: summarizeQueues(replaceAllQueues(initialQueuesState(), parsed.queues).queues),
       trackStats: section(parsed, 'trackStats', trackStatsFromJson),
       bookmarks: section(parsed, 'bookmarks', bookmarksFromJson),
-      eqSettings: section(parsed, 'eqSettings', eqFrom),
+      eqSettings: section(parsed, 'eqSettings', (value) => eqSettingsFromJson(value)),
       general: member(parsed, 'general') === undefined ? {} : generalFrom(parsed.general),
+      ruleLists: listSection(parsed),
     };
     return { ok: true, plan };
   } catch (error) {
@@ -267,11 +248,12 @@ export interface RestoreTargets {
   setBookmarks(map: BookmarksMap): void;
   /** Applies restored settings as one change (the equalizer, or the general part). */
   applySettings(settings: RestoredSettings): void;
+  setRuleLists(lists: readonly RuleList[]): void;
 }
 
 /**
  * Puts a checked plan into effect, in the order queues, statistics,
- * bookmarks, equalizer, general settings. The active queue, the current
+ * bookmarks, equalizer, general settings, lists by rules. The active queue, the current
  * track and playback are not touched.
  */
 export function applyRestorePlan(plan: RestorePlan, targets: RestoreTargets): void {
@@ -280,4 +262,5 @@ export function applyRestorePlan(plan: RestorePlan, targets: RestoreTargets): vo
   if (plan.bookmarks) targets.setBookmarks(plan.bookmarks);
   if (plan.eqSettings) targets.applySettings({ eqSettings: plan.eqSettings });
   if (Object.keys(plan.general).length > 0) targets.applySettings(plan.general);
+  if (plan.ruleLists) targets.setRuleLists(plan.ruleLists);
 }

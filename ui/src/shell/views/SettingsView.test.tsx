@@ -66,6 +66,7 @@ describe('settings view', () => {
       'Playback Pitch & Speed',
       'Crossfade & Filters',
       'Sleep Timer',
+      'Next Start',
       'Credits & About',
       'Product Information',
     ]);

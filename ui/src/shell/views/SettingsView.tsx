@@ -1,6 +1,6 @@
 // The settings view: header and the two-column grid of cards (from 64 rem).
 // The first column holds the equalizer; the second, top to bottom, theme,
-// language, pitch and speed, crossfade and filters, the sleep timer, the
+// language, pitch and speed, crossfade and filters, the sleep timer, the next start, the
 // backup card (given by the root), credits and product information.
 import type { ReactNode } from 'react';
 import { Heart, Info, Languages, Monitor, Moon, Settings, Sun } from 'lucide-react';
@@ -14,6 +14,7 @@ import type { ThemeSetting } from '../theme';
 import { Card } from './settings/Card';
 import { CrossfadeCard } from './settings/CrossfadeCard';
 import { PitchSpeedCard } from './settings/PitchSpeedCard';
+import { ResumeCard } from './settings/ResumeCard';
 import { SleepTimerCard } from './settings/SleepTimerCard';
 
 export interface SettingsViewProps {
@@ -99,6 +100,7 @@ export function SettingsView({ lang, onLangChange, theme, onThemeChange, session
           <PitchSpeedCard lang={lang} settings={settings} sound={sound} />
           <CrossfadeCard lang={lang} settings={settings} sound={sound} />
           <SleepTimerCard lang={lang} timer={sleepTimer} />
+          <ResumeCard lang={lang} settings={settings} />
           {backupCard}
           <Card icon={<Heart className="h-4 w-4 text-red-500" aria-hidden />} title={t(lang, 'creditsSection')}>
             <p className="text-sm text-secondary">{t(lang, 'creditsCreatedBy')}</p>
