@@ -16,6 +16,7 @@
 #include "bridge/dispatch.h"
 #include "bridge/records.h"
 #include "commands/result.h"
+#include "commands/text.h"
 #include "support.h"
 
 using tunova::bridge::dispatch;
@@ -129,7 +130,9 @@ TEST(Dispatch, FailuresCarryTheCodeOfTheirKind) {
         {"scan_directory_native", {{"dirPath", dir / "gone"}}, "not-found"},
         {"read_text_file", {{"filePath", dir.path()}}, "is-directory"},
         {"read_text_file", {{"filePath", dir / "latin1.txt"}}, "invalid-text"},
+#ifndef _WIN32
         {"read_text_file", {{"filePath", "/dev/zero"}}, "not-regular-file"},
+#endif
         {"write_mp3_tags", {{"filePath", dir / "notes.txt"}, {"tags", {{"title", "x"}}}}, "not-audio-file"},
         {"read_text_file", {{"filePath", 5}}, ""},
         {"open_external_url", {{"url", "file:///etc/passwd"}}, ""},
@@ -184,12 +187,15 @@ TEST(Dispatch, ScanRecordsHaveTheirKeysInOrder) {
     const auto outcome = dispatch("scan_directory_native", Json{{"dirPath", dir.path()}}.dump());
     ASSERT_TRUE(outcome.ok) << outcome.text;
     const std::string sub = dir / "Sub";
-    const std::string track = sub + "/x_y.mp3";
+    const std::string track = tunova::commands::pathJoin(sub, "x_y.mp3");
+    // Paths as JSON strings (a Windows path's back-slashes are escaped).
+    const auto quoted = [](const std::string& text) { return Json(text).dump(); };
     const std::string expected =
-        R"({"name":")" + dir.path().substr(dir.path().rfind('/') + 1) + R"(","path":")" + dir.path() +
-        R"(","subfolders":[{"name":"Sub","path":")" + sub + R"(","subfolders":[],"tracks":[{"id":")" + track +
-        R"(","name":"x y","artist":"Unknown Artist","album":"Unknown Album","duration":0.0,"size":9,"coverUrl":null,"lyrics":null,"path":")" +
-        track + R"(","metadataLoaded":false}]}],"tracks":[]})";
+        R"({"name":)" + quoted(*tunova::commands::pathFileName(dir.path())) + R"(,"path":)" + quoted(dir.path()) +
+        R"(,"subfolders":[{"name":"Sub","path":)" + quoted(sub) + R"(,"subfolders":[],"tracks":[{"id":)" +
+        quoted(track) +
+        R"(,"name":"x y","artist":"Unknown Artist","album":"Unknown Album","duration":0.0,"size":9,"coverUrl":null,"lyrics":null,"path":)" +
+        quoted(track) + R"(,"metadataLoaded":false}]}],"tracks":[]})";
     EXPECT_EQ(outcome.text, expected);
 }
 

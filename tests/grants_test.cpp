@@ -29,6 +29,7 @@ struct Home {
     std::string library = dir / "library";
     std::string secret = dir / "secret";
     Grants grants;
+    bool links = true;  // the links below were made
 
     Home() {
         fs::create_directories(library + "/album");
@@ -39,10 +40,19 @@ struct Home {
         writeFile(secret + "/id_rsa", "PRIVATE KEY");
         writeFile(secret + "/other.lrc", "[00:01.00]secret");
         writeFile(secret + "/playlist.json", "[]");
-        // A lyrics file that is a link out of the library, beside a track.
         writeFile(library + "/album/escape.mp3", "x");
-        fs::create_symlink(secret + "/id_rsa", library + "/album/escape.lrc");
         writeFile(library + "/album/escape2.mp3", "x");
+#ifdef _WIN32
+        // Wine makes no symbolic links: the cases through them are left out
+        // there (they run on Windows).
+        if (tunova::test::underWine()) {
+            links = false;
+            grants.grant(library, Grants::Kind::Folder);
+            return;
+        }
+#endif
+        // A lyrics file that is a link out of the library, beside a track.
+        fs::create_symlink(secret + "/id_rsa", library + "/album/escape.lrc");
         fs::create_symlink(secret + "/other.lrc", library + "/album/escape2.lrc");
         // A folder link inside the library that leads out of it.
         fs::create_directory_symlink(secret, library + "/door");
@@ -95,6 +105,9 @@ TEST(Grants, ThePageReachesOnlyWhatWasHandedOver) {
         {"read_lrc_file", {{"filePath", lib + "/../secret/other.mp3"}}, false},
     };
     for (const auto& c : cases) {
+        const std::string text = c.args.dump();
+        if (!home.links && (text.find("escape") != std::string::npos || text.find("door") != std::string::npos))
+            continue;
         const auto outcome = home.run(c.command, c.args);
         const bool refused = !outcome.ok && outcome.code == tunova::commands::codes::kNotGranted;
         EXPECT_EQ(refused, !c.allowed) << c.command << " " << c.args.dump() << ": " << outcome.text;

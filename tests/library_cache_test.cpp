@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -33,6 +34,15 @@ using tunova::test::TempDir;
 using tunova::test::writeFile;
 
 namespace {
+
+// A path under the test's folders, written with '/', in the system's form:
+// the form the scan joins paths in, and so the cache's keys.
+std::string sys(std::string path) {
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+    return path;
+}
 
 std::string scanJson(const std::string& root, LibraryCache* cache, unsigned threads = 0) {
     ScanOptions options;
@@ -180,7 +190,7 @@ TEST(LibraryCache, UnchangedFilesAreNotReadChangedAddedAndRemovedShow) {
     }
     // A new process: the cache is read back from its file.
     LibraryCache cache(lib.cacheFile);
-    swapContentKeepingStamp(lib.root + "/one.mp3", "not audio any more", lib.cacheFile);
+    swapContentKeepingStamp(sys(lib.root + "/one.mp3"), "not audio any more", lib.cacheFile);
     writeFile(lib.root + "/two.flac", readFile(tunova::test::fixturePath("cbr.mp3")));  // changed
     copyFixture("tone.wav", lib.dir, "Music/Album/four.wav");                           // added
     ASSERT_EQ(std::remove((lib.root + "/Album/three.mp3").c_str()), 0);                 // removed
@@ -208,7 +218,7 @@ TEST(LibraryCache, UnchangedFilesAreNotReadChangedAddedAndRemovedShow) {
 // change time still moves, so the cache misses and the file is read again.
 TEST(LibraryCache, RewriteThatKeepsSizeAndModificationTimeIsReadAgain) {
     Library lib;
-    const std::string tagged = copyFixture("tagged.flac", lib.dir, "Music/tagged.flac");
+    const std::string tagged = sys(copyFixture("tagged.flac", lib.dir, "Music/tagged.flac"));
     LibraryCache cache(lib.cacheFile);
     scanWith(lib.root, &cache);
     TagBatchOptions options;
@@ -223,7 +233,7 @@ TEST(LibraryCache, RewriteThatKeepsSizeAndModificationTimeIsReadAgain) {
     bytes.replace(at, 10, "Flax Title");
     rewriteKeepingSizeAndTime(tagged, bytes);
     // And a track whose bytes are no audio any more, same size and time.
-    rewriteKeepingSizeAndTime(lib.root + "/one.mp3", "not audio any more");
+    rewriteKeepingSizeAndTime(sys(lib.root + "/one.mp3"), "not audio any more");
 
     const auto again = readTagBatch({tagged}, options);
     ASSERT_EQ(again.size(), 1u);
@@ -245,7 +255,7 @@ TEST(LibraryCache, RewriteThatKeepsSizeAndModificationTimeIsReadAgain) {
 // files are read again.
 TEST(LibraryCache, CacheWithoutChangeTimesIsRebuilt) {
     Library lib;
-    const std::string one = lib.root + "/one.mp3";
+    const std::string one = sys(lib.root + "/one.mp3");
     const auto status = platform::fileStatus(one);
     ASSERT_TRUE(status.ok()) << one;
     const std::uint64_t size = status.value().size;
@@ -331,14 +341,14 @@ TEST(LibraryCache, ScanOfAnInnerFolderLeavesTheOuterOneRight) {
     // the library's packed lengths still tell of the files as they were.
     ASSERT_EQ(std::remove((lib.root + "/Album/three.mp3").c_str()), 0);
     copyFixture("tone.wav", lib.dir, "Music/Album/four.wav");
-    scanWith(lib.root + "/Album", &cache);
+    scanWith(sys(lib.root + "/Album"), &cache);
     EXPECT_EQ(scanJson(lib.root, &cache), scanJson(lib.root, nullptr));
     EXPECT_EQ(cache.size(), 3u);  // one, two, four
     // That rescan found changes, so it packed the lengths anew.
     const FolderLengths read = cache.lengthsUnder(lib.root);
     const KnownLengths& known = read.known();
     EXPECT_EQ(known.size(), 3u);
-    EXPECT_NE(known.find(lib.root + "/Album/four.wav"), KnownLengths::npos);
+    EXPECT_NE(known.find(sys(lib.root + "/Album/four.wav")), KnownLengths::npos);
 }
 
 TEST(LibraryCache, SpoiledCacheFilesAreReplacedWithoutAnError) {
@@ -513,10 +523,10 @@ static_assert(!std::is_constructible_v<FolderLengths, std::string, KnownLengths,
 // are unchanged and are read otherwise; what no lane met is forgotten.
 TEST(LengthSource, FilesMetWhileTheCacheLoadsAreSettledFromIt) {
     Library lib;
-    const std::string four = copyFixture("tone.wav", lib.dir, "Music/four.wav");
+    const std::string four = sys(copyFixture("tone.wav", lib.dir, "Music/four.wav"));
     LibraryCache cache(lib.cacheFile);
     scanWith(lib.root, &cache);
-    const std::string one = lib.root + "/one.mp3", two = lib.root + "/two.flac";
+    const std::string one = sys(lib.root + "/one.mp3"), two = sys(lib.root + "/two.flac");
     swapContentKeepingStamp(one, "not audio any more", lib.cacheFile);
     writeFile(two, readFile(tunova::test::fixturePath("cbr.mp3")));
     const auto stampOf = [](const std::string& path) {
@@ -530,7 +540,7 @@ TEST(LengthSource, FilesMetWhileTheCacheLoadsAreSettledFromIt) {
     LengthSource::Lane& lane = lengths.lane();
     const LengthTicket cached = lane.lengthOf(one, stampOf(one), true);
     const LengthTicket changed = lane.lengthOf(two, stampOf(two), true);
-    const LengthTicket notRegular = lane.lengthOf(lib.root + "/Album", stampOf(lib.root + "/Album"), false);
+    const LengthTicket notRegular = lane.lengthOf(sys(lib.root + "/Album"), stampOf(sys(lib.root + "/Album")), false);
     // Nothing is known before the lane settles, so both wait in slots.
     EXPECT_NE(cached.slot, LengthTicket::kNoSlot);
     EXPECT_NE(changed.slot, LengthTicket::kNoSlot);
@@ -550,7 +560,7 @@ TEST(LengthSource, FilesMetWhileTheCacheLoadsAreSettledFromIt) {
     lengths.record();
     EXPECT_EQ(cache.size(), 3u);
     const FolderLengths read = cache.lengthsUnder(lib.root);
-    EXPECT_EQ(read.known().find(lib.root + "/Album/three.mp3"), KnownLengths::npos);
+    EXPECT_EQ(read.known().find(sys(lib.root + "/Album/three.mp3")), KnownLengths::npos);
     const std::size_t entry = read.known().find(two);
     ASSERT_NE(entry, KnownLengths::npos);
     EXPECT_EQ(read.known().length(entry).stamp, stampOf(two));

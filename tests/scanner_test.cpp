@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -19,7 +20,9 @@
 #include "commands/format.h"
 #include "commands/metadata.h"
 #include "commands/path_text.h"
+#include "commands/platform.h"
 #include "commands/scanner.h"
+#include "commands/text.h"
 #include "support.h"
 
 using namespace tunova::commands;
@@ -372,20 +375,21 @@ TEST(Scan, LastKnownTreeOfAMissingFolderIsTheTreeItsLastScanGave) {
     ScanOptions options;
     options.cache = &cache;
     const ScannedFolder scanned = scanOk(root, options);
-    struct stat st {};
-    ASSERT_EQ(::stat((root + "/top.ogg").c_str(), &st), 0);
-    const FileStamp stamp{std::uint64_t(st.st_size), std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                          std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
-    cache.storeTags({{root + "/top.ogg", {stamp, CachedTags{"Top", "Someone", std::nullopt, std::nullopt, false}}}});
+    // The track's path as the scan made it, joined with the system's separator.
+    const std::string top = pathJoin(root, "top.ogg");
+    const auto status = platform::fileStatus(top);
+    ASSERT_TRUE(status.ok()) << top;
+    const FileStamp stamp{status.value().size, status.value().modifiedNs, status.value().changedNs};
+    cache.storeTags({{top, {stamp, CachedTags{"Top", "Someone", std::nullopt, std::nullopt, false}}}});
 
     // The drive is unplugged.
-    ASSERT_EQ(::rename(root.c_str(), (dir / "elsewhere").c_str()), 0);
+    ASSERT_EQ(std::rename(root.c_str(), (dir / "elsewhere").c_str()), 0);
     std::map<std::string, CachedTags> tags;
     const auto known = lastKnownTree(root, cache, &tags);
     ASSERT_TRUE(known.has_value());
     EXPECT_EQ(tunova::bridge::toJson(*known).dump(), tunova::bridge::toJson(scanned).dump());
     ASSERT_EQ(tags.size(), 1u);
-    EXPECT_EQ(tags.at(root + "/top.ogg").title, "Top");
+    EXPECT_EQ(tags.at(top).title, "Top");
 
     // A folder the cache knows nothing under has no last known tree.
     EXPECT_FALSE(lastKnownTree(dir / "never scanned", cache).has_value());

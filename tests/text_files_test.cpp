@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "commands/text.h"
 #include "commands/text_decoding.h"
 #include "commands/text_files.h"
 #include "support.h"
@@ -122,17 +123,25 @@ TEST(Lrc, PathRule) {
         std::string audio;
         std::optional<std::string> lrc;
     };
+    // The name is put beside the audio with the system's separator.
+    const std::string sep(1, kPathSeparator);
     const Case cases[] = {
-        {"/Music/Song.mp3", "/Music/Song.lrc"},
-        {"/Music/a.b.mp3", "/Music/a.b.lrc"},
-        {"/Music/My Song.FLAC", "/Music/My Song.lrc"},
-        {"/Music/noext", "/Music/noext.lrc"},
-        {"/Music/.hidden", "/Music/.hidden.lrc"},
+        {"/Music/Song.mp3", "/Music" + sep + "Song.lrc"},
+        {"/Music/a.b.mp3", "/Music" + sep + "a.b.lrc"},
+        {"/Music/My Song.FLAC", "/Music" + sep + "My Song.lrc"},
+        {"/Music/noext", "/Music" + sep + "noext.lrc"},
+        {"/Music/.hidden", "/Music" + sep + ".hidden.lrc"},
         {"/song.mp3", "/song.lrc"},
         {"song.mp3", "song.lrc"},
         {"", std::nullopt},
         {"/", std::nullopt},
         {"/Music/..", std::nullopt},
+#ifdef _WIN32
+        {"C:\\Music\\Song.mp3", "C:\\Music\\Song.lrc"},
+        {"C:\\song.mp3", "C:\\song.lrc"},
+        {"\\\\server\\share\\Song.flac", "\\\\server\\share\\Song.lrc"},
+        {"C:\\", std::nullopt},
+#endif
     };
     for (const auto& c : cases) EXPECT_EQ(lrcPathFor(c.audio), c.lrc) << c.audio;
 }

@@ -253,7 +253,8 @@ TEST(WindowsPaths, FilesHeldOpenByOthersFailClearly) {
     // Nothing changed, and no temporary copy is left behind.
     EXPECT_EQ(tunova::test::readFile(dir / "held.lrc"), "old");
     EXPECT_EQ(tunova::test::readFile(dir / "cbr.mp3"), track);
-    std::size_t entries = 0;
-    (void)platform::listDirectory(dir.path(), [&](const platform::DirectoryEntry&) { ++entries; });
-    EXPECT_EQ(entries, 2u);
+    std::vector<std::string> listed;
+    (void)platform::listDirectory(dir.path(), [&](const platform::DirectoryEntry& e) { listed.push_back(e.name()); });
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"cbr.mp3", "held.lrc"}));
 }

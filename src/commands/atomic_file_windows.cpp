@@ -126,6 +126,14 @@ Result<Unit> rewrite(const std::string& requestedPath, bool copyOriginal, const 
         if (GetFileType(original) != FILE_TYPE_DISK || !GetFileInformationByHandle(original, &info))
             return Error{errors::kNotARegularFile, codes::kNotARegularFile};
         links = info.nNumberOfLinks;
+        // A file another program holds open without sharing it fails here,
+        // before anything is written beside it: a failed ReplaceFileW may
+        // leave its own backup copy in the folder (Wine's does).
+        const HANDLE probe = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, nullptr,
+                                         OPEN_EXISTING, 0, nullptr);
+        if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION)
+            return errorOf(ERROR_SHARING_VIOLATION);
+        if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
     }
 
     const auto name = pathFileName(path);
