@@ -3,7 +3,8 @@
 # (tests/make_library.py) without its links (Wine shows a Linux link as the
 # file it points at, which a Windows folder never holds), scans it with the
 # Linux tunova-cli and with tunova-cli.exe under Wine, and compares the two
-# trees, paths compared with their separators and drive made alike.
+# trees, paths (and the tracks' ids, which are paths) compared with their
+# separators and drive made alike.
 #   windows_scan_check.sh WINE LINUX_CLI WINDOWS_CLI WORK_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,7 +28,8 @@ import json, sys
 
 def alike(node, windows):
     if isinstance(node, dict):
-        return {k: (same_path(v) if k == "path" and windows else alike(v, windows)) for k, v in node.items()}
+        # A track's id is its path too.
+        return {k: (same_path(v) if k in ("path", "id") and windows else alike(v, windows)) for k, v in node.items()}
     if isinstance(node, list):
         return [alike(v, windows) for v in node]
     return node
