@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "bridge/dispatch.h"
 #include "bridge/records.h"
 #include "commands/result.h"
+#include "commands/text.h"
 #include "support.h"
 
 using tunova::bridge::dispatch;
@@ -127,7 +130,9 @@ TEST(Dispatch, FailuresCarryTheCodeOfTheirKind) {
         {"scan_directory_native", {{"dirPath", dir / "gone"}}, "not-found"},
         {"read_text_file", {{"filePath", dir.path()}}, "is-directory"},
         {"read_text_file", {{"filePath", dir / "latin1.txt"}}, "invalid-text"},
+#ifndef _WIN32
         {"read_text_file", {{"filePath", "/dev/zero"}}, "not-regular-file"},
+#endif
         {"write_mp3_tags", {{"filePath", dir / "notes.txt"}, {"tags", {{"title", "x"}}}}, "not-audio-file"},
         {"read_text_file", {{"filePath", 5}}, ""},
         {"open_external_url", {{"url", "file:///etc/passwd"}}, ""},
@@ -137,6 +142,7 @@ TEST(Dispatch, FailuresCarryTheCodeOfTheirKind) {
         EXPECT_FALSE(outcome.ok) << c.command << " " << c.args.dump();
         EXPECT_EQ(outcome.code, c.code) << c.command << " " << c.args.dump() << ": " << outcome.text;
     }
+#ifndef _WIN32
     if (::geteuid() != 0) {
         const std::string ro = dir / "ro.json";
         tunova::test::writeFile(ro, "keep");
@@ -145,16 +151,27 @@ TEST(Dispatch, FailuresCarryTheCodeOfTheirKind) {
         EXPECT_EQ(denied.text, "Permission denied (os error 13)");
         EXPECT_EQ(denied.code, "permission-denied");
     }
+#endif
 }
 
 // The system's failures by number: the kinds the page names, whatever the
 // system's language makes of the text.
 TEST(Dispatch, SystemErrorsByKind) {
     const std::pair<int, const char*> cases[] = {
-        {ENOENT, "not-found"},    {EACCES, "permission-denied"}, {EPERM, "permission-denied"},
-        {ENOSPC, "no-space"},     {EDQUOT, "no-space"},          {EROFS, "read-only"},
-        {EISDIR, "is-directory"}, {EFBIG, "too-large"},          {ENAMETOOLONG, "name-too-long"},
-        {EBUSY, "in-use"},        {EIO, "device-error"},         {EINTR, ""},
+        {ENOENT, "not-found"},
+        {EACCES, "permission-denied"},
+        {EPERM, "permission-denied"},
+        {ENOSPC, "no-space"},
+        {EROFS, "read-only"},
+        {EISDIR, "is-directory"},
+        {EFBIG, "too-large"},
+        {ENAMETOOLONG, "name-too-long"},
+        {EBUSY, "in-use"},
+        {EIO, "device-error"},
+        {EINTR, ""},
+#ifdef EDQUOT  // not on Windows
+        {EDQUOT, "no-space"},
+#endif
     };
     for (const auto& [number, code] : cases) {
         const auto error = tunova::commands::osError(number);
@@ -170,12 +187,15 @@ TEST(Dispatch, ScanRecordsHaveTheirKeysInOrder) {
     const auto outcome = dispatch("scan_directory_native", Json{{"dirPath", dir.path()}}.dump());
     ASSERT_TRUE(outcome.ok) << outcome.text;
     const std::string sub = dir / "Sub";
-    const std::string track = sub + "/x_y.mp3";
+    const std::string track = tunova::commands::pathJoin(sub, "x_y.mp3");
+    // Paths as JSON strings (a Windows path's back-slashes are escaped).
+    const auto quoted = [](const std::string& text) { return Json(text).dump(); };
     const std::string expected =
-        R"({"name":")" + dir.path().substr(dir.path().rfind('/') + 1) + R"(","path":")" + dir.path() +
-        R"(","subfolders":[{"name":"Sub","path":")" + sub + R"(","subfolders":[],"tracks":[{"id":")" + track +
-        R"(","name":"x y","artist":"Unknown Artist","album":"Unknown Album","duration":0.0,"size":9,"coverUrl":null,"lyrics":null,"path":")" +
-        track + R"(","metadataLoaded":false}]}],"tracks":[]})";
+        R"({"name":)" + quoted(*tunova::commands::pathFileName(dir.path())) + R"(,"path":)" + quoted(dir.path()) +
+        R"(,"subfolders":[{"name":"Sub","path":)" + quoted(sub) + R"(,"subfolders":[],"tracks":[{"id":)" +
+        quoted(track) +
+        R"(,"name":"x y","artist":"Unknown Artist","album":"Unknown Album","duration":0.0,"size":9,"coverUrl":null,"lyrics":null,"path":)" +
+        quoted(track) + R"(,"metadataLoaded":false}]}],"tracks":[]})";
     EXPECT_EQ(outcome.text, expected);
 }
 
@@ -262,6 +282,9 @@ TEST(Records, LargeScanTextWrittenInTwoHalvesMatchesTheJsonLibrary) {
     EXPECT_EQ(tunova::bridge::scanJsonText(root), tunova::bridge::toJson(root).dump());
 }
 
+#ifndef _WIN32
+// POSIX links, pipes, modes and names that are bytes; windows_path_test.cpp
+// has the Windows counterparts.
 TEST(Dispatch, AudioFilesExistAnswersEachPathInOrder) {
     TempDir dir;
     const std::string track = tunova::test::copyFixture("cbr.mp3", dir, "song.mp3");
@@ -278,6 +301,7 @@ TEST(Dispatch, AudioFilesExistAnswersEachPathInOrder) {
     EXPECT_EQ(Json::parse(outcome.text), Json({true, false, false, false, true, false, true, true}));
     EXPECT_EQ(dispatch("audio_files_exist", R"({"filePaths":[]})").text, "[]");
 }
+#endif
 
 TEST(Dispatch, BatchTagRecordsCarryLengthsWhenAsked) {
     TempDir dir;

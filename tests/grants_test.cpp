@@ -10,6 +10,7 @@
 #include "bridge/records.h"
 #include "commands/grants.h"
 #include "commands/result.h"
+#include "commands/text.h"
 #include "support.h"
 
 namespace {
@@ -28,6 +29,7 @@ struct Home {
     std::string library = dir / "library";
     std::string secret = dir / "secret";
     Grants grants;
+    bool links = true;  // the links below were made
 
     Home() {
         fs::create_directories(library + "/album");
@@ -38,10 +40,19 @@ struct Home {
         writeFile(secret + "/id_rsa", "PRIVATE KEY");
         writeFile(secret + "/other.lrc", "[00:01.00]secret");
         writeFile(secret + "/playlist.json", "[]");
-        // A lyrics file that is a link out of the library, beside a track.
         writeFile(library + "/album/escape.mp3", "x");
-        fs::create_symlink(secret + "/id_rsa", library + "/album/escape.lrc");
         writeFile(library + "/album/escape2.mp3", "x");
+#ifdef _WIN32
+        // Wine makes no symbolic links: the cases through them are left out
+        // there (they run on Windows).
+        if (tunova::test::underWine()) {
+            links = false;
+            grants.grant(library, Grants::Kind::Folder);
+            return;
+        }
+#endif
+        // A lyrics file that is a link out of the library, beside a track.
+        fs::create_symlink(secret + "/id_rsa", library + "/album/escape.lrc");
         fs::create_symlink(secret + "/other.lrc", library + "/album/escape2.lrc");
         // A folder link inside the library that leads out of it.
         fs::create_directory_symlink(secret, library + "/door");
@@ -94,6 +105,9 @@ TEST(Grants, ThePageReachesOnlyWhatWasHandedOver) {
         {"read_lrc_file", {{"filePath", lib + "/../secret/other.mp3"}}, false},
     };
     for (const auto& c : cases) {
+        const std::string text = c.args.dump();
+        if (!home.links && (text.find("escape") != std::string::npos || text.find("door") != std::string::npos))
+            continue;
         const auto outcome = home.run(c.command, c.args);
         const bool refused = !outcome.ok && outcome.code == tunova::commands::codes::kNotGranted;
         EXPECT_EQ(refused, !c.allowed) << c.command << " " << c.args.dump() << ": " << outcome.text;
@@ -172,11 +186,60 @@ TEST(Grants, ATreeGrantCoversEverythingInsideItOnly) {
 }
 
 TEST(Grants, FolderContainmentIsBySegment) {
-    EXPECT_TRUE(tunova::commands::isInsideFolder("/music/a.mp3", "/music"));
-    EXPECT_TRUE(tunova::commands::isInsideFolder("/music", "/music"));
-    EXPECT_TRUE(tunova::commands::isInsideFolder("/anything", "/"));
-    EXPECT_FALSE(tunova::commands::isInsideFolder("/music2/a.mp3", "/music"));
-    EXPECT_FALSE(tunova::commands::isInsideFolder("/mus", "/music"));
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"/music/a.mp3", "/music", true},
+        {"/music", "/music", true},
+        {"/anything", "/", true},
+        {"/music2/a.mp3", "/music", false},
+        {"/mus", "/music", false},
+#ifdef _WIN32
+        // Names are compared as Windows compares them: without regard to
+        // case, and either separator for the other.
+        {"C:\\Music\\a.mp3", "C:\\Music", true},
+        {"c:\\music\\a.mp3", "C:\\MUSIC", true},
+        {"C:\\\xC3\x84lbum\\a.mp3", "c:\\\xC3\xA4lbum", true},
+        {"C:/Music/Album/a.mp3", "C:\\Music", true},
+        {"C:\\Music2\\a.mp3", "C:\\Music", false},
+        {"C:\\anything", "C:\\", true},
+        {"D:\\Music\\a.mp3", "C:\\Music", false},
+        {"D:\\anything", "C:\\", false},
+        {"\\\\server\\share\\a.mp3", "\\\\server\\share", true},
+        {"\\\\server\\shared\\a.mp3", "\\\\server\\share", false},
+#else
+        // Elsewhere case tells names apart.
+        {"/Music/a.mp3", "/music", false},
+#endif
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tunova::commands::isInsideFolder(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+}
+
+TEST(Grants, OnlyAbsolutePathsAreGranted) {
+    struct Case {
+        const char* path;
+        bool absolute;
+    };
+    const Case cases[] = {
+        {"relative/path", false},
+        {"", false},
+#ifdef _WIN32
+        {"C:\\Music", true},
+        {"C:/Music", true},
+        {"\\\\server\\share\\Music", true},
+        {"\\\\?\\C:\\Music", true},
+        // On the current drive, or in the drive's current folder.
+        {"\\Music", false},
+        {"C:Music", false},
+#else
+        {"/music", true},
+#endif
+    };
+    for (const auto& c : cases) EXPECT_EQ(tunova::commands::pathIsAbsolute(c.path), c.absolute) << c.path;
 }
 
 }  // namespace

@@ -505,6 +505,8 @@ TEST(Hardening, UnreadableTracksAndClosedFoldersAnswerWithThePermissionError) {
         {"parse_metadata_native", pathArgs(unreadable)},
         {"parse_metadata_native", pathArgs(inClosed)},
         {"write_mp3_tags", args(Json{{"filePath", inClosed}, {"tags", Json{{"title", "T"}}}})},
+        // Not "not audio": the writer could not look inside.
+        {"write_mp3_tags", args(Json{{"filePath", unreadable}, {"tags", Json{{"title", "T"}}}})},
     };
     for (const auto& [command, arguments] : calls) {
         const Outcome outcome = asOtherUser([&] { return dispatch(command, arguments); });

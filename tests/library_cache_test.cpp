@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <thread>
 #include <type_traits>
 
 #include "bridge/records.h"
@@ -34,6 +34,15 @@ using tunova::test::TempDir;
 using tunova::test::writeFile;
 
 namespace {
+
+// A path under the test's folders, written with '/', in the system's form:
+// the form the scan joins paths in, and so the cache's keys.
+std::string sys(std::string path) {
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+    return path;
+}
 
 std::string scanJson(const std::string& root, LibraryCache* cache, unsigned threads = 0) {
     ScanOptions options;
@@ -65,21 +74,19 @@ ScannedFolder scanWith(const std::string& root, LibraryCache* cache) {
 // the file it was. The change time is made to move even where the clock's
 // tick is coarser than the write: it is what the test looks at.
 void rewriteKeepingSizeAndTime(const std::string& path, const std::string& bytes) {
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const auto before = platform::fileStatus(path);
+    ASSERT_TRUE(before.ok()) << path;
     std::string padded = bytes;
-    padded.resize(static_cast<std::size_t>(before.st_size), '\0');
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    padded.resize(static_cast<std::size_t>(before.value().size), '\0');
     for (int attempt = 0; attempt < 200; ++attempt) {
         writeFile(path, padded);
-        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-        struct stat after {};
-        ASSERT_EQ(::stat(path.c_str(), &after), 0);
-        ASSERT_EQ(after.st_size, before.st_size);
-        ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-        ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-        if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) return;
-        ::usleep(5000);
+        ASSERT_NO_FATAL_FAILURE(tunova::test::setModifiedNs(path, before.value().modifiedNs));
+        const auto after = platform::fileStatus(path);
+        ASSERT_TRUE(after.ok()) << path;
+        ASSERT_EQ(after.value().size, before.value().size);
+        ASSERT_EQ(after.value().modifiedNs, before.value().modifiedNs);
+        if (after.value().changedNs != before.value().changedNs) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     FAIL() << "the change time of " << path << " did not move";
 }
@@ -183,10 +190,10 @@ TEST(LibraryCache, UnchangedFilesAreNotReadChangedAddedAndRemovedShow) {
     }
     // A new process: the cache is read back from its file.
     LibraryCache cache(lib.cacheFile);
-    swapContentKeepingStamp(lib.root + "/one.mp3", "not audio any more", lib.cacheFile);
+    swapContentKeepingStamp(sys(lib.root + "/one.mp3"), "not audio any more", lib.cacheFile);
     writeFile(lib.root + "/two.flac", readFile(tunova::test::fixturePath("cbr.mp3")));  // changed
     copyFixture("tone.wav", lib.dir, "Music/Album/four.wav");                           // added
-    ASSERT_EQ(::unlink((lib.root + "/Album/three.mp3").c_str()), 0);                    // removed
+    ASSERT_EQ(std::remove((lib.root + "/Album/three.mp3").c_str()), 0);                 // removed
 
     const ScannedFolder folder = scanWith(lib.root, &cache);
     const auto* one = findTrack(folder, "one");
@@ -211,7 +218,7 @@ TEST(LibraryCache, UnchangedFilesAreNotReadChangedAddedAndRemovedShow) {
 // change time still moves, so the cache misses and the file is read again.
 TEST(LibraryCache, RewriteThatKeepsSizeAndModificationTimeIsReadAgain) {
     Library lib;
-    const std::string tagged = copyFixture("tagged.flac", lib.dir, "Music/tagged.flac");
+    const std::string tagged = sys(copyFixture("tagged.flac", lib.dir, "Music/tagged.flac"));
     LibraryCache cache(lib.cacheFile);
     scanWith(lib.root, &cache);
     TagBatchOptions options;
@@ -226,7 +233,7 @@ TEST(LibraryCache, RewriteThatKeepsSizeAndModificationTimeIsReadAgain) {
     bytes.replace(at, 10, "Flax Title");
     rewriteKeepingSizeAndTime(tagged, bytes);
     // And a track whose bytes are no audio any more, same size and time.
-    rewriteKeepingSizeAndTime(lib.root + "/one.mp3", "not audio any more");
+    rewriteKeepingSizeAndTime(sys(lib.root + "/one.mp3"), "not audio any more");
 
     const auto again = readTagBatch({tagged}, options);
     ASSERT_EQ(again.size(), 1u);
@@ -248,10 +255,11 @@ TEST(LibraryCache, RewriteThatKeepsSizeAndModificationTimeIsReadAgain) {
 // files are read again.
 TEST(LibraryCache, CacheWithoutChangeTimesIsRebuilt) {
     Library lib;
-    const std::string one = lib.root + "/one.mp3";
-    struct stat st {};
-    ASSERT_EQ(::stat(one.c_str(), &st), 0);
-    const std::int64_t mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    const std::string one = sys(lib.root + "/one.mp3");
+    const auto status = platform::fileStatus(one);
+    ASSERT_TRUE(status.ok()) << one;
+    const std::uint64_t size = status.value().size;
+    const std::int64_t mtime = status.value().modifiedNs;
     makeDirs(lib.dir / "cache");
     {
         sqlite3* db = nullptr;
@@ -263,7 +271,7 @@ TEST(LibraryCache, CacheWithoutChangeTimesIsRebuilt) {
             " artist TEXT, album TEXT, lyrics TEXT, picture INTEGER NOT NULL);"
             "CREATE TABLE roots(path BLOB PRIMARY KEY, scanned INTEGER NOT NULL, lengths BLOB) WITHOUT ROWID;"
             "INSERT INTO lengths VALUES(CAST('" +
-            one + "' AS BLOB), " + std::to_string(st.st_size) + ", " + std::to_string(mtime) +
+            one + "' AS BLOB), " + std::to_string(size) + ", " + std::to_string(mtime) +
             ", 123.0);"
             "PRAGMA application_id = 1416525379; PRAGMA user_version = 2;";
         ASSERT_EQ(sqlite3_exec(db, older.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
@@ -331,16 +339,16 @@ TEST(LibraryCache, ScanOfAnInnerFolderLeavesTheOuterOneRight) {
     scanWith(lib.root, &cache);
     // Changes inside the album are recorded by a scan of the album alone;
     // the library's packed lengths still tell of the files as they were.
-    ASSERT_EQ(::unlink((lib.root + "/Album/three.mp3").c_str()), 0);
+    ASSERT_EQ(std::remove((lib.root + "/Album/three.mp3").c_str()), 0);
     copyFixture("tone.wav", lib.dir, "Music/Album/four.wav");
-    scanWith(lib.root + "/Album", &cache);
+    scanWith(sys(lib.root + "/Album"), &cache);
     EXPECT_EQ(scanJson(lib.root, &cache), scanJson(lib.root, nullptr));
     EXPECT_EQ(cache.size(), 3u);  // one, two, four
     // That rescan found changes, so it packed the lengths anew.
     const FolderLengths read = cache.lengthsUnder(lib.root);
     const KnownLengths& known = read.known();
     EXPECT_EQ(known.size(), 3u);
-    EXPECT_NE(known.find(lib.root + "/Album/four.wav"), KnownLengths::npos);
+    EXPECT_NE(known.find(sys(lib.root + "/Album/four.wav")), KnownLengths::npos);
 }
 
 TEST(LibraryCache, SpoiledCacheFilesAreReplacedWithoutAnError) {
@@ -474,8 +482,8 @@ TEST(LibraryCache, WalkersOnSeveralThreadsAgreeWithOne) {
     EXPECT_EQ(scan(&many, 6), plain);  // answers from it
     scan(&one, 1);
 
-    ASSERT_EQ(::unlink((root + "/A/a2.mp3").c_str()), 0);
-    ASSERT_EQ(::unlink((root + "/C/c1.mp3").c_str()), 0);
+    ASSERT_EQ(std::remove((root + "/A/a2.mp3").c_str()), 0);
+    ASSERT_EQ(std::remove((root + "/C/c1.mp3").c_str()), 0);
     copyFixture("tone.wav", dir, "Music/B/b2.wav");
     writeFile(root + "/D/d1.flac", readFile(tunova::test::fixturePath("cbr.mp3")));
     const std::string changed = scan(nullptr, 1);
@@ -515,10 +523,10 @@ static_assert(!std::is_constructible_v<FolderLengths, std::string, KnownLengths,
 // are unchanged and are read otherwise; what no lane met is forgotten.
 TEST(LengthSource, FilesMetWhileTheCacheLoadsAreSettledFromIt) {
     Library lib;
-    const std::string four = copyFixture("tone.wav", lib.dir, "Music/four.wav");
+    const std::string four = sys(copyFixture("tone.wav", lib.dir, "Music/four.wav"));
     LibraryCache cache(lib.cacheFile);
     scanWith(lib.root, &cache);
-    const std::string one = lib.root + "/one.mp3", two = lib.root + "/two.flac";
+    const std::string one = sys(lib.root + "/one.mp3"), two = sys(lib.root + "/two.flac");
     swapContentKeepingStamp(one, "not audio any more", lib.cacheFile);
     writeFile(two, readFile(tunova::test::fixturePath("cbr.mp3")));
     const auto stampOf = [](const std::string& path) {
@@ -532,7 +540,7 @@ TEST(LengthSource, FilesMetWhileTheCacheLoadsAreSettledFromIt) {
     LengthSource::Lane& lane = lengths.lane();
     const LengthTicket cached = lane.lengthOf(one, stampOf(one), true);
     const LengthTicket changed = lane.lengthOf(two, stampOf(two), true);
-    const LengthTicket notRegular = lane.lengthOf(lib.root + "/Album", stampOf(lib.root + "/Album"), false);
+    const LengthTicket notRegular = lane.lengthOf(sys(lib.root + "/Album"), stampOf(sys(lib.root + "/Album")), false);
     // Nothing is known before the lane settles, so both wait in slots.
     EXPECT_NE(cached.slot, LengthTicket::kNoSlot);
     EXPECT_NE(changed.slot, LengthTicket::kNoSlot);
@@ -552,7 +560,7 @@ TEST(LengthSource, FilesMetWhileTheCacheLoadsAreSettledFromIt) {
     lengths.record();
     EXPECT_EQ(cache.size(), 3u);
     const FolderLengths read = cache.lengthsUnder(lib.root);
-    EXPECT_EQ(read.known().find(lib.root + "/Album/three.mp3"), KnownLengths::npos);
+    EXPECT_EQ(read.known().find(sys(lib.root + "/Album/three.mp3")), KnownLengths::npos);
     const std::size_t entry = read.known().find(two);
     ASSERT_NE(entry, KnownLengths::npos);
     EXPECT_EQ(read.known().length(entry).stamp, stampOf(two));

@@ -2,12 +2,15 @@
 // them, its errors, and that the parallel length pool changes nothing.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -17,7 +20,9 @@
 #include "commands/format.h"
 #include "commands/metadata.h"
 #include "commands/path_text.h"
+#include "commands/platform.h"
 #include "commands/scanner.h"
+#include "commands/text.h"
 #include "support.h"
 
 using namespace tunova::commands;
@@ -114,6 +119,9 @@ TEST(ScanRules, AudioExtensionsNameKnownFormats) {
     for (const std::string_view extension : kOggExtensions) EXPECT_TRUE(isAudioExtension(extension)) << extension;
 }
 
+#ifndef _WIN32
+// POSIX links, pipes, modes and names that are bytes; windows_path_test.cpp
+// has the Windows counterparts.
 TEST(Scan, KeepsAudioSkipsFoldersAndLinks) {
     TempDir dir;
     const std::string root = dir / "Music";
@@ -161,6 +169,7 @@ TEST(Scan, KeepsAudioSkipsFoldersAndLinks) {
     EXPECT_EQ(deeper.subfolders[0].path, root + "/Only Deeper/Inner");
     EXPECT_EQ(trackNames(deeper.subfolders[0]), (std::vector<std::string>{"deep"}));
 }
+#endif
 
 TEST(Scan, SortsByLowerCasedBytesAndKeepsTiesInListingOrder) {
     TempDir dir;
@@ -189,6 +198,9 @@ TEST(Scan, SortsByLowerCasedBytesAndKeepsTiesInListingOrder) {
     EXPECT_EQ(folderNames(tree), (std::vector<std::string>{"Alpha", "alpha2", "beta", "Zeta"}));
 }
 
+#ifndef _WIN32
+// POSIX links, pipes, modes and names that are bytes; windows_path_test.cpp
+// has the Windows counterparts.
 TEST(Scan, TiesKeepListingOrderForEqualNames) {
     TempDir dir;
     // Same display name from different files: "x y" from x_y.mp3, x-y.mp3, "x y.mp3".
@@ -208,7 +220,11 @@ TEST(Scan, TiesKeepListingOrderForEqualNames) {
     }
     EXPECT_EQ(listing, rawOrder);
 }
+#endif
 
+#ifndef _WIN32
+// POSIX links, pipes, modes and names that are bytes; windows_path_test.cpp
+// has the Windows counterparts.
 TEST(Scan, NamedPipeWithAnAudioNameDoesNotHoldTheScanUp) {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0644), 0);
@@ -222,9 +238,13 @@ TEST(Scan, NamedPipeWithAnAudioNameDoesNotHoldTheScanUp) {
     ASSERT_FALSE(metadata.ok());
     EXPECT_EQ(metadata.error(), "Not a regular file");
 }
+#endif
 
 // Names are for display and get U+FFFD; paths keep the raw bytes in their
 // escaped text form, so that they lead back to the file.
+#ifndef _WIN32
+// POSIX links, pipes, modes and names that are bytes; windows_path_test.cpp
+// has the Windows counterparts.
 TEST(Scan, NamesThatAreNotUtf8GetReplacementCharactersAndPathsLeadBack) {
     TempDir dir;
     makeDirs(dir / "Caf\xE9");
@@ -239,6 +259,7 @@ TEST(Scan, NamesThatAreNotUtf8GetReplacementCharactersAndPathsLeadBack) {
     EXPECT_EQ(tree.subfolders[0].tracks[0].path, dir / "Caf\xEE\xBF\xA9/\xEE\xBF\xBFsong.mp3");
     EXPECT_EQ(pathFromText(tree.subfolders[0].tracks[0].path), dir / "Caf\xE9/\xFFsong.mp3");
 }
+#endif
 
 TEST(Scan, RootIsKeptEvenWhenEmpty) {
     TempDir dir;
@@ -280,6 +301,9 @@ TEST(Scan, Errors) {
     }
 }
 
+#ifndef _WIN32
+// POSIX links, pipes, modes and names that are bytes; windows_path_test.cpp
+// has the Windows counterparts.
 TEST(Scan, UnreadableSubfolderIsLeftOut) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     TempDir dir;
@@ -292,6 +316,7 @@ TEST(Scan, UnreadableSubfolderIsLeftOut) {
     EXPECT_TRUE(tree.subfolders.empty());
     EXPECT_EQ(trackNames(tree), (std::vector<std::string>{"b"}));
 }
+#endif
 
 TEST(Scan, ParallelLengthsGiveTheSameTreeAsSequential) {
     TempDir dir;
@@ -350,21 +375,21 @@ TEST(Scan, LastKnownTreeOfAMissingFolderIsTheTreeItsLastScanGave) {
     ScanOptions options;
     options.cache = &cache;
     const ScannedFolder scanned = scanOk(root, options);
-    struct stat st {};
-    ASSERT_EQ(::stat((root + "/top.ogg").c_str(), &st), 0);
-    const FileStamp stamp{std::uint64_t(st.st_size), std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                          std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
-    cache.storeTags(
-        {{root + "/top.ogg", {stamp, CachedTags{"Top", "Someone", std::nullopt, std::nullopt, false, {}}}}});
+    // The track's path as the scan made it, joined with the system's separator.
+    const std::string top = pathJoin(root, "top.ogg");
+    const auto status = platform::fileStatus(top);
+    ASSERT_TRUE(status.ok()) << top;
+    const FileStamp stamp{status.value().size, status.value().modifiedNs, status.value().changedNs};
+    cache.storeTags({{top, {stamp, CachedTags{"Top", "Someone", std::nullopt, std::nullopt, false, {}}}}});
 
     // The drive is unplugged.
-    ASSERT_EQ(::rename(root.c_str(), (dir / "elsewhere").c_str()), 0);
+    ASSERT_EQ(std::rename(root.c_str(), (dir / "elsewhere").c_str()), 0);
     std::map<std::string, CachedTags> tags;
     const auto known = lastKnownTree(root, cache, &tags);
     ASSERT_TRUE(known.has_value());
     EXPECT_EQ(tunova::bridge::toJson(*known).dump(), tunova::bridge::toJson(scanned).dump());
     ASSERT_EQ(tags.size(), 1u);
-    EXPECT_EQ(tags.at(root + "/top.ogg").title, "Top");
+    EXPECT_EQ(tags.at(top).title, "Top");
 
     // A folder the cache knows nothing under has no last known tree.
     EXPECT_FALSE(lastKnownTree(dir / "never scanned", cache).has_value());

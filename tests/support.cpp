@@ -1,41 +1,70 @@
 #include "support.h"
 
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+#endif
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace tunova::test {
 
 namespace fs = std::filesystem;
 
+namespace {
+// Paths in the tests are UTF-8 on every system; on Windows the file system
+// calls need them as UTF-16.
+fs::path native(const std::string& path) {
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+}
+}  // namespace
+
+#ifdef _WIN32
+TempDir::TempDir() {
+    std::mt19937_64 rng{std::random_device{}()};
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        const fs::path dir = fs::temp_directory_path() / ("tunova-test-" + std::to_string(rng() % 1000000000));
+        if (fs::create_directory(dir)) {
+            const std::u8string text = dir.lexically_normal().u8string();
+            path_.assign(reinterpret_cast<const char*>(text.data()), text.size());
+        }
+    }
+    if (path_.empty()) throw std::runtime_error("could not make a temporary folder");
+}
+#else
 TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / "tunova-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
+#endif
 
 TempDir::~TempDir() {
     std::error_code ec;
     // Tests make files read-only; give write access back so removal works.
-    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+    for (auto it = fs::recursive_directory_iterator(native(path_), ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
-    fs::remove_all(path_, ec);
+    fs::remove_all(native(path_), ec);
 }
 
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(native(path), std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     std::ostringstream s;
     s << in.rdbuf();
@@ -43,13 +72,50 @@ std::string readFile(const std::string& path) {
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(native(path), std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + path);
     out << bytes;
 }
 
-void makeDirs(const std::string& path) { fs::create_directories(path); }
+void makeDirs(const std::string& path) { fs::create_directories(native(path)); }
 
+#ifdef _WIN32
+void setModifiedNs(const std::string& path, std::int64_t ns) {
+    const HANDLE file =
+        CreateFileW(native(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+    // 100-nanosecond steps since 1601-01-01.
+    const auto ticks = static_cast<std::uint64_t>(ns / 100 + 116444736000000000LL);
+    const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    const bool set = SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+    if (!set) throw std::runtime_error("cannot set the time of " + path);
+}
+#else
+void setModifiedNs(const std::string& path, std::int64_t ns) {
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)}};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("cannot set the time of " + path);
+}
+#endif
+
+#ifdef _WIN32
+bool underWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+int run(const std::vector<std::string>& args) {
+    std::vector<std::wstring> wide;
+    for (const auto& a : args) wide.push_back(native(a).wstring());
+    std::vector<const wchar_t*> argv;
+    for (const auto& a : wide) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    const auto status = _wspawnvp(_P_WAIT, argv[0], argv.data());
+    return status < 0 ? -1 : static_cast<int>(status);
+}
+#else
 int run(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -60,6 +126,7 @@ int run(const std::vector<std::string>& args) {
     if (::waitpid(pid, &status, 0) < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 const std::string& fixtureDir() {
     static const std::string dir = [] {
@@ -67,7 +134,7 @@ const std::string& fixtureDir() {
         std::string d = fromEnv && *fromEnv ? fromEnv : TUNOVA_DEFAULT_FIXTURE_DIR;
         // CTest makes them once before the tests; a test run by hand makes
         // them itself if they are missing.
-        if (!fs::exists(d + "/.complete") && run({TUNOVA_FIXTURE_SCRIPT, d}) != 0)
+        if (!fs::exists(native(d + "/.complete")) && run({TUNOVA_FIXTURE_SCRIPT, d}) != 0)
             throw std::runtime_error("could not make the audio fixtures in " + d);
         return d;
     }();
@@ -92,12 +159,12 @@ double fixtureLength(const std::string& name) {
 
 std::string copyFixture(const std::string& name, const TempDir& dir, const std::string& newName) {
     const std::string target = dir / (newName.empty() ? name : newName);
-    fs::copy_file(fixturePath(name), target, fs::copy_options::overwrite_existing);
+    fs::copy_file(native(fixturePath(name)), native(target), fs::copy_options::overwrite_existing);
     return target;
 }
 
 void copyFixtureTo(const std::string& name, const std::string& target) {
-    fs::copy_file(fixturePath(name), target, fs::copy_options::overwrite_existing);
+    fs::copy_file(native(fixturePath(name)), native(target), fs::copy_options::overwrite_existing);
 }
 
 std::string mpegAudioOnly() {

@@ -17,7 +17,12 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
+    // Joined with the system's separator, as the commands join paths.
+#ifdef _WIN32
+    std::string operator/(const std::string& relative) const { return path_ + "\\" + relative; }
+#else
     std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+#endif
 
 private:
     std::string path_;
@@ -26,6 +31,9 @@ private:
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 void makeDirs(const std::string& path);
+// Sets the file's modification time (nanoseconds since the epoch, as
+// platform::fileStatus gives it), leaving its access time.
+void setModifiedNs(const std::string& path, std::int64_t ns);
 
 // The folder holding the generated audio fixtures (made on first use).
 const std::string& fixtureDir();
@@ -64,6 +72,12 @@ std::size_t tagSize(const std::string& bytes);
 std::string wavWithId3Chunk(const std::string& wav, const std::string& tag);
 // An AIFF (FORM) file with an "ID3 " chunk holding `tag` appended.
 std::string aiffWithId3Chunk(const std::string& aiff, const std::string& tag);
+
+#ifdef _WIN32
+// Whether the tests run under Wine rather than Windows (Wine's ntdll exports
+// wine_get_version). Only for skipping what Wine itself cannot do.
+bool underWine();
+#endif
 
 // Runs a program (looked up on PATH) with arguments, no shell; returns its
 // exit status.

@@ -2,15 +2,19 @@
 // are kept, audio bytes are untouched, and other containers get their own tags.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/unsynchronizedlyricsframe.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
+#endif
 
 #include <filesystem>
 
@@ -205,6 +209,7 @@ TEST(TagWriter, FailuresLeaveTheFileUntouched) {
     EXPECT_EQ(missing.error(), "File not found");
     EXPECT_FALSE(std::filesystem::exists(dir / "none.mp3"));
 
+#ifndef _WIN32
     if (::geteuid() != 0) {
         const std::string path = writeMp3(dir, "ro.mp3", kExistingTag);
         const std::string before = readFile(path);
@@ -226,8 +231,12 @@ TEST(TagWriter, FailuresLeaveTheFileUntouched) {
         EXPECT_EQ(noRoom.error(), "Permission denied (os error 13)");
         EXPECT_EQ(readFile(inLocked), before);
     }
+#endif
 }
 
+#ifndef _WIN32
+// POSIX links, pipes, modes and names that are bytes; windows_path_test.cpp
+// has the Windows counterparts.
 TEST(TagWriter, KeepsPermissionsAndLeavesNoTemporaryFile) {
     TempDir dir;
     const std::string path = writeMp3(dir, "perm.mp3", kExistingTag);
@@ -240,6 +249,7 @@ TEST(TagWriter, KeepsPermissionsAndLeavesNoTemporaryFile) {
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++entries;
     EXPECT_EQ(entries, 1u);
 }
+#endif
 
 TEST(TagWriter, Id3v23BecomesV24WithTheSameOtherFrames) {
     TempDir dir;
@@ -260,6 +270,9 @@ TEST(TagWriter, Id3v23BecomesV24WithTheSameOtherFrames) {
 // the content it had (the new file takes the name, the old one is not
 // overwritten), and the observer hears of the replacement while the path
 // still holds the old content, so the shell can keep it for later requests.
+#ifndef _WIN32
+// POSIX links, pipes, modes and names that are bytes; windows_path_test.cpp
+// has the Windows counterparts.
 TEST(TagWriter, AnOpenReaderKeepsTheOldContentAndTheObserverHearsFirst) {
     TempDir dir;
     const std::string path = writeMp3(dir, "playing.mp3", kExistingTag);
@@ -281,3 +294,4 @@ TEST(TagWriter, AnOpenReaderKeepsTheOldContentAndTheObserverHearsFirst) {
     kept.resize(static_cast<std::size_t>(n));
     EXPECT_EQ(kept, before);
 }
+#endif

@@ -1,11 +1,14 @@
 // Text files and the lyrics file lookup.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
+#include "commands/text.h"
 #include "commands/text_decoding.h"
 #include "commands/text_files.h"
 #include "support.h"
@@ -40,7 +43,11 @@ TEST(ReadTextFile, ReturnsContentOrTheFailureText) {
     }
     const auto missing = readTextFile(dir / "missing.txt");
     ASSERT_FALSE(missing.ok());
+    // The kind on every system; the wording is the system's own.
+    EXPECT_EQ(missing.errorCode(), codes::kNotFound) << missing.error();
+#ifndef _WIN32
     EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+#endif
     const auto folder = readTextFile(dir.path());
     ASSERT_FALSE(folder.ok());
     EXPECT_EQ(folder.error(), "Is a directory (os error 21)");
@@ -61,6 +68,9 @@ TEST(WriteTextFile, CreatesReplacesAndLeavesNoTemporaryFiles) {
     EXPECT_EQ(entries, 1u);
 }
 
+#ifndef _WIN32
+// POSIX links, pipes, modes and names that are bytes; windows_path_test.cpp
+// has the Windows counterparts.
 TEST(WriteTextFile, KeepsPermissionsAndWritesThroughLinks) {
     TempDir dir;
     const std::string path = dir / "backup.json";
@@ -79,18 +89,23 @@ TEST(WriteTextFile, KeepsPermissionsAndWritesThroughLinks) {
     ASSERT_EQ(::lstat(link.c_str(), &lst), 0);
     EXPECT_TRUE(S_ISLNK(lst.st_mode));
 }
+#endif
 
 TEST(WriteTextFile, FailuresLeaveEverythingAsItWas) {
     TempDir dir;
     const auto noFolder = writeTextFile(dir / "missing/x.json", "x");
     ASSERT_FALSE(noFolder.ok());
+    EXPECT_EQ(noFolder.errorCode(), codes::kNotFound) << noFolder.error();
+#ifndef _WIN32
     EXPECT_EQ(noFolder.error(), "No such file or directory (os error 2)");
+#endif
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 
     const auto onFolder = writeTextFile(dir.path(), "x");
     ASSERT_FALSE(onFolder.ok());
     EXPECT_EQ(onFolder.error(), "Is a directory (os error 21)");
 
+#ifndef _WIN32
     if (::geteuid() != 0) {
         const std::string ro = dir / "ro.json";
         writeFile(ro, "keep");
@@ -100,6 +115,7 @@ TEST(WriteTextFile, FailuresLeaveEverythingAsItWas) {
         EXPECT_EQ(denied.error(), "Permission denied (os error 13)");
         EXPECT_EQ(readFile(ro), "keep");
     }
+#endif
 }
 
 TEST(Lrc, PathRule) {
@@ -107,17 +123,25 @@ TEST(Lrc, PathRule) {
         std::string audio;
         std::optional<std::string> lrc;
     };
+    // The name is put beside the audio with the system's separator.
+    const std::string sep(1, kPathSeparator);
     const Case cases[] = {
-        {"/Music/Song.mp3", "/Music/Song.lrc"},
-        {"/Music/a.b.mp3", "/Music/a.b.lrc"},
-        {"/Music/My Song.FLAC", "/Music/My Song.lrc"},
-        {"/Music/noext", "/Music/noext.lrc"},
-        {"/Music/.hidden", "/Music/.hidden.lrc"},
+        {"/Music/Song.mp3", "/Music" + sep + "Song.lrc"},
+        {"/Music/a.b.mp3", "/Music" + sep + "a.b.lrc"},
+        {"/Music/My Song.FLAC", "/Music" + sep + "My Song.lrc"},
+        {"/Music/noext", "/Music" + sep + "noext.lrc"},
+        {"/Music/.hidden", "/Music" + sep + ".hidden.lrc"},
         {"/song.mp3", "/song.lrc"},
         {"song.mp3", "song.lrc"},
         {"", std::nullopt},
         {"/", std::nullopt},
         {"/Music/..", std::nullopt},
+#ifdef _WIN32
+        {"C:\\Music\\Song.mp3", "C:\\Music\\Song.lrc"},
+        {"C:\\song.mp3", "C:\\song.lrc"},
+        {"\\\\server\\share\\Song.flac", "\\\\server\\share\\Song.lrc"},
+        {"C:\\", std::nullopt},
+#endif
     };
     for (const auto& c : cases) EXPECT_EQ(lrcPathFor(c.audio), c.lrc) << c.audio;
 }

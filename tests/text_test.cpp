@@ -126,6 +126,19 @@ TEST(Paths, FileNameStemExtensionAndParent) {
         {"", none, none, none, none},
         {"/music/..", none, none, none, "/music"},
         {".", none, none, none, ""},
+#ifdef _WIN32
+        // Both separators, drives and shares, and the long forms of both.
+        {"C:\\Music\\Song.mp3", "Song.mp3", "Song", "mp3", "C:\\Music"},
+        {"C:/Music/Song.mp3", "Song.mp3", "Song", "mp3", "C:/Music"},
+        {"C:\\Song.mp3", "Song.mp3", "Song", "mp3", "C:\\"},
+        {"C:\\Music\\", "Music", "Music", none, "C:\\"},
+        {"C:\\", none, none, none, none},
+        {"C:", none, none, none, none},
+        {"\\\\server\\share\\a.mp3", "a.mp3", "a", "mp3", "\\\\server\\share\\"},
+        {"\\\\server\\share\\", none, none, none, none},
+        {"\\\\?\\C:\\a.mp3", "a.mp3", "a", "mp3", "\\\\?\\C:\\"},
+        {"\\\\?\\UNC\\server\\share\\a.mp3", "a.mp3", "a", "mp3", "\\\\?\\UNC\\server\\share\\"},
+#endif
     };
     for (const auto& c : cases) {
         EXPECT_EQ(pathFileName(c.path), c.name) << c.path;
@@ -134,6 +147,13 @@ TEST(Paths, FileNameStemExtensionAndParent) {
         EXPECT_EQ(pathParent(c.path), c.parent) << c.path;
     }
     EXPECT_EQ(pathJoin("/", "a"), "/a");
-    EXPECT_EQ(pathJoin("/m", "a"), "/m/a");
     EXPECT_EQ(pathJoin("", "a"), "a");
+#ifdef _WIN32
+    EXPECT_EQ(pathJoin("C:\\Music", "a"), "C:\\Music\\a");
+    EXPECT_EQ(pathJoin("C:\\", "a"), "C:\\a");
+    EXPECT_EQ(pathJoin("C:/Music/", "a"), "C:/Music/a");
+    EXPECT_EQ(pathJoin("C:", "a"), "C:a");
+#else
+    EXPECT_EQ(pathJoin("/m", "a"), "/m/a");
+#endif
 }

@@ -12,7 +12,8 @@
 // The original's permissions, owner and group are kept either way. On any
 // failure the temporary file is removed, and stale temporary files that an
 // earlier, killed run of this program left in the folder are removed after a
-// successful write. The POSIX implementation lives in atomic_file_posix.cpp.
+// successful write. The POSIX implementation lives in atomic_file_posix.cpp,
+// the Windows one (ReplaceFileW, MoveFileExW) in atomic_file_windows.cpp.
 
 #include <functional>
 #include <string>
@@ -29,6 +30,12 @@ namespace tunova::commands {
 using FillFn = std::function<Result<Unit>(const std::string& tempPath, int fd)>;
 Result<Unit> rewriteFile(const std::string& path, bool copyOriginal, const FillFn& fill);
 
+// The same for a filler that opens the temporary file by its path itself
+// (TagLib does): no descriptor of it stays open meanwhile. On Windows TagLib
+// opens a file for writing only when nobody else holds it open for writing.
+using FillByNameFn = std::function<Result<Unit>(const std::string& tempPath)>;
+Result<Unit> rewriteFileByName(const std::string& path, bool copyOriginal, const FillByNameFn& fill);
+
 // Told the path of an existing file just before rewriteFile changes what the
 // path holds (renames the new content over it, or writes it in place). The
 // desktop shell keeps the present content for a reader part-way through it
@@ -43,5 +50,10 @@ Result<Unit> writeAll(int fd, std::string_view bytes);
 // True for a name this program gives its temporary files (".NAME.tunova-…
 // .tmp"); `pid` receives the id of the process that made it.
 bool isOwnTemporaryName(const std::string& name, long* pid = nullptr);
+
+// For the implementation files: a fresh temporary name beside `name` for the
+// process `pid`, and the call of the replace observer.
+std::string temporaryName(const std::string& name, long pid);
+void notifyReplacing(const std::string& path);
 
 }  // namespace tunova::commands

@@ -5,13 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <mutex>
-#include <random>
 #include <vector>
 
 #include "atomic_file.h"
@@ -21,9 +18,6 @@
 namespace tunova::commands {
 
 namespace {
-
-constexpr char kTempMarker[] = ".tunova-";
-constexpr char kTempEnding[] = ".tmp";
 
 // A temporary file whose writer is gone is removed only when it has not been
 // touched for this long, in case its writer runs on another machine sharing
@@ -42,12 +36,6 @@ Result<Unit> copyAll(int from, int to) {
         auto written = writeAll(to, std::string_view(buffer, static_cast<std::size_t>(n)));
         if (!written) return written;
     }
-}
-
-std::string uniqueSuffix() {
-    static std::atomic<unsigned> counter{0};
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    return std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + std::to_string(rng() % 1000000);
 }
 
 std::string systemTempFolder() {
@@ -132,24 +120,7 @@ void removeStaleTemporaries(const std::string& folder) {
     for (const auto& path : stale) ::unlink(path.c_str());
 }
 
-std::mutex observerMutex;
-ReplaceObserver replaceObserver;
-
-void notifyReplacing(const std::string& path) {
-    ReplaceObserver observer;
-    {
-        const std::lock_guard<std::mutex> lock(observerMutex);
-        observer = replaceObserver;
-    }
-    if (observer) observer(path);
-}
-
 }  // namespace
-
-void setReplaceObserver(ReplaceObserver observer) {
-    const std::lock_guard<std::mutex> lock(observerMutex);
-    replaceObserver = std::move(observer);
-}
 
 Result<Unit> writeAll(int fd, std::string_view bytes) {
     std::size_t done = 0;
@@ -162,35 +133,6 @@ Result<Unit> writeAll(int fd, std::string_view bytes) {
         done += static_cast<std::size_t>(n);
     }
     return Unit{};
-}
-
-bool isOwnTemporaryName(const std::string& name, long* pid) {
-    // ".<name>.tunova-<pid>-<counter>-<random>.tmp"
-    const std::string_view ending = kTempEnding;
-    if (name.size() < 2 || name.front() != '.' || name.size() < ending.size() ||
-        name.compare(name.size() - ending.size(), ending.size(), ending) != 0)
-        return false;
-    const auto marker = name.rfind(kTempMarker);
-    if (marker == std::string::npos || marker == 0) return false;
-    const std::string_view numbers = std::string_view(name).substr(
-        marker + sizeof kTempMarker - 1, name.size() - ending.size() - (marker + sizeof kTempMarker - 1));
-    int fields = 0;
-    long first = 0;
-    bool digitSeen = false;
-    for (const char c : numbers) {
-        if (c >= '0' && c <= '9') {
-            if (fields == 0 && first < LONG_MAX / 10) first = first * 10 + (c - '0');
-            digitSeen = true;
-        } else if (c == '-' && digitSeen) {
-            ++fields;
-            digitSeen = false;
-        } else {
-            return false;
-        }
-    }
-    if (fields != 2 || !digitSeen) return false;
-    if (pid) *pid = first;
-    return true;
 }
 
 Result<Unit> rewriteFile(const std::string& requestedPath, bool copyOriginal, const FillFn& fill) {
@@ -236,7 +178,7 @@ Result<Unit> rewriteFile(const std::string& requestedPath, bool copyOriginal, co
     std::string tempPath;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        tempPath = pathJoin(tempFolder, "." + *name + kTempMarker + uniqueSuffix() + kTempEnding);
+        tempPath = pathJoin(tempFolder, temporaryName(*name, ::getpid()));
         // Beside the original the file may become it, so it gets the usual
         // permissions of a new file; a scratch copy elsewhere stays private.
         fd = ::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, tempBeside ? 0666 : 0600);
@@ -305,6 +247,14 @@ Result<Unit> rewriteFile(const std::string& requestedPath, bool copyOriginal, co
     if (folderWritable) removeStaleTemporaries(folder);
     if (!tempBeside) removeStaleTemporaries(tempFolder);
     return Unit{};
+}
+
+}  // namespace tunova::commands
+
+namespace tunova::commands {
+
+Result<Unit> rewriteFileByName(const std::string& path, bool copyOriginal, const FillByNameFn& fill) {
+    return rewriteFile(path, copyOriginal, [&](const std::string& tempPath, int) { return fill(tempPath); });
 }
 
 }  // namespace tunova::commands

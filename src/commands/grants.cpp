@@ -9,7 +9,7 @@
 namespace tunova::commands {
 
 std::optional<std::string> resolvedForGrant(const std::string& path) {
-    if (path.empty() || path.front() != '/') return std::nullopt;
+    if (!pathIsAbsolute(path)) return std::nullopt;
     if (auto resolved = platform::resolvedPath(path)) return resolved.value();
     // Not there (yet): its nearest folder that is, resolved, and the names
     // below it as they stand. Those names cannot be links (nothing is there),
@@ -30,11 +30,21 @@ std::optional<std::string> resolvedForGrant(const std::string& path) {
     }
 }
 
+namespace {
+
+bool samePath(const std::string& a, const std::string& b) { return pathComparable(a) == pathComparable(b); }
+
+}  // namespace
+
 bool isInsideFolder(const std::string& path, const std::string& folder) {
-    if (folder.empty() || path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
-    if (path.size() == folder.size()) return true;
-    // "/music" holds "/music/a" but not "/music2"; "/" holds everything.
-    return folder.back() == '/' || path[folder.size()] == '/';
+    // Compared as the system compares names: on Windows without regard to
+    // case, either separator for the other.
+    const std::string p = pathComparable(path), f = pathComparable(folder);
+    if (f.empty() || p.size() < f.size() || p.compare(0, f.size(), f) != 0) return false;
+    if (p.size() == f.size()) return true;
+    // "/music" holds "/music/a" but not "/music2"; "/" (or "C:\\") holds
+    // everything on it.
+    return f.back() == kPathSeparator || p[f.size()] == kPathSeparator;
 }
 
 void Grants::grant(const std::string& path, Kind kind) {
@@ -44,7 +54,7 @@ void Grants::grant(const std::string& path, Kind kind) {
     if (!resolved) return;
     std::lock_guard lock(m_mutex);
     const bool known = std::any_of(m_entries.begin(), m_entries.end(),
-                                   [&](const Entry& e) { return e.kind == kind && e.path == *resolved; });
+                                   [&](const Entry& e) { return e.kind == kind && samePath(e.path, *resolved); });
     if (!known) m_entries.push_back(Entry{std::move(*resolved), kind});
 }
 
@@ -58,7 +68,7 @@ bool Grants::inside(const std::string& resolved, std::initializer_list<Kind> kin
 bool Grants::equals(const std::string& resolved, std::initializer_list<Kind> kinds) const {
     std::lock_guard lock(m_mutex);
     return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
-        return std::find(kinds.begin(), kinds.end(), e.kind) != kinds.end() && e.path == resolved;
+        return std::find(kinds.begin(), kinds.end(), e.kind) != kinds.end() && samePath(e.path, resolved);
     });
 }
 
@@ -88,7 +98,10 @@ bool Grants::mayReadCompanion(const std::string& path) const {
     if (!folder || !stem) return false;
     std::lock_guard lock(m_mutex);
     return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
-        return e.kind == Kind::File && pathParent(e.path) == folder && pathFileStem(e.path) == stem;
+        const auto entryFolder = pathParent(e.path);
+        const auto entryStem = pathFileStem(e.path);
+        return e.kind == Kind::File && entryFolder && entryStem && samePath(*entryFolder, *folder) &&
+               samePath(*entryStem, *stem);
     });
 }
 

@@ -1,6 +1,6 @@
 #include "length_flac.h"
 
-#include <string.h>  // memrchr
+#include <string.h>  // memrchr (glibc)
 
 #include <string>
 
@@ -10,6 +10,17 @@
 namespace tunova::commands {
 
 namespace {
+
+// The last `byte` among the first `size` bytes at `data`.
+const void* lastByte(const unsigned char* data, unsigned char byte, std::size_t size) {
+#ifdef _WIN32
+    while (size > 0)
+        if (data[--size] == byte) return data + size;
+    return nullptr;
+#else
+    return ::memrchr(data, byte, size);
+#endif
+}
 
 struct StreamInfo {
     std::uint32_t minBlockSize = 0;
@@ -161,7 +172,7 @@ std::optional<LastFrame> findLastFrame(const ReadOnlyFile& file, std::uint64_t f
         window.resize(file.read(windowStart, window.data(), window.size()));
         const auto* data = reinterpret_cast<const unsigned char*>(window.data());
         std::size_t searched = static_cast<std::size_t>(windowEnd - windowStart);
-        while (const void* sync = ::memrchr(data, 0xFF, searched)) {
+        while (const void* sync = lastByte(data, 0xFF, searched)) {
             const std::size_t i = static_cast<std::size_t>(static_cast<const unsigned char*>(sync) - data);
             searched = i;
             const auto last = parseFrameHeader(data + i, window.size() - i, info);

@@ -259,7 +259,19 @@ bool LibraryCache::openFresh() {
     // keeps its own copy and this one starts anew beside it.
     std::error_code ignored;
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file_ + suffix, ignored);
-    return tryOpen();
+    if (tryOpen()) return true;
+    // Where a file another process holds open cannot be removed (Windows
+    // refuses to), this run keeps its cache in memory: its answers stay right,
+    // and the next start tries the file again.
+    if (!std::filesystem::exists(file_, ignored)) return false;
+    try {
+        auto opened = openDatabase(":memory:");
+        if (!opened) return false;
+        db_ = std::make_unique<Connection>(std::move(*opened));
+        return true;
+    } catch (const SQLite::Exception&) {
+        return false;
+    }
 }
 
 bool LibraryCache::tryOpen() {

@@ -66,4 +66,15 @@ private:
     long position_ = 0;
 };
 
+// The name TagLib opens the file at `path` by, for the readers and writers
+// that let TagLib open a file itself: the system's bytes on POSIX systems, the
+// UTF-16 long form on Windows (TagLib would read a narrow name in the ANSI
+// code page there).
+#ifdef _WIN32
+using TagLibPath = std::wstring;
+#else
+using TagLibPath = std::string;
+#endif
+TagLibPath tagLibPath(const std::string& path);
+
 }  // namespace tunova::commands

@@ -66,6 +66,8 @@ std::size_t ReadOnlyFile::read(std::uint64_t offset, char* into, std::size_t len
     return preadAll(fd_, into, length, offset);
 }
 
+TagLibPath tagLibPath(const std::string& path) { return path; }
+
 TagLib::ByteVector ReadOnlyStream::readBlock(unsigned long length) {
     const std::uint64_t size = file_.size() - start_;
     if (position_ < 0 || static_cast<std::uint64_t>(position_) >= size || length == 0) return TagLib::ByteVector();

@@ -275,14 +275,14 @@ std::optional<ScannedFolder> lastKnownTree(const std::string& dirPath, LibraryCa
     ScannedFolder root;
     root.name = toUtf8Lossy(*rootName);
     root.path = pathToText(dirPath);
-    const std::string prefix = dirPath.back() == '/' ? dirPath : dirPath + '/';
+    const std::string prefix = dirPath.back() == kPathSeparator ? dirPath : dirPath + kPathSeparator;
     for (std::size_t i = 0; i < known.size(); ++i) {
         const std::string path(known.path(i));
         if (path.compare(0, prefix.size(), prefix) != 0) continue;
         // Down the folders between the root and the file, made as they are met.
         ScannedFolder* folder = &root;
         std::size_t at = prefix.size();
-        for (std::size_t slash; (slash = path.find('/', at)) != std::string::npos; at = slash + 1) {
+        for (std::size_t slash; (slash = path.find(kPathSeparator, at)) != std::string::npos; at = slash + 1) {
             const std::string dir = path.substr(0, slash);
             const std::string dirText = pathToText(dir);
             auto it = std::find_if(folder->subfolders.begin(), folder->subfolders.end(),

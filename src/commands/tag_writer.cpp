@@ -153,7 +153,8 @@ void applyMp4(TagLib::MP4::Tag& tag, const Mp3Tags& tags) {
 
 template <class OggFile>
 Result<Unit> writeOgg(const std::string& path, const Mp3Tags& tags) {
-    OggFile file(path.c_str(), false);
+    const TagLibPath name = tagLibPath(path);
+    OggFile file(name.c_str(), false);
     if (!file.isValid() || !file.tag()) return kOpenFailed;
     applyXiphText(*file.tag(), tags);
     if (auto cover = coverFrom(tags)) {
@@ -166,23 +167,24 @@ Result<Unit> writeOgg(const std::string& path, const Mp3Tags& tags) {
 
 // Writes the tags into the file at `path` (the temporary copy).
 Result<Unit> writeInto(const std::string& path, AudioFormat format, const Mp3Tags& tags) {
+    const TagLibPath name = tagLibPath(path);
     switch (format) {
     case AudioFormat::Wav: {
-        TagLib::RIFF::WAV::File file(path.c_str(), false);
+        TagLib::RIFF::WAV::File file(name.c_str(), false);
         if (!file.isValid()) return kOpenFailed;
         applyId3(*file.ID3v2Tag(), tags);
         if (!file.save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4)) return kSaveFailed;
         return Unit{};
     }
     case AudioFormat::Aiff: {
-        TagLib::RIFF::AIFF::File file(path.c_str(), false);
+        TagLib::RIFF::AIFF::File file(name.c_str(), false);
         if (!file.isValid()) return kOpenFailed;
         applyId3(*file.tag(), tags);
         if (!file.save(TagLib::ID3v2::v4)) return kSaveFailed;
         return Unit{};
     }
     case AudioFormat::Flac: {
-        TagLib::FLAC::File file(path.c_str(), false);
+        TagLib::FLAC::File file(name.c_str(), false);
         if (!file.isValid()) return kOpenFailed;
         applyXiphText(*file.xiphComment(true), tags);
         if (auto cover = coverFrom(tags)) {
@@ -202,7 +204,7 @@ Result<Unit> writeInto(const std::string& path, AudioFormat format, const Mp3Tag
     case AudioFormat::OggFlac:
         return writeOgg<TagLib::Ogg::FLAC::File>(path, tags);
     case AudioFormat::Mp4: {
-        TagLib::MP4::File file(path.c_str(), false);
+        TagLib::MP4::File file(name.c_str(), false);
         if (!file.isValid() || !file.tag()) return kOpenFailed;
         applyMp4(*file.tag(), tags);
         if (!file.save()) return kSaveFailed;
@@ -215,7 +217,7 @@ Result<Unit> writeInto(const std::string& path, AudioFormat format, const Mp3Tag
     }
     // An ID3v2.4 tag at the start of the file; a tag that cannot be read is
     // replaced by one holding only the given items.
-    TagLib::MPEG::File file(path.c_str(), false);
+    TagLib::MPEG::File file(name.c_str(), false);
     if (!file.isValid()) return kOpenFailed;
     applyId3(*file.ID3v2Tag(true), tags);
     if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate))
@@ -234,6 +236,12 @@ Result<Unit> writeTags(const std::string& filePath, const Mp3Tags& tags) {
     if (status.value().kind != platform::FileKind::Regular)
         return Error{errors::kNotARegularFile, codes::kNotARegularFile};
 
+    // A file that cannot be opened (no permission; on Windows, held open by
+    // another program) fails with the system's reason, not as "not audio".
+    if (auto opened = platform::openRegularFile(filePath); !opened)
+        return opened.failure();
+    else
+        platform::closeFile(opened.value());
     const ReadOnlyFile file(filePath);
     const Sniffed sniffed = sniffAudioFormat(file);
     // Only audio gets a tag: a document or a picture named ".mp3" would be
@@ -244,7 +252,7 @@ Result<Unit> writeTags(const std::string& filePath, const Mp3Tags& tags) {
     // there (FLAC aside, whose own comment is what readers look at first).
     const AudioFormat format =
         sniffed.leadingId3 && sniffed.format != AudioFormat::Flac ? AudioFormat::Mpeg : sniffed.format;
-    return rewriteFile(filePath, true, [&](const std::string& tempPath, int) -> Result<Unit> {
+    return rewriteFileByName(filePath, true, [&](const std::string& tempPath) -> Result<Unit> {
         try {
             return writeInto(tempPath, format, tags);
         } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include <unicode/utf8.h>
 #include <unicode/utypes.h>
 
+#include <algorithm>
 #include <array>
 
 #include "result.h"
@@ -218,6 +219,47 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
 
 namespace {
 
+// Windows takes both separators and has roots of its own ("C:\\",
+// "\\\\server\\share\\", "\\\\?\\C:\\"); elsewhere only "/" separates and "/"
+// is the only root.
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::size_t afterSeparator(std::string_view path, std::size_t from) {
+    while (from < path.size() && !isSeparator(path[from])) ++from;
+    return from < path.size() ? from + 1 : from;
+}
+
+// Length of the root that starts `path`: a drive ("C:" or "C:\\"), a share
+// ("\\\\server\\share\\"), the long forms of both, or a lone separator.
+std::size_t rootLength(std::string_view path) {
+    std::size_t start = 0;
+    if (path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1]) && (path[2] == '?' || path[2] == '.') &&
+        isSeparator(path[3])) {
+        start = 4;
+        if (path.size() >= 8 && (path.substr(4, 4) == "UNC\\" || path.substr(4, 4) == "unc\\"))
+            return afterSeparator(path, afterSeparator(path, 8));
+    } else if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
+        return afterSeparator(path, afterSeparator(path, 2));
+    }
+    const std::string_view rest = path.substr(start);
+    if (rest.size() >= 2 && rest[1] == ':') return start + (rest.size() >= 3 && isSeparator(rest[2]) ? 3 : 2);
+    if (start == 0 && !path.empty() && isSeparator(path[0])) return 1;
+    return start;
+}
+#else
+constexpr char kSeparator = '/';
+bool isSeparator(char c) { return c == '/'; }
+std::size_t rootLength(std::string_view path) { return !path.empty() && path[0] == '/' ? 1 : 0; }
+#endif
+
+std::size_t lastSeparator(std::string_view path) {
+    for (std::size_t i = path.size(); i > 0; --i)
+        if (isSeparator(path[i - 1])) return i - 1;
+    return std::string_view::npos;
+}
+
 // Splits off the last component of a path, ignoring trailing separators and
 // "." components. `head` is the text before that component.
 struct LastComponent {
@@ -226,13 +268,14 @@ struct LastComponent {
 };
 
 LastComponent splitLast(std::string_view path) {
+    const std::size_t root = rootLength(path);
     std::string_view rest = path;
     while (true) {
-        while (rest.size() > 1 && rest.back() == '/') rest.remove_suffix(1);
-        if (rest == "/" || rest.empty()) return {rest, {}};
-        const auto slash = rest.rfind('/');
-        std::string_view name = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
-        std::string_view head = slash == std::string_view::npos ? std::string_view{} : rest.substr(0, slash + 1);
+        while (rest.size() > std::max<std::size_t>(root, 1) && isSeparator(rest.back())) rest.remove_suffix(1);
+        if (rest.size() <= root || (rest.size() == 1 && isSeparator(rest[0]))) return {rest, {}};
+        const auto cut = std::max(lastSeparator(rest) == std::string_view::npos ? 0 : lastSeparator(rest) + 1, root);
+        std::string_view name = rest.substr(cut);
+        std::string_view head = rest.substr(0, cut);
         // A "." in the middle or at the end does not count; a leading "." does
         // (it is the current directory and has no name).
         if (name == "." && !head.empty()) {
@@ -271,7 +314,7 @@ std::optional<std::string> pathParent(std::string_view path) {
     const auto last = splitLast(path);
     if (last.name.empty()) return std::nullopt;
     std::string_view head = last.head;
-    while (head.size() > 1 && head.back() == '/') head.remove_suffix(1);
+    while (head.size() > std::max<std::size_t>(rootLength(head), 1) && isSeparator(head.back())) head.remove_suffix(1);
     return std::string(head);
 }
 
@@ -280,9 +323,31 @@ std::string pathJoin(std::string_view base, std::string_view name) {
     std::string out;
     out.reserve(base.size() + 1 + name.size());
     out.append(base);
-    if (out.back() != '/') out += '/';
+    if (!isSeparator(out.back()) && out.size() != rootLength(out)) out += kSeparator;
     out.append(name);
     return out;
+}
+
+bool pathIsAbsolute(std::string_view path) {
+#ifdef _WIN32
+    const std::size_t root = rootLength(path);
+    // A lone separator hangs on the current drive; "C:" without one on the
+    // drive's current folder.
+    return (root > 1 && isSeparator(path[root - 1])) || (root > 2 && isSeparator(path[0]) && isSeparator(path[1]));
+#else
+    return rootLength(path) == 1;
+#endif
+}
+
+std::string pathComparable(std::string_view path) {
+#ifdef _WIN32
+    std::string out = unicodeLower(path);
+    for (char& c : out)
+        if (c == '/') c = '\\';
+    return out;
+#else
+    return std::string(path);
+#endif
 }
 
 }  // namespace tunova::commands

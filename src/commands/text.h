@@ -37,6 +37,14 @@ std::string base64Encode(const void* data, std::size_t size);
 // (no white space, no "data:" prefix). Returns nothing when it does not decode.
 std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text);
 
+// The separator the system puts between a folder and a name ('/' and '\\'
+// both separate on Windows; '\\' is the one it writes).
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
 // Path rules in the form the bridge documents: trailing separators and "."
 // components do not count, a path whose last component is ".." or that is only
 // a root has no file name.
@@ -51,5 +59,14 @@ std::optional<std::string> pathParent(std::string_view path);
 // Joins like the system does: no separator is added after a trailing "/", and
 // an empty base gives the name alone.
 std::string pathJoin(std::string_view base, std::string_view name);
+// Whether `path` starts at a root of its own: "/" here; on Windows a drive
+// with its separator ("C:\\"), a share ("\\\\server\\share") or their long
+// forms ("\\\\?\\C:\\"), not "C:name" nor "\\name", which hang on the
+// current drive or folder.
+bool pathIsAbsolute(std::string_view path);
+// The form in which the system compares paths: on Windows, where names are
+// compared without regard to case, lower-cased with '\\' for '/'; elsewhere
+// the path itself.
+std::string pathComparable(std::string_view path);
 
 }  // namespace tunova::commands
