@@ -786,7 +786,7 @@ describe('joins without a gap (crossfade off)', () => {
     expect(options).toHaveBeenCalledWith('url:/m/3.mp3', { gapless: true });
   });
 
-  it('a track too long to hold in memory, or of unknown length, plays from its player and is never named', async () => {
+  it('a track too long to hold in memory plays from its player and is never named', async () => {
     const s = setup();
     s.setCrossfade(0);
     const options = vi.spyOn(s.engine, 'playFile');
@@ -796,7 +796,7 @@ describe('joins without a gap (crossfade off)', () => {
     await s.controller.playTrack(unknown, true);
     expect(options.mock.calls).toEqual([
       ['url:/m/1.mp3', { gapless: false }],
-      ['url:/m/2.mp3', { gapless: false }],
+      ['url:/m/2.mp3', { gapless: true }],
     ]);
     await s.playList([t1, long]);
     s.engine.time = t1.duration - PREPARE_AHEAD_S + 1;

@@ -24,13 +24,15 @@ export const PREPARE_AHEAD_S = 30;
 /**
  * The longest track that plays from memory for a gapless join. A decoded
  * track takes about 23 MB a minute (stereo at 48 kHz), and the current and the
- * next one are held together; a longer track, or one of unknown length, plays
- * from its player as with a crossfade, so a long mix never holds a gigabyte.
+ * next one are held together; a track known to be longer plays from its
+ * player as with a crossfade, so a long mix never holds a gigabyte. A track
+ * whose length is not known yet (a file just added) is decoded: the library's
+ * tracks have their lengths from the scan.
  */
 export const GAPLESS_LONGEST_S = 10 * 60;
 
 function fitsInMemory(track: Track): boolean {
-  return track.duration > 0 && track.duration <= GAPLESS_LONGEST_S;
+  return !(track.duration > GAPLESS_LONGEST_S);
 }
 /**
  * An overlap shorter than this is not started early: the current track is
