@@ -1,7 +1,8 @@
 // Lists by rules over a library of 100,000 tracks with statistics for a third
-// of them: the rule evaluation alone (goal: at most 50 ms per list), and the
-// whole list with its order and limit, for a few lists shaped as users make
-// them. Run: `cd ui && npx vitest bench --run bench/ruleLists.bench.ts`; the
+// of them, each built after a play has made a new statistics snapshot (as the
+// lists are built again after every play): the rule evaluation alone (goal: at
+// most 50 ms per list), and the whole list with its order and limit, for a few
+// lists shaped as users make them. Run: `cd ui && npx vitest bench --run bench/ruleLists.bench.ts`; the
 // figures are printed beside the goal after the table.
 import { loadavg } from 'node:os';
 import { afterAll, bench, describe } from 'vitest';
@@ -9,6 +10,7 @@ import type { Track } from '../src/domain/track';
 import { getAllTracksFromNode } from '../src/library/model';
 import { buildRuleList, compileRuleList, type RuleList } from '../src/queues/ruleLists';
 import type { SmartListStats } from '../src/queues/smartLists';
+import { countPlay, type TrackStatsMap } from '../src/playback/stats';
 import { makeLibrary } from './libraryFixture';
 
 const TRACKS = 100_000;
@@ -28,7 +30,13 @@ tracks.forEach((track, i) => {
   if (i % 3 !== 0) return;
   stats[track.path] = { rating: i % 6, playCount: i % 40, lastPlayed: NOW - (i % 400) * DAY, skipCount: i % 5 };
 });
-const frozen: SmartListStats = stats;
+let snapshot: TrackStatsMap = stats;
+let played = 0;
+/** A new statistics snapshot with one more play counted, as the store makes one after each play. */
+function afterAPlay(): SmartListStats {
+  snapshot = countPlay(snapshot, tracks[(played += 7) % tracks.length].path, NOW);
+  return snapshot;
+}
 
 const base = { id: 'b', match: 'all', order: null, limit: null } as const;
 const LISTS: RuleList[] = [
@@ -75,10 +83,12 @@ describe(`lists by rules over ${TRACKS.toLocaleString('en-US')} tracks`, () => {
     bench(
       `${list.name}: rules, then order and limit`,
       () => {
+        // Each build follows a play, as the lists are built again after every one.
+        const frozen = afterAPlay();
         const t0 = performance.now();
-        const keep = compileRuleList(list, NOW);
+        const keep = compileRuleList(list, tracks, frozen, NOW);
         let kept = 0;
-        for (const track of tracks) if (keep(track, frozen)) kept += 1;
+        for (let i = 0; i < tracks.length; i += 1) if (keep(i)) kept += 1;
         const t1 = performance.now();
         const built = buildRuleList(list, tracks, frozen, NOW);
         const t2 = performance.now();

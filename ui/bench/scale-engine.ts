@@ -245,6 +245,9 @@ async function main() {
     );
 
     const treeList = '[data-testid="library-view"] [role="tree"]';
+    await waitFor('the tree after the search', () =>
+      first.run((selector: string) => document.querySelector(selector) !== null, treeList),
+    );
     const [openFps, openGap] = await framesWhile(first, treeList, 'open');
     figure(
       'opening folders, frames a second',

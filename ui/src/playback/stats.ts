@@ -3,6 +3,7 @@
 // plays and skips here; the now-playing view and the smart playlists read it.
 import type { StorageLike } from '../kit/storage';
 import { readStoredMap, StoredMapStore } from '../kit/storedMap';
+import { carryLookup } from '../queues/smartLists';
 
 export const TRACK_STATS_KEY = 'tunova-track-stats';
 
@@ -68,7 +69,9 @@ export function setRating(map: TrackStatsMap, path: string, rating: number): Tra
 
 /** Lays the named fields over a track's record, leaving its other fields as they were. */
 export function updateTrackStats(map: TrackStatsMap, path: string, fields: TrackStats): TrackStatsMap {
-  return { ...map, [path]: { ...statsOf(map, path), ...fields } };
+  const next = { ...map, [path]: { ...statsOf(map, path), ...fields } };
+  carryLookup(map, next, path);
+  return next;
 }
 
 export function countPlay(map: TrackStatsMap, path: string, now: number): TrackStatsMap {

@@ -13,6 +13,7 @@ import {
   type ListRule,
   type RuleList,
 } from './ruleLists';
+import { countPlay, setRating, type TrackStatsMap } from '../playback/stats';
 import type { SmartListStats } from './smartLists';
 
 const NOW = new Date(2026, 11, 18, 12, 0).getTime();
@@ -109,6 +110,21 @@ describe('a list by rules takes the tracks its rules hold for', () => {
     expect(names(byTitle).slice(0, 3)).toEqual(['Alpha', 'Beta', 'Delta']);
     const byPlays = buildRuleList(list([], { order: { field: 'lastPlayed', descending: true } }), library, stats, NOW);
     expect(names(byPlays)).toEqual(['Alpha', 'Beta', 'Delta', 'שיר']);
+  });
+});
+
+describe('built again after a play', () => {
+  it('takes the same tracks as a list built from scratch on the new statistics', () => {
+    const played = list([{ field: 'plays', op: 'greater', value: 6 }], { order: { field: 'plays', descending: true } });
+    const before = buildRuleList(played, library, stats, NOW);
+    expect(names(before)).toEqual(['Alpha']);
+    // The store's new snapshot carries the old one's columns; a copy of it carries nothing.
+    let after: TrackStatsMap = stats;
+    for (let i = 0; i < 8; i += 1) after = countPlay(after, '/m/c.ogg', NOW);
+    after = setRating(after, '/m/a.mp3', 2);
+    const fresh = JSON.parse(JSON.stringify(after)) as TrackStatsMap;
+    expect(names(buildRuleList(played, library, after, NOW))).toEqual(['שיר', 'Alpha']);
+    expect(buildRuleList(played, library, after, NOW)).toEqual(buildRuleList(played, library, fresh, NOW));
   });
 });
 

@@ -8,7 +8,7 @@
 // library of 100,000 tracks is filtered in a few milliseconds.
 import { UNKNOWN_ALBUM, UNKNOWN_ARTIST, type Track } from '../domain/track';
 import { isRecord } from '../kit/isRecord';
-import { statOf, type SmartListStats } from './smartLists';
+import { parentSnapshot, statOf, type SmartListStats } from './smartLists';
 
 /** The fields a rule may test, in the order the editor offers them. */
 export const RULE_FIELDS = [
@@ -148,7 +148,8 @@ function numberOf(track: TaggedTrack, field: RuleField, stats: SmartListStats): 
 
 // ---- compiling rules ---------------------------------------------------------------
 
-type Predicate = (track: TaggedTrack, stats: SmartListStats) => boolean;
+/** Whether the track at a place of the list being built is taken. */
+type Predicate = (index: number) => boolean;
 
 const fold = (text: string) => text.normalize('NFC').toLocaleLowerCase();
 
@@ -182,101 +183,188 @@ function foldedTexts(track: TaggedTrack, field: RuleField): readonly string[] {
   return texts;
 }
 
-function textPredicate(rule: ListRule): Predicate {
+/**
+ * The values of one field for every track of a list, in the list's order:
+ * folded texts, or numbers (NaN where a track has none). They are made once
+ * per track list (and, for statistics, per statistics snapshot), so building
+ * a list again after a play or a rating runs over plain arrays.
+ */
+interface Columns {
+  readonly texts: Map<RuleField, readonly (readonly string[])[]>;
+  readonly numbers: WeakMap<SmartListStats, Map<RuleField, Float64Array>>;
+}
+
+const columnsOf = new WeakMap<readonly Track[], Columns>();
+/** The key of the number columns that do not depend on the statistics (year, length). */
+const NO_STATS: SmartListStats = {};
+const STAT_FIELDS: ReadonlySet<RuleField> = new Set(['rating', 'plays', 'skips', 'lastPlayed']);
+
+function columnsFor(tracks: readonly Track[]): Columns {
+  let columns = columnsOf.get(tracks);
+  if (!columns) {
+    columns = { texts: new Map(), numbers: new WeakMap() };
+    columnsOf.set(tracks, columns);
+  }
+  return columns;
+}
+
+function textColumn(tracks: readonly Track[], field: RuleField): readonly (readonly string[])[] {
+  const { texts } = columnsFor(tracks);
+  let column = texts.get(field);
+  if (!column) {
+    column = tracks.map((track) => foldedTexts(track, field));
+    texts.set(field, column);
+  }
+  return column;
+}
+
+function numberColumn(tracks: readonly Track[], field: RuleField, stats: SmartListStats): Float64Array {
+  const { numbers } = columnsFor(tracks);
+  const key = STAT_FIELDS.has(field) ? stats : NO_STATS;
+  let byField = numbers.get(key);
+  if (!byField) {
+    byField = new Map();
+    numbers.set(key, byField);
+  }
+  let column = byField.get(field);
+  if (!column) {
+    column = carriedColumn(tracks, field, stats) ?? readColumn(tracks, field, stats);
+    byField.set(field, column);
+  }
+  return column;
+}
+
+function readColumn(tracks: readonly Track[], field: RuleField, stats: SmartListStats): Float64Array {
+  const column = new Float64Array(tracks.length);
+  for (let i = 0; i < tracks.length; i += 1) column[i] = numberOf(tracks[i], field, stats);
+  return column;
+}
+
+/**
+ * The column of a snapshot made from another by changing one record, when
+ * the other's column is at hand: a copy with that track's value read again.
+ */
+function carriedColumn(tracks: readonly Track[], field: RuleField, stats: SmartListStats): Float64Array | null {
+  const parent = parentSnapshot(stats);
+  const before = parent ? columnsFor(tracks).numbers.get(parent.before)?.get(field) : undefined;
+  if (!parent || !before) return null;
+  const column = before.slice();
+  for (const i of placesOf(tracks).get(parent.path) ?? []) column[i] = numberOf(tracks[i], field, stats);
+  return column;
+}
+
+/** Where each path stands in a track list (a path may stand more than once). */
+const places = new WeakMap<readonly Track[], ReadonlyMap<string, readonly number[]>>();
+
+function placesOf(tracks: readonly Track[]): ReadonlyMap<string, readonly number[]> {
+  let map = places.get(tracks);
+  if (!map) {
+    const made = new Map<string, number[]>();
+    tracks.forEach((track, i) => {
+      const at = made.get(track.path);
+      if (at) at.push(i);
+      else made.set(track.path, [i]);
+    });
+    map = made;
+    places.set(tracks, map);
+  }
+  return map;
+}
+
+function textPredicate(rule: ListRule, tracks: readonly Track[]): Predicate {
   const wanted = fold(String(rule.value));
-  const { field } = rule;
+  const column = textColumn(tracks, rule.field);
   const anyText = (test: (text: string) => boolean): Predicate => {
-    return (track) => foldedTexts(track, field).some(test);
+    return (i) => column[i].some(test);
   };
   switch (rule.op) {
     case 'contains':
       return anyText((text) => text.includes(wanted));
     case 'notContains': {
       const has = anyText((text) => text.includes(wanted));
-      return (track, stats) => !has(track, stats);
+      return (i) => !has(i);
     }
     case 'is':
       // "is" with an empty value finds the tracks without the field.
-      return wanted === '' ? (track) => foldedTexts(track, field).length === 0 : anyText((text) => text === wanted);
+      return wanted === '' ? (i) => column[i].length === 0 : anyText((text) => text === wanted);
     case 'isNot': {
-      const is = textPredicate({ ...rule, op: 'is' });
-      return (track, stats) => !is(track, stats);
+      const is = textPredicate({ ...rule, op: 'is' }, tracks);
+      return (i) => !is(i);
     }
     default:
       return () => false;
   }
 }
 
-function numberPredicate(rule: ListRule): Predicate {
+function numberPredicate(rule: ListRule, column: Float64Array): Predicate {
   const wanted = Number(rule.value);
-  const { field } = rule;
-  const test = (compare: (value: number) => boolean): Predicate => {
-    return (track, stats) => {
-      const value = numberOf(track, field, stats);
-      return !Number.isNaN(value) && compare(value);
-    };
-  };
+  // A comparison with NaN (a track without the value) is false.
   switch (rule.op) {
     case 'is':
-      return test((value) => value === wanted);
-    case 'isNot': {
-      const is = test((value) => value === wanted);
-      return (track, stats) => !is(track, stats);
-    }
+      return (i) => column[i] === wanted;
+    case 'isNot':
+      return (i) => !(column[i] === wanted);
     case 'greater':
-      return test((value) => value > wanted);
+      return (i) => column[i] > wanted;
     case 'less':
-      return test((value) => value < wanted);
+      return (i) => column[i] < wanted;
     default:
       return () => false;
   }
 }
 
-function datePredicate(rule: ListRule, now: number): Predicate {
-  const { field } = rule;
-  const at = (track: TaggedTrack, stats: SmartListStats) => numberOf(track, field, stats);
+function datePredicate(rule: ListRule, column: Float64Array, now: number): Predicate {
   switch (rule.op) {
     case 'inLast': {
       const since = now - Number(rule.value) * DAY_MS;
-      return (track, stats) => at(track, stats) >= since;
+      return (i) => column[i] >= since;
     }
     case 'notInLast': {
       // A track never played was not played in the last days either.
       const since = now - Number(rule.value) * DAY_MS;
-      return (track, stats) => !(at(track, stats) >= since);
+      return (i) => !(column[i] >= since);
     }
     case 'before': {
       const start = dayStart(String(rule.value));
-      return (track, stats) => at(track, stats) < start;
+      return (i) => column[i] < start;
     }
     case 'after': {
       // After a day: from the next day's midnight on.
       const start = dayStart(String(rule.value));
       const next = Number.isNaN(start) ? Number.NaN : new Date(start).setDate(new Date(start).getDate() + 1);
-      return (track, stats) => at(track, stats) >= next;
+      return (i) => column[i] >= next;
     }
     default:
       return () => false;
   }
 }
 
-function compileRule(rule: ListRule, now: number): Predicate {
+function compileRule(rule: ListRule, tracks: readonly Track[], stats: SmartListStats, now: number): Predicate {
   switch (FIELD_KINDS[rule.field]) {
     case 'text':
-      return textPredicate(rule);
+      return textPredicate(rule, tracks);
     case 'number':
-      return numberPredicate(rule);
+      return numberPredicate(rule, numberColumn(tracks, rule.field, stats));
     default:
-      return datePredicate(rule, now);
+      return datePredicate(rule, numberColumn(tracks, rule.field, stats), now);
   }
 }
 
-/** One predicate for the whole list; a list without rules takes every track. */
-export function compileRuleList(list: Pick<RuleList, 'match' | 'rules'>, now: number): Predicate {
-  const predicates = list.rules.map((rule) => compileRule(rule, now));
+/**
+ * One predicate for the whole list over `tracks` (by place in that list); a
+ * list without rules takes every track.
+ */
+export function compileRuleList(
+  list: Pick<RuleList, 'match' | 'rules'>,
+  tracks: readonly Track[],
+  stats: SmartListStats,
+  now: number,
+): Predicate {
+  const predicates = list.rules.map((rule) => compileRule(rule, tracks, stats, now));
   if (predicates.length === 0) return () => true;
-  if (list.match === 'any') return (track, stats) => predicates.some((p) => p(track, stats));
-  return (track, stats) => predicates.every((p) => p(track, stats));
+  if (predicates.length === 1) return predicates[0];
+  if (list.match === 'any') return (i) => predicates.some((p) => p(i));
+  return (i) => predicates.every((p) => p(i));
 }
 
 // ---- ordering ----------------------------------------------------------------------
@@ -320,8 +408,8 @@ function ordered(tracks: readonly Track[], order: ListOrder, stats: SmartListSta
  * take, in the list's order, cut to its limit.
  */
 export function buildRuleList(list: RuleList, tracks: readonly Track[], stats: SmartListStats, now: number): Track[] {
-  const keep = compileRuleList(list, now);
-  const kept = tracks.filter((track) => keep(track, stats));
+  const keep = compileRuleList(list, tracks, stats, now);
+  const kept = tracks.filter((_, i) => keep(i));
   const sorted = list.order ? ordered(kept, list.order, stats) : kept;
   return list.limit === null ? sorted : sorted.slice(0, list.limit);
 }

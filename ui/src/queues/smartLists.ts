@@ -31,6 +31,29 @@ function lookupOf(stats: SmartListStats): ReadonlyMap<string, StatRecord> {
   return lookup;
 }
 
+/** For a snapshot made from another by changing one record: that snapshot and the record's path. */
+const parents = new WeakMap<SmartListStats, { before: SmartListStats; path: string }>();
+
+export function parentSnapshot(stats: SmartListStats): { before: SmartListStats; path: string } | undefined {
+  return parents.get(stats);
+}
+
+/**
+ * Hands a snapshot's lookup on to the snapshot made from it by changing one
+ * record, so a play or a rating costs the lists a copy of the Map rather than
+ * reading every record of the statistics again.
+ */
+export function carryLookup(before: SmartListStats, after: SmartListStats, path: string): void {
+  parents.set(after, { before, path });
+  const lookup = lookups.get(before);
+  if (!lookup || lookups.has(after)) return;
+  const next = new Map(lookup);
+  const record = after[path];
+  if (Object.prototype.hasOwnProperty.call(after, path) && record) next.set(path, record);
+  else next.delete(path);
+  lookups.set(after, next);
+}
+
 /** One statistic of the track at `path`: 0 when it has no record or the field is absent or not a number. */
 export function statOf(stats: SmartListStats, path: string, field: StatField): number {
   const value = lookupOf(stats).get(path)?.[field];
