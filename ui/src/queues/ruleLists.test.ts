@@ -13,8 +13,7 @@ import {
   type ListRule,
   type RuleList,
 } from './ruleLists';
-import { countPlay, setRating, type TrackStatsMap } from '../playback/stats';
-import type { SmartListStats } from './smartLists';
+import { carryLookup, type SmartListStats } from './smartLists';
 
 const NOW = new Date(2026, 11, 18, 12, 0).getTime();
 const DAY = 24 * 60 * 60 * 1000;
@@ -118,11 +117,17 @@ describe('built again after a play', () => {
     const played = list([{ field: 'plays', op: 'greater', value: 6 }], { order: { field: 'plays', descending: true } });
     const before = buildRuleList(played, library, stats, NOW);
     expect(names(before)).toEqual(['Alpha']);
-    // The store's new snapshot carries the old one's columns; a copy of it carries nothing.
-    let after: TrackStatsMap = stats;
-    for (let i = 0; i < 8; i += 1) after = countPlay(after, '/m/c.ogg', NOW);
-    after = setRating(after, '/m/a.mp3', 2);
-    const fresh = JSON.parse(JSON.stringify(after)) as TrackStatsMap;
+    // A snapshot made as the statistics store makes one carries the old one's
+    // columns; a copy of it carries nothing.
+    const changed = (map: SmartListStats, path: string, fields: Record<string, number>): SmartListStats => {
+      const next = { ...map, [path]: { ...map[path], ...fields } };
+      carryLookup(map, next, path);
+      return next;
+    };
+    let after = stats;
+    for (let plays = 1; plays <= 8; plays += 1) after = changed(after, '/m/c.ogg', { playCount: plays });
+    after = changed(after, '/m/a.mp3', { rating: 2 });
+    const fresh = JSON.parse(JSON.stringify(after)) as SmartListStats;
     expect(names(buildRuleList(played, library, after, NOW))).toEqual(['שיר', 'Alpha']);
     expect(buildRuleList(played, library, after, NOW)).toEqual(buildRuleList(played, library, fresh, NOW));
   });
