@@ -20,6 +20,7 @@ import path from 'node:path';
 import { DesktopApp, newProfile, waitFor, type PageWindow } from '../src/e2e/harness/app';
 import { runDir } from '../src/e2e/harness/env';
 import { quitThroughTray } from '../src/e2e/harness/tray';
+import { watch, watched, type BenchWindow } from './tagWatch';
 import { pageMoment } from './pageMoments';
 import { groupPssKb, loadAverage } from './processCpu';
 
@@ -50,39 +51,6 @@ function collection(): string {
     encoding: 'utf8',
     stdio: ['ignore', 'pipe', 'inherit'],
   }).trim();
-}
-
-interface Watch {
-  longTasks: { start: number; duration: number }[];
-  requests: number;
-  answered: number;
-  firstAsked: number;
-  lastAnswered: number;
-}
-type BenchWindow = PageWindow & { __benchWatch: Watch };
-
-/** Watches the page's long tasks and the batch tag requests from now on. */
-function watch(app: DesktopApp): Promise<void> {
-  return app.run(() => {
-    const w = window as unknown as BenchWindow;
-    const seen: Watch = { longTasks: [], requests: 0, answered: 0, firstAsked: 0, lastAnswered: 0 };
-    w.__benchWatch = seen;
-    new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) seen.longTasks.push({ start: entry.startTime, duration: entry.duration });
-    }).observe({ type: 'longtask', buffered: false });
-    const host = w.__tunovaHost;
-    const invoke = host.invoke.bind(host);
-    host.invoke = ((command: string, args: Record<string, unknown>) => {
-      if (command !== 'parse_metadata_batch') return invoke(command as never, args);
-      if (seen.requests === 0) seen.firstAsked = performance.now();
-      seen.requests += 1;
-      return invoke(command as never, args).then((answers: unknown) => {
-        seen.answered += (answers as unknown[]).length;
-        seen.lastAnswered = performance.now();
-        return answers;
-      });
-    }) as typeof host.invoke;
-  });
 }
 
 /**
@@ -217,7 +185,7 @@ async function main() {
       1_800_000,
       500,
     );
-    const seen = await first.run(() => (window as unknown as BenchWindow).__benchWatch);
+    const seen = await watched(first);
     const during = seen.longTasks.filter((t) => t.start >= treeAt).map((t) => t.duration);
     const passS = (seen.lastAnswered - treeAt) / 1000;
     figure(

@@ -10,6 +10,7 @@
 // Run through `ui/bench/run-engine-bench tagpass`.
 import { DesktopApp, newProfile, waitFor, type PageWindow } from '../src/e2e/harness/app';
 import { quitThroughTray } from '../src/e2e/harness/tray';
+import { watch, watched, type BenchWindow } from './tagWatch';
 import { makeTaggedLibrary } from './taggedLibrary';
 
 const FOLDERS = Number(process.env.BENCH_FOLDERS ?? 100);
@@ -17,39 +18,6 @@ const PER_FOLDER = Number(process.env.BENCH_PER_FOLDER ?? 100);
 
 function library(): string {
   return makeTaggedLibrary('bench-tagpass', FOLDERS, PER_FOLDER);
-}
-
-interface Watch {
-  longTasks: { start: number; duration: number }[];
-  requests: number;
-  answered: number;
-  firstAsked: number;
-  lastAnswered: number;
-}
-type BenchWindow = PageWindow & { __benchWatch: Watch };
-
-/** Watches the page's long tasks and the batch tag requests from now on. */
-function watch(app: DesktopApp): Promise<void> {
-  return app.run(() => {
-    const w = window as unknown as BenchWindow;
-    const seen: Watch = { longTasks: [], requests: 0, answered: 0, firstAsked: 0, lastAnswered: 0 };
-    w.__benchWatch = seen;
-    new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) seen.longTasks.push({ start: entry.startTime, duration: entry.duration });
-    }).observe({ type: 'longtask', buffered: false });
-    const host = w.__tunovaHost;
-    const invoke = host.invoke.bind(host);
-    host.invoke = ((command: string, args: Record<string, unknown>) => {
-      if (command !== 'parse_metadata_batch') return invoke(command as never, args);
-      if (seen.requests === 0) seen.firstAsked = performance.now();
-      seen.requests += 1;
-      return invoke(command as never, args).then((answers: unknown) => {
-        seen.answered += (answers as unknown[]).length;
-        seen.lastAnswered = performance.now();
-        return answers;
-      });
-    }) as typeof host.invoke;
-  });
 }
 
 async function measure(app: DesktopApp, name: string, tracks: number, launched: number): Promise<void> {
@@ -67,7 +35,7 @@ async function measure(app: DesktopApp, name: string, tracks: number, launched: 
     1_800_000,
     250,
   );
-  const seen = await app.run(() => (window as unknown as BenchWindow).__benchWatch);
+  const seen = await watched(app);
   const during = seen.longTasks.filter((t) => t.start >= seen.firstAsked).map((t) => t.duration);
   console.log(
     `${name}: tree shown ${shownAfter} ms after launch; every title and artist ${((seen.lastAnswered - treeShown) / 1000).toFixed(1)} s after the tree ` +
